@@ -1,0 +1,109 @@
+#pragma once
+// The engine thread's procedure and the hand-over of flat-interface calls to it.
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+#include "engine/core/EngineLoop.h"
+#include "engine/kit/ofLog.h"
+
+// Frames per second the pacing aims at; below 1 counts as 1.
+extern std::atomic<int32_t> targetFrameRate;
+// True from hlc_engine_start until hlc_engine_stop or until the engine thread ends.
+extern std::atomic<bool> engineRunning;
+
+bool isEngineThread();
+void engineThreadMain();
+// The "previews" span of the frame step.
+void tickPreviews();
+
+namespace detail {
+void logTaskException(std::exception_ptr error);
+
+// One handed-over call. The task and the waiting caller both hold it, so either may leave first.
+template <class R>
+struct HandOver {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool started = false;    // the engine thread has begun the call
+    bool abandoned = false;  // the caller gave up before it began: never run it
+    bool finished = false;
+    std::optional<R> result;
+    std::exception_ptr error;
+};
+
+template <class R, class F>
+R runGuarded(F& call) {
+    try {
+        if constexpr (std::is_void_v<R>) {
+            call();
+            return;
+        } else {
+            return call();
+        }
+    } catch (...) {
+        logTaskException(std::current_exception());
+        if constexpr (!std::is_void_v<R>) return R{};
+    }
+}
+}  // namespace detail
+
+// Runs `call` on the engine thread at the start of its next frame step and returns its result.
+// On the engine thread, or while the engine is not running, it runs at once. An exception from
+// the call is logged ("engine task threw: ...") and the empty result R{} is returned. If the engine
+// stops or dies before running the call, the caller gets R{} instead of waiting for ever.
+template <class F>
+auto runOnEngineThread(F call) -> decltype(call()) {
+    using R = decltype(call());
+    if (!engineRunning.load() || isEngineThread()) return detail::runGuarded<R>(call);
+
+    using Value = std::conditional_t<std::is_void_v<R>, bool, R>;
+    auto state = std::make_shared<detail::HandOver<Value>>();
+    EngineLoop::instance().enqueue([state, call]() mutable {
+        {
+            std::lock_guard lock(state->mutex);
+            if (state->abandoned) return;
+            state->started = true;
+        }
+        std::optional<Value> result;
+        std::exception_ptr error;
+        try {
+            if constexpr (std::is_void_v<R>) {
+                call();
+                result = true;
+            } else {
+                result = call();
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::lock_guard lock(state->mutex);
+        state->result = std::move(result);
+        state->error = error;
+        state->finished = true;
+        state->done.notify_all();
+    });
+
+    std::unique_lock lock(state->mutex);
+    while (!state->finished) {
+        if (!state->started && !engineRunning.load()) {
+            state->abandoned = true;
+            if constexpr (std::is_void_v<R>) return;
+            else return R{};
+        }
+        // Wake now and then to notice an engine that stopped or died meanwhile.
+        state->done.wait_for(lock, std::chrono::milliseconds(5));
+    }
+    if (state->error) {
+        detail::logTaskException(state->error);
+        if constexpr (std::is_void_v<R>) return;
+        else return R{};
+    }
+    if constexpr (!std::is_void_v<R>) return std::move(*state->result);
+}

@@ -1,0 +1,153 @@
+// The flat interface's lifecycle, figure and debug entries.
+#include "engine/api/halcyra_engine.h"
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <thread>
+
+#include "engine/api/EngineThread.h"
+#include "engine/core/Logging.h"
+#include "engine/core/ObjectRegistry.h"
+#include "engine/kit/ofUtils.h"
+
+extern std::atomic<uint32_t> engineNativeThreadId;
+
+namespace {
+char* copyString(const std::string& text) {
+    char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+    if (copy) std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+// Resident memory of the process in MiB; -1 when it cannot be read.
+double residentMemoryMB() {
+    FILE* file = std::fopen("/proc/self/statm", "r");
+    if (!file) return -1.0;
+    long pages = 0, resident = 0;
+    int read = std::fscanf(file, "%ld %ld", &pages, &resident);
+    std::fclose(file);
+    if (read != 2) return -1.0;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+void engineTerminateHandler() {
+    if (std::exception_ptr error = std::current_exception()) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "\n*** HLC TERMINATE: %s\n", e.what());
+        } catch (...) {
+            std::fprintf(stderr, "\n*** HLC TERMINATE: unknown exception type\n");
+        }
+    } else {
+        std::fprintf(stderr, "\n*** HLC TERMINATE: no active exception (direct std::terminate call)\n");
+    }
+    std::fflush(stderr);
+    std::abort();
+}
+}  // namespace
+
+void hlc_set_data_path(const char* path) { EngineLoop::setDataPath(path ? path : ""); }
+
+void hlc_set_shared_gl_context(uint64_t nativeContext) {
+    EngineLoop::setShareContext(reinterpret_cast<void*>(static_cast<uintptr_t>(nativeContext)));
+}
+
+bool hlc_engine_init(void) {
+    std::set_terminate(engineTerminateHandler);
+    // The engine's printf-style lines and JSON numbers use "." whatever locale the program chose.
+    std::setlocale(LC_NUMERIC, "C");
+    try {
+        EngineLoop::instance().setup();
+    } catch (const std::exception& e) {
+        ofLogError("EngineLoop") << "set-up failed: " << e.what();
+    }
+    return EngineLoop::instance().setUp;
+}
+
+void hlc_engine_start(void) {
+    if (engineRunning.load()) return;
+    EngineLoop::instance().releaseContext();
+    engineRunning.exchange(true);
+    try {
+        std::thread(engineThreadMain).detach();
+    } catch (const std::exception& e) {
+        // No thread: callers must not queue work for one that will never run.
+        engineRunning.exchange(false);
+        ofLogError("EngineLoop") << "Failed to start the engine thread: " << e.what();
+    }
+}
+
+void hlc_engine_stop(void) {
+    if (!engineRunning.load()) return;
+    engineRunning.exchange(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+}
+
+bool hlc_engine_is_running(void) { return engineRunning.load(); }
+
+float hlc_engine_fps(void) { return EngineLoop::instance().fps.load(); }
+
+int64_t hlc_engine_frame_elapsed_ms(void) {
+    EngineLoop& loop = EngineLoop::instance();
+    int64_t heartbeat = loop.heartbeatMs.load();
+    if (heartbeat == 0) return 0;
+    return static_cast<int64_t>(loop.nowMs()) - heartbeat;
+}
+
+uint32_t hlc_engine_native_thread_id(void) { return engineNativeThreadId.load(); }
+
+void hlc_debug_suspend_rendering(bool suspend) { EngineLoop::instance().renderBudget.exchange(suspend ? 0 : -1); }
+
+void hlc_debug_render_frames(int frames, unsigned seed) {
+    runOnEngineThread([seed] { ofSeedRandom(seed); });
+    EngineLoop& loop = EngineLoop::instance();
+    loop.renderBudget.exchange(frames);
+    while (loop.renderBudget.load() > 0 && engineRunning.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Returns only once the engine has begun the step after the last rendered one.
+    if (engineRunning.load() && !isEngineThread()) runOnEngineThread([] {});
+}
+
+void hlc_debug_stall_engine(int milliseconds) {
+    EngineLoop::instance().enqueue(
+        [milliseconds] { std::this_thread::sleep_for(std::chrono::milliseconds(std::max(milliseconds, 0))); });
+}
+
+char* hlc_dump_object_counts(void) { return copyString(ObjectRegistry::instance().toJson()); }
+
+char* hlc_run_leak_test(int cycles) {
+    try {
+        ObjectRegistry& registry = ObjectRegistry::instance();
+        double baseline = residentMemoryMB();
+        logMessage("LEAK_TEST_BASELINE: rss=%.1f MB %s", baseline, registry.toJson().c_str());
+        // Each cycle will add a generator source and an effect, connect and remove them once the
+        // graph can hold nodes; until then the cycles measure the engine idling.
+        for (int cycle = 0; cycle < cycles; ++cycle) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            double rss = residentMemoryMB();
+            logMessage("LEAK_TEST_CYCLE %d: rss=%.1f MB (\u0394%.1f) %s", cycle + 1, rss, rss - baseline,
+                       registry.summary(false).c_str());
+        }
+        double rss = residentMemoryMB();
+        logMessage("LEAK_TEST_FINAL_BEFORE_UNDO_CLEAR: rss=%.1f MB (\u0394%.1f) %s", rss, rss - baseline,
+                   registry.toJson().c_str());
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        rss = residentMemoryMB();
+        std::string finalJson = registry.toJson();
+        logMessage("LEAK_TEST_FINAL_AFTER_UNDO_CLEAR: rss=%.1f MB (\u0394%.1f) %s", rss, rss - baseline,
+                   finalJson.c_str());
+        return copyString(finalJson);
+    } catch (const std::exception& e) {
+        ofLogError("Bridge") << "leak test failed: " << e.what();
+        return nullptr;
+    }
+}
+
+void hlc_tick_previews(void) { tickPreviews(); }
+
+void tickPreviews() {}

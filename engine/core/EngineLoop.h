@@ -1,0 +1,78 @@
+#pragma once
+// The engine's driver: one-time set-up on the user-interface thread, then one frame step per paced
+// period on the engine thread. Thread rules for each member are grouped below.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class ofAppBaseWindow;
+
+struct GpuMemoryInfo {
+    bool available = false;
+    int32_t freeMB = 0;
+    int32_t totalMB = 0;
+    int32_t evictions = 0;
+    int32_t evictedMB = 0;
+};
+
+// Asks the driver for its memory figures; all zero where the driver does not report them.
+GpuMemoryInfo gpuMemoryInfo();
+
+class EngineLoop {
+public:
+    static EngineLoop& instance();
+
+    // Before set-up, user-interface thread.
+    static void setDataPath(const std::string& path);
+    static void setShareContext(void* handle);
+
+    // User-interface thread, once; leaves setUp false when no OpenGL context can be made.
+    void setup();
+    // One frame step; engine thread only.
+    void update();
+
+    // Any thread, any time: the task runs at the start of a later frame step.
+    void enqueue(const std::function<void()>& task);
+    // Engine thread: runs every task queued so far, first in first out.
+    void runTasks();
+
+    void makeContextCurrent();
+    void releaseContext();
+
+    // The step's monotonic clock in milliseconds (fractional); replaceable for tests.
+    using StepClock = std::function<double()>;
+    void setStepClock(StepClock clock);
+    double nowMs() const;
+
+    // Written by set-up, then read by the engine thread.
+    bool setUp = false;
+
+    // Written by the engine thread, read by any thread without a lock.
+    std::atomic<float> fps{0.0f};
+    // Start of the running step in whole milliseconds of the step clock; 0 between steps.
+    std::atomic<int64_t> heartbeatMs{0};
+    // -1 renders freely, 0 suspends rendering, n > 0 renders n more steps.
+    std::atomic<int32_t> renderBudget{-1};
+
+private:
+    EngineLoop() = default;
+    bool createContextWindows();
+    void printSlowFrame(const double (&stamps)[9]);
+
+    // Guarded by taskMutex.
+    std::deque<std::function<void()>> tasks;
+    std::mutex taskMutex;
+
+    // Engine thread only.
+    int32_t framesSinceFpsSample = 0;
+    double lastFpsSampleTime = 0.0;
+    double lastConfigCompareTime = 0.0;
+
+    // Set before the engine thread starts.
+    std::shared_ptr<ofAppBaseWindow> engineWindow;
+    StepClock stepClock;
+};

@@ -1,0 +1,70 @@
+#include "engine/core/ObjectRegistry.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "engine/api/halcyra_engine.h"
+#include "engine/kit/ofLog.h"
+#include "engine/platform/ThreadName.h"
+
+ObjectRegistry& ObjectRegistry::instance() {
+    static ObjectRegistry registry;
+    return registry;
+}
+
+void ObjectRegistry::registerConstruction(const char* className) {
+    std::lock_guard lock(mutex);
+    live[className].fetch_add(1);
+    constructed[className] += 1;
+}
+
+void ObjectRegistry::registerDestruction(const char* className) {
+    std::lock_guard lock(mutex);
+    live[className].fetch_sub(1);
+    destroyed[className] += 1;
+}
+
+std::string ObjectRegistry::summary(bool includeZero) const {
+    std::lock_guard lock(mutex);
+    std::string text;
+    for (const auto& [name, count] : live) {
+        int32_t n = count.load();
+        if (n == 0 && !includeZero) continue;
+        if (!text.empty()) text += ' ';
+        text += name + ":" + std::to_string(n);
+    }
+    return text;
+}
+
+std::string ObjectRegistry::toJson() const {
+    std::lock_guard lock(mutex);
+    // Built by hand so that the counts come out in one pass under the lock; names are plain class names.
+    auto object = [](const auto& map, auto valueOf) {
+        std::string text = "{";
+        for (const auto& [name, count] : map) {
+            if (text.size() > 1) text += ',';
+            text += "\"" + name + "\":" + std::to_string(valueOf(count));
+        }
+        return text + "}";
+    };
+    auto atomicValue = [](const std::atomic<int32_t>& n) { return n.load(); };
+    auto plainValue = [](int32_t n) { return n; };
+    return "{\"live\":" + object(live, atomicValue) + ",\"constructed\":" + object(constructed, plainValue) +
+           ",\"destroyed\":" + object(destroyed, plainValue) + "}";
+}
+
+void startLeakTestThread(int cycles) {
+    std::thread([cycles] {
+        setCurrentThreadName("hlc-leaktest");
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        for (auto now = std::chrono::steady_clock::now(); now < deadline; now = std::chrono::steady_clock::now()) {
+            auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+            std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(remaining, std::chrono::hours(24)));
+        }
+        if (char* result = hlc_run_leak_test(cycles)) {
+            ofLogNotice("EngineLoop") << "Leak test complete";
+            std::free(result);
+        }
+    }).detach();
+}

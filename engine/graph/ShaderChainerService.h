@@ -1,0 +1,20 @@
+#pragma once
+#include "engine/core/ConfigurableService.h"
+
+// Engine service; created on first use by getService and never destroyed.
+class ShaderChainerService : public ConfigurableService {
+public:
+    static ShaderChainerService* getService();
+    // Runs once, right after construction.
+    void setup();
+    // Renders one frame of the effect graph; engine thread.
+    void processFrame();
+
+    nlohmann::json config() override;
+    void loadConfig(const nlohmann::json& section) override;
+
+private:
+    ShaderChainerService() = default;
+    template <class T>
+    friend T* serviceInstance(void (*)(T&));
+};

@@ -1,0 +1,65 @@
+#include "engine/kit/ofAppGLFWWindow.h"
+
+#include <GLFW/glfw3.h>
+
+#include <cstdlib>
+#include <mutex>
+
+#include "engine/kit/ofLog.h"
+
+bool ofInitGLFW() {
+    static std::once_flag once;
+    static bool initialised = false;
+    std::call_once(once, [] {
+        glfwSetErrorCallback([](int code, const char* text) {
+            ofLogVerbose("GLFW") << "error " << code << ": " << (text ? text : "");
+        });
+        // GLFW would abort the X connection on a missing display; ask first.
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) return;
+        initialised = glfwInit() == GLFW_TRUE;
+    });
+    return initialised;
+}
+
+ofAppGLFWWindow::ofAppGLFWWindow(const ofGLFWWindowSettings& settings) {
+    if (!ofInitGLFW()) return;
+    glfwDefaultWindowHints();
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, settings.glVersionMajor);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, settings.glVersionMinor);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+    glfwWindowHint(GLFW_VISIBLE, settings.visible ? GLFW_TRUE : GLFW_FALSE);
+    glfwWindowHint(GLFW_SAMPLES, settings.numSamples);
+    glfwWindowHint(GLFW_DEPTH_BITS, 24);
+    GLFWwindow* share = nullptr;
+    if (settings.shareContextWith) share = static_cast<GLFWwindow*>(settings.shareContextWith->getWindowContext());
+    window = glfwCreateWindow(settings.width, settings.height, settings.title.c_str(), nullptr, share);
+    glfwDefaultWindowHints();
+    if (window) glfwSetWindowRefreshCallback(window, nullptr);
+}
+
+ofAppGLFWWindow::~ofAppGLFWWindow() {
+    if (window) glfwDestroyWindow(window);
+}
+
+void ofAppGLFWWindow::makeCurrent() {
+    if (window) glfwMakeContextCurrent(window);
+}
+
+void ofAppGLFWWindow::hide() {
+    if (window) glfwHideWindow(window);
+}
+
+std::shared_ptr<ofAppBaseWindow> ofCreateWindow(const ofGLFWWindowSettings& settings) {
+    auto window = std::make_shared<ofAppGLFWWindow>(settings);
+    if (!window->isValid()) return nullptr;
+    window->makeCurrent();
+    return window;
+}
+
+void ofReleaseCurrentContext() {
+    if (ofInitGLFW()) glfwMakeContextCurrent(nullptr);
+}
+
+bool ofHasCurrentContext() { return ofInitGLFW() && glfwGetCurrentContext() != nullptr; }

@@ -1,0 +1,64 @@
+#pragma once
+// Hidden GLFW windows that carry the engine's OpenGL contexts.
+#include <memory>
+#include <string>
+
+struct GLFWwindow;
+
+class ofAppBaseWindow {
+public:
+    virtual ~ofAppBaseWindow() = default;
+    virtual void setup() {}
+    virtual void update() {}
+    virtual void draw() {}
+    // The native handle a context shares with (a GLFWwindow* for the kit's windows).
+    virtual void* getWindowContext() { return nullptr; }
+};
+
+struct ofGLFWWindowSettings {
+    int glVersionMajor = 3;
+    int glVersionMinor = 3;
+    int width = 64;
+    int height = 64;
+    bool visible = false;
+    int numSamples = 0;
+    std::string title = "halcyra";
+    // Window whose context the new context shares objects with; may be null.
+    std::shared_ptr<ofAppBaseWindow> shareContextWith;
+
+    void setGLVersion(int major, int minor) {
+        glVersionMajor = major;
+        glVersionMinor = minor;
+    }
+    void setSize(int w, int h) {
+        width = w;
+        height = h;
+    }
+};
+
+class ofAppGLFWWindow : public ofAppBaseWindow {
+public:
+    // Creates the window and its core-profile context; isValid() tells whether that worked.
+    explicit ofAppGLFWWindow(const ofGLFWWindowSettings& settings);
+    ~ofAppGLFWWindow() override;
+    ofAppGLFWWindow(const ofAppGLFWWindow&) = delete;
+    ofAppGLFWWindow& operator=(const ofAppGLFWWindow&) = delete;
+
+    bool isValid() const { return window != nullptr; }
+    GLFWwindow* getGLFWWindow() const { return window; }
+    void* getWindowContext() override { return window; }
+    void makeCurrent();
+    void hide();
+
+private:
+    GLFWwindow* window = nullptr;
+};
+
+// Initialises GLFW once (main thread only); false without a display.
+bool ofInitGLFW();
+// Creates a hidden window with a context; null when GLFW or the context cannot be had.
+std::shared_ptr<ofAppBaseWindow> ofCreateWindow(const ofGLFWWindowSettings& settings);
+// Makes no context current on the calling thread.
+void ofReleaseCurrentContext();
+// True when the calling thread has a current GLFW context.
+bool ofHasCurrentContext();

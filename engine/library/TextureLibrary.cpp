@@ -1,0 +1,6 @@
+#include "engine/library/TextureLibrary.h"
+
+TextureLibrary& TextureLibrary::instance() {
+    static TextureLibrary* library = new TextureLibrary();
+    return *library;
+}

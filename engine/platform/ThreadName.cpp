@@ -1,0 +1,5 @@
+#include "engine/platform/ThreadName.h"
+
+#include <pthread.h>
+
+void setCurrentThreadName(const char* name) { pthread_setname_np(pthread_self(), name); }

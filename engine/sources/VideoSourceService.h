@@ -1,0 +1,20 @@
+#pragma once
+#include "engine/core/ConfigurableService.h"
+
+// Engine service; created on first use by getService and never destroyed.
+class VideoSourceService : public ConfigurableService {
+public:
+    static VideoSourceService* getService();
+    // Runs once, right after construction.
+    void setup();
+    // Once per frame step, engine thread.
+    void update();
+
+    nlohmann::json config() override;
+    void loadConfig(const nlohmann::json& section) override;
+
+private:
+    VideoSourceService() = default;
+    template <class T>
+    friend T* serviceInstance(void (*)(T&));
+};

@@ -1,0 +1,53 @@
+#include "tests/support/TestSupport.h"
+
+#include <random>
+
+namespace halcyra::test {
+
+std::filesystem::path dataDir() { return HALCYRA_DATA_DIR; }
+
+TempDir::TempDir() {
+    std::random_device rd;
+    dir = std::filesystem::temp_directory_path() / ("halcyra-test-" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(dir);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+class LogCapture::Channel : public ofBaseLoggerChannel {
+public:
+    void log(ofLogLevel level, const std::string& module, const std::string& message) override {
+        std::lock_guard lock(mutex);
+        entries.push_back({level, module, message});
+    }
+    mutable std::mutex mutex;
+    std::vector<Entry> entries;
+};
+
+LogCapture::LogCapture() : channel(std::make_shared<Channel>()), previous(ofGetLoggerChannel()) {
+    ofSetLoggerChannel(channel);
+}
+
+LogCapture::~LogCapture() { ofSetLoggerChannel(previous); }
+
+std::vector<LogCapture::Entry> LogCapture::entries() const {
+    std::lock_guard lock(channel->mutex);
+    return channel->entries;
+}
+
+bool LogCapture::contains(const std::string& module, const std::string& message) const {
+    for (const auto& e : entries())
+        if (e.module == module && e.message.find(message) != std::string::npos) return true;
+    return false;
+}
+
+GlContext::GlContext() {
+    ofGLFWWindowSettings settings;
+    settings.setGLVersion(3, 3);
+    window = ofCreateWindow(settings);
+}
+
+}  // namespace halcyra::test
