@@ -1,0 +1,69 @@
+# Shared by run.sh, test.sh and bench.sh: install what is missing, configure and build.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD=${HALCYRA_BUILD_DIR:-$ROOT/build}
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_missing_packages() {
+    local missing=()
+    while read -r package; do
+        [ -z "$package" ] && continue
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" || missing+=("$package")
+    done < <(grep -v '^#' "$ROOT/scripts/packages.txt")
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "Installing: ${missing[*]}"
+        as_root apt-get update -qq
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+    fi
+}
+
+# The cache lives outside the checkout and ignores its path, so a fresh clone elsewhere hits it.
+setup_ccache() {
+    export CCACHE_BASEDIR="$ROOT"
+    export CCACHE_NOHASHDIR=1
+    if [ -z "${CCACHE_DIR:-}" ]; then
+        if mkdir -p /var/cache/halcyra-ccache 2>/dev/null && [ -w /var/cache/halcyra-ccache ]; then
+            export CCACHE_DIR=/var/cache/halcyra-ccache
+        else
+            export CCACHE_DIR="$HOME/.cache/halcyra-ccache"
+        fi
+    fi
+    ccache --max-size=5G >/dev/null 2>&1 || true
+}
+
+build() {
+    setup_ccache
+    if [ ! -f "$BUILD/build.ninja" ]; then
+        cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    fi
+    cmake --build "$BUILD"
+}
+
+# Starts a private X server unless one is reachable; sets DISPLAY. Stopped by stop_services.
+XVFB_PID=""
+start_display() {
+    if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then return; fi
+    local display
+    for display in $(seq 90 140); do
+        [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ] && continue
+        Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+        XVFB_PID=$!
+        export DISPLAY=":$display"
+        for _ in $(seq 50); do
+            xdpyinfo >/dev/null 2>&1 && return
+            sleep 0.1
+        done
+        kill "$XVFB_PID" 2>/dev/null || true
+        XVFB_PID=""
+    done
+    echo "Could not start Xvfb" >&2
+    return 1
+}
+
+stop_services() {
+    if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
+}

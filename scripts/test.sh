@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test under a private X server.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+install_missing_packages
+build
+trap stop_services EXIT
+start_display
+# Tests that check number formatting need a locale with a decimal comma.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE.utf8$'; then
+    as_root localedef -i de_DE -c -f UTF-8 de_DE.UTF-8 2>/dev/null || true
+fi
+export QT_QPA_PLATFORM=xcb
+export HALCYRA_DATA_DIR="$ROOT/data"
+# llvmpipe starts a thread per core for every context; many test processes run at once.
+export LP_NUM_THREADS=2
+jobs=$(nproc)
+ctest --test-dir "$BUILD" --output-on-failure -j "$jobs" --timeout 300 "$@"
