@@ -157,6 +157,7 @@ void EngineLoop::update() {
         return;
     }
     if (budget > 0) renderBudget.fetch_sub(1);
+    renderedFrames.fetch_add(1, std::memory_order_relaxed);
 
     OscillationService::getService()->update();
     ParameterService::getService()->update();

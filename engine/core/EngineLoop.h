@@ -57,6 +57,8 @@ public:
     std::atomic<int64_t> heartbeatMs{0};
     // -1 renders freely, 0 suspends rendering, n > 0 renders n more steps.
     std::atomic<int32_t> renderBudget{-1};
+    // Frame steps that rendered (not suspended) since start; for statistics and tests.
+    std::atomic<int64_t> renderedFrames{0};
 
 private:
     EngineLoop() = default;

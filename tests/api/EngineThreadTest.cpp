@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <thread>
+
+#include "engine/api/EngineThread.h"
+#include "engine/api/halcyra_engine.h"
+#include "engine/core/Logging.h"
+#include "tests/support/TestSupport.h"
+
+using halcyra::test::LogCapture;
+using halcyra::test::TempDir;
+
+namespace {
+using namespace std::chrono_literals;
+
+// Waits up to `limit` for `condition`; true when it held.
+template <class F>
+bool eventually(F condition, std::chrono::milliseconds limit = 5000ms) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(2ms);
+    }
+    return condition();
+}
+
+// A set-up engine whose thread is started by each test that needs it.
+class Engine : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("HALCYRA_APPDATA", appData.path().c_str(), 1);
+        hlc_set_data_path(halcyra::test::dataDir().c_str());
+        if (!hlc_engine_init()) GTEST_SKIP() << "no OpenGL display";
+    }
+    void TearDown() override { hlc_engine_stop(); }
+    TempDir appData;
+};
+}  // namespace
+
+TEST_F(Engine, PacesToTheTargetFrameRate) {
+    struct Case {
+        int32_t target;
+        float low, high;
+    };
+    hlc_engine_start();
+    for (Case c : {Case{60, 50.0f, 64.0f}, Case{24, 20.0f, 26.0f}}) {
+        targetFrameRate = c.target;
+        std::this_thread::sleep_for(2300ms);  // the rate is measured over whole seconds
+        float fps = hlc_engine_fps();
+        EXPECT_GE(fps, c.low) << "target " << c.target;
+        EXPECT_LE(fps, c.high) << "target " << c.target;
+    }
+}
+
+TEST_F(Engine, CallsRunOnTheEngineThreadWhileItRuns) {
+    EXPECT_EQ(runOnEngineThread([] { return isEngineThread() ? 1 : 2; }), 2) << "stopped: inline on the caller";
+    hlc_engine_start();
+    EXPECT_TRUE(hlc_engine_is_running());
+    EXPECT_EQ(runOnEngineThread([] { return isEngineThread() ? 1 : 2; }), 1);
+    // A call made on the engine thread runs inline instead of waiting for the next step.
+    int nested = runOnEngineThread([] { return runOnEngineThread([] { return isEngineThread() ? 7 : 0; }); });
+    EXPECT_EQ(nested, 7);
+    EXPECT_EQ(runOnEngineThread([] { return std::string("copied"); }), "copied");
+    EXPECT_NE(hlc_engine_native_thread_id(), 0u);
+}
+
+TEST_F(Engine, ExceptionsBecomeALogLineAndTheEmptyResult) {
+    LogCapture log;
+    auto throwing = []() -> int { throw std::runtime_error("bad input"); };
+    EXPECT_EQ(runOnEngineThread(throwing), 0) << "inline";
+    hlc_engine_start();
+    EXPECT_EQ(runOnEngineThread(throwing), 0) << "queued";
+    EXPECT_EQ(runOnEngineThread([]() -> std::string { throw 42; }), "");
+    int lines = 0;
+    for (const auto& entry : log.entries())
+        if (entry.module == "Bridge" && entry.message == "engine task threw: bad input") lines++;
+    EXPECT_EQ(lines, 2);
+    EXPECT_TRUE(log.contains("Bridge", "engine task threw"));
+    EXPECT_TRUE(hlc_engine_is_running()) << "a failed call does not stop the engine";
+}
+
+TEST_F(Engine, EscapingExceptionEndsTheThreadAndReleasesWaitingCallers) {
+    hlc_engine_start();
+    ASSERT_EQ(runOnEngineThread([] { return 1; }), 1);
+    testing::internal::CaptureStderr();
+    // Queue the failure and a waiting call behind a stall, so both land in the same batch.
+    hlc_debug_stall_engine(200);
+    EngineLoop::instance().enqueue([] { throw std::runtime_error("frame step failed"); });
+    auto start = std::chrono::steady_clock::now();
+    int result = runOnEngineThread([] { return 5; });
+    auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(result, 0);
+    EXPECT_LT(waited, 3s);
+    EXPECT_TRUE(eventually([] { return !hlc_engine_is_running(); }));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("HLC: engine thread exception: frame step failed\n"),
+              std::string::npos);
+    // With the engine gone, calls run inline again.
+    EXPECT_EQ(runOnEngineThread([] { return isEngineThread() ? 0 : 9; }), 9);
+}
+
+TEST_F(Engine, StoppedEngineRunsCallsInline) {
+    hlc_engine_start();
+    ASSERT_TRUE(eventually([] { return hlc_engine_native_thread_id() != 0; }));
+    uint32_t threadId = hlc_engine_native_thread_id();
+    hlc_engine_stop();
+    EXPECT_FALSE(hlc_engine_is_running());
+    EXPECT_EQ(runOnEngineThread([] { return isEngineThread() ? 0 : 3; }), 3);
+    EXPECT_EQ(hlc_engine_native_thread_id(), threadId) << "kept after the thread ends";
+    hlc_engine_stop();  // a second stop does nothing
+}
+
+TEST_F(Engine, FrameElapsedGrowsDuringAStall) {
+    EXPECT_EQ(hlc_engine_frame_elapsed_ms(), 0);
+    hlc_engine_start();
+    hlc_debug_stall_engine(600);
+    ASSERT_TRUE(eventually([] { return hlc_engine_frame_elapsed_ms() > 0; }));
+    int64_t first = hlc_engine_frame_elapsed_ms();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_GT(hlc_engine_frame_elapsed_ms(), first);
+    EXPECT_TRUE(eventually([] { return hlc_engine_frame_elapsed_ms() < 100; }, 2000ms));
+}
+
+TEST_F(Engine, RenderFramesStepsExactlyThatManyFramesWhileSuspended) {
+    hlc_engine_start();
+    hlc_debug_suspend_rendering(true);
+    runOnEngineThread([] {});  // the next step sees the suspension
+    EngineLoop& loop = EngineLoop::instance();
+    int64_t before = loop.renderedFrames.load();
+    hlc_debug_render_frames(3, 1234);
+    EXPECT_EQ(loop.renderedFrames.load(), before + 3);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(loop.renderedFrames.load(), before + 3) << "rendering stays suspended";
+    EXPECT_EQ(loop.renderBudget.load(), 0);
+    hlc_debug_suspend_rendering(false);
+    EXPECT_TRUE(eventually([&] { return loop.renderedFrames.load() > before + 3; }));
+}
+
+TEST(EngineLocale, NumbersKeepTheDecimalPointWhateverTheUserLocale) {
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE locale installed";
+    ASSERT_EQ(formatString("%.1f", 1.5), "1,5") << "the locale took effect";
+    TempDir appData;
+    setenv("HALCYRA_APPDATA", appData.path().c_str(), 1);
+    hlc_engine_init();  // with or without a display
+    EXPECT_EQ(formatString("%.1f", 1.5), "1.5");
+}
+
+TEST(EngineObjectCounts, DumpIsAFreeableCopyOfTheRegistry) {
+    char* counts = hlc_dump_object_counts();
+    ASSERT_NE(counts, nullptr);
+    EXPECT_STREQ(counts, R"({"live":{},"constructed":{},"destroyed":{}})");
+    std::free(counts);
+}
