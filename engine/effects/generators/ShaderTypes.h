@@ -1,0 +1,15 @@
+#pragma once
+// The persisted numbering of effect classes: display names and the generator order.
+// Pure lookups over constant tables; safe from any thread.
+#include <cstdint>
+#include <string>
+
+// Number of an effect class, 0 to 189; 0 means no effect. Stored as "shaderType" in saved graphs.
+using ShaderType = int32_t;
+// Position of a generator in the generator order, 0 to 104; stored as "shaderSourceType".
+using ShaderSourceType = int32_t;
+
+// The display name of a type: "Select Shader" for 0, "Unknown Shader" for a number without a name.
+std::string shaderTypeName(ShaderType type);
+// The type of the generator at an index; 0 for an index without a generator or out of range.
+ShaderType shaderTypeForSourceType(ShaderSourceType index);
