@@ -1,0 +1,19 @@
+#pragma once
+// Writing the files users care about without ever leaving them half-written.
+#include <string>
+
+namespace SafeFile {
+enum class ReadResult { Missing, Unreadable, Read };
+// The whole content of a regular file. Never throws: a folder or an unreadable file is Unreadable.
+ReadResult readAll(const std::string& path, std::string& text);
+
+// Writes `text` to "<path>.tmp" in the same folder (creating missing parent folders), checks every
+// step of the write including the flush to disk, and renames it over `path`. On any failure the
+// temporary file is removed, `path` is left as it was, `error` says what failed, and false returns.
+bool replaceContents(const std::string& path, const std::string& text, std::string& error);
+
+// Moves a file that could not be used out of the way, to "<path>.corrupt-<date>-<time>", so that no
+// later save overwrites it. Logs one error line under `module` naming the new file (or the failure).
+// Returns the new path, or empty when the file could not be moved.
+std::string setAside(const std::string& path, const char* module);
+}  // namespace SafeFile
