@@ -1,0 +1,116 @@
+#pragma once
+// The analysis block of one audio source: feature and setting Parameters, smoothed rows, the
+// 8 x 256 audio block that effects upload, the loudness detector and the beat-clock state.
+//
+// Threads: the analysis (analyzeFrame) writes the rows, the block and the level Parameters on the
+// source's sample thread with plain stores; the engine thread reads them, and owns the settings and
+// the beat-clock members. Single float stores are the unit of consistency.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/audio/PulseDetector.h"
+
+class Parameter;
+class SpectrumAnalyzer;
+
+// `BpmMode`: who drives tempo and phase.
+enum BpmMode : int {
+    BpmMode_Automatic = 0,  // the beat tracker
+    BpmMode_Manual = 1,     // typed or tapped tempo with a beat anchor
+    BpmMode_External = 2,   // no provider exists: runs as manual and ignores taps
+};
+
+// `SmoothingMode` of the spectrum, mel and waveform rows; other stored values act as None.
+enum SmoothingMode : int {
+    SmoothingMode_Exponential = 0,
+    SmoothingMode_MovingAverage = 1,
+    SmoothingMode_None = 2,
+    SmoothingMode_PeakHold = 3,
+};
+inline constexpr const char* kSmoothingModeLabels[] = {"Exponential", "Mov. Avg", "None", "Peak Hold"};
+
+class AudioFeatures {
+public:
+    static constexpr int kRowLength = 256;
+    static constexpr int kRowCount = 8;
+    static constexpr int kMelRowLength = 11;
+
+    // `nowNs`: the steady-clock time taken as the previous analysis step.
+    explicit AudioFeatures(int64_t nowNs);
+    AudioFeatures(const AudioFeatures&) = delete;
+    AudioFeatures& operator=(const AudioFeatures&) = delete;
+
+    // Sets the "BPM" pulse from a beat phase in 0..1: e^(-5q), q = phase + "BPM Nudge" wrapped into
+    // 0..1. Does nothing while bpmRunning is clear or for a phase outside 0..1. Engine thread.
+    void applyBeatPhase(float phase);
+
+    // The feature step and waveform rows for the frame the analyser has just processed.
+    // Sample thread; allocates nothing.
+    void analyzeFrame(SpectrumAnalyzer& analyzer, int64_t nowNs);
+
+    float* row(int index) { return audioBlock.data() + index * kRowLength; }
+    const float* row(int index) const { return audioBlock.data() + index * kRowLength; }
+
+    bool bpmRunning = true;
+    int bpmMode = BpmMode_Automatic;
+    int smoothingMode = SmoothingMode_MovingAverage;
+
+    std::shared_ptr<Parameter> loudness;
+    std::shared_ptr<Parameter> highs;
+    std::shared_ptr<Parameter> lows;
+    std::shared_ptr<Parameter> mids;
+    std::shared_ptr<Parameter> pulse;
+    std::shared_ptr<Parameter> bpm;
+    std::shared_ptr<Parameter> bpmModeParameter;  // its intValue mirrors bpmMode
+    std::shared_ptr<Parameter> bpmLocked;
+    std::shared_ptr<Parameter> bpmNudge;
+    std::shared_ptr<Parameter> release;
+    std::shared_ptr<Parameter> scale;
+    std::shared_ptr<Parameter> loudnessScale;
+
+    // Written by the analysis (sample thread).
+    std::vector<float> rawMelValues;        // 11 mel values relative to the largest
+    std::vector<float> rawSpectrum;         // the analyser's last magnitude spectrum
+    std::vector<float> spectrumRow;         // smoothed, scaled, clamped 0..1
+    std::vector<float> melRow;              // smoothed, clamped 0..1
+    std::vector<float> waveform;            // 256 points of the last frame
+    std::vector<float> smoothedWaveformRow; // smoothed, scaled, clamped -1..1
+    // Rows: 0 spectrum, 1 mel (11 values), 2 smoothed waveform, 3 newest waveform,
+    // 4..7 the last four waveforms, oldest first.
+    std::array<float, kRowCount * kRowLength> audioBlock{};
+
+    // Smoothing history of the spectrum, mel and waveform rows (sample thread).
+    struct SmoothingHistory {
+        std::array<std::vector<float>, 3> entries;  // moving-average ring
+        int entryCount = 0;
+        int nextEntry = 0;
+        std::vector<float> average;
+        std::vector<float> hold;  // peak hold; empty until first used
+    };
+    std::array<SmoothingHistory, 3> smoothingHistory;
+    int movingAverageLength = 3;
+
+    int64_t lastAnalysisTime;  // steady-clock ns of the previous feature step
+    float decayFactor = 1.0f;
+
+    PulseDetector loudnessDetector;
+    PulseDetector highsDetector;
+    PulseDetector midsDetector;
+    PulseDetector lowsDetector;
+
+    // Beat-clock state (engine thread).
+    uint64_t beatAnchorMs;
+    int beatCount = 0;
+    bool beatArmed = false;
+    float lastPhase = 0.0f;
+
+    std::vector<std::shared_ptr<Parameter>> drivers;  // pulse, loudness, highs, mids, lows
+    std::vector<PulseDetector*> pulseDetectors;       // loudness, lows, mids, highs
+
+private:
+    // out (also the previous row) = smoothed `fresh` by smoothingMode with this frame's decay.
+    void smooth(const std::vector<float>& fresh, std::vector<float>& row, SmoothingHistory& history);
+    void writeRow(int index, const std::vector<float>& values);
+};

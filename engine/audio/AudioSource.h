@@ -1,0 +1,80 @@
+#pragma once
+// The common base of every audio input: its stream (in the kinds), the analysis block, the
+// spectrum analyser and the beat tracker fed from the delivered buffers.
+//
+// Threads: processForBeat, analyze and afterAnalyze run on the thread that delivers samples;
+// setup, stop, toggle and the JSON operations on the engine thread. The analysis writes the
+// feature Parameters and the audio block with plain stores (see AudioFeatures).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/audio/AudioFeatures.h"
+#include "engine/audio/BeatTracker.h"
+#include "engine/audio/SpectrumAnalyzer.h"
+#include "engine/audio/SteadyClock.h"
+
+// `AudioSourceType`, the result of AudioSource::type.
+enum AudioSourceType : int {
+    AudioSourceType_Microphone = 0,  // microphone or line input
+    AudioSourceType_File = 1,        // sample track
+    AudioSourceType_System = 2,      // system audio loopback
+};
+
+// One delivered buffer: interleaved float samples, not owned.
+struct SoundBuffer {
+    const float* samples = nullptr;
+    size_t sampleCount = 0;
+    int channelCount = 0;
+    int sampleRateHz = 0;
+};
+
+class AudioSource {
+public:
+    // `clock` is the steady clock of the gap detection, the tracker and the decay (tests replace it).
+    explicit AudioSource(SteadyClock clock = steadyNowNs);
+    virtual ~AudioSource();
+    AudioSource(const AudioSource&) = delete;
+    AudioSource& operator=(const AudioSource&) = delete;
+
+    // Settings of the source kind; the base stores none (null) and ignores what it is given.
+    virtual nlohmann::json toJson();
+    virtual void fromJson(const nlohmann::json& json);
+    virtual AudioSourceType type() const = 0;
+    virtual float sampleRate() const { return 44100.0f; }
+    // Opens and starts the stream; `active` tells whether it started.
+    virtual void setup() = 0;
+    // stop() when active, else setup().
+    virtual void toggle();
+    // Stops and closes the stream; `active` becomes false.
+    virtual void stop() = 0;
+    // One delivered buffer: feeds the tracker (reset first after a gap of more than 2 s), then,
+    // unless the mono mix is near silence, the analysis. Sample thread; allocates nothing after
+    // the first buffer of a given size.
+    virtual void processForBeat(const SoundBuffer& buffer);
+    // Cuts the mono samples into 512-sample frames and analyses each. Sample thread.
+    virtual void analyze(const std::vector<float>& monoSamples);
+    // Called after each analysed buffer.
+    virtual void afterAnalyze() {}
+
+    std::string id;
+    std::string name;
+    bool active = false;  // engine thread
+    AudioFeatures features;
+    SpectrumAnalyzer analyzer;
+    BeatTracker tracker;
+
+    // Sample thread only.
+    int64_t lastBufferTime = 0;
+    std::vector<float> monoBuffer;
+    std::vector<float> pendingSamples;
+
+    static constexpr int kFrameSize = 512;
+    static constexpr int64_t kTrackerGapNs = 2'000'000'000;
+
+protected:
+    SteadyClock clock;  // set at construction, read-only after
+};
