@@ -1,8 +1,7 @@
 #pragma once
 // Reading members of workspace sections the way their loaders expect.
-#include <string>
-
 #include <nlohmann/json_fwd.hpp>
+#include <string>
 
 // The member `key` of `object`, or a null value when it is absent, so that a typed read of a missing
 // member fails with nlohmann's type error ("type must be ..., but is null"). A non-object raises the

@@ -19,11 +19,15 @@ int32_t truncateToInt(float x) {
     return static_cast<int32_t>(std::clamp(std::trunc(static_cast<double>(x)), lowest, highest));
 }
 
-float finiteOrZero(float x) { return std::isfinite(x) ? x : 0.0f; }
+float finiteOrZero(float x) {
+    return std::isfinite(x) ? x : 0.0f;
+}
 
 }  // namespace
 
-std::string makeParameterId(const std::string& name) { return name + "-" + randomHex(4); }
+std::string makeParameterId(const std::string& name) {
+    return name + "-" + randomHex(4);
+}
 
 Parameter::Parameter(const std::string& name, float value, float min, float max, ParameterType type)
     : Parameter(name, value, type) {
@@ -67,9 +71,13 @@ void Parameter::setBoolValue(bool b) {
     value = b ? 1.0f : 0.0f;
 }
 
-void Parameter::resetValue() { setValue(defaultValue); }
+void Parameter::resetValue() {
+    setValue(defaultValue);
+}
 
-void Parameter::setColor(float r, float g, float b, float a) { *color = {r, g, b, a}; }
+void Parameter::setColor(float r, float g, float b, float a) {
+    *color = {r, g, b, a};
+}
 
 void Parameter::setDriver(std::shared_ptr<Parameter> newDriver) {
     driver = std::move(newDriver);

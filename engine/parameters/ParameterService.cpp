@@ -1,7 +1,6 @@
 #include "engine/parameters/ParameterService.h"
 
 #include <algorithm>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/ConfigService.h"
@@ -13,7 +12,9 @@
 namespace {
 
 // The same text for every entry that refuses a null Parameter.
-void logNullParameter() { logMessage("Attempting to add null parameter"); }
+void logNullParameter() {
+    logMessage("Attempting to add null parameter");
+}
 
 template <class T>
 void toggleMember(std::set<T>& set, const T& member) {
@@ -22,7 +23,9 @@ void toggleMember(std::set<T>& set, const T& member) {
 
 }  // namespace
 
-ParameterService* ParameterService::getService() { return serviceInstance<ParameterService>(); }
+ParameterService* ParameterService::getService() {
+    return serviceInstance<ParameterService>();
+}
 
 void ParameterService::addParameter(const std::shared_ptr<Parameter>& p) {
     if (!p) {
@@ -113,9 +116,13 @@ void ParameterService::toggleStageShader(const std::string& shaderId) {
     favoritesToggled();
 }
 
-bool ParameterService::isStageShader(const std::string& shaderId) const { return stageShaders.count(shaderId) > 0; }
+bool ParameterService::isStageShader(const std::string& shaderId) const {
+    return stageShaders.count(shaderId) > 0;
+}
 
-void ParameterService::removeStageShader(const std::string& shaderId) { stageShaders.erase(shaderId); }
+void ParameterService::removeStageShader(const std::string& shaderId) {
+    stageShaders.erase(shaderId);
+}
 
 void ParameterService::addDrivenParameter(const std::shared_ptr<Parameter>& p) {
     if (p && std::find(drivenParameters.begin(), drivenParameters.end(), p) == drivenParameters.end()) {

@@ -1,10 +1,10 @@
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/core/ObservableSubject.h"
 
@@ -43,8 +43,12 @@ TEST(ObservableSubjectTest, RemovalAndSubscriptionDuringNotify) {
 TEST(ObservableSubjectTest, SubscriptionKindsAndUnsubscribe) {
     observable::subject subject;
     int infiniteCalls = 0, scopedCalls = 0, replacedCalls = 0, actionRuns = 0;
-    { auto dropped = subject.subscribe([&] { ++infiniteCalls; }); }
-    { observable::scoped_subscription scoped = subject.subscribe([&] { ++scopedCalls; }); }
+    {
+        auto dropped = subject.subscribe([&] { ++infiniteCalls; });
+    }
+    {
+        observable::scoped_subscription scoped = subject.subscribe([&] { ++scopedCalls; });
+    }
     observable::scoped_subscription held = subject.subscribe([&] { ++replacedCalls; });
     held = subject.subscribe([] {});  // assigning over a live subscription removes its callback
     subject.notify();

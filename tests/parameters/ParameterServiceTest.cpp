@@ -1,13 +1,14 @@
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
 #include "engine/parameters/Parameter.h"
 #include "engine/parameters/ParameterService.h"
+#include "tests/parameters/StdoutCapture.h"
 
 namespace {
 
@@ -15,12 +16,6 @@ using nlohmann::json;
 
 std::shared_ptr<Parameter> makeParameter(const std::string& name) {
     return std::make_shared<Parameter>(name, 0.5f, ParameterType_Float);
-}
-
-std::string captureStdout(const std::function<void()>& action) {
-    testing::internal::CaptureStdout();
-    action();
-    return testing::internal::GetCapturedStdout();
 }
 
 TEST(ParameterServiceTest, RegistersFindsAndRekeys) {
@@ -56,10 +51,11 @@ TEST(ParameterServiceTest, NullParametersAreRefusedWithALogLine) {
         service->removeFavorite(nullptr);
         EXPECT_FALSE(service->isFavorite(nullptr));
     });
-    EXPECT_EQ(out, "Attempting to add null parameter\n"
-                                              "Attempting to add null parameter\n"
-                                              "Attempting to add null parameter\n"
-                                              "Attempting to add null parameter\n");
+    EXPECT_EQ(out,
+              "Attempting to add null parameter\n"
+              "Attempting to add null parameter\n"
+              "Attempting to add null parameter\n"
+              "Attempting to add null parameter\n");
     EXPECT_TRUE(service->parameters.empty());
     EXPECT_TRUE(service->favorites.empty());
 }

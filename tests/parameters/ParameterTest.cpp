@@ -1,11 +1,11 @@
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <stdexcept>
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "engine/core/ObjectRegistry.h"
 #include "engine/parameters/Parameter.h"
@@ -111,13 +111,13 @@ struct DriverCase {
 
 TEST(ParameterTest, AppliesAudioDriverWithinRange) {
     const DriverCase cases[] = {
-        {0, 10, 0.5f, 1, 1.0f, 5.5f}, {0, 10, 0.5f, 1, 0.0f, 4.5f}, {0, 10, 0.5f, 2, 1.0f, 6.0f},
+        {0, 10, 0.5f, 1, 1.0f, 5.5f}, {0, 10, 0.5f, 1, 0.0f, 4.5f},  {0, 10, 0.5f, 2, 1.0f, 6.0f},
         {0, 10, 0.5f, 2, 0.0f, 4.0f}, {0, 10, 1.0f, 1, 1.0f, 10.0f}, {0, 10, 0.0f, 1, 0.0f, 0.0f},
         {0, 10, 0.5f, 1, 0.5f, 5.0f}, {1, 0, 0.5f, 1, 0.7f, 1.0f},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "range " << c.min << ".." << c.max << " shift " << c.shift
-                                        << " scale " << c.scale << " driver " << c.driver);
+        SCOPED_TRACE(testing::Message() << "range " << c.min << ".." << c.max << " shift " << c.shift << " scale "
+                                        << c.scale << " driver " << c.driver);
         auto feature = std::make_shared<Parameter>("Loudness", c.driver, ParameterType_Float);
         auto p = std::make_shared<Parameter>("Speed", 0.0f, c.min, c.max, ParameterType_Float);
         p->setDriver(feature);
