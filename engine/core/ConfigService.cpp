@@ -1,18 +1,129 @@
 #include "engine/core/ConfigService.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <iostream>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/api/EngineThread.h"
+#include "engine/audio/AudioSourceService.h"
+#include "engine/core/LayoutStateService.h"
+#include "engine/core/Logging.h"
+#include "engine/core/SafeFile.h"
 #include "engine/core/ServiceAccessor.h"
+#include "engine/core/SettingsStore.h"
+#include "engine/graph/ShaderChainerService.h"
+#include "engine/kit/ofLog.h"
+#include "engine/kit/ofUtils.h"
+#include "engine/library/StrandService.h"
+#include "engine/parameters/MidiService.h"
+#include "engine/parameters/MidiSmoothingService.h"
+#include "engine/parameters/OscillationService.h"
+#include "engine/parameters/ParameterService.h"
+#include "engine/sources/VideoSourceService.h"
+
+using nlohmann::json;
+namespace fs = std::filesystem;
 
 namespace {
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
 }
+
+int64_t elapsedMs(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+}
+
+// The effect catalogue's six category lists, list after list (4 is in two of them).
+constexpr ShaderType shaderFolderTypes[] = {
+    1,  50, 101, 2,   3,   5,   49,  55,  73,  92,  102,                                              //
+    80, 78, 77,  76,  71,  11,  74,  52,  53,  7,   151, 156, 162,                                    //
+    62, 6,  75,  58,  59,  13,  56,  35,  10,  9,   166, 167, 14,  31, 90, 159,                       //
+    68, 61, 129, 131, 125, 54,  4,   143, 22,  12,  8,   21,  33,  34, 38, 39, 158, 60, 86, 157, 87,  //
+    160, 161, 170, 171,                                                                               //
+    40, 63, 41,  45,  181, 182,                                                                       //
+    4,  95, 89,  94,  100, 128, 118, 120,
+};
+
+// One section of the workspace document: its key, how its service writes and reads it, and the
+// label of its load errors. Listed in load order: later sections refer to what earlier ones made.
+struct Section {
+    const char* key;
+    const char* label;
+    ConfigurableService* (*service)();
+};
+
+const Section loadOrder[] = {
+    {"layout", "Layout", []() -> ConfigurableService* { return LayoutStateService::getService(); }},
+    {"midi", "MIDI", []() -> ConfigurableService* { return MidiService::getService(); }},
+    {"midiSmoothing", "MIDI Smoothing", []() -> ConfigurableService* { return MidiSmoothingService::getService(); }},
+    // The current sources and effects are to be removed before these load; neither service can
+    // remove them yet, so until it can, loading adds to what is there.
+    {"sources", "Sources", []() -> ConfigurableService* { return VideoSourceService::getService(); }},
+    {"shaders", "Shaders", []() -> ConfigurableService* { return ShaderChainerService::getService(); }},
+    // "connections" loads here once the graph service reads connections.
+    {"osc", "OSC", []() -> ConfigurableService* { return OscillationService::getService(); }},
+    {"strands", "Strands", []() -> ConfigurableService* { return StrandService::getService(); }},
+    {"parameters", "Parameters", []() -> ConfigurableService* { return ParameterService::getService(); }},
+    {"audio", "Audio", []() -> ConfigurableService* { return AudioSourceService::getService(); }},
+};
+
+// Gathering order; it never reaches the file, whose members are sorted.
+const char* const gatherOrder[] = {"midi",    "midiSmoothing", "osc",     "shaders",    "layout",
+                                   "sources", "connections",   "strands", "parameters", "audio"};
+
+ConfigurableService* sectionService(const std::string& key) {
+    for (const Section& section : loadOrder)
+        if (key == section.key) return section.service();
+    return nullptr;  // "connections": the graph service does not write them yet
+}
+
+// Runs one section's load; an error of the JSON library is reported and the load goes on.
+template <class F>
+void guardedLoad(const char* label, F load) {
+    try {
+        load();
+    } catch (const json::exception& error) {
+        std::cerr << "Error loading " << label << " config: " << error.what() << std::endl;
+    }
+}
+
+enum class ReadResult { Missing, Empty, Unusable, Read };
+
+// Reads and parses a file; `document` is what it holds when it is read.
+ReadResult readJsonFile(const std::string& path, json& document) {
+    std::string text;
+    switch (SafeFile::readAll(path, text)) {
+    case SafeFile::ReadResult::Missing: return ReadResult::Missing;
+    case SafeFile::ReadResult::Unreadable: return ReadResult::Unusable;
+    case SafeFile::ReadResult::Read: break;
+    }
+    if (text.empty()) return ReadResult::Empty;
+    document = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    return document.is_discarded() ? ReadResult::Unusable : ReadResult::Read;
+}
+
+// Leading decimal digits as a number; none give 0.
+int64_t leadingInteger(const std::string& text) {
+    int64_t number = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') break;
+        number = std::min<int64_t>(number * 10 + (c - '0'), INT32_MAX);
+    }
+    return number;
+}
 }  // namespace
 
+ConfigService::ConfigService() : lastSavedConfig(std::make_unique<json>(0)) {}
+ConfigService::~ConfigService() = default;
+
 ConfigService* ConfigService::getService() { return serviceInstance<ConfigService>(); }
+
+// ---- Folders ---------------------------------------------------------------------------------
 
 std::string ConfigService::appDataFolder() {
     // An empty variable counts as unset: it would otherwise put the user's files in the root folder.
@@ -22,15 +133,173 @@ std::string ConfigService::appDataFolder() {
     if (folder.empty()) folder = environment("HOME") + "/.local/share/Halcyra";
     std::replace(folder.begin(), folder.end(), '\\', '/');
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    std::error_code ignored;  // a folder that cannot be made shows when a file in it is written
+    fs::create_directories(folder + "/halcyra", ignored);
     return folder;
 }
 
 std::string ConfigService::userDataFolder() { return appDataFolder() + "/halcyra"; }
+std::string ConfigService::userDataPath(const std::string& suffix) { return userDataFolder() + suffix; }
+std::string ConfigService::configPath() { return formatString("%s/config.json", appDataFolder().c_str()); }
+std::string ConfigService::strandsFolder() { return userDataFolder() + "/strands/"; }
+std::string ConfigService::videosFolder() { return userDataFolder() + "/videos/"; }
+std::string ConfigService::templatesFolder() { return "misc/templates"; }
 
-std::vector<std::string> ConfigService::shaderFolders() const { return {}; }
+std::string ConfigService::shaderFolder(ShaderType type) {
+    return userDataFolder() + formatString("/shaders/%s", shaderTypeName(type).c_str());
+}
 
-void ConfigService::update() {}
-void ConfigService::checkForChanges() {}
-void ConfigService::saveNow() {}
-void ConfigService::markDirty() {}
-void ConfigService::loadDefault() {}
+std::vector<std::string> ConfigService::shaderFolders() const {
+    std::vector<std::string> folders;
+    for (ShaderType type : shaderFolderTypes) folders.push_back(shaderFolder(type));
+    return folders;
+}
+
+// ---- Saving ----------------------------------------------------------------------------------
+
+json ConfigService::currentConfig() {
+    slowSections.clear();
+    json document = json::object();
+    for (const char* key : gatherOrder) {
+        auto start = std::chrono::steady_clock::now();
+        ConfigurableService* service = sectionService(key);
+        document[key] = service ? service->config() : json();
+        int64_t ms = elapsedMs(start, std::chrono::steady_clock::now());
+        if (ms >= 20) slowSections += (slowSections.empty() ? "" : ", ") + std::string(key) + " " + std::to_string(ms);
+    }
+    if (openWorkspaceRecord)
+        document["workspace"] = {{"name", openWorkspaceRecord->name}, {"path", openWorkspaceRecord->path}};
+    document["configType"] = "full";
+    return document;
+}
+
+bool ConfigService::save(const std::string& path) {
+    if (isLoading) return false;
+    if (isConfigPathBlocked && path == configPath()) {
+        ofLogError("ConfigService") << "Failed to save config to: " << path
+                                    << " (an unreadable file there could not be kept aside)";
+        return false;
+    }
+    using Clock = std::chrono::steady_clock;
+    auto t0 = Clock::now();
+    json document = currentConfig();
+    auto t1 = Clock::now();
+    std::string text = document.dump(4, ' ', false, json::error_handler_t::ignore);
+    auto t2 = Clock::now();
+    std::string error;
+    bool isWritten = SafeFile::replaceContents(path, text, error);
+    if (isWritten) *lastSavedConfig = std::move(document);
+    auto t3 = Clock::now();
+
+    if (int64_t total = elapsedMs(t0, t3); total > 250) {
+        logMessage("[engine] slow save %d ms: build %d (%s), dump %d, write %d (%zu bytes)", static_cast<int>(total),
+                   static_cast<int>(elapsedMs(t0, t1)), slowSections.empty() ? "no slow section" : slowSections.c_str(),
+                   static_cast<int>(elapsedMs(t1, t2)), static_cast<int>(elapsedMs(t2, t3)), text.size());
+    }
+    if (!isWritten) ofLogError("ConfigService") << "Failed to save config to: " << path << " (" << error << ")";
+    return isWritten;
+}
+
+void ConfigService::saveNow() {
+    isDirty = false;
+    // A failed write stays pending and is tried again a second later.
+    if (!save(configPath())) markDirty();
+}
+
+void ConfigService::markDirty() {
+    dirtySince = ofGetElapsedTimef();
+    isDirty = true;
+}
+
+void ConfigService::update() {
+    SettingsStore::instance().saveIfDue(SettingsStore::Clock::now());
+    if (isDirty && ofGetElapsedTimef() - dirtySince >= 1.0f) saveNow();
+}
+
+void ConfigService::checkForChanges() {
+    if (currentConfig() != *lastSavedConfig) saveNow();
+}
+
+// ---- Loading ---------------------------------------------------------------------------------
+
+void ConfigService::load(const std::string& path) {
+    json document;
+    ReadResult result = readJsonFile(path, document);
+    if (result == ReadResult::Empty) return;
+    if (result == ReadResult::Unusable || (result == ReadResult::Read && !document.is_object())) {
+        // The next save would replace it: keep what the user had under another name first.
+        std::error_code ec;
+        if (fs::is_regular_file(path, ec) && SafeFile::setAside(path, "ConfigService").empty() &&
+            path == configPath())
+            isConfigPathBlocked = true;
+        if (result == ReadResult::Unusable) return;  // not JSON: nothing loaded
+    }
+    if (!document.is_object()) {
+        logMessage("Failed to parse JSON file.");
+        return;
+    }
+    loadDocument(document);
+}
+
+void ConfigService::loadDocument(const json& document) {
+    struct LoadingScope {
+        bool& flag;
+        explicit LoadingScope(bool& f) : flag(f) { flag = true; }
+        ~LoadingScope() { flag = false; }  // also when a loader throws something that is not a JSON error
+    } scope(isLoading);
+
+    for (const Section& section : loadOrder) {
+        auto member = document.find(section.key);
+        if (member == document.end() || !member->is_object()) continue;
+        guardedLoad(section.label, [&] { section.service()->loadConfig(*member); });
+    }
+    auto member = document.find("workspace");
+    if (member != document.end() && member->is_object()) {
+        guardedLoad("Workspace", [&] {
+            const json& record = *member;
+            json name = record.contains("name") ? record["name"] : json();
+            json path = record.contains("path") ? record["path"] : json();
+            openWorkspaceRecord = std::make_shared<Workspace>(Workspace{name.get<std::string>(), path.get<std::string>()});
+        });
+    }
+    applySettings();
+}
+
+void ConfigService::loadDefault() { load(configPath()); }
+
+// ---- Workspace files -------------------------------------------------------------------------
+
+bool ConfigService::saveWorkspace(const std::string& path, const std::string& name) {
+    // A workspace file never names itself: only config.json records which workspace is open.
+    std::shared_ptr<const Workspace> previous = std::move(openWorkspaceRecord);
+    openWorkspaceRecord.reset();
+    bool isSaved = save(path);
+    openWorkspaceRecord = isSaved ? std::make_shared<Workspace>(Workspace{name, path}) : previous;
+    if (isSaved) markDirty();  // so the next config.json names it
+    return isSaved;
+}
+
+bool ConfigService::openWorkspace(const std::string& path) {
+    json document;
+    if (readJsonFile(path, document) != ReadResult::Read || !document.is_object()) {
+        ofLogError("ConfigService") << "Failed to open workspace: " << path;
+        return false;
+    }
+    document.erase("workspace");
+    // An empty graph is saved as null sections; opening it must still replace the current graph.
+    for (const char* key : {"sources", "shaders", "connections"})
+        if (document.contains(key) && document[key].is_null()) document[key] = json::object();
+    loadDocument(document);
+    openWorkspaceRecord = std::make_shared<Workspace>(Workspace{fs::path(path).stem().string(), path});
+    markDirty();  // so the next config.json names it
+    return true;
+}
+
+// ---- Engine settings -------------------------------------------------------------------------
+
+void ConfigService::applySettings() {
+    SettingsStore& store = SettingsStore::instance();
+    if (!store.isLoaded()) return;
+    int64_t frameRate = leadingInteger(store.stringValue("output.frameRate"));
+    targetFrameRate.store(static_cast<int32_t>(frameRate < 2 ? 1 : frameRate));
+}

@@ -1,7 +1,17 @@
 #pragma once
-// The workspace configuration (config.json) and the per-user folder layout.
+// The workspace configuration (config.json), workspace files and the per-user folder layout.
+//
+// Threads: everything runs on the engine thread (during start-up on the thread that sets the engine
+// up), except markDirty, which any thread may call: it only stores an atomic flag and time.
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/core/Workspace.h"
+#include "engine/effects/generators/ShaderTypes.h"
 
 class ConfigService {
 public:
@@ -9,23 +19,65 @@ public:
 
     // HALCYRA_APPDATA when set and not empty; else LOCALAPPDATA + "/Halcyra"; else
     // $XDG_DATA_HOME/Halcyra; else $HOME/.local/share/Halcyra. Forward slashes, no trailing one.
+    // Creates its "halcyra" subfolder (failures ignored).
     static std::string appDataFolder();
     // appDataFolder() + "/halcyra": the engine's own files.
     static std::string userDataFolder();
-
-    // Per-effect folders created at start-up.
+    static std::string userDataPath(const std::string& suffix);
+    static std::string configPath();
+    static std::string strandsFolder();  // ends with "/"
+    static std::string videosFolder();   // ends with "/"
+    // Relative to the data folder.
+    static std::string templatesFolder();
+    static std::string shaderFolder(ShaderType type);
+    // Per-effect folders created at start-up, one for each effect of the catalogue's lists.
     std::vector<std::string> shaderFolders() const;
 
-    // Once per frame step: saves when a change has waited long enough.
-    void update();
-    // The periodic comparison of the workspace with its last saved copy.
-    void checkForChanges();
+    // The whole workspace as one document, every section gathered from its service.
+    nlohmann::json currentConfig();
+    // Writes the workspace document to `path` through a temporary file. False when nothing was
+    // written (a load is running, or the write failed: the old file is then untouched).
+    bool save(const std::string& path);
+    // Writes config.json now; a failed write stays pending.
     void saveNow();
+    // A service changed something that belongs in the workspace. Cheap; any thread.
     void markDirty();
+    // Once per frame step: the settings' deferred save, then config.json one second after the last
+    // of a burst of changes.
+    void update();
+    // The periodic comparison: saves config.json when the workspace drifted from the last save.
+    void checkForChanges();
+    // Hands each section of a workspace document to its service, then applies the engine settings.
+    void load(const std::string& path);
     void loadDefault();
 
+    // Workspace files the user saves and opens. Neither touches the open workspace on failure.
+    bool saveWorkspace(const std::string& path, const std::string& name);
+    bool openWorkspace(const std::string& path);
+    std::shared_ptr<const Workspace> workspace() const { return openWorkspaceRecord; }
+    void setWorkspace(std::shared_ptr<const Workspace> record) { openWorkspaceRecord = std::move(record); }
+    void clearWorkspace() { openWorkspaceRecord.reset(); }
+
+    // Pushes the stored engine settings into the services that act on them; nothing until the
+    // settings store counts as loaded.
+    void applySettings();
+
 private:
-    ConfigService() = default;
+    ConfigService();
+    ~ConfigService();
     template <class T>
     friend T* serviceInstance(void (*)(T&));
+
+    void loadDocument(const nlohmann::json& document);
+
+    // Any thread.
+    std::atomic<bool> isDirty{false};
+    std::atomic<float> dirtySince{0.0f};  // kit elapsed seconds of the last markDirty
+
+    // Engine thread only.
+    std::shared_ptr<const Workspace> openWorkspaceRecord;
+    bool isLoading = false;
+    std::unique_ptr<nlohmann::json> lastSavedConfig;  // the number 0 until the first save
+    std::string slowSections;                         // from the last currentConfig
+    bool isConfigPathBlocked = false;                 // an unreadable config.json could not be moved aside
 };

@@ -8,31 +8,19 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/SettingsStore.h"
+#include "tests/core/SettingsTestFiles.h"
 #include "tests/support/TestSupport.h"
 
 using nlohmann::json;
 using halcyra::test::LogCapture;
+using halcyra::test::readText;
+using halcyra::test::setAsideFiles;
+using halcyra::test::writeText;
 using halcyra::test::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeText(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 json readJson(const fs::path& path) { return json::parse(readText(path)); }
-
-std::vector<fs::path> setAsideFiles(const fs::path& folder) {
-    std::vector<fs::path> found;
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().filename().string().find(".corrupt-") != std::string::npos) found.push_back(entry.path());
-    return found;
-}
 }  // namespace
 
 TEST(SettingsStore, SetValidatesAndNormalisesEveryKind) {

@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/api/EngineThread.h"
+#include "engine/core/ConfigService.h"
+#include "engine/core/EnginePreferences.h"
+#include "engine/core/SettingsStore.h"
+#include "engine/kit/ofUtils.h"
+#include "tests/core/SettingsTestFiles.h"
+#include "tests/support/TestSupport.h"
+
+using nlohmann::json;
+using halcyra::test::LogCapture;
+using halcyra::test::readText;
+using halcyra::test::setAsideFiles;
+using halcyra::test::writeText;
+using halcyra::test::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+// Every case runs in a process of its own, so the service and the settings store start fresh.
+class ConfigServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("HALCYRA_APPDATA", appData.path().c_str(), 1);
+        ofSetElapsedTimeSource([this] { return seconds; });
+    }
+    void TearDown() override { ofSetElapsedTimeSource({}); }
+
+    fs::path configFile() const { return appData.path() / "config.json"; }
+    json savedConfig() const { return json::parse(readText(configFile())); }
+
+    // Runs frame-step updates from now until `until`, 0.1 s apart.
+    void runUntil(double until) {
+        while (seconds < until - 1e-9) {
+            seconds += 0.1;
+            ConfigService::getService()->update();
+        }
+    }
+
+    TempDir appData;
+    double seconds = 100.0;
+};
+}  // namespace
+
+TEST_F(ConfigServiceTest, FoldersFollowTheAppDataVariable) {
+    setenv("HALCYRA_APPDATA", "C:\\Users\\me\\Halcyra\\", 1);
+    EXPECT_EQ(ConfigService::appDataFolder(), "C:/Users/me/Halcyra");
+
+    setenv("HALCYRA_APPDATA", "", 1);  // empty counts as unset, never the root folder
+    setenv("LOCALAPPDATA", appData.path().c_str(), 1);
+    EXPECT_EQ(ConfigService::appDataFolder(), appData.path().string() + "/Halcyra");
+    unsetenv("LOCALAPPDATA");
+
+    setenv("HALCYRA_APPDATA", appData.path().c_str(), 1);
+    std::string root = appData.path().string();
+    EXPECT_EQ(ConfigService::configPath(), root + "/config.json");
+    EXPECT_EQ(ConfigService::userDataFolder(), root + "/halcyra");
+    EXPECT_TRUE(fs::is_directory(root + "/halcyra"));
+    EXPECT_EQ(ConfigService::strandsFolder(), root + "/halcyra/strands/");
+    EXPECT_EQ(ConfigService::videosFolder(), root + "/halcyra/videos/");
+    EXPECT_EQ(ConfigService::shaderFolder(101), root + "/halcyra/shaders/Blur");
+
+    std::vector<std::string> folders = ConfigService::getService()->shaderFolders();
+    ASSERT_EQ(folders.size(), 79u);
+    EXPECT_EQ(folders.front(), root + "/halcyra/shaders/HSB");
+    EXPECT_EQ(folders.back(), root + "/halcyra/shaders/Autotangent");
+    EXPECT_EQ(std::count(folders.begin(), folders.end(), root + "/halcyra/shaders/Glitch"), 2);
+}
+
+TEST_F(ConfigServiceTest, BurstOfChangesIsWrittenOnceASecondAfterTheLast) {
+    ConfigService* config = ConfigService::getService();
+    for (int i = 0; i < 3; ++i) {
+        config->markDirty();
+        runUntil(seconds + 0.4);
+    }
+    EXPECT_FALSE(fs::exists(configFile()));  // 0.4 s after the third change
+    runUntil(seconds + 0.5);
+    EXPECT_FALSE(fs::exists(configFile()));  // 0.9 s
+    runUntil(seconds + 0.1);
+    ASSERT_TRUE(fs::exists(configFile()));   // 1.0 s
+
+    // Sorted members, 4-blank indentation, LF line ends, null for empty sections, no final line end.
+    std::string text = readText(configFile());
+    EXPECT_EQ(text.rfind("{\n    \"audio\": ", 0), 0u) << text;
+    EXPECT_EQ(text.back(), '}');
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    json document = json::parse(text);
+    EXPECT_EQ(document["configType"], "full");
+    EXPECT_TRUE(document["connections"].is_null());
+    EXPECT_FALSE(document.contains("workspace"));
+    EXPECT_EQ(document.size(), 11u);
+    EXPECT_EQ(text, document.dump(4));  // nothing but the library's own sorted form
+
+    fs::remove(configFile());
+    runUntil(seconds + 5);
+    EXPECT_FALSE(fs::exists(configFile()));  // nothing pending any more
+}
+
+TEST_F(ConfigServiceTest, PeriodicComparisonSavesOnlyWhenTheWorkspaceDrifted) {
+    ConfigService* config = ConfigService::getService();
+    config->checkForChanges();  // nothing saved yet: the first comparison saves
+    ASSERT_TRUE(fs::exists(configFile()));
+    fs::remove(configFile());
+    config->checkForChanges();
+    EXPECT_FALSE(fs::exists(configFile()));
+    config->setWorkspace(std::make_shared<Workspace>(Workspace{"set", "/shows/set.json"}));
+    config->checkForChanges();
+    EXPECT_EQ(savedConfig()["workspace"], json({{"name", "set"}, {"path", "/shows/set.json"}}));
+}
+
+TEST_F(ConfigServiceTest, SavedWorkspaceFileOmitsItselfAndTheNextConfigNamesIt) {
+    ConfigService* config = ConfigService::getService();
+    config->setWorkspace(std::make_shared<Workspace>(Workspace{"old", "/shows/old.json"}));
+    fs::path file = appData.path() / "shows" / "gig.json";
+    ASSERT_TRUE(config->saveWorkspace(file.string(), "gig"));
+    json saved = json::parse(readText(file));
+    EXPECT_FALSE(saved.contains("workspace"));
+    EXPECT_EQ(saved["configType"], "full");
+    ASSERT_TRUE(config->workspace());
+    EXPECT_EQ(config->workspace()->name, "gig");
+
+    runUntil(seconds + 1.1);
+    EXPECT_EQ(savedConfig()["workspace"], json({{"name", "gig"}, {"path", file.string()}}));
+
+    // A workspace that could not be written does not become the open one.
+    LogCapture log;
+    writeText(appData.path() / "plain", "x");
+    EXPECT_FALSE(config->saveWorkspace((appData.path() / "plain" / "w.json").string(), "w"));
+    EXPECT_EQ(config->workspace()->name, "gig");
+    EXPECT_TRUE(log.contains("ConfigService", "Failed to save config to: "));
+}
+
+TEST_F(ConfigServiceTest, FailedWriteKeepsTheOldFileAndRetries) {
+    ConfigService* config = ConfigService::getService();
+    config->saveNow();
+    std::string before = readText(configFile());
+    fs::create_directory(configFile().string() + ".tmp");  // stands in for a full or read-only disk
+
+    LogCapture log;
+    config->setWorkspace(std::make_shared<Workspace>(Workspace{"w", "/w.json"}));
+    config->markDirty();
+    runUntil(seconds + 1.1);
+    EXPECT_TRUE(log.contains("ConfigService", "Failed to save config to: " + configFile().string()));
+    EXPECT_EQ(readText(configFile()), before);
+
+    fs::remove(configFile().string() + ".tmp");
+    runUntil(seconds + 1.1);  // the change stayed pending
+    EXPECT_EQ(savedConfig()["workspace"]["name"], "w");
+}
+
+TEST_F(ConfigServiceTest, SectionErrorsAreReportedAndLaterSectionsStillLoad) {
+    writeText(configFile(), R"({"parameters": {}, "shaders": 5, "workspace": {"name": "live", "path": "/live.json"},
+                                "configType": "strand", "extra": [1]})");
+    ConfigService* config = ConfigService::getService();
+    testing::internal::CaptureStderr();
+    config->loadDefault();
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors.rfind("Error loading Parameters config: [json.exception.", 0), 0u) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    ASSERT_TRUE(config->workspace());
+    EXPECT_EQ(config->workspace()->name, "live");
+
+    // A workspace record without a name is reported and leaves the open workspace as it was.
+    writeText(configFile(), R"({"parameters": {}, "workspace": {"path": "/other.json"}})");
+    testing::internal::CaptureStderr();
+    config->load(configFile().string());
+    errors = testing::internal::GetCapturedStderr();
+    size_t parameters = errors.find("Error loading Parameters config: ");
+    size_t workspace = errors.find("Error loading Workspace config: [json.exception.type_error.302] type must be "
+                                   "string, but is null\n");
+    ASSERT_NE(parameters, std::string::npos) << errors;
+    ASSERT_NE(workspace, std::string::npos) << errors;
+    EXPECT_LT(parameters, workspace);  // sections load in their fixed order
+    EXPECT_EQ(config->workspace()->name, "live");
+}
+
+TEST_F(ConfigServiceTest, UnreadableConfigIsKeptAsideBeforeItCanBeReplaced) {
+    struct Case {
+        const char* text;
+        bool isKept;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {R"({"layout": {"resolution": 4}, "work)", true, ""},  // truncated
+        {"[]", true, "Failed to parse JSON file.\n"},
+        {"", false, ""},
+    };
+    for (const Case& c : cases) {
+        for (const fs::path& kept : setAsideFiles(appData.path())) fs::remove(kept);
+        writeText(configFile(), c.text);
+        LogCapture log;
+        testing::internal::CaptureStdout();
+        ConfigService::getService()->loadDefault();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed) << c.text;
+
+        std::vector<fs::path> kept = setAsideFiles(appData.path());
+        ASSERT_EQ(kept.size(), c.isKept ? 1u : 0u) << c.text;
+        if (!c.isKept) continue;
+        EXPECT_EQ(readText(kept[0]), c.text);
+        ASSERT_EQ(log.entries().size(), 1u);
+        EXPECT_NE(log.entries()[0].message.find(kept[0].string()), std::string::npos);
+        ConfigService::getService()->saveNow();
+        EXPECT_EQ(savedConfig()["configType"], "full");
+        EXPECT_EQ(readText(kept[0]), c.text);
+    }
+
+    fs::remove(configFile());
+    testing::internal::CaptureStdout();
+    ConfigService::getService()->loadDefault();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to parse JSON file.\n");
+}
+
+TEST_F(ConfigServiceTest, OpenedWorkspaceIsNamedAfterItsOwnFile) {
+    ConfigService* config = ConfigService::getService();
+    fs::path file = appData.path() / "shows" / "Late Set.json";
+    writeText(file, R"({"shaders": null, "sources": null, "connections": null,
+                        "workspace": {"name": "other", "path": "/elsewhere.json"}, "configType": "full"})");
+    ASSERT_TRUE(config->openWorkspace(file.string()));
+    EXPECT_EQ(config->workspace()->name, "Late Set");
+    EXPECT_EQ(config->workspace()->path, file.string());
+    runUntil(seconds + 1.1);
+    EXPECT_EQ(savedConfig()["workspace"]["name"], "Late Set");
+
+    LogCapture log;
+    writeText(file, R"({"shaders": )");
+    EXPECT_FALSE(config->openWorkspace(file.string()));
+    EXPECT_FALSE(config->openWorkspace((appData.path() / "missing.json").string()));
+    EXPECT_EQ(config->workspace()->name, "Late Set");
+    EXPECT_EQ(readText(file), R"({"shaders": )");  // a file that is only read is never moved
+    EXPECT_TRUE(log.contains("ConfigService", "Failed to open workspace: "));
+}
+
+TEST_F(ConfigServiceTest, SettingsApplyOnlyOnceTheStoreIsLoaded) {
+    SettingsStore& store = SettingsStore::instance();
+    ConfigService* config = ConfigService::getService();
+    targetFrameRate = 60;
+    store.set("output.frameRate", "24");
+    config->applySettings();
+    EXPECT_EQ(targetFrameRate.load(), 60);
+    store.setLoaded(true);
+    config->applySettings();
+    EXPECT_EQ(targetFrameRate.load(), 24);
+}
+
+TEST_F(ConfigServiceTest, FirstStartWritesSettingsAndReappliesOnChange) {
+    targetFrameRate = 60;
+    EnginePreferences::setup();
+    fs::path preferences = appData.path() / "halcyra" / "preferences.json";
+    ASSERT_TRUE(fs::exists(preferences));
+    EXPECT_TRUE(SettingsStore::instance().isLoaded());
+    EXPECT_EQ(json::parse(readText(preferences))["version"], 1);
+
+    EXPECT_TRUE(SettingsStore::instance().set("output.frameRate", "120"));
+    EXPECT_EQ(targetFrameRate.load(), 120);
+    SettingsStore::instance().set("appearance.theme", "ember");  // not an engine setting: nothing re-applied
+    EXPECT_EQ(targetFrameRate.load(), 120);
+
+    runUntil(seconds + 0.1);  // update runs the settings' deferred save
+    std::this_thread::sleep_for(SettingsStore::saveDelay);
+    runUntil(seconds + 0.1);
+    EXPECT_EQ(json::parse(readText(preferences))["values"]["output.frameRate"], "120");
+}
+
+TEST_F(ConfigServiceTest, StartWithStoredSettingsAppliesThem) {
+    writeText(appData.path() / "halcyra" / "preferences.json", R"({"values": {"output.frameRate": "30"}})");
+    targetFrameRate = 60;
+    EnginePreferences::setup();
+    EXPECT_EQ(targetFrameRate.load(), 30);
+}
