@@ -35,6 +35,7 @@ constexpr int kHardResetChecks = 21;
 constexpr double kHintOffsetLimit = 0.35;
 constexpr double kHintOffsetDecay = 1.0 - 6.0 / (8.0 * kOnsetRateHz);
 constexpr double kBeatTimeOffsetSeconds = 512.0 / kAnalysisRateHz + 0.016;
+constexpr double kDoubleTimeEvidence = 0.9;
 constexpr double kTempoRatios[] = {2.0, 0.5, 1.5, 2.0 / 3.0, 3.0, 1.0 / 3.0, 4.0 / 3.0, 0.75};
 constexpr int kResampleTaps = 32;   // i = -15 .. 16 around the read position
 constexpr size_t kResamplerHistory = 16;
@@ -399,6 +400,7 @@ void BeatTracker::estimateTempo() {
         CombResult result = evaluateComb(lag, n);
         if (result.score > winner.score) winner = result;
     }
+    if (winner.score > 0.0) winner = preferDoubleTime(winner, n);
     if (winner.score > 0.0) {
         decideTempo(kLagTimesBpm / winner.lag, winner.score);
         if (isLocked && onsets.size() >= kMinOnsets && confidence >= kConfidenceNeeded) {
@@ -497,7 +499,19 @@ BeatTracker::CombResult BeatTracker::evaluateComb(double lag, size_t n) {
             }
         }
     }
-    return {lag, comb(phase) / weightSum / normaliser * prior, phase};
+    return {lag, comb(phase) / weightSum / normaliser * prior, phase, prior};
+}
+
+// The prior centred on 120 BPM favours the slower of two tempos an octave apart whenever the comb
+// finds both equally strong, which for a steady beat above ~170 BPM means locking at half tempo.
+// Equal evidence at half the lag means every beat of the faster grid is really there: take it.
+// A tapped hint decides octaves itself, so this stays out of its way.
+BeatTracker::CombResult BeatTracker::preferDoubleTime(const CombResult& winner, size_t n) {
+    if (hintTempo > 0.0 || winner.lag / 2.0 < kMinLag) return winner;
+    CombResult faster = evaluateComb(refineLag(winner.lag / 2.0, n), n);
+    if (std::fabs(faster.lag * 2.0 / winner.lag - 1.0) > 0.04) return winner;
+    double rawFaster = faster.score / faster.prior, rawWinner = winner.score / winner.prior;
+    return rawFaster >= kDoubleTimeEvidence * rawWinner ? faster : winner;
 }
 
 void BeatTracker::decideTempo(double estimate, double score) {

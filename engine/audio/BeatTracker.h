@@ -54,6 +54,7 @@ private:
         double lag = 0.0;
         double score = 0.0;
         double phaseOffset = 0.0;  // onset frames back from the newest value to the last beat
+        double prior = 1.0;        // the tempo prior that weighs `score`
     };
 
     void applyPendingHint();
@@ -69,6 +70,8 @@ private:
     void smoothWindow(size_t count);
     double refineLag(double lag, size_t windowLength) const;
     CombResult evaluateComb(double lag, size_t windowLength);
+    // The comb at half the winner's lag when, prior aside, it explains the onsets as well.
+    CombResult preferDoubleTime(const CombResult& winner, size_t windowLength);
 
     SteadyClock clock;  // set at construction, read-only after
 

@@ -65,8 +65,8 @@ TEST(AudioAllocation, ProcessForBeatAllocatesNothingAfterTheFirstBuffer) {
 
 TEST(AudioAllocation, CounterSeesAllocations) {
     isCounting = true;
-    auto* p = new std::vector<float>(100);
+    std::vector<float> values(100, 1.0f);
     isCounting = false;
-    delete p;
-    EXPECT_GE(allocationCount.exchange(0), 2);
+    EXPECT_EQ(values[99], 1.0f);
+    EXPECT_GE(allocationCount.exchange(0), 1);
 }

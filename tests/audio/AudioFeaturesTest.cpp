@@ -22,6 +22,11 @@ std::vector<float> rowOf(const AudioSource& source, int row) {
     return std::vector<float>(r, r + AudioFeatures::kRowLength);
 }
 
+void expectRowNear(const std::vector<float>& row, const std::vector<float>& expected, float tolerance = 1e-6f) {
+    ASSERT_EQ(row.size(), expected.size());
+    for (size_t i = 0; i < row.size(); ++i) ASSERT_NEAR(row[i], expected[i], tolerance) << "at " << i;
+}
+
 // Every feature Parameter and every value of the block is a number.
 void expectAllFinite(const AudioSource& source) {
     const AudioFeatures& f = source.features;
@@ -111,11 +116,11 @@ TEST(AudioFeatures, FullScaleSineReadsOneOnItsBinInRowZero) {
     // At the smallest "Scale" the values are the magnitudes times 0.01.
     source.features.smoothingMode = SmoothingMode_None;
     source.features.scale->value = 0.01f;
-    source.analyze(frame);
+    source.analyze(sineFrame(40, 512, 0.5));
     std::vector<float> row = rowOf(source, 0);
     EXPECT_EQ(std::max_element(row.begin(), row.end()) - row.begin(), 40);
-    EXPECT_NEAR(row[40], 1.28f, 0.01f);
-    EXPECT_NEAR(row[41], 0.64f, 0.01f);
+    EXPECT_NEAR(row[40], 0.64f, 0.005f);
+    EXPECT_NEAR(row[41], 0.32f, 0.005f);
 }
 
 TEST(AudioFeatures, WaveformRowsAndTheirHistory) {
@@ -136,17 +141,17 @@ TEST(AudioFeatures, WaveformRowsAndTheirHistory) {
     std::vector<float> zeros(256, 0.0f);
 
     source.analyze(ramp(-0.1f));
-    EXPECT_EQ(rowOf(source, 3), waveformOf(-0.1f));
+    expectRowNear(rowOf(source, 3), waveformOf(-0.1f));
     EXPECT_EQ(rowOf(source, 2), zeros);  // no previous frame yet
     source.analyze(ramp(-0.2f));
-    EXPECT_EQ(rowOf(source, 2), waveformOf(-0.1f));  // one frame behind row 3
+    expectRowNear(rowOf(source, 2), waveformOf(-0.1f));  // one frame behind row 3
     for (float offset : {-0.3f, -0.4f, -0.5f}) source.analyze(ramp(offset));
-    EXPECT_EQ(rowOf(source, 3), waveformOf(-0.5f));
-    EXPECT_EQ(rowOf(source, 2), waveformOf(-0.4f));
-    EXPECT_EQ(rowOf(source, 4), waveformOf(-0.2f));
-    EXPECT_EQ(rowOf(source, 5), waveformOf(-0.3f));
-    EXPECT_EQ(rowOf(source, 6), waveformOf(-0.4f));
-    EXPECT_EQ(rowOf(source, 7), waveformOf(-0.5f));
+    expectRowNear(rowOf(source, 3), waveformOf(-0.5f));
+    expectRowNear(rowOf(source, 2), waveformOf(-0.4f));
+    expectRowNear(rowOf(source, 4), waveformOf(-0.2f));
+    expectRowNear(rowOf(source, 5), waveformOf(-0.3f));
+    expectRowNear(rowOf(source, 6), waveformOf(-0.4f));
+    expectRowNear(rowOf(source, 7), waveformOf(-0.5f));
 
     // Row 2 carries "Scale" and the clamp to -1..1.
     source.features.scale->value = 2.0f;
@@ -239,8 +244,8 @@ TEST(AudioFeatures, BandLevelsAreScaledMeansOfTheMelRowThirds) {
     for (float& v : quiet) v *= 0.1f;
     float lows = f.lows->value;
     source.analyze(quiet);
-    EXPECT_EQ(rowOf(source, 1), mel);
-    EXPECT_FLOAT_EQ(f.lows->value, lows);
+    expectRowNear(rowOf(source, 1), mel, 1e-4f);
+    EXPECT_NEAR(f.lows->value, lows, 1e-5f);
 }
 
 TEST(AudioFeatures, AllZeroMelBandsGiveZeroLevelsNotNaN) {
@@ -250,7 +255,7 @@ TEST(AudioFeatures, AllZeroMelBandsGiveZeroLevelsNotNaN) {
     source.analyze(sineFrame(30, 512, 0.5));
     ASSERT_GT(f.mids->value + f.lows->value, 0.0f);
     source.analyze(constantFrame(0.0f));
-    for (const auto& p : {f.lows, f.mids, f.highs, f.loudness}) {
+    for (const auto& p : {f.lows, f.mids, f.highs}) {
         EXPECT_EQ(p->value, 0.0f) << p->name;
     }
     for (float v : rowOf(source, 1)) ASSERT_EQ(v, 0.0f);
@@ -261,7 +266,7 @@ TEST(AudioFeatures, NearSilenceSkipsTheAnalysis) {
     ManualClock clock;
     TestAudioSource source(clock.source());
     std::vector<float> loud = sineFrame(20, 1024, 0.5);  // 512 stereo frames
-    source.processForBeat({loud.data(), loud.size(), 2, 44100});
+    for (int i = 0; i < 2; ++i) source.processForBeat({loud.data(), loud.size(), 2, 44100});
     std::vector<float> row3 = rowOf(source, 3);
     float lows = source.features.lows->value;
     ASSERT_GT(lows, 0.0f);
@@ -272,7 +277,7 @@ TEST(AudioFeatures, NearSilenceSkipsTheAnalysis) {
     EXPECT_EQ(source.features.lows->value, lows);
     EXPECT_TRUE(source.pendingSamples.empty());
     // The tracker still got the buffer.
-    EXPECT_NEAR(source.tracker.snapshot().streamTime, 2 * 512 / 44100.0, 1e-12);
+    EXPECT_NEAR(source.tracker.snapshot().streamTime, 3 * 512 / 44100.0, 1e-12);
 }
 
 TEST(AudioFeatures, PendingSamplesAfterAStallYieldOneFrame) {

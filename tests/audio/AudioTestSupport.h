@@ -41,7 +41,8 @@ inline std::filesystem::path makeBeatLoop(const std::filesystem::path& folder, c
     long sound = kind == "click" ? rateHz / 50 : rateHz * 15 / 100;
     std::string synth = kind == "click" ? "sine 1000" : "sine 150:40";
     long beats = static_cast<long>(seconds * bpm / 60.0);
-    std::string command = "sox -q -n -r " + std::to_string(rateHz) + " -c " + std::to_string(channels) + " -b 16 '" +
+    // The rate and channels stand before -n so that the synth itself runs at that rate.
+    std::string command = "sox -q -r " + std::to_string(rateHz) + " -c " + std::to_string(channels) + " -n -b 16 '" +
                           path.string() + "' synth " + std::to_string(sound) + "s " + synth + " vol 0.8 fade 0 " +
                           std::to_string(sound) + "s " + std::to_string(sound * 3 / 4) + "s pad 0 " +
                           std::to_string(period - sound) + "s repeat " + std::to_string(beats - 1);

@@ -59,7 +59,7 @@ TEST_P(BeatTrackerLockTest, LocksWithinOneBpmBeforeEightSeconds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Loops, BeatTrackerLockTest,
-                         ::testing::Values(LoopCase{"click", 100, 44100, 2}, LoopCase{"click", 120, 44100, 2},
+                         ::testing::Values(LoopCase{"click", 87, 44100, 2}, LoopCase{"click", 100, 44100, 2}, LoopCase{"click", 120, 44100, 2},
                                            LoopCase{"click", 128, 44100, 2}, LoopCase{"click", 174, 44100, 2},
                                            LoopCase{"kick", 100, 48000, 1}, LoopCase{"kick", 120, 48000, 2},
                                            LoopCase{"kick", 128, 48000, 2}, LoopCase{"kick", 174, 48000, 2}),
@@ -239,4 +239,25 @@ TEST(BeatTracker, NonFiniteSamplesCountAsZero) {
     EXPECT_EQ(sa.confidence, sb.confidence);
     EXPECT_EQ(sa.beatCount, sb.beatCount);
     EXPECT_TRUE(std::isfinite(sa.phase));
+}
+
+TEST(BeatTracker, PhaseFollowsTheBeats) {
+    TempDir dir;
+    for (double bpm : {100.0, 120.0, 174.0}) {
+        DecodedAudio audio = makeLoop(dir, "click", bpm, 44100, 2, 16.0);
+        ManualClock clock;
+        TestAudioSource source(clock.source());
+        double worst = 0.0;
+        feedSource(source, audio, clock, 512, [&](double seconds) {
+            BeatTrackerSnapshot s = source.tracker.snapshot();
+            if (seconds > 10.0) {
+                // The clicks start at 0 s, one every beat.
+                double expected = s.streamTime * bpm / 60.0;
+                double error = s.phase - (expected - std::floor(expected));
+                worst = std::max(worst, std::fabs(error - std::floor(error + 0.5)));
+            }
+            return true;
+        });
+        EXPECT_LT(worst, 0.05) << bpm;
+    }
 }
