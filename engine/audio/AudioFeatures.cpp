@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/audio/SpectrumAnalyzer.h"
+#include "engine/parameters/Oscillator.h"
 #include "engine/parameters/Parameter.h"
 
 namespace {
@@ -37,6 +38,11 @@ AudioFeatures::AudioFeatures(int64_t nowNs)
       release(makeParameter("Release", 0.25f, 0.0f, 2.0f)),
       scale(makeParameter("Scale", 1.0f, 0.01f, 2.0f)),
       loudnessScale(makeParameter("Loudness Scale", 1.0f, 0.1f, 5.0f)),
+      loudnessOscillator(std::make_shared<ValueOscillator>(loudness)),
+      pulseOscillator(std::make_shared<PulseOscillator>(pulse)),
+      highsOscillator(std::make_shared<ValueOscillator>(highs)),
+      midsOscillator(std::make_shared<ValueOscillator>(mids)),
+      lowsOscillator(std::make_shared<ValueOscillator>(lows)),
       lastAnalysisTime(nowNs),
       loudnessDetector(loudness),
       highsDetector(highs),

@@ -13,7 +13,9 @@
 #include "engine/audio/PulseDetector.h"
 
 class Parameter;
+class PulseOscillator;
 class SpectrumAnalyzer;
+class ValueOscillator;
 
 // `BpmMode`: who drives tempo and phase.
 enum BpmMode : int {
@@ -69,6 +71,13 @@ public:
     std::shared_ptr<Parameter> release;
     std::shared_ptr<Parameter> scale;
     std::shared_ptr<Parameter> loudnessScale;
+
+    // Plot-only recorders of the features (engine thread).
+    std::shared_ptr<ValueOscillator> loudnessOscillator;
+    std::shared_ptr<PulseOscillator> pulseOscillator;
+    std::shared_ptr<ValueOscillator> highsOscillator;
+    std::shared_ptr<ValueOscillator> midsOscillator;
+    std::shared_ptr<ValueOscillator> lowsOscillator;
 
     // Written by the analysis (sample thread).
     std::vector<float> rawMelValues;        // 11 mel values relative to the largest

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/parameters/Oscillator.h"
 #include "engine/parameters/Parameter.h"
 
 PulseDetector::PulseDetector(std::shared_ptr<Parameter> level)
@@ -10,7 +11,9 @@ PulseDetector::PulseDetector(std::shared_ptr<Parameter> level)
       pulseThreshold(std::make_shared<Parameter>("pulseThreshold", 0.6f, 0.0f, 1.0f, ParameterType_Float)),
       release(std::make_shared<Parameter>("Release", 0.6f, 0.0f, 1.0f, ParameterType_Float)),
       level(std::move(level)),
-      autoPulse(std::make_shared<Parameter>("autoPulse", 0.0f, 0.0f, 1.0f, ParameterType_Float)) {}
+      autoPulse(std::make_shared<Parameter>("autoPulse", 0.0f, 0.0f, 1.0f, ParameterType_Float)),
+      autoPulseOscillator(std::make_shared<ValueOscillator>(autoPulse)),
+      thresholdOscillator(std::make_shared<ValueOscillator>(pulseThreshold)) {}
 
 bool PulseDetector::Window::push(double value, double& dropped) {
     size_t capacity = values.size();

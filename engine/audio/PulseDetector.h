@@ -5,6 +5,7 @@
 #include <vector>
 
 class Parameter;
+class ValueOscillator;
 
 class PulseDetector {
 public:
@@ -27,6 +28,9 @@ public:
     std::shared_ptr<Parameter> release;
     std::shared_ptr<Parameter> level;
     std::shared_ptr<Parameter> autoPulse;
+    // Plot-only recorders (engine thread).
+    std::shared_ptr<ValueOscillator> autoPulseOscillator;
+    std::shared_ptr<ValueOscillator> thresholdOscillator;
 
     static constexpr size_t kMeanWindowLength = 2;
     static constexpr size_t kRangeWindowLength = 800;

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/parameters/Oscillator.h"
 #include "engine/parameters/Parameter.h"
 #include "tests/audio/AudioTestSupport.h"
 
@@ -68,6 +69,8 @@ TEST(AudioFeatures, NewSourceDefaults) {
     for (const auto& p : f.drivers) drivers.push_back(p->name);
     EXPECT_EQ(drivers, (std::vector<std::string>{"BPM", "Loudness", "Highs", "Mids", "Lows"}));
     EXPECT_EQ(f.pulseDetectors[1]->level, f.lows);
+    EXPECT_EQ(f.loudnessOscillator->feature, f.loudness);
+    EXPECT_EQ(f.pulseOscillator->feature, f.pulse);
     EXPECT_EQ(f.loudnessDetector.release->value, 0.6f);
     EXPECT_FALSE(source.active);
     source.toggle();

@@ -261,3 +261,23 @@ TEST(BeatTracker, PhaseFollowsTheBeats) {
         EXPECT_LT(worst, 0.05) << bpm;
     }
 }
+
+TEST(BeatTracker, ChangedTempoTakesOverAfterAgreeingEstimates) {
+    TempDir dir;
+    DecodedAudio first = makeLoop(dir, "kick", 120, 44100, 2, 10.0);
+    DecodedAudio second = makeLoop(dir, "kick", 100, 44100, 2, 14.0);
+    ManualClock clock;
+    TestAudioSource source(clock.source());
+    ASSERT_LT(secondsToLock(source, first, clock, 120), 8.0);
+    double switchedAt = std::numeric_limits<double>::infinity();
+    feedSource(source, second, clock, 512, [&](double seconds) {
+        BeatTrackerSnapshot s = source.tracker.snapshot();
+        EXPECT_TRUE(s.locked);
+        if (std::fabs(s.bpm - 100.0) < 1.0 && switchedAt > seconds) switchedAt = seconds;
+        return true;
+    });
+    // Eight agreeing estimates, a quarter second apart, once the new beat dominates the 8 s window.
+    EXPECT_GT(switchedAt, 2.0);
+    EXPECT_LT(switchedAt, 12.0);
+    EXPECT_NEAR(source.tracker.snapshot().bpm, 100.0, 1.0);
+}
