@@ -65,9 +65,7 @@ void runBuffers(benchmark::State& state, Process process) {
 
 void BM_ProcessForBeat(benchmark::State& state) {
     BenchAudioSource source;
-    runBuffers(state, [&](const float* samples, size_t count) {
-        source.processForBeat({samples, count, 2, 44100});
-    });
+    runBuffers(state, [&](const float* samples, size_t count) { source.processForBeat({samples, count, 2, 44100}); });
 }
 BENCHMARK(BM_ProcessForBeat)->Iterations(20000)->Unit(benchmark::kMicrosecond);
 

@@ -21,7 +21,9 @@ uint64_t monotonicMs() {
 }
 
 // Every vector the analysis fills is given its full capacity up front: the sample thread never allocates.
-void reserveRow(std::vector<float>& v) { v.reserve(AudioFeatures::kRowLength); }
+void reserveRow(std::vector<float>& v) {
+    v.reserve(AudioFeatures::kRowLength);
+}
 
 }  // namespace
 
@@ -133,7 +135,8 @@ void AudioFeatures::analyzeFrame(SpectrumAnalyzer& analyzer, int64_t nowNs) {
     // 2, 3. Raw spectrum and mel values (the two lowest mel bands are left out). The mel values
     // are relative to the largest; all-zero bands stay zero rather than dividing by zero.
     const std::vector<float>& magnitude = analyzer.magnitudeSpectrum();
-    rawSpectrum.assign(magnitude.begin(), magnitude.begin() + std::min<long>(static_cast<long>(magnitude.size()), kRowLength));
+    rawSpectrum.assign(magnitude.begin(),
+                       magnitude.begin() + std::min<long>(static_cast<long>(magnitude.size()), kRowLength));
     const std::vector<float>& mel = analyzer.melSpectrum();
     rawMelValues.clear();
     if (mel.size() > 2) {

@@ -80,12 +80,12 @@ public:
     std::shared_ptr<ValueOscillator> lowsOscillator;
 
     // Written by the analysis (sample thread).
-    std::vector<float> rawMelValues;        // 11 mel values relative to the largest
-    std::vector<float> rawSpectrum;         // the analyser's last magnitude spectrum
-    std::vector<float> spectrumRow;         // smoothed, scaled, clamped 0..1
-    std::vector<float> melRow;              // smoothed, clamped 0..1
-    std::vector<float> waveform;            // 256 points of the last frame
-    std::vector<float> smoothedWaveformRow; // smoothed, scaled, clamped -1..1
+    std::vector<float> rawMelValues;         // 11 mel values relative to the largest
+    std::vector<float> rawSpectrum;          // the analyser's last magnitude spectrum
+    std::vector<float> spectrumRow;          // smoothed, scaled, clamped 0..1
+    std::vector<float> melRow;               // smoothed, clamped 0..1
+    std::vector<float> waveform;             // 256 points of the last frame
+    std::vector<float> smoothedWaveformRow;  // smoothed, scaled, clamped -1..1
     // Rows: 0 spectrum, 1 mel (11 values), 2 smoothed waveform, 3 newest waveform,
     // 4..7 the last four waveforms, oldest first.
     std::array<float, kRowCount * kRowLength> audioBlock{};

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/MonoMix.h"
@@ -27,13 +26,17 @@ AudioSource::AudioSource(SteadyClock clockSource)
 
 AudioSource::~AudioSource() = default;
 
-nlohmann::json AudioSource::toJson() { return nullptr; }
+nlohmann::json AudioSource::toJson() {
+    return nullptr;
+}
 
 void AudioSource::fromJson(const nlohmann::json&) {}
 
 void AudioSource::toggle() {
-    if (active) stop();
-    else setup();
+    if (active)
+        stop();
+    else
+        setup();
 }
 
 void AudioSource::processForBeat(const SoundBuffer& buffer) {

@@ -7,10 +7,9 @@
 // feature Parameters and the audio block with plain stores (see AudioFeatures).
 #include <cstddef>
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "engine/audio/AudioFeatures.h"
 #include "engine/audio/BeatTracker.h"

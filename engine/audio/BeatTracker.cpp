@@ -13,7 +13,7 @@ constexpr int kFrameSize = 1024;
 constexpr int kHopSize = 128;
 constexpr int kSpectrumSize = kFrameSize / 2 + 1;
 constexpr double kOnsetRateHz = kAnalysisRateHz / kHopSize;  // 172.265625
-constexpr double kLagTimesBpm = 60.0 * kOnsetRateHz;          // lag in onset frames = this / BPM
+constexpr double kLagTimesBpm = 60.0 * kOnsetRateHz;         // lag in onset frames = this / BPM
 constexpr int kBandCount = 24;
 constexpr uint64_t kEstimateEveryHops = 43;
 constexpr uint64_t kPhaseCheckEveryHops = 6;
@@ -37,14 +37,16 @@ constexpr double kHintOffsetDecay = 1.0 - 6.0 / (8.0 * kOnsetRateHz);
 constexpr double kBeatTimeOffsetSeconds = 512.0 / kAnalysisRateHz + 0.016;
 constexpr double kDoubleTimeEvidence = 0.9;
 constexpr double kTempoRatios[] = {2.0, 0.5, 1.5, 2.0 / 3.0, 3.0, 1.0 / 3.0, 4.0 / 3.0, 0.75};
-constexpr int kResampleTaps = 32;   // i = -15 .. 16 around the read position
+constexpr int kResampleTaps = 32;  // i = -15 .. 16 around the read position
 constexpr size_t kResamplerHistory = 16;
 constexpr size_t kResamplerTrim = 4096;
 constexpr uint64_t kStreamTrim = 65536;
 // Scratch sized for buffers of up to this many frames without allocating.
 constexpr size_t kReservedFrames = 16384;
 
-double wrapHalf(double d) { return d - std::floor(d + 0.5); }
+double wrapHalf(double d) {
+    return d - std::floor(d + 0.5);
+}
 
 // Linear interpolation of v at t; 0 outside the array.
 double interpolate(const std::vector<double>& v, double t) {
@@ -64,7 +66,9 @@ BeatTracker::BeatTracker(SteadyClock clockSource) : clock(std::move(clockSource)
 
 BeatTracker::~BeatTracker() = default;
 
-void BeatTracker::requestReset() { isResetRequested.store(true); }
+void BeatTracker::requestReset() {
+    isResetRequested.store(true);
+}
 
 void BeatTracker::setTempoHint(double bpm, int64_t beatTimeNs) {
     std::lock_guard lock(hintMutex);
@@ -102,11 +106,13 @@ void BeatTracker::reset() {
             float* row = filterBank.data() + static_cast<size_t>(b * kSpectrumSize);
             for (int k = 0; k < kSpectrumSize; ++k) {
                 double f = k * kAnalysisRateHz / kFrameSize;
-                if (lo < f && f <= centre) row[k] = static_cast<float>((f - lo) / (centre - lo));
-                else if (centre < f && f < hi) row[k] = static_cast<float>((hi - f) / (hi - centre));
+                if (lo < f && f <= centre)
+                    row[k] = static_cast<float>((f - lo) / (centre - lo));
+                else if (centre < f && f < hi)
+                    row[k] = static_cast<float>((hi - f) / (hi - centre));
             }
-            int nearest = std::clamp(static_cast<int>(std::round(centre * kFrameSize / kAnalysisRateHz)), 0,
-                                     kSpectrumSize - 1);
+            int nearest =
+                std::clamp(static_cast<int>(std::round(centre * kFrameSize / kAnalysisRateHz)), 0, kSpectrumSize - 1);
             row[nearest] = std::max(row[nearest], 1.0f);
             int first = kSpectrumSize, end = 0;
             for (int k = 0; k < kSpectrumSize; ++k) {
@@ -285,9 +291,11 @@ void BeatTracker::resample(const float* mono, int count) {
 // One onset value: positive change of 24 log-spaced band levels against two hops earlier.
 void BeatTracker::computeOnset(size_t start) {
     const float* s = stream.data() + start;
-    for (int i = 0; i < kFrameSize; ++i) fftIn[static_cast<size_t>(i)] = {s[i] * onsetWindow[static_cast<size_t>(i)], 0.0f};
+    for (int i = 0; i < kFrameSize; ++i)
+        fftIn[static_cast<size_t>(i)] = {s[i] * onsetWindow[static_cast<size_t>(i)], 0.0f};
     onsetFft->transform(fftIn.data(), fftOut.data());
-    for (int k = 0; k < kSpectrumSize; ++k) spectrumMagnitude[static_cast<size_t>(k)] = std::abs(fftOut[static_cast<size_t>(k)]);
+    for (int k = 0; k < kSpectrumSize; ++k)
+        spectrumMagnitude[static_cast<size_t>(k)] = std::abs(fftOut[static_cast<size_t>(k)]);
 
     float bands[kBandCount];
     double onset = 0.0;
@@ -379,9 +387,8 @@ void BeatTracker::estimateTempo() {
             peakScratch.push_back(i);
         }
     }
-    std::sort(peakScratch.begin(), peakScratch.end(), [&](size_t a, size_t b) {
-        return lagScores[a] != lagScores[b] ? lagScores[a] > lagScores[b] : a < b;
-    });
+    std::sort(peakScratch.begin(), peakScratch.end(),
+              [&](size_t a, size_t b) { return lagScores[a] != lagScores[b] ? lagScores[a] > lagScores[b] : a < b; });
     if (peakScratch.size() > 5) peakScratch.resize(5);
 
     candidates.clear();
@@ -417,11 +424,14 @@ double BeatTracker::refineLag(double lag, size_t windowLength) const {
         double target = h * lag;
         long j = std::lround(target);
         for (long k = std::lround(target - 1.5); k <= std::lround(target + 1.5); ++k) {
-            if (k > 0 && k + 1 < length && (j < 0 || j >= length || ac[static_cast<size_t>(k)] > ac[static_cast<size_t>(j)])) j = k;
+            if (k > 0 && k + 1 < length &&
+                (j < 0 || j >= length || ac[static_cast<size_t>(k)] > ac[static_cast<size_t>(j)]))
+                j = k;
         }
         if (j <= 0 || j + 1 >= length) continue;
         double m = static_cast<double>(j);
-        double below = ac[static_cast<size_t>(j - 1)], at = ac[static_cast<size_t>(j)], above = ac[static_cast<size_t>(j + 1)];
+        double below = ac[static_cast<size_t>(j - 1)], at = ac[static_cast<size_t>(j)],
+               above = ac[static_cast<size_t>(j + 1)];
         double curvature = below - 2.0 * at + above;
         if (curvature < 0.0) m += std::clamp((below - above) * 0.5 / curvature, -0.5, 0.5);
         if (std::fabs(m / h - lag) <= 1.0) {
@@ -433,10 +443,15 @@ double BeatTracker::refineLag(double lag, size_t windowLength) const {
 }
 
 void BeatTracker::smoothWindow(size_t n) {
-    static const double kTaps[9] = {
-        std::exp(-0.5 * (16.0 / 2.25)), std::exp(-0.5 * (9.0 / 2.25)), std::exp(-0.5 * (4.0 / 2.25)),
-        std::exp(-0.5 * (1.0 / 2.25)),  1.0,                           std::exp(-0.5 * (1.0 / 2.25)),
-        std::exp(-0.5 * (4.0 / 2.25)),  std::exp(-0.5 * (9.0 / 2.25)), std::exp(-0.5 * (16.0 / 2.25))};
+    static const double kTaps[9] = {std::exp(-0.5 * (16.0 / 2.25)),
+                                    std::exp(-0.5 * (9.0 / 2.25)),
+                                    std::exp(-0.5 * (4.0 / 2.25)),
+                                    std::exp(-0.5 * (1.0 / 2.25)),
+                                    1.0,
+                                    std::exp(-0.5 * (1.0 / 2.25)),
+                                    std::exp(-0.5 * (4.0 / 2.25)),
+                                    std::exp(-0.5 * (9.0 / 2.25)),
+                                    std::exp(-0.5 * (16.0 / 2.25))};
     const float* o = onsets.data() + (onsets.size() - n);
     smoothed.resize(n);
     double total = 0.0;

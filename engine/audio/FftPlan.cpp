@@ -11,7 +11,9 @@ FftPlan::FftPlan(int pointCount, bool isInverse)
     if (!plan) throw std::bad_alloc();
 }
 
-FftPlan::~FftPlan() { kiss_fft_free(plan); }
+FftPlan::~FftPlan() {
+    kiss_fft_free(plan);
+}
 
 void FftPlan::transform(const std::complex<float>* in, std::complex<float>* out) const {
     kiss_fft(plan, reinterpret_cast<const kiss_fft_cpx*>(in), reinterpret_cast<kiss_fft_cpx*>(out));

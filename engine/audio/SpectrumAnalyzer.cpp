@@ -19,9 +19,8 @@ void SpectrumAnalyzer::setFrameSize(int n) {
     // Symmetric Hann window.
     hannWindow.resize(size);
     for (size_t i = 0; i < size; ++i) {
-        hannWindow[i] = static_cast<float>((1.0 - std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
-                                                           static_cast<double>(size - 1))) /
-                                           2.0);
+        hannWindow[i] = static_cast<float>(
+            (1.0 - std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(size - 1))) / 2.0);
     }
     plan = std::make_unique<FftPlan>(frameSizeN, false);
     fftInput.assign(size, {});
@@ -45,7 +44,8 @@ void SpectrumAnalyzer::processFrame(const float* samples) {
         real[i] = fftOutput[i].real();
         imaginary[i] = fftOutput[i].imag();
     }
-    for (size_t k = 0; k < magnitude.size(); ++k) magnitude[k] = std::sqrt(real[k] * real[k] + imaginary[k] * imaginary[k]);
+    for (size_t k = 0; k < magnitude.size(); ++k)
+        magnitude[k] = std::sqrt(real[k] * real[k] + imaginary[k] * imaginary[k]);
 }
 
 float SpectrumAnalyzer::rootMeanSquare() const {

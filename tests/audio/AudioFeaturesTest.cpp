@@ -4,9 +4,8 @@
 
 #include <cmath>
 #include <limits>
-#include <numeric>
-
 #include <nlohmann/json.hpp>
+#include <numeric>
 
 #include "engine/parameters/Oscillator.h"
 #include "engine/parameters/Parameter.h"
@@ -16,7 +15,9 @@ using namespace halcyra::test;
 
 namespace {
 
-std::vector<float> constantFrame(float value) { return std::vector<float>(512, value); }
+std::vector<float> constantFrame(float value) {
+    return std::vector<float>(512, value);
+}
 
 std::vector<float> rowOf(const AudioSource& source, int row) {
     const float* r = source.features.row(row);
@@ -49,12 +50,12 @@ TEST(AudioFeatures, NewSourceDefaults) {
         const char* name;
         float value, min, max;
     };
-    for (const Case& c : {Case{f.loudness, "Loudness", 0, 0, 1}, Case{f.highs, "Highs", 0, 0, 1},
-                          Case{f.lows, "Lows", 0, 0, 1}, Case{f.mids, "Mids", 0, 0, 1}, Case{f.pulse, "BPM", 0, 0, 1},
-                          Case{f.bpm, "bpm", 120, 0, 300}, Case{f.bpmModeParameter, "", 0, 0, 2},
-                          Case{f.bpmLocked, "BPM Locked", 0, 0, 1}, Case{f.bpmNudge, "BPM Nudge", 0, -1, 1},
-                          Case{f.release, "Release", 0.25f, 0, 2}, Case{f.scale, "Scale", 1, 0.01f, 2},
-                          Case{f.loudnessScale, "Loudness Scale", 1, 0.1f, 5}}) {
+    for (const Case& c :
+         {Case{f.loudness, "Loudness", 0, 0, 1}, Case{f.highs, "Highs", 0, 0, 1}, Case{f.lows, "Lows", 0, 0, 1},
+          Case{f.mids, "Mids", 0, 0, 1}, Case{f.pulse, "BPM", 0, 0, 1}, Case{f.bpm, "bpm", 120, 0, 300},
+          Case{f.bpmModeParameter, "", 0, 0, 2}, Case{f.bpmLocked, "BPM Locked", 0, 0, 1},
+          Case{f.bpmNudge, "BPM Nudge", 0, -1, 1}, Case{f.release, "Release", 0.25f, 0, 2},
+          Case{f.scale, "Scale", 1, 0.01f, 2}, Case{f.loudnessScale, "Loudness Scale", 1, 0.1f, 5}}) {
         EXPECT_EQ(c.parameter->name, c.name);
         EXPECT_FLOAT_EQ(c.parameter->value, c.value) << c.name;
         EXPECT_FLOAT_EQ(c.parameter->min, c.min) << c.name;
@@ -170,11 +171,11 @@ TEST(AudioFeatures, SmoothingModesOverFourFrames) {
         int mode;
         std::vector<float> expected;
     };
-    for (const Case& c : {Case{SmoothingMode_None, {0.64f, 0.64f, 0.128f, 0.64f}},
-                          Case{SmoothingMode_Exponential, {0.0f, 0.64f, 0.32f, 0.64f}},
-                          Case{SmoothingMode_MovingAverage, {0.0f, 0.64f, 0.32f, (0.64f + 0.128f + 0.64f) / 3}},
-                          Case{SmoothingMode_PeakHold, {0.64f, 0.64f, 0.32f, 0.64f}},
-                          Case{7, {0.64f, 0.64f, 0.128f, 0.64f}}}) {
+    for (const Case& c :
+         {Case{SmoothingMode_None, {0.64f, 0.64f, 0.128f, 0.64f}},
+          Case{SmoothingMode_Exponential, {0.0f, 0.64f, 0.32f, 0.64f}},
+          Case{SmoothingMode_MovingAverage, {0.0f, 0.64f, 0.32f, (0.64f + 0.128f + 0.64f) / 3}},
+          Case{SmoothingMode_PeakHold, {0.64f, 0.64f, 0.32f, 0.64f}}, Case{7, {0.64f, 0.64f, 0.128f, 0.64f}}}) {
         ManualClock clock;
         TestAudioSource source(clock.source());
         source.features.smoothingMode = c.mode;
@@ -234,7 +235,8 @@ TEST(AudioFeatures, BandLevelsAreScaledMeansOfTheMelRowThirds) {
     EXPECT_FLOAT_EQ(*std::max_element(mel.begin(), mel.end()), 1.0f);  // relative to the largest
     for (size_t i = 11; i < 256; ++i) ASSERT_EQ(mel[i], 0.0f);
     auto mean = [&](size_t first, size_t count) {
-        return std::accumulate(mel.begin() + static_cast<long>(first), mel.begin() + static_cast<long>(first + count), 0.0f) /
+        return std::accumulate(mel.begin() + static_cast<long>(first), mel.begin() + static_cast<long>(first + count),
+                               0.0f) /
                static_cast<float>(count);
     };
     EXPECT_FLOAT_EQ(f.lows->value, 0.5f * mean(0, 4));

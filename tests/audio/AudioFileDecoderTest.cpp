@@ -1,11 +1,10 @@
-#include "engine/audio/AudioFileDecoder.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 
+#include "engine/audio/AudioFileDecoder.h"
 #include "tests/audio/AudioTestSupport.h"
 #include "tests/support/TestSupport.h"
 

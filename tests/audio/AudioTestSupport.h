@@ -68,7 +68,8 @@ void feedSource(AudioSource& source, const DecodedAudio& audio, ManualClock& clo
 inline std::vector<float> sineFrame(double bin, size_t length = 512, double amplitude = 1.0) {
     std::vector<float> frame(length);
     for (size_t i = 0; i < length; ++i) {
-        frame[i] = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * bin * static_cast<double>(i) / 512.0));
+        frame[i] =
+            static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * bin * static_cast<double>(i) / 512.0));
     }
     return frame;
 }

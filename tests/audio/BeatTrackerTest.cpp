@@ -59,10 +59,11 @@ TEST_P(BeatTrackerLockTest, LocksWithinOneBpmBeforeEightSeconds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Loops, BeatTrackerLockTest,
-                         ::testing::Values(LoopCase{"click", 87, 44100, 2}, LoopCase{"click", 100, 44100, 2}, LoopCase{"click", 120, 44100, 2},
-                                           LoopCase{"click", 128, 44100, 2}, LoopCase{"click", 174, 44100, 2},
-                                           LoopCase{"kick", 100, 48000, 1}, LoopCase{"kick", 120, 48000, 2},
-                                           LoopCase{"kick", 128, 48000, 2}, LoopCase{"kick", 174, 48000, 2}),
+                         ::testing::Values(LoopCase{"click", 87, 44100, 2}, LoopCase{"click", 100, 44100, 2},
+                                           LoopCase{"click", 120, 44100, 2}, LoopCase{"click", 128, 44100, 2},
+                                           LoopCase{"click", 174, 44100, 2}, LoopCase{"kick", 100, 48000, 1},
+                                           LoopCase{"kick", 120, 48000, 2}, LoopCase{"kick", 128, 48000, 2},
+                                           LoopCase{"kick", 174, 48000, 2}),
                          [](const auto& info) {
                              return std::string(info.param.kind) + std::to_string(static_cast<int>(info.param.bpm)) +
                                     "at" + std::to_string(info.param.rateHz);
@@ -203,8 +204,8 @@ TEST(BeatTracker, IgnoresBuffersWithoutFramesChannelsOrRate) {
     ManualClock clock;
     BeatTracker tracker(clock.source());
     std::vector<float> samples(4096, 0.5f);
-    for (Case c : {Case{0, 2, 44100}, Case{-5, 2, 44100}, Case{512, 0, 44100}, Case{512, -2, 44100},
-                   Case{512, 2, 0}, Case{512, 2, -44100}, Case{512, 2, std::numeric_limits<double>::quiet_NaN()},
+    for (Case c : {Case{0, 2, 44100}, Case{-5, 2, 44100}, Case{512, 0, 44100}, Case{512, -2, 44100}, Case{512, 2, 0},
+                   Case{512, 2, -44100}, Case{512, 2, std::numeric_limits<double>::quiet_NaN()},
                    Case{512, 2, std::numeric_limits<double>::infinity()}, Case{512, 2, 1e12}, Case{512, 2, 1.0}}) {
         clock.advanceSeconds(0.1);
         tracker.process(samples.data(), c.frames, c.channels, c.rateHz);

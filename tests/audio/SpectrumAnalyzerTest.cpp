@@ -1,10 +1,9 @@
-#include "engine/audio/SpectrumAnalyzer.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "engine/audio/SpectrumAnalyzer.h"
 #include "tests/audio/AudioTestSupport.h"
 
 using namespace halcyra::test;
