@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "engine/api/EngineThread.h"
+#include "engine/core/IOSurfaceTextureManager.h"
 #include "engine/core/Logging.h"
 #include "engine/core/ObjectRegistry.h"
 #include "engine/kit/ofUtils.h"
@@ -146,6 +147,18 @@ char* hlc_run_leak_test(int cycles) {
         ofLogError("Bridge") << "leak test failed: " << e.what();
         return nullptr;
     }
+}
+
+void hlc_start_sharing_frames(const char* id) {
+    if (id) IOSurfaceTextureManager::instance().registerEntry(id);
+}
+
+void hlc_stop_sharing_frames(const char* id) {
+    if (id) IOSurfaceTextureManager::instance().unregisterEntry(id);
+}
+
+FrameExchange* hlc_get_frame_exchange(const char* id) {
+    return id ? IOSurfaceTextureManager::instance().exchangeFor(id) : nullptr;
 }
 
 void hlc_tick_previews(void) { tickPreviews(); }

@@ -24,7 +24,10 @@
 #include <stdint.h>
 
 #ifdef __cplusplus
+class FrameExchange;
 extern "C" {
+#else
+typedef struct FrameExchange FrameExchange;
 #endif
 
 /* ---- Set-up and lifecycle ------------------------------------------------------------------ */
@@ -92,6 +95,24 @@ char* hlc_dump_object_counts(void);
  * standard output; returns the final object counts as hlc_dump_object_counts does.
  * Thread: any but the engine thread. Fails: NULL. Frees: free(). */
 char* hlc_run_leak_test(int cycles);
+
+/* ---- Frames for the user interface ------------------------------------------------------- */
+
+/* Shares the frames of the node (or derived output) `id`: from the next frame step on, each new
+ * frame is copied into the id's frame exchange. Sharing an id twice keeps one entry.
+ * Thread: any. Fails: nothing happens for NULL. Frees: nothing. */
+void hlc_start_sharing_frames(const char* id);
+
+/* Stops sharing `id`; its textures are deleted later on the engine thread. An exchange pointer
+ * obtained before stays valid and shows nothing.
+ * Thread: any. Fails: nothing happens for NULL or an id not shared. Frees: nothing. */
+void hlc_stop_sharing_frames(const char* id);
+
+/* The frame exchange of a shared id once its first frame was published (see FrameExchange.h for
+ * the reader's protocol); valid for the rest of the process.
+ * Thread: any (readers draw on the user interface thread). Fails: NULL (not shared yet, NULL id).
+ * Frees: never; the exchange belongs to the engine. */
+FrameExchange* hlc_get_frame_exchange(const char* id);
 
 /* ---- Per-frame hooks ----------------------------------------------------------------------- */
 

@@ -17,12 +17,14 @@
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/graph/TimeParameters.h"
 #include "engine/kit/ofAppGLFWWindow.h"
+#include "engine/kit/ofGraphics.h"
 #include "engine/kit/ofLog.h"
 #include "engine/kit/ofUtils.h"
 #include "engine/library/FontLibrary.h"
 #include "engine/library/StrandService.h"
 #include "engine/library/TextureLibrary.h"
 #include "engine/parameters/MidiService.h"
+#include "engine/platform/GlxShareContext.h"
 #include "engine/parameters/MidiSmoothingService.h"
 #include "engine/parameters/OscillationService.h"
 #include "engine/parameters/ParameterService.h"
@@ -57,23 +59,36 @@ void EngineLoop::setStepClock(StepClock clock) { stepClock = std::move(clock); }
 double EngineLoop::nowMs() const { return stepClock ? stepClock() : steadyNowMs(); }
 
 bool EngineLoop::createContextWindows() {
+    if (shareContextHandle) {
+        // The user interface's context is a GLX context: the engine's joins its share group directly.
+        std::string error;
+        sharedContext = GlxShareContext::create(shareContextHandle, error);
+        if (!sharedContext) {
+            ofLogError("EngineLoop") << "Sharing the user interface's OpenGL context failed: " << error;
+            return false;
+        }
+        return sharedContext->makeCurrent();
+    }
     ofGLFWWindowSettings settings;
     settings.setGLVersion(3, 3);
     settings.setSize(64, 64);
     settings.visible = false;
-    // A handle from the user interface joins its share group; the route for that is added with the
-    // user interface. Without one the engine keeps a context of its own.
-    (void)shareContextHandle;
     engineWindow = ofCreateWindow(settings);
     if (auto* glfw = dynamic_cast<ofAppGLFWWindow*>(engineWindow.get())) glfw->hide();
     return engineWindow != nullptr;
 }
 
 void EngineLoop::makeContextCurrent() {
+    if (sharedContext) sharedContext->makeCurrent();
     if (auto* glfw = dynamic_cast<ofAppGLFWWindow*>(engineWindow.get())) glfw->makeCurrent();
 }
 
-void EngineLoop::releaseContext() { ofReleaseCurrentContext(); }
+void EngineLoop::releaseContext() {
+    if (sharedContext)
+        sharedContext->release();
+    else
+        ofReleaseCurrentContext();
+}
 
 void EngineLoop::setup() {
     if (setUp) return;
@@ -83,6 +98,8 @@ void EngineLoop::setup() {
         ofLogError("EngineLoop") << "Failed to create OpenGL context";
         return;
     }
+
+    ofDisableArbTex();
 
     TextureLibrary::instance();
     StrandService::getService();

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+class GlxShareContext;
 class ofAppBaseWindow;
 
 struct GpuMemoryInfo {
@@ -75,6 +76,7 @@ private:
     double lastConfigCompareTime = 0.0;
 
     // Set before the engine thread starts.
-    std::shared_ptr<ofAppBaseWindow> engineWindow;
+    std::shared_ptr<ofAppBaseWindow> engineWindow;  // own context, when the UI gave none
+    std::shared_ptr<GlxShareContext> sharedContext;  // in the UI's share group, when it gave one
     StepClock stepClock;
 };

@@ -12,6 +12,9 @@ void ShaderChainerService::setup() {}
 
 void ShaderChainerService::processFrame() {}
 
+// Nodes arrive with the render graph; until then no id names one.
+std::shared_ptr<Connectable> ShaderChainerService::shaderForId(const std::string&) { return nullptr; }
+
 nlohmann::json ShaderChainerService::config() { return nullptr; }
 
 void ShaderChainerService::loadConfig(const nlohmann::json&) {}

@@ -1,5 +1,11 @@
 #pragma once
+#include <map>
+#include <memory>
+#include <string>
+
 #include "engine/core/ConfigurableService.h"
+
+class Connectable;
 
 // Engine service; created on first use by getService and never destroyed.
 class ShaderChainerService : public ConfigurableService {
@@ -9,6 +15,9 @@ public:
     void setup();
     // Renders one frame of the effect graph; engine thread.
     void processFrame();
+
+    // The node with that id, or null.
+    std::shared_ptr<Connectable> shaderForId(const std::string& id);
 
     nlohmann::json config() override;
     void loadConfig(const nlohmann::json& section) override;

@@ -1,5 +1,7 @@
 #include "engine/kit/ofAppGLFWWindow.h"
 
+#include <epoxy/glx.h>
+
 #include <GLFW/glfw3.h>
 
 #include <cstdlib>
@@ -63,3 +65,5 @@ void ofReleaseCurrentContext() {
 }
 
 bool ofHasCurrentContext() { return ofInitGLFW() && glfwGetCurrentContext() != nullptr; }
+
+void* ofGetCurrentGLContext() { return glXGetCurrentContext(); }

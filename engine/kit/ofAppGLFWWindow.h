@@ -62,3 +62,6 @@ std::shared_ptr<ofAppBaseWindow> ofCreateWindow(const ofGLFWWindowSettings& sett
 void ofReleaseCurrentContext();
 // True when the calling thread has a current GLFW context.
 bool ofHasCurrentContext();
+// The OpenGL context current on the calling thread, whoever made it (GLFW or the shared-context
+// layer); null when none. Identifies a context, nothing more.
+void* ofGetCurrentGLContext();

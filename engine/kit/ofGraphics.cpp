@@ -1,7 +1,7 @@
 #include "engine/kit/ofGraphics.h"
 
 #define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
+#include "engine/kit/ofAppGLFWWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,8 +107,8 @@ struct ContextResources {
     bool ok = false;
 };
 
-std::unordered_map<GLFWwindow*, std::unique_ptr<ContextResources>>& contexts() {
-    static std::unordered_map<GLFWwindow*, std::unique_ptr<ContextResources>> map;
+std::unordered_map<void*, std::unique_ptr<ContextResources>>& contexts() {
+    static std::unordered_map<void*, std::unique_ptr<ContextResources>> map;
     return map;
 }
 
@@ -130,7 +130,7 @@ bool stillOurs(const ContextResources& r) {
 }
 
 ContextResources* resources() {
-    GLFWwindow* context = glfwGetCurrentContext();
+    void* context = ofGetCurrentGLContext();
     if (!context) {
         static bool told = false;
         if (!told) ofLogError("ofGraphics") << "drawing without a current OpenGL context";
@@ -184,7 +184,7 @@ void applyBlend(ofBlendMode mode) {
 // Sets GL now when a context is current; kit draws re-check, so a context made later catches up.
 void setBlendNow(ofBlendMode mode) {
     state().style.blendMode = mode;
-    GLFWwindow* context = glfwGetCurrentContext();
+    void* context = ofGetCurrentGLContext();
     if (!context) return;
     applyBlend(mode);
     auto it = contexts().find(context);
@@ -239,7 +239,7 @@ void drawOutline(const std::vector<ofVec3f>& points) {
         drawScratch(OF_PRIMITIVE_LINE_LOOP, points);
 }
 
-bool hasContext() { return glfwGetCurrentContext() != nullptr; }
+bool hasContext() { return ofGetCurrentGLContext() != nullptr; }
 
 }  // namespace
 

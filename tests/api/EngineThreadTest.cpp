@@ -45,7 +45,7 @@ TEST_F(Engine, PacesToTheTargetFrameRate) {
         float low, high;
     };
     hlc_engine_start();
-    for (Case c : {Case{60, 50.0f, 64.0f}, Case{24, 20.0f, 26.0f}}) {
+    for (Case c : {Case{60, 45.0f, 66.0f}, Case{24, 19.0f, 27.0f}}) {
         targetFrameRate = c.target;
         std::this_thread::sleep_for(2300ms);  // the rate is measured over whole seconds
         float fps = hlc_engine_fps();

@@ -1,0 +1,77 @@
+#include "engine/core/FrameExchange.h"
+
+#include <algorithm>
+#include <utility>
+
+FrameExchange::ReadSlot FrameExchange::acquireReadSlot(int reader) {
+    std::lock_guard lock(mutex);
+    ReadSlot result;
+    if (latestSlot != -1 && readerGenerations[reader] != slotGenerations[latestSlot]) {
+        readerSlots[reader] = latestSlot;
+        readerGenerations[reader] = slotGenerations[latestSlot];
+        result.changed = true;
+    }
+    result.slot = readerSlots[reader];
+    if (result.slot != -1) result.producerFence = producerFences[result.slot];
+    return result;
+}
+
+GLsync FrameExchange::swapReadFence(int reader, int slot, GLsync fence) {
+    std::lock_guard lock(mutex);
+    return std::exchange(readerFences[slot][reader], fence);
+}
+
+GLuint FrameExchange::slotTexture(int slot) const {
+    if (slot < 0 || slot >= kSlots) return 0;
+    std::lock_guard lock(mutex);
+    return slotTextures[slot];
+}
+
+FrameExchange::WriteSlot FrameExchange::acquireWriteSlot() {
+    std::lock_guard lock(mutex);
+    WriteSlot result;
+    for (int slot = 0; slot < kSlots; ++slot) {
+        if (slot == latestSlot) continue;
+        if (std::find(readerSlots.begin(), readerSlots.end(), slot) != readerSlots.end()) continue;
+        for (GLsync& fence : readerFences[slot])
+            if (fence) result.readerFences.push_back(std::exchange(fence, nullptr));
+        result.oldProducerFence = std::exchange(producerFences[slot], nullptr);
+        slotGenerations[slot] = 0;
+        result.slot = slot;
+        return result;
+    }
+    return result;
+}
+
+void FrameExchange::publish(int slot, GLsync fence) {
+    std::lock_guard lock(mutex);
+    producerFences[slot] = fence;
+    slotGenerations[slot] = nextGeneration++;
+    latestSlot = slot;
+}
+
+void FrameExchange::setSlotTextures(const std::array<GLuint, kSlots>& textures) {
+    std::lock_guard lock(mutex);
+    slotTextures = textures;
+}
+
+std::vector<GLsync> FrameExchange::takeAllFences() {
+    std::lock_guard lock(mutex);
+    std::vector<GLsync> fences;
+    for (int slot = 0; slot < kSlots; ++slot) {
+        if (producerFences[slot]) fences.push_back(std::exchange(producerFences[slot], nullptr));
+        for (GLsync& fence : readerFences[slot])
+            if (fence) fences.push_back(std::exchange(fence, nullptr));
+    }
+    slotGenerations.fill(0);
+    latestSlot = -1;
+    readerSlots.fill(-1);
+    readerGenerations.fill(0);
+    return fences;
+}
+
+uint64_t FrameExchange::slotGeneration(int slot) const {
+    if (slot < 0 || slot >= kSlots) return 0;
+    std::lock_guard lock(mutex);
+    return slotGenerations[slot];
+}

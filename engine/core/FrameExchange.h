@@ -1,0 +1,61 @@
+#pragma once
+// Hands the frames of one engine output to up to five user-interface readers through a ring of
+// seven shared textures. The engine thread is the only producer. Every operation is bookkeeping
+// under the mutex; no GL call is made here and nobody waits on the CPU: each side orders itself
+// against the other with GL fences (glWaitSync) as the comments below describe.
+//
+// Producer, per frame: acquireWriteSlot; glWaitSync + delete every reader fence handed out and
+// delete the old producer fence; write the slot's texture; glFenceSync; publish.
+// Reader r: acquireReadSlot; when changed and a producer fence came back, glWaitSync on it; draw
+// slotTexture(slot); glFenceSync + glFlush; swapReadFence, deleting the fence that comes back.
+#include <epoxy/gl.h>
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+class FrameExchange {
+public:
+    static constexpr int kSlots = 7;
+    static constexpr int kReaders = 5;
+
+    struct ReadSlot {
+        int32_t slot = -1;             // -1: nothing to draw
+        GLsync producerFence = nullptr;  // wait for it on the GPU before sampling a changed slot
+        bool changed = false;          // the reader moved to a newer frame
+    };
+    struct WriteSlot {
+        int32_t slot = -1;                    // -1: no free slot, skip this output for this frame
+        std::vector<GLsync> readerFences;     // wait for each on the GPU, then delete
+        GLsync oldProducerFence = nullptr;    // delete
+    };
+
+    // reader is 0..4 (FrameConsumer).
+    ReadSlot acquireReadSlot(int reader);
+    // Stores the reader's fence for the slot; returns the fence it replaces (delete it).
+    GLsync swapReadFence(int reader, int slot, GLsync fence);
+    // The texture of slot 0..6; 0 for any other slot.
+    GLuint slotTexture(int slot) const;
+
+    // The lowest slot that is neither the latest nor held by a reader.
+    WriteSlot acquireWriteSlot();
+    void publish(int slot, GLsync fence);
+    void setSlotTextures(const std::array<GLuint, kSlots>& textures);
+    // Empties the exchange (readers get -1 until the next publish) and hands out every fence.
+    std::vector<GLsync> takeAllFences();
+
+    // Stamp of the frame in a slot (0 = none); for diagnostics and tests.
+    uint64_t slotGeneration(int slot) const;
+
+private:
+    mutable std::mutex mutex;  // guards everything below
+    std::array<GLuint, kSlots> slotTextures{};
+    std::array<GLsync, kSlots> producerFences{};
+    std::array<std::array<GLsync, kReaders>, kSlots> readerFences{};
+    std::array<uint64_t, kSlots> slotGenerations{};
+    uint64_t nextGeneration = 1;
+    int32_t latestSlot = -1;
+    std::array<int32_t, kReaders> readerSlots{-1, -1, -1, -1, -1};
+    std::array<uint64_t, kReaders> readerGenerations{};
+};

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/FrameExchange.h"
+
+namespace {
+// Distinct fake fence handles: the exchange only stores and returns them.
+GLsync fence(uintptr_t n) { return reinterpret_cast<GLsync>(n); }
+
+int publishNext(FrameExchange& exchange, uintptr_t fenceId) {
+    FrameExchange::WriteSlot write = exchange.acquireWriteSlot();
+    if (write.slot >= 0) exchange.publish(write.slot, fence(fenceId));
+    return write.slot;
+}
+}  // namespace
+
+TEST(FrameExchange, ReadersSeeNothingBeforeTheFirstPublish) {
+    FrameExchange exchange;
+    for (int reader = 0; reader < FrameExchange::kReaders; ++reader) {
+        FrameExchange::ReadSlot read = exchange.acquireReadSlot(reader);
+        EXPECT_EQ(read.slot, -1);
+        EXPECT_FALSE(read.changed);
+        EXPECT_EQ(read.producerFence, nullptr);
+    }
+}
+
+TEST(FrameExchange, ReaderMovesToTheLatestFrameOnceAndGetsItsFence) {
+    FrameExchange exchange;
+    EXPECT_EQ(publishNext(exchange, 100), 0);
+    EXPECT_EQ(publishNext(exchange, 101), 1) << "the latest slot is never rewritten";
+    FrameExchange::ReadSlot read = exchange.acquireReadSlot(2);
+    EXPECT_EQ(read.slot, 1);
+    EXPECT_TRUE(read.changed);
+    EXPECT_EQ(read.producerFence, fence(101));
+    read = exchange.acquireReadSlot(2);
+    EXPECT_EQ(read.slot, 1);
+    EXPECT_FALSE(read.changed);
+    // Slot 0 was skipped by the reader and is free again: the lowest free slot is taken.
+    EXPECT_EQ(publishNext(exchange, 102), 0);
+}
+
+TEST(FrameExchange, WriterNeverTakesAHeldSlotAndCollectsItsReaderFences) {
+    FrameExchange exchange;
+    // Five readers each hold a different frame, and a sixth frame is the latest.
+    for (int reader = 0; reader < FrameExchange::kReaders; ++reader) {
+        ASSERT_EQ(publishNext(exchange, 10 + reader), reader);
+        ASSERT_EQ(exchange.acquireReadSlot(reader).slot, reader);
+        EXPECT_EQ(exchange.swapReadFence(reader, reader, fence(20 + reader)), nullptr);
+    }
+    EXPECT_EQ(publishNext(exchange, 15), 5);
+    FrameExchange::WriteSlot write = exchange.acquireWriteSlot();
+    EXPECT_EQ(write.slot, 6);
+    exchange.publish(6, fence(16));
+
+    // Reader 0 moves on to slot 6; its old slot 0 comes free with its fence to wait for.
+    EXPECT_EQ(exchange.acquireReadSlot(0).slot, 6);
+    write = exchange.acquireWriteSlot();
+    EXPECT_EQ(write.slot, 0);
+    EXPECT_EQ(write.readerFences, std::vector<GLsync>{fence(20)});
+    EXPECT_EQ(write.oldProducerFence, fence(10));
+    EXPECT_EQ(exchange.slotGeneration(0), 0u);
+}
+
+TEST(FrameExchange, TakeAllFencesEmptiesItAndStampsKeepGrowing) {
+    FrameExchange exchange;
+    publishNext(exchange, 1);
+    exchange.acquireReadSlot(0);
+    exchange.swapReadFence(0, 0, fence(7));
+    publishNext(exchange, 2);
+    uint64_t lastStamp = exchange.slotGeneration(1);
+
+    std::vector<GLsync> fences = exchange.takeAllFences();
+    EXPECT_EQ(fences.size(), 3u);
+    EXPECT_EQ(exchange.acquireReadSlot(0).slot, -1);
+    EXPECT_EQ(publishNext(exchange, 3), 0);
+    EXPECT_GT(exchange.slotGeneration(0), lastStamp);
+    EXPECT_TRUE(exchange.acquireReadSlot(0).changed);
+}
+
+TEST(FrameExchange, SlotTextureOutOfRangeIsZero) {
+    FrameExchange exchange;
+    exchange.setSlotTextures({11, 12, 13, 14, 15, 16, 17});
+    EXPECT_EQ(exchange.slotTexture(0), 11u);
+    EXPECT_EQ(exchange.slotTexture(6), 17u);
+    EXPECT_EQ(exchange.slotTexture(7), 0u);
+    EXPECT_EQ(exchange.slotTexture(-1), 0u);
+}
