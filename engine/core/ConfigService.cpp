@@ -300,6 +300,19 @@ bool ConfigService::openWorkspace(const std::string& path) {
 void ConfigService::applySettings() {
     SettingsStore& store = SettingsStore::instance();
     if (!store.isLoaded()) return;
+
+    LayoutStateService* layout = LayoutStateService::getService();
+    std::string resolution = store.stringValue("output.resolution");
+    for (size_t i = 0; i < resolutionPresets.size(); ++i)
+        if (resolution == resolutionPresets[i].name && layout->resolution != static_cast<int32_t>(i))
+            layout->setResolutionIndex(static_cast<int32_t>(i));
+    if (resolution == "custom") {
+        auto widthPx = static_cast<float>(store.numberValue("output.customWidth"));
+        auto heightPx = static_cast<float>(store.numberValue("output.customHeight"));
+        layout->resolution = customResolutionIndex;
+        if (widthPx != layout->outputWidth || heightPx != layout->outputHeight) layout->setResolution(widthPx, heightPx);
+    }
+
     int64_t frameRate = leadingInteger(store.stringValue("output.frameRate"));
     targetFrameRate.store(static_cast<int32_t>(frameRate < 2 ? 1 : frameRate));
 }

@@ -6,7 +6,6 @@
 
 #include "engine/core/ConfigService.h"
 #include "engine/core/LayoutStateService.h"
-#include "engine/core/SettingsSchema.h"
 #include "engine/core/SettingsStore.h"
 
 namespace {
@@ -35,7 +34,8 @@ void EnginePreferences::setup() {
 
 void EnginePreferences::migrateLegacySettings() {
     SettingsStore& store = SettingsStore::instance();
-    int index = -1;  // LAYOUT-PENDING
-    if (index >= 0 && index < static_cast<int>(resolutionPresetNames.size()))
-        store.set("output.resolution", std::string(resolutionPresetNames[index]));
+    int32_t index = LayoutStateService::getService()->resolution;
+    // A free size (index 7) is not migrated.
+    if (index >= 0 && index < static_cast<int32_t>(resolutionPresets.size()))
+        store.set("output.resolution", resolutionPresets[static_cast<size_t>(index)].name);
 }

@@ -10,6 +10,7 @@
 #include "engine/api/EngineThread.h"
 #include "engine/core/ConfigService.h"
 #include "engine/core/EnginePreferences.h"
+#include "engine/core/LayoutStateService.h"
 #include "engine/core/SettingsStore.h"
 #include "engine/kit/ofUtils.h"
 #include "tests/core/SettingsTestFiles.h"
@@ -110,7 +111,8 @@ TEST_F(ConfigServiceTest, PeriodicComparisonSavesOnlyWhenTheWorkspaceDrifted) {
     fs::remove(configFile());
     config->checkForChanges();
     EXPECT_FALSE(fs::exists(configFile()));
-    config->setWorkspace(std::make_shared<Workspace>(Workspace{"set", "/shows/set.json"}));
+    // An invalid UTF-8 byte is left out rather than failing the save.
+    config->setWorkspace(std::make_shared<Workspace>(Workspace{"s\xff" "et", "/shows/set.json"}));
     config->checkForChanges();
     EXPECT_EQ(savedConfig()["workspace"], json({{"name", "set"}, {"path", "/shows/set.json"}}));
 }
@@ -273,4 +275,45 @@ TEST_F(ConfigServiceTest, StartWithStoredSettingsAppliesThem) {
     targetFrameRate = 60;
     EnginePreferences::setup();
     EXPECT_EQ(targetFrameRate.load(), 30);
+}
+
+TEST_F(ConfigServiceTest, ResolutionSettingDrivesTheOutputSize) {
+    SettingsStore& store = SettingsStore::instance();
+    store.setLoaded(true);
+    LayoutStateService* layout = LayoutStateService::getService();
+    int changes = 0;
+    auto subscription = layout->subscribeResolutionChanged([&] { ++changes; });
+
+    store.set("output.resolution", "1080p");
+    ConfigService::getService()->applySettings();
+    EXPECT_EQ(layout->resolution, 4);
+    EXPECT_EQ(layout->outputWidth, 1920.0f);
+    ConfigService::getService()->applySettings();  // already there: no second notification
+    EXPECT_EQ(changes, 1);
+
+    store.set("output.resolution", "custom");
+    store.set("output.customWidth", 800);
+    store.set("output.customHeight", 600);
+    ConfigService::getService()->applySettings();
+    EXPECT_EQ(layout->resolution, 7);
+    EXPECT_EQ(layout->outputWidth, 800.0f);
+    EXPECT_EQ(layout->outputHeight, 600.0f);
+    EXPECT_EQ(changes, 2);
+}
+
+TEST_F(ConfigServiceTest, FirstStartMigratesTheWorkspaceResolution) {
+    json layoutSection = LayoutStateService::getService()->config();
+    layoutSection["resolution"] = 4;
+    writeText(configFile(), json({{"layout", layoutSection}}).dump());
+    EnginePreferences::setup();
+    json preferences = json::parse(readText(appData.path() / "halcyra" / "preferences.json"));
+    EXPECT_EQ(preferences["values"], json({{"output.resolution", "1080p"}}));
+    EXPECT_EQ(LayoutStateService::getService()->resolution, 4);
+
+    // Later loads: the settings win over the resolution a workspace carries.
+    layoutSection["resolution"] = 5;
+    writeText(configFile(), json({{"layout", layoutSection}}).dump());
+    ConfigService::getService()->loadDefault();
+    EXPECT_EQ(LayoutStateService::getService()->resolution, 4);
+    EXPECT_EQ(LayoutStateService::getService()->outputWidth, 1920.0f);
 }

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/LayoutStateService.h"
 #include "engine/core/SettingsSchema.h"
 
 using nlohmann::json;
@@ -80,6 +81,6 @@ TEST(SettingsSchema, DescriptorsCarryKindsRangesOptionsAndTypedDefaults) {
     EXPECT_EQ(find("screenshots.folder").defaultValue(), "");
     EXPECT_EQ(find("screenshots.folder").kind, SettingKind::Folder);
     EXPECT_EQ(find("output.resolution").options.size(), 8u);
-    for (size_t i = 0; i < resolutionPresetNames.size(); ++i)
-        EXPECT_EQ(find("output.resolution").options[i].value, resolutionPresetNames[i]);
+    for (size_t i = 0; i < resolutionPresets.size(); ++i)  // the output presets' names, in index order
+        EXPECT_EQ(find("output.resolution").options[i].value, resolutionPresets[i].name);
 }

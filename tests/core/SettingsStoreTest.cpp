@@ -132,6 +132,10 @@ TEST(SettingsStore, FileHasStateValuesVersionInKeyOrderWithTwoBlankIndent) {
                               "    \"audio.beatOffsetFile\": 12.0,\n    \"output.frameRate\": \"24\"\n  },\n"
                               "  \"version\": 1\n}");
     EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
+
+    store.set("screenshots.folder", "/shots/\xff");  // an invalid UTF-8 byte is left out, the save goes on
+    ASSERT_TRUE(store.save());
+    EXPECT_EQ(readJson(file)["values"]["screenshots.folder"], "/shots/");
 }
 
 TEST(SettingsStore, LoadCleansStoredValuesAndKeepsUnknownKeys) {
