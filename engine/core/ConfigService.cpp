@@ -315,4 +315,6 @@ void ConfigService::applySettings() {
 
     int64_t frameRate = leadingInteger(store.stringValue("output.frameRate"));
     targetFrameRate.store(static_cast<int32_t>(frameRate < 2 ? 1 : frameRate));
+    // Tempo range, beat offsets, the clip frame cache, MIDI smoothing and "graph.clearOnDisconnect"
+    // join here as their services gain the operations that take them.
 }
