@@ -4,8 +4,10 @@
 #include <string>
 
 #include "engine/core/ConfigurableService.h"
+#include "engine/effects/generators/ShaderTypes.h"
 
 class Connectable;
+class Shader;
 
 // Engine service; created on first use by getService and never destroyed.
 class ShaderChainerService : public ConfigurableService {
@@ -18,6 +20,10 @@ public:
 
     // The node with that id, or null.
     std::shared_ptr<Connectable> shaderForId(const std::string& id);
+
+    // The effect factory (see makeEffect): a new, set-up effect of `type`, not registered; null for a
+    // number without an available class.
+    std::shared_ptr<Shader> makeShader(ShaderType type, std::string shaderId, nlohmann::json config);
 
     nlohmann::json config() override;
     void loadConfig(const nlohmann::json& section) override;

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/Identifiers.h"
+#include "engine/core/Logging.h"
 #include "engine/parameters/ParameterService.h"
 
 namespace {
@@ -21,6 +23,30 @@ int32_t truncateToInt(float x) {
 
 float finiteOrZero(float x) {
     return std::isfinite(x) ? x : 0.0f;
+}
+
+// A JSON number (or boolean, as 0/1) as a float; nlohmann's type error for anything else, and a
+// range error for a number no float can hold.
+float jsonFloat(const nlohmann::json& member) {
+    double x = member.get<double>();
+    if (std::isfinite(x) && std::fabs(x) > static_cast<double>(std::numeric_limits<float>::max()))
+        throw std::range_error("number out of float range");
+    return static_cast<float>(x);
+}
+
+// A JSON number (or boolean) truncated toward zero, saturating at the int32 limits.
+int32_t jsonInt(const nlohmann::json& member) {
+    if (member.is_number_integer()) {
+        if (member.is_number_unsigned()) {
+            return static_cast<int32_t>(std::min<uint64_t>(member.get<uint64_t>(), std::numeric_limits<int32_t>::max()));
+        }
+        return static_cast<int32_t>(std::clamp<int64_t>(member.get<int64_t>(), std::numeric_limits<int32_t>::min(),
+                                                        std::numeric_limits<int32_t>::max()));
+    }
+    double x = member.get<double>();
+    if (std::isnan(x)) return 0;
+    return static_cast<int32_t>(std::clamp(std::trunc(x), static_cast<double>(std::numeric_limits<int32_t>::min()),
+                                           static_cast<double>(std::numeric_limits<int32_t>::max())));
 }
 
 }  // namespace
@@ -102,4 +128,64 @@ void Parameter::applyDriver() {
     float offset = (driver->value - 0.5f) * range * scale * 0.1f;
     float centre = range * shift + min;
     setValue(std::max(min, std::min(offset + centre, max)));
+}
+
+nlohmann::json Parameter::serialize() const {
+    nlohmann::json json = nlohmann::json::object();
+    json["name"] = name;
+    json["paramId"] = paramId;
+    json["midiDescriptor"] = midiDescriptor;
+    json["value"] = value;
+    json["intValue"] = intValue;
+    json["boolValue"] = boolValue;
+    json["favorited"] = favorited;
+    if (!stringValue.empty()) json["stringValue"] = stringValue;
+    const std::array<float, 4>& rgba = *color;
+    if (rgba[0] != 0.0f || rgba[1] != 0.0f || rgba[2] != 0.0f || rgba[3] != 0.0f) {
+        json["r"] = rgba[0];
+        json["g"] = rgba[1];
+        json["b"] = rgba[2];
+        json["a"] = rgba[3];
+    }
+    return json;
+}
+
+void Parameter::load(nlohmann::json json) {
+    if (json.is_number()) {
+        // Older files stored the bare value.
+        if (!setValue(jsonFloat(json))) logMessage("Parameter %s: ignoring a value that is not finite", name.c_str());
+        return;
+    }
+    if (!json.is_object()) return;
+
+    // Each member on its own: a bad one is reported and skipped, the rest still apply.
+    auto apply = [&](const char* key, auto&& read) {
+        auto found = json.find(key);
+        if (found == json.end()) return;
+        try {
+            read(*found);
+        } catch (const std::exception& error) {
+            logMessage("Parameter %s: skipping \"%s\": %s", name.c_str(), key, error.what());
+        }
+    };
+    apply("value", [&](const nlohmann::json& member) {
+        if (!setValue(jsonFloat(member))) throw std::range_error("value is not finite");
+    });
+    apply("intValue", [&](const nlohmann::json& member) { intValue = jsonInt(member); });
+    apply("boolValue", [&](const nlohmann::json& member) { boolValue = member.get<bool>(); });
+    apply("stringValue", [&](const nlohmann::json& member) { stringValue = member.get<std::string>(); });
+    apply("midiDescriptor", [&](const nlohmann::json& member) { midiDescriptor = member.get<std::string>(); });
+    apply("paramId", [&](const nlohmann::json& member) { paramId = member.get<std::string>(); });
+    apply("r", [&](const nlohmann::json& member) {
+        // All four or none: a partial colour would mix stored and current components.
+        std::array<float, 4> rgba{jsonFloat(member), 0.0f, 0.0f, 0.0f};
+        const char* others[] = {"g", "b", "a"};
+        for (int i = 0; i < 3; ++i) {
+            auto component = json.find(others[i]);
+            if (component == json.end()) throw std::range_error(std::string("colour without \"") + others[i] + "\"");
+            rgba[i + 1] = jsonFloat(*component);
+        }
+        *color = rgba;
+    });
+    apply("favorited", [&](const nlohmann::json& member) { favorited = member.get<bool>(); });
 }

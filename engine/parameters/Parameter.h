@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,16 @@ public:
     // Once per frame from ParameterService::update: value = clamp((d - 0.5) * range * scale * 0.1
     // + range * shift + min) to [min, max] (min wins when min > max).
     void applyDriver();
+
+    // The Parameter's JSON form inside a settings "param" object. Floats are the exact 32-bit values
+    // widened to double; "stringValue" is left out when empty, the colour when all four are 0.
+    nlohmann::json serialize() const;
+    // Applies the present members in the order "value", "intValue", "boolValue", "stringValue",
+    // "midiDescriptor", "paramId", colour, "favorited" (so the stored mirrors override those that
+    // "value" set). A bare number is read as "value"; any other non-object changes nothing. A member
+    // of the wrong JSON type (or a colour without all four components) is skipped with a log line
+    // naming it; the other members still apply. Does not rekey the services: the settings do that.
+    void load(nlohmann::json json);
 
     std::string name;
     std::string settingsName;

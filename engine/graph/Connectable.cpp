@@ -1,0 +1,43 @@
+#include "engine/graph/Connectable.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Identifiers.h"
+
+bool Connectable::hasUpstreamOfType(ConnectableType kind, VisitedSet& visited) {
+    return upstreamOfType(kind, visited) != nullptr;
+}
+
+std::shared_ptr<Connectable> Connectable::upstreamOfType(ConnectableType kind, VisitedSet& visited) {
+    std::shared_ptr<Connectable> self = shared_from_this();
+    if (!visited.insert(self).second) return nullptr;
+    for (const auto& [slot, connection] : inputs) {
+        if (!connection || !connection->start) continue;
+        const std::shared_ptr<Connectable>& start = connection->start;
+        if (start->connectableType() == kind) return start;
+        if (auto found = start->upstreamOfType(kind, visited)) return found;
+    }
+    return nullptr;
+}
+
+Connection::Connection(std::shared_ptr<Connectable> start, std::shared_ptr<Connectable> end, ConnectionType type,
+                       int32_t outputSlot, int32_t inputSlot)
+    : id(generateId()),
+      start(std::move(start)),
+      end(std::move(end)),
+      type(type),
+      inputSlot(inputSlot),
+      outputSlot(outputSlot) {
+    lifetime.track("Connection");
+}
+
+nlohmann::json Connection::serialize() const {
+    nlohmann::json json = nlohmann::json::object();
+    json["id"] = id;
+    json["start"] = start ? start->connId() : std::string();
+    json["end"] = end ? end->connId() : std::string();
+    json["type"] = static_cast<int32_t>(type);
+    json["inputSlot"] = inputSlot;
+    json["outputSlot"] = outputSlot;
+    return json;
+}

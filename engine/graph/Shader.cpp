@@ -1,0 +1,200 @@
+#include "engine/graph/Shader.h"
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/LayoutStateService.h"
+#include "engine/core/Logging.h"
+#include "engine/graph/Settings.h"
+#include "engine/graph/ShaderProgram.h"
+#include "engine/kit/ofFbo.h"
+#include "engine/kit/ofGraphics.h"
+#include "engine/kit/ofShader.h"
+
+namespace {
+
+bool isSamplerType(GLenum type) {
+    switch (type) {
+        case GL_SAMPLER_1D:
+        case GL_SAMPLER_2D:
+        case GL_SAMPLER_3D:
+        case GL_SAMPLER_CUBE:
+        case GL_SAMPLER_2D_RECT:
+        case GL_SAMPLER_2D_ARRAY:
+        case GL_SAMPLER_BUFFER:
+        case GL_INT_SAMPLER_2D:
+        case GL_UNSIGNED_INT_SAMPLER_2D:
+            return true;
+        default:
+            return false;
+    }
+}
+
+const char* const noDetailLog = "Shader compile failed (no detail).";
+
+}  // namespace
+
+Shader::Shader(ShaderSettings* settings)
+    : program(std::make_shared<ofShader>()),
+      shaderSettings(settings),
+      shaderId(settings ? settings->shaderId : std::string()),
+      canvas(std::make_shared<ofFbo>()),
+      optionalShaders(optionalShaderTypesForShader, false),
+      createdAt(static_cast<uint32_t>(
+          std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+              .count())) {
+    lifetime.track("Shader");
+}
+
+Shader::~Shader() {
+    resolutionSubscription.unsubscribe();
+}
+
+std::string Shader::name() {
+    return shaderTypeName(type());
+}
+
+std::shared_ptr<Settings> Shader::settings() {
+    return shaderSettings;
+}
+
+std::shared_ptr<ofFbo> Shader::inputFrame() {
+    if (inputs.empty()) return nullptr;
+    const std::shared_ptr<Connection>& connection = inputs.begin()->second;
+    return connection && connection->start ? connection->start->frame() : nullptr;
+}
+
+std::shared_ptr<VideoSourceSettings> Shader::sourceSettings() {
+    Connectable::VisitedSet visited;
+    std::shared_ptr<Connectable> source = upstreamOfType(ConnectableType_VideoSource, visited);
+    // Without a source upstream the chain has no source settings of its own.
+    return source ? source->sourceSettings() : nullptr;
+}
+
+std::string Shader::uniqueLabel() {
+    return formatString("%s##%s", name().c_str(), shaderId.c_str());
+}
+
+bool Shader::allowsAuxiliary() {
+    const ShaderType t = type();
+    return t == 7 || t == 41 || t == 45;
+}
+
+void Shader::beginProgram() {
+    // An unloaded program would warn on every frame; it renders nothing either way.
+    if (!program || !program->isLoaded()) return;
+    program->begin();
+    const GLuint id = program->getProgram();
+    if (id == 0) return;
+    if (id != samplerProgramId) {
+        samplerProgramId = id;
+        samplerLocations.clear();
+        GLint count = 0;
+        glGetProgramiv(id, GL_ACTIVE_UNIFORMS, &count);
+        for (GLint index = 0; index < count; ++index) {
+            GLchar uniformName[256];
+            GLsizei length = 0;
+            GLint size = 0;
+            GLenum uniformType = 0;
+            glGetActiveUniform(id, static_cast<GLuint>(index), sizeof(uniformName), &length, &size, &uniformType,
+                               uniformName);
+            if (!isSamplerType(uniformType)) continue;
+            const GLint location = glGetUniformLocation(id, uniformName);
+            if (location >= 0) samplerLocations.push_back(location);
+        }
+    }
+    for (int32_t location : samplerLocations) glUniform1i(location, 0);
+}
+
+void Shader::allocateCanvas() {
+    if (!canvas) canvas = std::make_shared<ofFbo>();
+    const LayoutStateService* layout = LayoutStateService::getService();
+    canvas->allocate(static_cast<int>(layout->outputWidth), static_cast<int>(layout->outputHeight), GL_RGBA, 0);
+}
+
+void Shader::clearCanvas() {
+    if (canvas && canvas->isAllocated()) {
+        canvas->begin();
+        ofSetColor(0, 0, 0, 255);
+        ofClear(0, 0, 0, 0);
+        canvas->end();
+    }
+    frameCount += 1;
+}
+
+void Shader::releaseFrameBuffers() {
+    if (canvas) canvas->clear();
+    if (optionalShaderFbo) optionalShaderFbo->clear();
+    for (const auto& optional : optionalShaders.createdShaders()) optional->releaseFrameBuffers();
+}
+
+void Shader::loadOptionalShaders(nlohmann::json json) {
+    if (isOptional || !json.is_object()) return;
+    auto stored = json.find("optionalShaders");
+    if (stored != json.end()) optionalShaders.load(*stored);
+}
+
+bool Shader::loadProgram(const std::string& path) {
+    loadedProgramPath = path;
+    samplerProgramId = 0;
+    const bool isLoaded = loadShaderProgram(program, path);
+    if (!isLoaded) {
+        compileLog = program && !program->getLastLog().empty() ? program->getLastLog() : noDetailLog;
+        errorLine = parseErrorLine(compileLog);
+        logMessage("Could not load shader program %s", path.c_str());
+    }
+    if (!fragmentSourceOverride.empty()) {
+        // Setup runs again on every resolution change; the user's edit stays in force.
+        std::string log;
+        if (auto edited = compileLiveProgram(vertexSource(), fragmentSourceOverride, log)) {
+            program = std::move(edited);
+            samplerProgramId = 0;
+        }
+    }
+    return isLoaded;
+}
+
+bool Shader::setFragmentSource(const std::string& source) {
+    compileLog.clear();
+    errorLine = 0;
+    std::string log;
+    std::shared_ptr<ofShader> edited = compileLiveProgram(vertexSource(), source, log);
+    if (!edited) {
+        compileLog = log.empty() ? noDetailLog : log;
+        errorLine = parseErrorLine(log);
+        return false;
+    }
+    program = std::move(edited);
+    samplerProgramId = 0;
+    fragmentSourceOverride = source;
+    return true;
+}
+
+bool Shader::revertFragmentSource() {
+    std::shared_ptr<ofShader> reloaded;
+    if (!loadShaderProgram(reloaded, programPath())) {
+        logMessage("Could not revert shader program %s", programPath().c_str());
+        return false;
+    }
+    fragmentSourceOverride.clear();
+    compileLog.clear();
+    errorLine = 0;
+    program = std::move(reloaded);
+    samplerProgramId = 0;
+    return true;
+}
+
+std::string Shader::fragmentSource() {
+    if (!fragmentSourceOverride.empty()) return fragmentSourceOverride;
+    return readTextFile(programPath() + ".frag");
+}
+
+std::string Shader::programPath() {
+    if (!loadedProgramPath.empty()) return loadedProgramPath;
+    return "shaders/" + programName();
+}
+
+std::string Shader::vertexSource() {
+    std::string text = readTextFile(programPath() + ".vert");
+    return text.empty() ? std::string(builtInVertexSource) : text;
+}
