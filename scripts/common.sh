@@ -64,6 +64,36 @@ start_display() {
     return 1
 }
 
+# Starts a private PulseAudio server whose default output is a null sink (its monitor the default
+# input) and sets XDG_RUNTIME_DIR to reach it. Stopped by stop_services.
+PULSE_RUNTIME_DIR=""
+PULSE_KEEPER_PID=""
+start_pulseaudio() {
+    PULSE_RUNTIME_DIR=$(mktemp -d /tmp/halcyra-pulse.XXXXXX)
+    chmod 700 "$PULSE_RUNTIME_DIR"
+    export XDG_RUNTIME_DIR="$PULSE_RUNTIME_DIR"
+    unset PULSE_SERVER
+    if ! pulseaudio -D -n --exit-idle-time=-1 --disallow-exit \
+        --load="module-native-protocol-unix auth-anonymous=1" \
+        --load="module-null-sink sink_name=halcyra_null sink_properties=device.description=HalcyraNull" \
+        --load="module-always-sink" >/dev/null 2>&1; then
+        echo "Could not start PulseAudio" >&2
+        return 1
+    fi
+    for _ in $(seq 50); do
+        pactl info >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    # An idle null sink delays a new capture by about two seconds; a reader keeps it awake.
+    parec -d halcyra_null.monitor --raw --latency-msec=10 >/dev/null 2>&1 &
+    PULSE_KEEPER_PID=$!
+}
+
 stop_services() {
     if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
+    if [ -n "$PULSE_KEEPER_PID" ]; then kill "$PULSE_KEEPER_PID" 2>/dev/null || true; fi
+    if [ -n "$PULSE_RUNTIME_DIR" ]; then
+        XDG_RUNTIME_DIR="$PULSE_RUNTIME_DIR" pulseaudio --kill 2>/dev/null || true
+        rm -rf "$PULSE_RUNTIME_DIR"
+    fi
 }

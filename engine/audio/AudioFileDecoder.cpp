@@ -37,9 +37,12 @@ std::string errorText(int code) {
     return text;
 }
 
-// Logs the failure and gives the empty result.
-DecodedAudio fail(const std::string& path, const std::string& what) {
-    ofLogError("AudioFileDecoder") << "Cannot decode " << path << ": " << what;
+// Reports the failure and gives the empty result.
+DecodedAudio fail(const std::string& path, const std::string& what, std::string* error) {
+    if (error)
+        *error = what;
+    else
+        ofLogError("AudioFileDecoder") << "Cannot decode " << path << ": " << what;
     return {};
 }
 
@@ -49,31 +52,31 @@ constexpr int kMaxSampleRateHz = 1'000'000;
 
 }  // namespace
 
-DecodedAudio AudioFileDecoder::decode(const std::string& path) {
+DecodedAudio AudioFileDecoder::decode(const std::string& path, std::string* error) {
     AVFormatContext* rawFormat = nullptr;
     int code = avformat_open_input(&rawFormat, path.c_str(), nullptr, nullptr);
-    if (code < 0) return fail(path, errorText(code));
+    if (code < 0) return fail(path, errorText(code), error);
     std::unique_ptr<AVFormatContext, FormatCloser> format(rawFormat);
 
     code = avformat_find_stream_info(format.get(), nullptr);
-    if (code < 0) return fail(path, errorText(code));
+    if (code < 0) return fail(path, errorText(code), error);
 
     const AVCodec* codec = nullptr;
     int streamIndex = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-    if (streamIndex < 0 || !codec) return fail(path, "no audio stream");
+    if (streamIndex < 0 || !codec) return fail(path, "no audio stream", error);
     AVStream* stream = format->streams[streamIndex];
 
     std::unique_ptr<AVCodecContext, CodecCloser> decoder(avcodec_alloc_context3(codec));
-    if (!decoder) return fail(path, "out of memory");
+    if (!decoder) return fail(path, "out of memory", error);
     code = avcodec_parameters_to_context(decoder.get(), stream->codecpar);
-    if (code < 0) return fail(path, errorText(code));
+    if (code < 0) return fail(path, errorText(code), error);
     code = avcodec_open2(decoder.get(), codec, nullptr);
-    if (code < 0) return fail(path, errorText(code));
+    if (code < 0) return fail(path, errorText(code), error);
 
     int channels = decoder->ch_layout.nb_channels;
     int rateHz = decoder->sample_rate;
-    if (channels <= 0 || channels > kMaxChannels) return fail(path, "unsupported channel count");
-    if (rateHz <= 0 || rateHz > kMaxSampleRateHz) return fail(path, "unsupported sample rate");
+    if (channels <= 0 || channels > kMaxChannels) return fail(path, "unsupported channel count", error);
+    if (rateHz <= 0 || rateHz > kMaxSampleRateHz) return fail(path, "unsupported sample rate", error);
 
     // Converts whatever the codec gives into interleaved floats, same layout and rate.
     AVChannelLayout layout;
@@ -81,20 +84,20 @@ DecodedAudio AudioFileDecoder::decode(const std::string& path) {
         av_channel_layout_default(&layout, channels);
     } else {
         code = av_channel_layout_copy(&layout, &decoder->ch_layout);
-        if (code < 0) return fail(path, errorText(code));
+        if (code < 0) return fail(path, errorText(code), error);
     }
     SwrContext* rawResampler = nullptr;
     code = swr_alloc_set_opts2(&rawResampler, &layout, AV_SAMPLE_FMT_FLT, rateHz, &layout, decoder->sample_fmt, rateHz,
                                0, nullptr);
     av_channel_layout_uninit(&layout);
     std::unique_ptr<SwrContext, ResamplerCloser> resampler(rawResampler);
-    if (code < 0 || !resampler) return fail(path, errorText(code));
+    if (code < 0 || !resampler) return fail(path, errorText(code), error);
     code = swr_init(resampler.get());
-    if (code < 0) return fail(path, errorText(code));
+    if (code < 0) return fail(path, errorText(code), error);
 
     std::unique_ptr<AVPacket, PacketCloser> packet(av_packet_alloc());
     std::unique_ptr<AVFrame, FrameCloser> frame(av_frame_alloc());
-    if (!packet || !frame) return fail(path, "out of memory");
+    if (!packet || !frame) return fail(path, "out of memory", error);
 
     DecodedAudio result;
     result.channelCount = channels;
@@ -133,16 +136,16 @@ DecodedAudio AudioFileDecoder::decode(const std::string& path) {
             // A damaged packet is skipped; the decoder resynchronises on the next one.
             if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA) {
                 av_packet_unref(packet.get());
-                return fail(path, errorText(sent));
+                return fail(path, errorText(sent), error);
             }
         }
         av_packet_unref(packet.get());
-        if (!drain()) return fail(path, errorText(code));
+        if (!drain()) return fail(path, errorText(code), error);
     }
-    if (code != AVERROR_EOF) return fail(path, errorText(code));
+    if (code != AVERROR_EOF) return fail(path, errorText(code), error);
     avcodec_send_packet(decoder.get(), nullptr);
-    if (!drain()) return fail(path, errorText(code));
+    if (!drain()) return fail(path, errorText(code), error);
 
-    if (result.samples.empty()) return fail(path, "no audio frames");
+    if (result.samples.empty()) return fail(path, "no audio frames", error);
     return result;
 }

@@ -15,7 +15,8 @@ struct DecodedAudio {
 
 class AudioFileDecoder {
 public:
-    // Decodes the first audio stream of the file. Any failure logs one line under
-    // "AudioFileDecoder" naming the file and returns an empty result. Any thread.
-    static DecodedAudio decode(const std::string& path);
+    // Decodes the first audio stream of the file. Any failure returns an empty result: with
+    // `error` given, the reason goes there (the caller logs its own line); without it one line
+    // naming the file is logged under "AudioFileDecoder". Any thread.
+    static DecodedAudio decode(const std::string& path, std::string* error = nullptr);
 };

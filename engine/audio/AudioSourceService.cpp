@@ -1,17 +1,341 @@
 #include "engine/audio/AudioSourceService.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "engine/audio/FileAudioSource.h"
+#include "engine/audio/MicrophoneAudioSource.h"
+#include "engine/audio/SystemAudioSource.h"
+#include "engine/core/Logging.h"
 #include "engine/core/ServiceAccessor.h"
+#include "engine/core/SettingsStore.h"
+#include "engine/kit/ofLog.h"
+#include "engine/kit/ofSoundStream.h"
+#include "engine/kit/ofUtils.h"
+#include "engine/parameters/Parameter.h"
+
+namespace {
+// The pulse is held at its peak from this long before a manual beat...
+constexpr double kBeatLeadMs = 17.0;
+// ...until this fraction of the period after it, so no beat falls between two frames.
+constexpr double kBeatTrail = 0.017;
+// "BPM" crossing above this counts a manual beat; falling below the second re-arms the count.
+constexpr float kBeatCountLevel = 0.9f;
+constexpr float kBeatRearmLevel = 0.3f;
+// Halvings or doublings the tempo range may apply.
+constexpr int kMaxFolds = 4;
+}  // namespace
 
 AudioSourceService* AudioSourceService::getService() {
     return serviceInstance<AudioSourceService>([](AudioSourceService& service) { service.setup(); });
 }
 
-void AudioSourceService::setup() {}
+AudioSourceService::AudioSourceService()
+    : sampleTrackParameter(std::make_shared<Parameter>("Sample Track", 0.0f, 0.0f, 1.0f, ParameterType_Int)) {
+    logMessage("BPM::startFresh");
+}
 
-void AudioSourceService::update() {}
+void AudioSourceService::setup() {
+    loadSampleTracks();
+    createSources();
+}
 
-nlohmann::json AudioSourceService::config() { return nullptr; }
+void AudioSourceService::setClock(SteadyClock steadyClock) {
+    clock = steadyClock ? std::move(steadyClock) : SteadyClock(steadyNowNs);
+}
 
-void AudioSourceService::loadConfig(const nlohmann::json&) {}
+// ---- Sample tracks and sources ---------------------------------------------------------------
+
+void AudioSourceService::loadSampleTracks() {
+    const std::string folder = ofToDataPath("audio/");
+    ofDirectory directory(folder);
+    directory.listDir();
+    tracks.clear();
+    for (size_t i = 0; i < directory.size(); ++i) {
+        std::string fileName = directory.getName(i);
+        if (auto track = AudioTrack::fromFileName(folder, fileName))
+            tracks.push_back(std::move(track));
+        else
+            ofLogWarning("AudioSourceService") << "Skipped sample track without a leading tempo: " << fileName;
+    }
+    std::stable_sort(tracks.begin(), tracks.end(), [](const auto& a, const auto& b) { return a->title < b->title; });
+    if (tracks.empty()) ofLogWarning("AudioSourceService") << "No sample tracks in " << folder;
+    currentTrack = firstTrack();
+}
+
+void AudioSourceService::createSources() {
+    std::shared_ptr<AudioSource> defaultInput;
+    for (const ofSoundDevice& device : ofSoundStream::getDeviceList()) {
+        if (device.inputChannels < 1) continue;
+        auto microphone = std::make_shared<MicrophoneAudioSource>(device);
+        microphone->id = formatString("mic-%s", microphone->deviceText.c_str());
+        microphone->name = device.name;
+        sourcesById[microphone->id] = microphone;
+        if (device.isDefaultInput) defaultInput = microphone;
+    }
+
+    auto file = std::make_shared<FileAudioSource>();
+    file->id = kFileSourceId;
+    file->name = "Sample Track";
+    file->track = firstTrack();
+    sourcesById[file->id] = file;
+
+    auto system = std::make_shared<SystemAudioSource>();
+    system->id = kSystemSourceId;
+    system->name = "System Audio";
+    sourcesById[system->id] = system;
+
+    currentSource = defaultInput;
+    if (!currentSource) {
+        for (const auto& [id, source] : sourcesById) {
+            if (source->type() == AudioSourceType_Microphone) {
+                currentSource = source;
+                break;
+            }
+        }
+    }
+    if (!currentSource) currentSource = file;
+}
+
+std::shared_ptr<AudioSource> AudioSourceService::sourceForId(const std::string& id) {
+    auto found = sourcesById.find(id);
+    if (found != sourcesById.end()) return found->second;
+    logMessage("Tried to get AudioSource %s, but it doesn't exist", id.c_str());
+    return nullptr;
+}
+
+std::vector<std::shared_ptr<AudioSource>> AudioSourceService::sources() const {
+    std::vector<std::shared_ptr<AudioSource>> list;
+    for (const auto& entry : sourcesById) list.push_back(entry.second);
+    return list;
+}
+
+void AudioSourceService::selectSource(const std::shared_ptr<AudioSource>& source) {
+    if (!source) return;
+    if (currentSource) currentSource->stop();
+    currentSource = source;
+    source->setup();
+    SettingsStore::instance().setStateValue("audio.input", source->id);
+}
+
+std::shared_ptr<AudioTrack> AudioSourceService::firstTrack() const {
+    return tracks.empty() ? nullptr : tracks.front();
+}
+
+std::shared_ptr<FileAudioSource> AudioSourceService::fileSource() const {
+    auto found = sourcesById.find(kFileSourceId);
+    return found == sourcesById.end() ? nullptr : std::dynamic_pointer_cast<FileAudioSource>(found->second);
+}
+
+bool AudioSourceService::selectSampleTrack(int index) {
+    if (index < 0 || index >= static_cast<int>(tracks.size())) return false;
+    currentTrack = tracks[static_cast<size_t>(index)];
+    sampleTrackParameter->setIntValue(index);
+    applySampleTrack();
+    return true;
+}
+
+void AudioSourceService::applySampleTrack() {
+    int index = sampleTrackParameter->intValue;
+    if (index < 0 || index >= static_cast<int>(tracks.size())) {
+        ofLogWarning("AudioSourceService") << "No sample track " << index;
+        return;
+    }
+    currentTrack = tracks[static_cast<size_t>(index)];
+    auto file = std::dynamic_pointer_cast<FileAudioSource>(currentSource);
+    if (!file) return;
+    if (!file->features.bpmLocked->boolValue) file->features.bpm->setValue(static_cast<float>(currentTrack->bpm));
+    file->loadTrack(currentTrack);
+}
+
+// ---- Beat clock --------------------------------------------------------------------------------
+
+double AudioSourceService::offsetMsFor(const AudioSource& source) const {
+    int type = source.type();
+    return type >= 0 && type < static_cast<int>(beatOffsetMs.size()) ? beatOffsetMs[static_cast<size_t>(type)] : 0.0;
+}
+
+void AudioSourceService::update() {
+    AudioSource* source = currentSource.get();
+    if (!source || !source->active || !source->features.bpmRunning) return;
+    int64_t nowNs = clock();
+    if (source->features.bpmMode == BpmMode_Automatic && !source->features.bpmLocked->boolValue)
+        runAutomaticClock(*source, nowNs);
+    else
+        runManualClock(*source, nowNs);
+}
+
+void AudioSourceService::runAutomaticClock(AudioSource& source, int64_t nowNs) {
+    BeatTrackerSnapshot snapshot = source.tracker.snapshot();
+    double tempo = snapshot.bpm;
+    int64_t offsetNs = static_cast<int64_t>(std::trunc(offsetMsFor(source) * 1000.0)) * 1000;
+    double elapsed = static_cast<double>(offsetNs + nowNs - snapshot.timestamp) / 1e9;
+    double phase = std::max(elapsed, 0.0) * tempo / 60.0 + snapshot.phase;
+    phase -= std::floor(phase);
+    auto count = static_cast<int64_t>(snapshot.beatCount);
+
+    if (tempoRangeMin > 0.0 && tempoRangeMax > tempoRangeMin) {
+        for (int i = 0; i < kMaxFolds && tempo > tempoRangeMax; ++i) {
+            phase = (phase + static_cast<double>(count % 2)) * 0.5;
+            count /= 2;
+            tempo *= 0.5;
+        }
+        for (int i = 0; i < kMaxFolds && tempo < tempoRangeMin; ++i) {
+            count = 2 * count + (phase >= 0.5 ? 1 : 0);
+            phase = 2.0 * phase - std::floor(2.0 * phase);
+            tempo *= 2.0;
+        }
+    }
+    if (snapshot.locked) source.features.bpm->setValue(static_cast<float>(tempo));
+    source.features.applyBeatPhase(static_cast<float>(phase));
+    source.features.beatCount = static_cast<int>(count);
+}
+
+double AudioSourceService::manualPhase(const AudioSource& source, int64_t nowNs) const {
+    float periodSeconds = 60.0f / source.features.bpm->value;
+    if (!(periodSeconds > 0.0f) || !std::isfinite(periodSeconds)) return -1.0;
+    const double period = periodSeconds;
+    // Signed, so an anchor a few milliseconds ahead (a fitted tap beat) gives the phase before it.
+    double sinceAnchorSeconds =
+        static_cast<double>(nowNs / 1'000'000 - static_cast<int64_t>(source.features.beatAnchorMs)) / 1000.0;
+    double x = std::fmod(sinceAnchorSeconds, period);
+    if (x < 0.0) x += period;
+    x /= period;
+    if ((1.0 - x) * period * 1000.0 < kBeatLeadMs)
+        x = 1.0;
+    else if (x < kBeatTrail)
+        x = 0.0;
+    return x;
+}
+
+void AudioSourceService::runManualClock(AudioSource& source, int64_t nowNs) {
+    double x = manualPhase(source, nowNs);
+    if (x < 0.0) return;  // no tempo to run at
+    AudioFeatures& features = source.features;
+    features.applyBeatPhase(static_cast<float>(x));
+    float pulse = features.pulse->value;
+    if (pulse > kBeatCountLevel && !features.beatArmed) {
+        features.beatCount += 1;
+        features.beatArmed = true;
+    } else if (pulse < kBeatRearmLevel) {
+        features.beatArmed = false;
+    }
+}
+
+// ---- Operations on the current source --------------------------------------------------------
+
+void AudioSourceService::setBpmMode(int mode) {
+    if (!currentSource) return;
+    currentSource->features.bpmMode = mode;
+    currentSource->features.bpmModeParameter->setIntValue(mode);
+}
+
+bool AudioSourceService::setTempo(float bpm) {
+    if (!currentSource) return false;
+    if (!(bpm > 0.0f) || !std::isfinite(bpm)) {
+        ofLogWarning("AudioSourceService") << "Refused tempo " << bpm << ": a tempo must be above 0";
+        return false;
+    }
+    AudioFeatures& features = currentSource->features;
+    int64_t nowNs = clock();
+    double x = std::max(manualPhase(*currentSource, nowNs), 0.0);
+    features.bpm->setValue(bpm);
+    auto phaseMs = static_cast<int64_t>(std::trunc(60.0 / bpm * x * 1000.0));
+    features.beatAnchorMs = static_cast<uint64_t>(nowNs / 1'000'000 - phaseMs);
+    tapTempo.clear();
+    return true;
+}
+
+void AudioSourceService::nudge(float beats) {
+    if (!currentSource) return;
+    Parameter& nudgeParameter = *currentSource->features.bpmNudge;
+    nudgeParameter.setValue(std::clamp(nudgeParameter.value + beats, -1.0f, 1.0f));
+}
+
+void AudioSourceService::setLocked(bool isLocked) {
+    if (currentSource) currentSource->features.bpmLocked->setBoolValue(isLocked);
+}
+
+void AudioSourceService::setBpmRunning(bool isRunning) {
+    if (currentSource) currentSource->features.bpmRunning = isRunning;
+}
+
+float AudioSourceService::tap(double timeSeconds) {
+    AudioSource* source = currentSource.get();
+    if (!source || source->features.bpmMode == BpmMode_External) return 0.0f;
+    tapTempo.addTap(timeSeconds);
+    double beatTime = tapTempo.valid ? tapTempo.lastBeatTime : timeSeconds;
+    if (!std::isfinite(beatTime)) return 0.0f;
+    auto beatTimeNs = static_cast<int64_t>(std::trunc(beatTime * 1e9));
+    AudioFeatures& features = source->features;
+    if (features.bpmMode == BpmMode_Automatic && !features.bpmLocked->boolValue) {
+        if (!tapTempo.valid) return 0.0f;
+        if (tapTempo.tapCount >= 3) {
+            int64_t offsetNs = static_cast<int64_t>(std::trunc(offsetMsFor(*source) * 1000.0)) * 1000;
+            source->tracker.setTempoHint(tapTempo.bpm, beatTimeNs - offsetNs);
+        }
+        return static_cast<float>(tapTempo.bpm);
+    }
+    if (tapTempo.valid) features.bpm->setValue(static_cast<float>(tapTempo.bpm));
+    features.beatAnchorMs = static_cast<uint64_t>(beatTimeNs / 1'000'000);
+    return tapTempo.valid ? static_cast<float>(tapTempo.bpm) : 0.0f;
+}
+
+// ---- Settings --------------------------------------------------------------------------------
+
+void AudioSourceService::setTempoRange(double minBpm, double maxBpm) {
+    tempoRangeMin = minBpm;
+    tempoRangeMax = maxBpm;
+}
+
+void AudioSourceService::setBeatOffsetMs(AudioSourceType type, double offsetMs) {
+    if (type >= 0 && type < static_cast<int>(beatOffsetMs.size()))
+        beatOffsetMs[static_cast<size_t>(type)] = std::isfinite(offsetMs) ? offsetMs : 0.0;
+}
+
+// ---- Workspace section "audio" ---------------------------------------------------------------
+
+nlohmann::json AudioSourceService::config() {
+    nlohmann::json section = nlohmann::json::object();
+    if (!currentSource) return section;
+    const AudioFeatures& features = currentSource->features;
+    section["selectedAudioSourceId"] = currentSource->id;
+    section["active"] = currentSource->active;
+    section["frequencyRelease"] = static_cast<double>(features.release->value);
+    section["frequencyScale"] = static_cast<double>(features.scale->value);
+    section["bpmNudge"] = static_cast<double>(features.bpmNudge->value);
+    section["bpmLocked"] = features.bpmLocked->boolValue;
+    section["smoothingMode"] = features.smoothingMode;
+    section["loudnessRelease"] = static_cast<double>(features.loudnessDetector.release->value);
+    return section;
+}
+
+void AudioSourceService::loadConfig(const nlohmann::json& section) {
+    if (!section.is_object()) return;
+    if (section.contains("selectedAudioSourceId") &&
+        !SettingsStore::instance().stateValue("audio.input").is_string()) {
+        const nlohmann::json& id = section["selectedAudioSourceId"];
+        auto found = id.is_string() ? sourcesById.find(id.get<std::string>()) : sourcesById.end();
+        if (found != sourcesById.end()) currentSource = found->second;
+    }
+    if (!currentSource) return;
+    AudioFeatures& features = currentSource->features;
+    auto number = [&](const char* key, Parameter& parameter) {
+        if (section.contains(key)) parameter.setValue(section[key].get<float>());
+    };
+    number("frequencyRelease", *features.release);
+    number("frequencyScale", *features.scale);
+    number("bpmNudge", *features.bpmNudge);
+    if (section.contains("bpmLocked")) features.bpmLocked->setBoolValue(section["bpmLocked"].get<bool>());
+    if (section.contains("smoothingMode")) {
+        const nlohmann::json& mode = section["smoothingMode"];
+        if (!mode.is_number()) mode.get<double>();  // raises "type must be number, but is ..."
+        features.smoothingMode =
+            mode.is_number_float()
+                ? static_cast<int>(std::clamp(std::trunc(mode.get<double>()), double(INT_MIN), double(INT_MAX)))
+                : mode.get<int>();
+    }
+    number("loudnessRelease", *features.loudnessDetector.release);
+}

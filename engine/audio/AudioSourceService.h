@@ -1,20 +1,102 @@
 #pragma once
-#include "engine/core/ConfigurableService.h"
+// Owns every audio source, keeps one current, lists the sample tracks of the data folder's
+// "audio" folder, and runs the current source's beat clock once per frame step: the "BPM" pulse
+// and the "bpm" tempo that effects and parameter drivers read.
+//
+// Threads: engine thread (set-up runs on the thread that sets the engine up). The beat clock
+// takes the tracker's snapshot lock only for the copy; the sources' settings and beat state are
+// unguarded single values of the engine thread.
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
-// Engine service; created on first use by getService and never destroyed.
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioTrack.h"
+#include "engine/audio/SteadyClock.h"
+#include "engine/core/ConfigurableService.h"
+#include "engine/parameters/TapTempoEstimator.h"
+
+class FileAudioSource;
+class Parameter;
+
 class AudioSourceService : public ConfigurableService {
 public:
+    // Built on first use; setup runs before the service is returned.
     static AudioSourceService* getService();
-    // Runs once, right after construction.
+    // Lists the sample tracks, then creates the sources (none started).
     void setup();
-    // Once per frame step, engine thread.
+    void loadSampleTracks();
+    void createSources();
+
+    // The source with this id, or null (logged).
+    std::shared_ptr<AudioSource> sourceForId(const std::string& id);
+    // Every source in id order.
+    std::vector<std::shared_ptr<AudioSource>> sources() const;
+    // Stops the current source, makes `source` current and starts it, and remembers its id in
+    // the settings store's state under "audio.input". Selecting the current source restarts it.
+    void selectSource(const std::shared_ptr<AudioSource>& source);
+    // Makes `source` current without stopping the old one or starting it (start-up, workspace load).
+    void setCurrentSource(const std::shared_ptr<AudioSource>& source) { currentSource = source; }
+    // Applies the "Sample Track" index: the current track, and when the file source is current
+    // its tempo (unless "BPM Locked") and the new track.
+    void applySampleTrack();
+    // Checks the index, then selects that track as above; false for an index out of range.
+    bool selectSampleTrack(int index);
+    std::shared_ptr<AudioTrack> firstTrack() const;
+    std::shared_ptr<FileAudioSource> fileSource() const;
+
+    // The beat clock of the current source, once per frame step.
     void update();
 
+    // ---- Operations on the current source (none when there is none)
+    void setBpmMode(int mode);
+    // Keeps the manual phase across the change; a tempo that is not above 0 is refused (false).
+    bool setTempo(float bpm);
+    void nudge(float beats);
+    void setLocked(bool isLocked);
+    void setBpmRunning(bool isRunning);
+    // One tap at `timeSeconds` on the beat clock's steady clock; the resulting tempo, or 0.
+    float tap(double timeSeconds);
+
+    // ---- Settings (applied by the settings store)
+    // The range the automatic clock folds the tracker's tempo into; 0 and 0 for none.
+    void setTempoRange(double minBpm, double maxBpm);
+    // The beat offset in milliseconds of one kind of source.
+    void setBeatOffsetMs(AudioSourceType type, double offsetMs);
+
     nlohmann::json config() override;
+    // A value of the wrong type raises the JSON library's error; keys applied before it stay.
     void loadConfig(const nlohmann::json& section) override;
 
+    // The steady clock of the beat clock and the taps (tests replace it).
+    void setClock(SteadyClock clock);
+
+    // Source ids of the file and system sources.
+    static constexpr const char* kFileSourceId = "file-audio-source";
+    static constexpr const char* kSystemSourceId = "system-audio-source";
+
+    std::map<std::string, std::shared_ptr<AudioSource>> sourcesById;
+    std::shared_ptr<AudioSource> currentSource;
+    std::shared_ptr<AudioTrack> currentTrack;
+    std::shared_ptr<Parameter> sampleTrackParameter;  // "Sample Track": index into `tracks`
+    TapTempoEstimator tapTempo;
+    double tempoRangeMin = 0.0;
+    double tempoRangeMax = 0.0;
+    std::array<double, 3> beatOffsetMs{};  // by AudioSourceType
+    std::vector<std::shared_ptr<AudioTrack>> tracks;  // by title
+
 private:
-    AudioSourceService() = default;
+    AudioSourceService();
     template <class T>
     friend T* serviceInstance(void (*)(T&));
+
+    double offsetMsFor(const AudioSource& source) const;
+    void runAutomaticClock(AudioSource& source, int64_t nowNs);
+    void runManualClock(AudioSource& source, int64_t nowNs);
+    // The manual clock's phase now, 0..1, from "bpm" and the beat anchor; -1 without a tempo.
+    double manualPhase(const AudioSource& source, int64_t nowNs) const;
+
+    SteadyClock clock = steadyNowNs;
 };

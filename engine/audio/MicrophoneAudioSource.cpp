@@ -1,0 +1,36 @@
+#include "engine/audio/MicrophoneAudioSource.h"
+
+#include "engine/kit/ofLog.h"
+
+MicrophoneAudioSource::MicrophoneAudioSource(const ofSoundDevice& inputDevice, SteadyClock clock)
+    : AudioSource(std::move(clock)), deviceText(std::to_string(inputDevice.deviceID)), device(inputDevice) {}
+
+MicrophoneAudioSource::~MicrophoneAudioSource() { stream.close(); }
+
+void MicrophoneAudioSource::setup() {
+    ofSoundStreamSettings settings;
+    settings.setInDevice(device);
+    settings.sampleRate = kSampleRateHz;
+    settings.numInputChannels = 1;
+    settings.numOutputChannels = 0;
+    settings.bufferSize = kBufferFrames;
+    settings.inCallback = [this](ofSoundBuffer& buffer) {
+        processForBeat({buffer.getBuffer().data(), buffer.size(), static_cast<int>(buffer.getNumChannels()),
+                        static_cast<int>(buffer.getSampleRate())});
+    };
+    stream.close();  // the analyser is re-dimensioned only while no callback runs
+    analyzer.setFrameSize(kFrameSize);
+    analyzer.setSamplingFrequency(static_cast<int>(kSampleRateHz));
+    features.beatAnchorMs = static_cast<uint64_t>(clock() / 1'000'000);
+    active = stream.setup(settings);
+    if (!active) {
+        ofLogWarning("MicrophoneAudioSource")
+            << "device " << device.deviceID << " (\"" << device.name
+            << "\") rejected 44.1 kHz mono @ 512 frames — leaving source inactive";
+    }
+}
+
+void MicrophoneAudioSource::stop() {
+    active = false;
+    stream.close();
+}

@@ -1,0 +1,150 @@
+#include "engine/audio/SystemAudioSource.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
+#include <nlohmann/json.hpp>
+
+#include "engine/kit/ofLog.h"
+#include "engine/platform/ThreadName.h"
+
+namespace {
+const char* const kModule = "SystemAudioSource_win";
+
+// The capture thread asks for the real-time class that the sound server's own threads use.
+void requestSoundPriority() {
+    sched_param parameters{};
+    parameters.sched_priority = std::max(sched_get_priority_min(SCHED_FIFO), 1);
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameters) != 0) {
+        ofLogWarning(kModule) << "pthread_setschedparam(SCHED_FIFO) failed — capture will run at normal priority";
+    }
+}
+}  // namespace
+
+SystemAudioSource::SystemAudioSource(CaptureFactory factory, SteadyClock clock)
+    : AudioSource(std::move(clock)), makeCapture(std::move(factory)) {}
+
+SystemAudioSource::~SystemAudioSource() { stop(); }
+
+nlohmann::json SystemAudioSource::toJson() {
+    return {{"type", 2}, {"id", id}, {"name", name}, {"targetPID", targetPID}, {"isGlobalTap", isGlobalTap}};
+}
+
+void SystemAudioSource::fromJson(const nlohmann::json& json) {
+    if (json.contains("id")) id = json["id"].get<std::string>();
+    if (json.contains("name")) name = json["name"].get<std::string>();
+    if (json.contains("targetPID")) targetPID = json["targetPID"].get<uint32_t>();
+    if (json.contains("isGlobalTap")) isGlobalTap = json["isGlobalTap"].get<bool>();
+}
+
+void SystemAudioSource::setup() {
+    if (running.load()) {
+        ofLogWarning(kModule) << "setup() called while already running — ignoring";
+        return;
+    }
+    // A capture thread that ended on its own after a failure is joined before a new one starts.
+    if (thread.joinable()) thread.join();
+    {
+        std::lock_guard lock(startMutex);
+        startState = StartState::Pending;
+    }
+    running.store(true);
+    thread = std::thread(&SystemAudioSource::captureThread, this);
+    std::unique_lock lock(startMutex);
+    startChanged.wait_for(lock, std::chrono::milliseconds(kStartWaitMs),
+                          [&] { return startState != StartState::Pending; });
+    // Still pending after the wait: the server is slow, not absent; the capture goes on.
+    active = startState != StartState::Failed;
+}
+
+void SystemAudioSource::stop() {
+    running.exchange(false);
+    if (thread.joinable()) thread.join();
+    active = false;
+}
+
+void SystemAudioSource::reportStart(StartState state) {
+    std::lock_guard lock(startMutex);
+    if (startState != StartState::Pending) return;  // the first report stands
+    startState = state;
+    startChanged.notify_all();
+}
+
+void SystemAudioSource::captureThread() {
+    setCurrentThreadName("hlc-sys-audio");
+    requestSoundPriority();
+    std::unique_ptr<SystemAudioCapture> device = makeCapture ? makeCapture() : nullptr;
+    if (device) {
+        capture(*device);
+        device->close();
+    } else {
+        ofLogError(kModule) << "no system audio capture on this platform";
+    }
+    running.store(false);
+    reportStart(StartState::Failed);
+}
+
+void SystemAudioSource::capture(SystemAudioCapture& device) {
+    std::string error;
+    if (!device.open(error)) {
+        ofLogError(kModule) << error;
+        return;
+    }
+    ofLogNotice(kModule) << "device: " << device.deviceName();
+    SystemAudioCapture::Format format;
+    if (!device.mixFormat(format, error)) {
+        ofLogError(kModule) << error;
+        return;
+    }
+    if (!format.isFloat32) {
+        ofLogError(kModule) << "mixer format is not float32 (format=" << format.name
+                            << ") — PulseAudio capture requires float32";
+        return;
+    }
+    if (format.sampleRateHz == 0 || format.channelCount == 0) {
+        ofLogError(kModule) << "mixer format has no rate or channels (" << format.sampleRateHz << " Hz, "
+                            << format.channelCount << "ch)";
+        return;
+    }
+    mixRateHz.store(format.sampleRateHz);
+    mixChannels.store(format.channelCount);
+    ofLogNotice(kModule) << "mix format: " << format.sampleRateHz << " Hz, " << format.channelCount << "ch float32";
+    analyzer.setSamplingFrequency(static_cast<int>(format.sampleRateHz));
+    analyzer.setFrameSize(kFrameSize);
+    if (!device.start(error)) {
+        ofLogError(kModule) << error;
+        return;
+    }
+    reportStart(StartState::Capturing);
+
+    const size_t channels = format.channelCount;
+    while (running.load()) {
+        SystemAudioCapture::WaitResult result = device.wait(kWaitMs, error);
+        if (!running.load()) break;
+        if (result == SystemAudioCapture::WaitResult::Timeout) continue;
+        if (result == SystemAudioCapture::WaitResult::Failed) {
+            ofLogError(kModule) << error;
+            break;
+        }
+        // Drain every packet that is waiting.
+        while (true) {
+            SystemAudioCapture::Packet packet;
+            if (!device.nextPacket(packet, error)) {
+                ofLogError(kModule) << error;
+                return;
+            }
+            if (packet.frameCount == 0) break;
+            const size_t count = packet.frameCount * channels;
+            packetSamples.resize(count);
+            if (packet.samples)
+                std::copy_n(packet.samples, count, packetSamples.begin());
+            else
+                std::fill(packetSamples.begin(), packetSamples.end(), 0.0f);  // a silent packet
+            device.releasePacket();
+            processForBeat({packetSamples.data(), count, static_cast<int>(channels),
+                            static_cast<int>(format.sampleRateHz)});
+        }
+    }
+}

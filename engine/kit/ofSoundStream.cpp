@@ -1,0 +1,160 @@
+#include "engine/kit/ofSoundStream.h"
+
+#include <rtaudio/RtAudio.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/kit/ofLog.h"
+#include "engine/platform/ThreadName.h"
+
+namespace {
+
+RtAudio::Api rtApi(ofSoundDevice::Api api) {
+    switch (api) {
+        case ofSoundDevice::Api::UNSPECIFIED:
+            return RtAudio::UNSPECIFIED;
+        case ofSoundDevice::Api::ALSA:
+            return RtAudio::LINUX_ALSA;
+        case ofSoundDevice::Api::OSS:
+            return RtAudio::LINUX_OSS;
+        case ofSoundDevice::Api::JACK:
+            return RtAudio::UNIX_JACK;
+        default:  // DEFAULT, PULSE, and the other systems' servers
+            return RtAudio::LINUX_PULSE;
+    }
+}
+
+std::unique_ptr<RtAudio> makeAudio(ofSoundDevice::Api api, std::string& error) {
+    try {
+        auto audio = std::make_unique<RtAudio>(rtApi(api));
+        audio->showWarnings(false);
+        return audio;
+    } catch (const std::exception& e) {
+        error = e.what();
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+ofSoundStream::ofSoundStream() = default;
+
+ofSoundStream::~ofSoundStream() { close(); }
+
+std::vector<ofSoundDevice> ofSoundStream::getDeviceList(ofSoundDevice::Api api) {
+    std::vector<ofSoundDevice> devices;
+    std::string error;
+    std::unique_ptr<RtAudio> audio = makeAudio(api, error);
+    try {
+        unsigned count = audio ? audio->getDeviceCount() : 0;
+        for (unsigned i = 0; i < count; ++i) {
+            RtAudio::DeviceInfo info = audio->getDeviceInfo(i);
+            if (!info.probed) continue;
+            ofSoundDevice device;
+            device.api = api;
+            device.name = info.name;
+            device.deviceID = static_cast<int>(i);
+            device.inputChannels = info.inputChannels;
+            device.outputChannels = info.outputChannels;
+            device.isDefaultInput = info.isDefaultInput;
+            device.isDefaultOutput = info.isDefaultOutput;
+            device.sampleRates = info.sampleRates;
+            devices.push_back(std::move(device));
+        }
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    if (!error.empty()) ofLogVerbose("ofSoundStream") << "device list: " << error;
+    return devices;
+}
+
+bool ofSoundStream::setup(const ofSoundStreamSettings& streamSettings) {
+    close();
+    settings = streamSettings;
+    lastError.clear();
+    audio = makeAudio(settings.getApi(), lastError);
+    if (!audio) {
+        ofLogVerbose("ofSoundStream") << lastError;
+        return false;
+    }
+    try {
+        RtAudio::StreamParameters in;
+        RtAudio::StreamParameters out;
+        if (settings.numInputChannels > 0) {
+            const ofSoundDevice* device = settings.getInDevice();
+            in.deviceId = device ? static_cast<unsigned>(device->deviceID) : audio->getDefaultInputDevice();
+            in.nChannels = settings.numInputChannels;
+        }
+        if (settings.numOutputChannels > 0) {
+            const ofSoundDevice* device = settings.getOutDevice();
+            out.deviceId = device ? static_cast<unsigned>(device->deviceID) : audio->getDefaultOutputDevice();
+            out.nChannels = settings.numOutputChannels;
+        }
+        // An index past the list would reach the API unchecked on some back-ends.
+        unsigned count = audio->getDeviceCount();
+        if ((in.nChannels > 0 && in.deviceId >= count) || (out.nChannels > 0 && out.deviceId >= count))
+            throw std::runtime_error("no such device (the server lists " + std::to_string(count) + ")");
+        RtAudio::StreamOptions options;
+        options.numberOfBuffers = settings.numBuffers;
+        options.streamName = "Halcyra";
+        bufferFrames = settings.bufferSize;
+        audio->openStream(out.nChannels > 0 ? &out : nullptr, in.nChannels > 0 ? &in : nullptr, RTAUDIO_FLOAT32,
+                          settings.sampleRate, &bufferFrames, &ofSoundStream::onStreamBuffer, this, &options);
+        inBuffer.allocate(bufferFrames, settings.numInputChannels, settings.sampleRate);
+        outBuffer.allocate(bufferFrames, settings.numOutputChannels, settings.sampleRate);
+        isThreadNamed = false;
+        audio->startStream();
+        return true;
+    } catch (const std::exception& e) {
+        lastError = e.what();
+    }
+    ofLogVerbose("ofSoundStream") << lastError;
+    close();
+    return false;
+}
+
+void ofSoundStream::stop() {
+    if (!audio) return;
+    try {
+        if (audio->isStreamRunning()) audio->abortStream();
+    } catch (const std::exception& e) {
+        ofLogVerbose("ofSoundStream") << "stop: " << e.what();
+    }
+}
+
+void ofSoundStream::close() {
+    if (!audio) return;
+    stop();
+    try {
+        if (audio->isStreamOpen()) audio->closeStream();
+    } catch (const std::exception& e) {
+        ofLogVerbose("ofSoundStream") << "close: " << e.what();
+    }
+    audio.reset();
+}
+
+bool ofSoundStream::isRunning() const { return audio && audio->isStreamRunning(); }
+
+int ofSoundStream::onStreamBuffer(void* output, void* input, unsigned int frames, double, unsigned int, void* self) {
+    auto* stream = static_cast<ofSoundStream*>(self);
+    if (!stream->isThreadNamed) {
+        setCurrentThreadName("hlc-sound");
+        stream->isThreadNamed = true;
+    }
+    const ofSoundStreamSettings& settings = stream->settings;
+    if (input && settings.numInputChannels > 0) {
+        ofSoundBuffer& buffer = stream->inBuffer;
+        buffer.resize(static_cast<size_t>(frames) * settings.numInputChannels);
+        std::memcpy(buffer.getBuffer().data(), input, buffer.size() * sizeof(float));
+        if (settings.inCallback) settings.inCallback(buffer);
+    }
+    if (output && settings.numOutputChannels > 0) {
+        ofSoundBuffer& buffer = stream->outBuffer;
+        buffer.resize(static_cast<size_t>(frames) * settings.numOutputChannels);
+        buffer.set(0.0f);
+        if (settings.outCallback) settings.outCallback(buffer);
+        std::memcpy(output, buffer.getBuffer().data(), buffer.size() * sizeof(float));
+    }
+    return 0;
+}
