@@ -28,6 +28,7 @@ float finiteOrZero(float x) {
 // A JSON number (or boolean, as 0/1) as a float; nlohmann's type error for anything else, and a
 // range error for a number no float can hold.
 float jsonFloat(const nlohmann::json& member) {
+    if (member.is_boolean()) return member.get<bool>() ? 1.0f : 0.0f;
     double x = member.get<double>();
     if (std::isfinite(x) && std::fabs(x) > static_cast<double>(std::numeric_limits<float>::max()))
         throw std::range_error("number out of float range");
@@ -36,6 +37,7 @@ float jsonFloat(const nlohmann::json& member) {
 
 // A JSON number (or boolean) truncated toward zero, saturating at the int32 limits.
 int32_t jsonInt(const nlohmann::json& member) {
+    if (member.is_boolean()) return member.get<bool>() ? 1 : 0;
     if (member.is_number_integer()) {
         if (member.is_number_unsigned()) {
             return static_cast<int32_t>(std::min<uint64_t>(member.get<uint64_t>(), std::numeric_limits<int32_t>::max()));

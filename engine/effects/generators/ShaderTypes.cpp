@@ -1,5 +1,6 @@
 #include "engine/effects/generators/ShaderTypes.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -207,6 +208,12 @@ constexpr std::array<ShaderType, 105> generatorOrder = {
     122, 123, 126, 127, 132, 134, 135, 136, 138, 139, 140, 141, 144, 0,   146, 147, 148, 150, 152, 153, 154,
     155, 163, 164, 165, 167, 168, 169, 174, 175, 176, 177, 178, 179, 180, 183, 184, 185, 186, 187, 188, 189,
 };
+
+// Sorted; 65 stays listed although it has no class.
+constexpr std::array<ShaderType, 28> audioReactiveTypes = {
+    16, 17, 18, 46, 65, 100, 105, 109, 110, 111, 126, 134, 140, 141, 142,
+    150, 152, 154, 155, 164, 168, 169, 184, 185, 186, 187, 188, 189,
+};
 }  // namespace
 
 std::string shaderTypeName(ShaderType type) {
@@ -218,4 +225,12 @@ std::string shaderTypeName(ShaderType type) {
 ShaderType shaderTypeForSourceType(ShaderSourceType index) {
     if (index < 0 || static_cast<size_t>(index) >= generatorOrder.size()) return 0;
     return generatorOrder[index];
+}
+
+std::string shaderSourceTypeName(ShaderSourceType index) {
+    return shaderTypeName(shaderTypeForSourceType(index));
+}
+
+bool isAudioReactiveType(ShaderType type) {
+    return std::binary_search(audioReactiveTypes.begin(), audioReactiveTypes.end(), type);
 }

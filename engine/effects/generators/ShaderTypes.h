@@ -13,3 +13,7 @@ using ShaderSourceType = int32_t;
 std::string shaderTypeName(ShaderType type);
 // The type of the generator at an index; 0 for an index without a generator or out of range.
 ShaderType shaderTypeForSourceType(ShaderSourceType index);
+// shaderTypeName of the generator at an index ("Select Shader" for an index without a type).
+std::string shaderSourceTypeName(ShaderSourceType index);
+// Whether effects of the type react to sound (the engine interface reports it per node).
+bool isAudioReactiveType(ShaderType type);
