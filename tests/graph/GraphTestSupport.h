@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Logging.h"
 #include "engine/graph/Connectable.h"
 #include "engine/graph/Settings.h"
 #include "engine/graph/Shader.h"
