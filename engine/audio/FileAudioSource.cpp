@@ -14,24 +14,7 @@ FileAudioSource::FileAudioSource(SteadyClock clock) : AudioSource(std::move(cloc
 FileAudioSource::~FileAudioSource() { stop(); }
 
 void FileAudioSource::setup() {
-    stream.close();  // the track and the analyser change only while no callback runs
-    {
-        std::lock_guard lock(mutex);
-        active = false;
-    }
-    if (!track) track = AudioSourceService::getService()->firstTrack();
-    const std::string path = track ? track->path : std::string();
-    std::string reason;
-    file = track ? AudioFileDecoder::decode(path, &reason) : DecodedAudio{};
-    if (file.isEmpty() || file.frameCount() == 0) {
-        ofLogError() << "Failed to load audio file: " << (track ? path : "(no sample track)");
-        if (!reason.empty()) ofLogVerbose("FileAudioSource") << reason;
-        file = {};
-        return;
-    }
-    analyzer.setFrameSize(static_cast<int>(bufferSize));
-    analyzer.setSamplingFrequency(file.sampleRateHz);
-
+    if (!load()) return;
     ofSoundStreamSettings settings;
     settings.sampleRate = static_cast<unsigned>(file.sampleRateHz);
     settings.numInputChannels = 0;
@@ -39,18 +22,35 @@ void FileAudioSource::setup() {
     settings.bufferSize = static_cast<unsigned>(bufferSize);
     settings.setApi(ofSoundDevice::Api::MS_WASAPI);
     settings.outCallback = [this](ofSoundBuffer& out) { audioOut(out); };
-    {
-        // Rewound before the stream starts so its first buffer plays from the start.
-        std::lock_guard lock(mutex);
-        playFrame = 0;
-        paused = false;
-    }
     bool isStarted = stream.setup(settings);
     {
         std::lock_guard lock(mutex);
         active = isStarted;
     }
-    if (!isStarted) ofLogError("FileAudioSource") << "couldn't open an output stream for " << path;
+    if (!isStarted) ofLogError("FileAudioSource") << "couldn't open an output stream for " << track->path;
+}
+
+bool FileAudioSource::load() {
+    stream.close();  // the track and the analyser change only while no callback runs
+    {
+        std::lock_guard lock(mutex);
+        active = false;
+        // Rewound before any stream starts, so its first buffer plays from the start.
+        playFrame = 0;
+        paused = false;
+    }
+    if (!track) track = AudioSourceService::getService()->firstTrack();
+    std::string reason;
+    file = track ? AudioFileDecoder::decode(track->path, &reason) : DecodedAudio{};
+    if (file.isEmpty() || file.frameCount() == 0) {
+        ofLogError() << "Failed to load audio file: " << (track ? track->path : "(no sample track)");
+        if (!reason.empty()) ofLogVerbose("FileAudioSource") << reason;
+        file = {};
+        return false;
+    }
+    analyzer.setFrameSize(static_cast<int>(bufferSize));
+    analyzer.setSamplingFrequency(file.sampleRateHz);
+    return true;
 }
 
 void FileAudioSource::stop() {

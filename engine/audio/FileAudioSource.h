@@ -24,6 +24,9 @@ public:
     AudioSourceType type() const override { return AudioSourceType_File; }
     // Decodes `track` (the service's first track when none is set) and starts the output.
     void setup() override;
+    // The first step of setup: closes the output, rewinds and decodes the track into memory.
+    // False (logged) when there is no track or it does not decode to any frame.
+    bool load();
     // Stops the output and rewinds; pending analysis samples are dropped.
     void stop() override;
 

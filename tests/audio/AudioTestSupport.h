@@ -1,5 +1,6 @@
 #pragma once
 // Helpers of the audio tests: a concrete source, a hand-driven clock, and test sound made with sox.
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -7,10 +8,12 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/AudioFileDecoder.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/kit/ofSoundStream.h"
 
 namespace halcyra::test {
 
@@ -74,4 +77,26 @@ inline std::vector<float> sineFrame(double bin, size_t length = 512, double ampl
     return frame;
 }
 
+// True when a sound server lists devices (scripts/test.sh starts one with a null sink).
+inline bool hasSoundServer() {
+    return !ofSoundStream::getDeviceList().empty();
+}
+
+// Polls `condition` every 10 ms for at most `timeout`; true once it holds.
+template <class Condition>
+bool waitUntil(Condition condition, std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 }  // namespace halcyra::test
+
+// Skips the test when no sound server answers (a bare ctest run); scripts/test.sh starts one.
+#define HALCYRA_REQUIRE_SOUND_SERVER()                                              \
+    do {                                                                            \
+        if (!halcyra::test::hasSoundServer()) GTEST_SKIP() << "no sound server";   \
+    } while (0)
