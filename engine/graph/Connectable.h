@@ -64,11 +64,11 @@ public:
     std::shared_ptr<Connectable> upstreamOfType(ConnectableType kind, VisitedSet& visited);
 
     // Changed only by the graph service, on the engine thread.
-    std::map<int32_t, std::shared_ptr<Connection>> inputs;             // at most one per slot
+    std::map<int32_t, std::shared_ptr<Connection>> inputs;                // at most one per slot
     std::map<int32_t, std::vector<std::shared_ptr<Connection>>> outputs;  // in the order made
-    uint64_t frameCount = 0;  // frames produced so far
-    bool enabled = true;      // false pauses the node
-    bool bypass = false;      // an effect then passes its input through unchanged
+    uint64_t frameCount = 0;                                              // frames produced so far
+    bool enabled = true;                                                  // false pauses the node
+    bool bypass = false;  // an effect then passes its input through unchanged
 };
 
 // One edge: from `start`'s output slot to `end`'s input slot. Never changes after construction.

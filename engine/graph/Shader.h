@@ -95,8 +95,8 @@ public:
     std::string programPath();
 
     // Engine thread only.
-    std::shared_ptr<ofShader> program;     // shared with every effect of the same program path
-    uint32_t samplerProgramId = 0;         // the GL id samplerLocations was read for
+    std::shared_ptr<ofShader> program;  // shared with every effect of the same program path
+    uint32_t samplerProgramId = 0;      // the GL id samplerLocations was read for
     std::vector<int32_t> samplerLocations;
     std::shared_ptr<ShaderSettings> shaderSettings;
     std::string shaderId;
@@ -106,7 +106,7 @@ public:
     std::shared_ptr<ofFbo> canvas;
     std::shared_ptr<ofFbo> optionalShaderFbo;  // the optional effects' scratch buffer
     OptionalShaders optionalShaders;
-    uint32_t createdAt = 0;  // Unix seconds at construction
+    uint32_t createdAt = 0;              // Unix seconds at construction
     std::string fragmentSourceOverride;  // the live edit in force, or empty
     std::string compileLog;              // the last failed compile's log
     int32_t errorLine = 0;               // the line that log names, or 0

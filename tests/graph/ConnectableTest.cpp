@@ -49,11 +49,9 @@ TEST(Connectable, UpstreamWalksAreDepthFirstInSlotOrderAndSurviveCycles) {
         std::shared_ptr<Connectable> found;
     };
     const Case cases[] = {
-        {b, ConnectableType_VideoSource, source},
-        {b, ConnectableType_Shader, a},
+        {b, ConnectableType_VideoSource, source},     {b, ConnectableType_Shader, a},
         {mixer, ConnectableType_VideoSource, source},  // after the whole upstream of slot 0
-        {mixer, ConnectableType_Shader, c},
-        {c, ConnectableType_VideoSource, nullptr},  // the self-loop ends
+        {mixer, ConnectableType_Shader, c},           {c, ConnectableType_VideoSource, nullptr},  // the self-loop ends
     };
     for (const Case& test : cases) {
         Connectable::VisitedSet visited;

@@ -19,11 +19,12 @@ TEST(EffectFactory, EveryNumberWithoutABuiltClassGivesNothingWithALogLine) {
             EXPECT_EQ(made->type(), type);
             continue;
         }
-        const bool hasClass = type >= 1 && type <= 189 && type != 51 && type != 65 && type != 70 && type != 130 &&
-                              type != 145;
+        const bool hasClass =
+            type >= 1 && type <= 189 && type != 51 && type != 65 && type != 70 && type != 130 && type != 145;
         if (hasClass) {
-            EXPECT_NE(log.find(formatString("Shader type %d (%s) is not available", type, shaderTypeName(type).c_str())),
-                      std::string::npos)
+            EXPECT_NE(
+                log.find(formatString("Shader type %d (%s) is not available", type, shaderTypeName(type).c_str())),
+                std::string::npos)
                 << log;
             ++unavailable;
         } else {

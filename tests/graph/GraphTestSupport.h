@@ -125,8 +125,8 @@ public:
 inline std::shared_ptr<Connection> connect(const std::shared_ptr<Connectable>& start,
                                            const std::shared_ptr<Connectable>& end, int32_t inputSlot = 0,
                                            int32_t outputSlot = 0) {
-    auto type = start->connectableType() == ConnectableType_VideoSource ? ConnectionType_VideoSource
-                                                                        : ConnectionType_Shader;
+    auto type =
+        start->connectableType() == ConnectableType_VideoSource ? ConnectionType_VideoSource : ConnectionType_Shader;
     auto connection = std::make_shared<Connection>(start, end, type, outputSlot, inputSlot);
     end->inputs[inputSlot] = connection;
     start->outputs[outputSlot].push_back(connection);

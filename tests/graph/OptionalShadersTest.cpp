@@ -13,9 +13,9 @@ using nlohmann::json;
 TEST(OptionalShaders, OffersTheFixedSetsByIndex) {
     OptionalShaders forShader(optionalShaderTypesForShader, false);
     OptionalShaders forSource(optionalShaderTypesForSource, true);
-    const char* shaderNames[] = {"HSB", "Background", "Transform", "Rotate", "Blur",
+    const char* shaderNames[] = {"HSB",    "Background", "Transform", "Rotate",  "Blur",
                                  "Mirror", "Color Mask", "Luma Mask", "Lighten", "Darken"};
-    const char* sourceNames[] = {"HSB", "Transform", "Rotate", "Blur", "Mirror",
+    const char* sourceNames[] = {"HSB",        "Transform", "Rotate",  "Blur",  "Mirror",
                                  "Color Mask", "Luma Mask", "Lighten", "Darken"};
     ASSERT_EQ(forShader.allowedTypes.size(), 10u);
     ASSERT_EQ(forSource.allowedTypes.size(), 9u);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/parameters/MidiService.h"
@@ -36,15 +35,15 @@ TEST(ParameterJson, LoadAppliesMembersInOrderAndAcceptsTheOlderForms) {
         bool boolValue;
     };
     const Case cases[] = {
-        {"0.5", 0.5f, 0, true},                                    // bare number: value and mirrors
+        {"0.5", 0.5f, 0, true},  // bare number: value and mirrors
         {"2.75", 2.75f, 2, true},
-        {R"({"value": 0.00005})", 0.00005f, 0, false},             // the threshold is strictly above 0.0001
-        {R"({"value": -1.5})", -1.5f, -1, false},                  // truncation toward zero
+        {R"({"value": 0.00005})", 0.00005f, 0, false},  // the threshold is strictly above 0.0001
+        {R"({"value": -1.5})", -1.5f, -1, false},       // truncation toward zero
         {R"({"value": 3.5, "intValue": 7, "boolValue": false})", 3.5f, 7, false},  // stored mirrors win
-        {R"({"value": true})", 1.0f, 1, true},                     // a boolean counts as 0/1
-        {R"({"intValue": 2.9})", 0.25f, 2, true},                  // only what is present changes
-        {R"({"intValue": 1e20})", 0.25f, 2147483647, true},        // saturates instead of overflowing
-        {R"({"value": 1e300})", 0.25f, 0, true},                   // no float holds it: kept
+        {R"({"value": true})", 1.0f, 1, true},                                     // a boolean counts as 0/1
+        {R"({"intValue": 2.9})", 0.25f, 2, true},                                  // only what is present changes
+        {R"({"intValue": 1e20})", 0.25f, 2147483647, true},                        // saturates instead of overflowing
+        {R"({"value": 1e300})", 0.25f, 0, true},                                   // no float holds it: kept
         {"null", 0.25f, 0, true},
         {R"("0.5")", 0.25f, 0, true},
         {"true", 0.25f, 0, true},

@@ -132,7 +132,7 @@ TEST_F(ShaderProgramTest, BeginProgramPointsEverySamplerAtUnitZero) {
     effect->scaleSettings->gain->setValue(0.5f);
     effect->scaleSettings->offset->setValue(0.25f);
     EXPECT_TRUE(near(render(*effect), {114, 139, 164, 255}));  // 0.5 * c + 64
-    EXPECT_EQ(effect->samplerLocations.size(), 1u);             // "image"
+    EXPECT_EQ(effect->samplerLocations.size(), 1u);            // "image"
     EXPECT_EQ(effect->samplerProgramId, effect->program->getProgram());
 }
 

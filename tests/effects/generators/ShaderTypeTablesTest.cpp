@@ -15,9 +15,8 @@ const ShaderType generatorOrder[105] = {
     155, 163, 164, 165, 167, 168, 169, 174, 175, 176, 177, 178, 179, 180, 183, 184, 185, 186, 187, 188, 189,
 };
 
-const std::set<ShaderType> audioReactive = {16,  17,  18,  46,  65,  100, 105, 109, 110, 111,
-                                            126, 134, 140, 141, 142, 150, 152, 154, 155, 164,
-                                            168, 169, 184, 185, 186, 187, 188, 189};
+const std::set<ShaderType> audioReactive = {16,  17,  18,  46,  65,  100, 105, 109, 110, 111, 126, 134, 140, 141,
+                                            142, 150, 152, 154, 155, 164, 168, 169, 184, 185, 186, 187, 188, 189};
 
 TEST(ShaderTypeTables, EveryGeneratorIndexMapsToItsTypeAndName) {
     for (ShaderSourceType index = -2; index <= 106; ++index) {
@@ -27,7 +26,7 @@ TEST(ShaderTypeTables, EveryGeneratorIndexMapsToItsTypeAndName) {
         EXPECT_EQ(shaderSourceTypeName(index), shaderTypeName(expected)) << index;
     }
     const std::pair<ShaderSourceType, const char*> names[] = {
-        {0, "Frequency Visualizer"}, {11, "Select Shader"}, {21, "Galaxy"}, {45, "Glitch Audio"},
+        {0, "Frequency Visualizer"}, {11, "Select Shader"},   {21, "Galaxy"},         {45, "Glitch Audio"},
         {76, "Select Shader"},       {104, "Audio Pendulum"}, {105, "Select Shader"},
     };
     for (auto [index, name] : names) EXPECT_EQ(shaderSourceTypeName(index), name) << index;
@@ -52,10 +51,10 @@ TEST(ShaderTypeTables, AudioReactiveSetAndNamesCoverEveryNumber) {
     }
     EXPECT_EQ(named, 185);  // the 184 classes and the name kept for 130
     const std::pair<ShaderType, const char*> names[] = {
-        {0, "Select Shader"},     {51, "Unknown Shader"}, {65, "Unknown Shader"}, {70, "Unknown Shader"},
-        {145, "Unknown Shader"},  {-1, "Unknown Shader"}, {190, "Unknown Shader"}, {130, "SpiralWhirlpool"},
-        {18, "Mountains"},        {20, "Mountains"},      {26, "Fractal"},        {109, "Fractal"},
-        {2, "Retro Blur"},        {101, "Blur"},          {124, "Background"},    {172, "Lighten"},
+        {0, "Select Shader"},    {51, "Unknown Shader"}, {65, "Unknown Shader"},  {70, "Unknown Shader"},
+        {145, "Unknown Shader"}, {-1, "Unknown Shader"}, {190, "Unknown Shader"}, {130, "SpiralWhirlpool"},
+        {18, "Mountains"},       {20, "Mountains"},      {26, "Fractal"},         {109, "Fractal"},
+        {2, "Retro Blur"},       {101, "Blur"},          {124, "Background"},     {172, "Lighten"},
     };
     for (auto [type, name] : names) EXPECT_EQ(shaderTypeName(type), name) << type;
 }
