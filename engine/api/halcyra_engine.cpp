@@ -9,7 +9,19 @@
 #include <string>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
 #include "engine/api/EngineThread.h"
+#include "engine/api/Strings.h"
+#include "engine/core/LayoutStateService.h"
+#include "engine/graph/TimeParameters.h"
+#include "engine/parameters/OscillationService.h"
+#include "engine/parameters/Parameter.h"
+#include "engine/parameters/ParameterService.h"
 #include "engine/core/IOSurfaceTextureManager.h"
 #include "engine/core/Logging.h"
 #include "engine/core/ObjectRegistry.h"
@@ -18,12 +30,6 @@
 extern std::atomic<uint32_t> engineNativeThreadId;
 
 namespace {
-char* copyString(const std::string& text) {
-    char* copy = static_cast<char*>(std::malloc(text.size() + 1));
-    if (copy) std::memcpy(copy, text.c_str(), text.size() + 1);
-    return copy;
-}
-
 // Resident memory of the process in MiB; -1 when it cannot be read.
 double residentMemoryMB() {
     FILE* file = std::fopen("/proc/self/statm", "r");
@@ -119,7 +125,45 @@ void hlc_debug_stall_engine(int milliseconds) {
         [milliseconds] { std::this_thread::sleep_for(std::chrono::milliseconds(std::max(milliseconds, 0))); });
 }
 
-char* hlc_dump_object_counts(void) { return copyString(ObjectRegistry::instance().toJson()); }
+void hlc_debug_freeze_time(double seconds) {
+    runOnEngineThread([seconds] {
+        TimeParameters& time = TimeParameters::instance();
+        time.frozenTime = static_cast<float>(seconds);
+        time.advance(ofGetElapsedTimef());
+    });
+}
+
+char* hlc_dump_registry_sizes(void) {
+    return runOnEngineThread([]() -> char* {
+        ParameterService* parameters = ParameterService::getService();
+        nlohmann::json sizes;
+        sizes["parameters"] = parameters->parameters.size();
+        sizes["favorites"] = parameters->favorites.size();
+        sizes["oscillators"] = OscillationService::getService()->oscillators.size();
+
+        // The six owners with the fewest Parameters: small owners left behind are what leaks look like.
+        std::map<std::string, int> perOwner;
+        for (const auto& [id, parameter] : parameters->parameters)
+            perOwner[parameter ? parameter->settingsName : "(null)"]++;
+        std::vector<std::pair<int, std::string>> owners;
+        for (const auto& [owner, count] : perOwner) owners.emplace_back(count, owner);
+        std::sort(owners.begin(), owners.end());
+        nlohmann::json top = nlohmann::json::object();
+        for (size_t i = 0; i < owners.size() && i < 6; ++i) top[owners[i].second] = owners[i].first;
+        sizes["topOwners"] = top;
+
+        GpuMemoryInfo gpu = gpuMemoryInfo();
+        if (gpu.available)
+            sizes["gpu"] = {{"freeMB", gpu.freeMB}, {"totalMB", gpu.totalMB}, {"evictions", gpu.evictions},
+                            {"evictedMB", gpu.evictedMB}};
+        LayoutStateService* layout = LayoutStateService::getService();
+        sizes["resolution"] = std::to_string(static_cast<int>(layout->outputWidth)) + "x" +
+                              std::to_string(static_cast<int>(layout->outputHeight));
+        return copyCString(sizes.dump());
+    });
+}
+
+char* hlc_dump_object_counts(void) { return copyCString(ObjectRegistry::instance().toJson()); }
 
 char* hlc_run_leak_test(int cycles) {
     try {
@@ -142,7 +186,7 @@ char* hlc_run_leak_test(int cycles) {
         std::string finalJson = registry.toJson();
         logMessage("LEAK_TEST_FINAL_AFTER_UNDO_CLEAR: rss=%.1f MB (\u0394%.1f) %s", rss, rss - baseline,
                    finalJson.c_str());
-        return copyString(finalJson);
+        return copyCString(finalJson);
     } catch (const std::exception& e) {
         ofLogError("Bridge") << "leak test failed: " << e.what();
         return nullptr;

@@ -94,10 +94,113 @@ HLC_API void hlc_debug_stall_engine(int milliseconds);
  * Thread: any. Fails: NULL. Frees: free(). */
 HLC_API char* hlc_dump_object_counts(void);
 
+/* Freezes the global "Time" at `seconds`; a negative value lets it run again.
+ * Thread: handed to the engine thread. Fails: nothing. Frees: nothing. */
+HLC_API void hlc_debug_freeze_time(double seconds);
+
+/* Sizes of the engine's registries as JSON: "parameters", "favorites", "oscillators", "topOwners"
+ * (the six owners with the fewest Parameters), "resolution" ("WxH") and, where the driver reports
+ * them, "gpu" {"freeMB","totalMB","evictions","evictedMB"}.
+ * Thread: handed to the engine thread. Fails: NULL. Frees: free(). */
+HLC_API char* hlc_dump_registry_sizes(void);
+
 /* Adds and removes nodes `cycles` times and prints "LEAK_TEST..." lines with memory and counts on
  * standard output; returns the final object counts as hlc_dump_object_counts does.
  * Thread: any but the engine thread. Fails: NULL. Frees: free(). */
 HLC_API char* hlc_run_leak_test(int cycles);
+
+/* ---- Strings and lists ---------------------------------------------------------------------
+ * String results are malloc'd copies; lists are calloc'd arrays of records whose count is written
+ * through an int* (when not NULL). Each list has its own free entry, which accepts NULL. */
+
+/* Frees one string result; NULL is allowed. Thread: any. Fails: never. */
+HLC_API void hlc_free_string(char* text);
+
+/* Frees `count` strings of an array and then the array; NULL does nothing. Thread: any. */
+HLC_API void hlc_free_string_array(char** array, int count);
+
+/* ---- Settings and output size -------------------------------------------------------------- */
+
+/* One entry of the engine's settings schema. */
+typedef struct HLCSettingInfo {
+    char* id;          /* dotted: "output.resolution" */
+    char* section;     /* "Output", "Audio", ... */
+    char* label;
+    char* description;
+    char* unit;        /* "" when none */
+    char* group;       /* "" when none */
+    char* tags;        /* blank-separated search words */
+    char* dependsOn;   /* "", a toggle's id, or "id=value" */
+    int kind;          /* 0 toggle, 1 integer, 2 number, 3 choice, 4 text, 5 folder, 6 action */
+    double min;
+    double max;
+    double step;
+    int decimals;
+    double defaultNumber;  /* a number default, or 1/0 for a toggle; 0 otherwise */
+    char* defaultString;   /* a text default; "" otherwise */
+    char** optionValues;   /* stored values of a choice's options; NULL when none */
+    char** optionLabels;
+    int optionCount;
+    int restart;  /* bit 2: applies after a restart */
+    int flags;    /* bit 2: listed in the settings dialog */
+} HLCSettingInfo;
+
+/* Every setting of the schema, in schema order.
+ * Thread: any. Fails: NULL with count 0. Frees: hlc_free_setting_schema. */
+HLC_API HLCSettingInfo* hlc_get_setting_schema(int* count);
+HLC_API void hlc_free_setting_schema(HLCSettingInfo* schema, int count);
+
+/* The current value (stored or default) as a number: a toggle gives 1 or 0; a setting that is not
+ * a number, an unknown key or NULL gives 0. Thread: any. Fails: 0. Frees: nothing. */
+HLC_API double hlc_get_setting_number(const char* key);
+
+/* The current value as text; "" for a value that is not text, an unknown key or NULL.
+ * Thread: any. Fails: "". Frees: free() (never NULL). */
+HLC_API char* hlc_get_setting_string(const char* key);
+
+/* Validates and stores a value; a toggle stores value != 0. Unknown keys and NULL are ignored.
+ * Thread: handed to the engine thread. Fails: nothing is stored. Frees: nothing. */
+HLC_API void hlc_set_setting_number(const char* key, double value);
+HLC_API void hlc_set_setting_string(const char* key, const char* value);
+
+/* Resets one section's settings to their defaults; NULL or "" resets every section.
+ * Thread: handed to the engine thread. Fails: nothing. Frees: nothing. */
+HLC_API void hlc_reset_settings(const char* section);
+
+/* Chooses a preset output size: 0 240p, 1 360p, 2 480p, 3 720p, 4 1080p, 5 1440p, 6 4k. Other
+ * indexes are ignored. Thread: handed to the engine thread. Fails: nothing. Frees: nothing. */
+HLC_API void hlc_set_resolution(int index);
+
+/* The output size preset (0..6, 7 for a free size) and the size in pixels.
+ * Thread: any, no wait. Fails: never. Frees: nothing. */
+HLC_API int hlc_get_output_resolution(void);
+HLC_API float hlc_get_output_width(void);
+HLC_API float hlc_get_output_height(void);
+
+/* ---- Workspaces ---------------------------------------------------------------------------- */
+
+/* Opens a workspace file and names the open workspace after it.
+ * Thread: handed to the engine thread. Fails: false, with a log line (module "Bridge"); nothing
+ * changes. Frees: nothing. */
+HLC_API bool hlc_load_workspace(const char* path);
+
+/* Saves the whole workspace to `path` under `name`; NULL arguments do nothing.
+ * Thread: handed to the engine thread. Fails: the previous workspace stays open. Frees: nothing. */
+HLC_API void hlc_save_workspace_to_path(const char* path, const char* name);
+
+/* Saves config.json and preferences.json now. Thread: handed to the engine thread. */
+HLC_API void hlc_save_default_config(void);
+
+/* ---- Change callbacks ---------------------------------------------------------------------
+ * Called on engine-side threads; they must only hand the news to their own thread and return. */
+
+/* Called with no arguments whenever the output size changes. NULL cancels it.
+ * Thread: register on the user interface thread before hlc_engine_start. */
+HLC_API void hlc_register_resolution_changed_callback(void (*callback)(void));
+
+/* Called with the setting's id (valid during the call) whenever a setting changes. NULL clears it.
+ * Thread: register on the user interface thread before hlc_engine_start. */
+HLC_API void hlc_register_settings_changed_callback(void (*callback)(const char* settingId));
 
 /* ---- Frames for the user interface ------------------------------------------------------- */
 

@@ -280,9 +280,14 @@ bool ConfigService::saveWorkspace(const std::string& path, const std::string& na
 }
 
 bool ConfigService::openWorkspace(const std::string& path) {
-    json document;
-    if (readJsonFile(path, document) != ReadResult::Read || !document.is_object()) {
-        ofLogError("ConfigService") << "Failed to open workspace: " << path;
+    std::string text;
+    if (SafeFile::readAll(path, text) != SafeFile::ReadResult::Read) {
+        ofLogError("Bridge") << "hlc_load_workspace: failed to open " << path;
+        return false;
+    }
+    json document = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (document.is_discarded() || !document.is_object()) {
+        ofLogError("Bridge") << "hlc_load_workspace: failed to parse JSON";
         return false;
     }
     document.erase("workspace");
@@ -310,6 +315,7 @@ void ConfigService::applySettings() {
         auto widthPx = static_cast<float>(store.numberValue("output.customWidth"));
         auto heightPx = static_cast<float>(store.numberValue("output.customHeight"));
         layout->resolution = customResolutionIndex;
+        layout->sharedResolution = customResolutionIndex;
         if (widthPx != layout->outputWidth || heightPx != layout->outputHeight) layout->setResolution(widthPx, heightPx);
     }
 

@@ -14,6 +14,7 @@ void LayoutStateService::applyPreset(int32_t index) {
     resolution = index;
     outputWidth = resolutionPresets[static_cast<size_t>(index)].widthPx;
     outputHeight = resolutionPresets[static_cast<size_t>(index)].heightPx;
+    publishSize();
     resolutionChanged.notify();
 }
 
@@ -25,7 +26,14 @@ void LayoutStateService::setResolutionIndex(int32_t index) {
 void LayoutStateService::setResolution(float widthPx, float heightPx) {
     outputWidth = widthPx;
     outputHeight = heightPx;
+    publishSize();
     resolutionChanged.notify();
+}
+
+void LayoutStateService::publishSize() {
+    sharedResolution = resolution;
+    sharedWidth = outputWidth;
+    sharedHeight = outputHeight;
 }
 
 observable::infinite_subscription LayoutStateService::subscribeResolutionChanged(std::function<void()> callback) {

@@ -5,6 +5,7 @@
 // Threads: no lock. Engine thread, and the set-up thread during start-up. The flat interface reads
 // resolution, outputWidth and outputHeight from its calling thread without a lock.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -73,8 +74,15 @@ public:
     std::vector<Color> colorHistory{Color{0.0f, 0.0f, 0.0f, 0.0f}};
     bool actionBarExpanded = true;
 
+    // Copies of resolution, outputWidth and outputHeight that other threads may read at any time;
+    // the engine thread refreshes them whenever the size changes.
+    std::atomic<int32_t> sharedResolution{3};
+    std::atomic<float> sharedWidth{1280.0f};
+    std::atomic<float> sharedHeight{720.0f};
+
 private:
     LayoutStateService() = default;
+    void publishSize();
     template <class T>
     friend T* serviceInstance(void (*)(T&));
 

@@ -7,36 +7,19 @@
 #include "engine/api/EngineThread.h"
 #include "engine/api/halcyra_engine.h"
 #include "engine/core/Logging.h"
-#include "tests/support/TestSupport.h"
+#include "tests/api/EngineFixture.h"
 
 using halcyra::test::LogCapture;
 using halcyra::test::TempDir;
 
-namespace {
 using namespace std::chrono_literals;
+using Engine = EngineTest;
 
-// Waits up to `limit` for `condition`; true when it held.
+namespace {
 template <class F>
 bool eventually(F condition, std::chrono::milliseconds limit = 5000ms) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(2ms);
-    }
-    return condition();
+    return EngineTest::eventually(condition, limit);
 }
-
-// A set-up engine whose thread is started by each test that needs it.
-class Engine : public testing::Test {
-protected:
-    void SetUp() override {
-        setenv("HALCYRA_APPDATA", appData.path().c_str(), 1);
-        hlc_set_data_path(halcyra::test::dataDir().c_str());
-        if (!hlc_engine_init()) GTEST_SKIP() << "no OpenGL display";
-    }
-    void TearDown() override { hlc_engine_stop(); }
-    TempDir appData;
-};
 }  // namespace
 
 TEST_F(Engine, PacesToTheTargetFrameRate) {

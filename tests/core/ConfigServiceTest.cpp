@@ -236,7 +236,8 @@ TEST_F(ConfigServiceTest, OpenedWorkspaceIsNamedAfterItsOwnFile) {
     EXPECT_FALSE(config->openWorkspace((appData.path() / "missing.json").string()));
     EXPECT_EQ(config->workspace()->name, "Late Set");
     EXPECT_EQ(readText(file), R"({"shaders": )");  // a file that is only read is never moved
-    EXPECT_TRUE(log.contains("ConfigService", "Failed to open workspace: "));
+    EXPECT_TRUE(log.contains("Bridge", "hlc_load_workspace: failed to parse JSON"));
+    EXPECT_TRUE(log.contains("Bridge", "hlc_load_workspace: failed to open " + (appData.path() / "missing.json").string()));
 }
 
 TEST_F(ConfigServiceTest, SettingsApplyOnlyOnceTheStoreIsLoaded) {

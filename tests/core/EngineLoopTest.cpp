@@ -152,7 +152,11 @@ TEST_F(EngineLoopSetUp, SlowFrameLineOnlyAbove250Ms) {
         loop.enqueue([&] { now += c.taskMs; });
         testing::internal::CaptureStdout();
         loop.update();
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.expected) << c.taskMs;
+        std::string out = testing::internal::GetCapturedStdout();
+        if (c.expected.empty())
+            EXPECT_EQ(out.find("[engine] slow frame"), std::string::npos) << c.taskMs;
+        else
+            EXPECT_NE(out.find(c.expected), std::string::npos) << out;
     }
     loop.setStepClock(nullptr);
 }

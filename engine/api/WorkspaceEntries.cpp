@@ -1,0 +1,24 @@
+// Workspace entries of the flat interface.
+#include "engine/api/EngineThread.h"
+#include "engine/api/halcyra_engine.h"
+#include "engine/core/ConfigService.h"
+#include "engine/core/SettingsStore.h"
+
+bool hlc_load_workspace(const char* path) {
+    if (!path) return false;
+    std::string file = path;
+    return runOnEngineThread([file] { return ConfigService::getService()->openWorkspace(file); });
+}
+
+void hlc_save_workspace_to_path(const char* path, const char* name) {
+    if (!path || !name) return;
+    std::string file = path, title = name;
+    runOnEngineThread([file, title] { ConfigService::getService()->saveWorkspace(file, title); });
+}
+
+void hlc_save_default_config(void) {
+    runOnEngineThread([] {
+        ConfigService::getService()->saveNow();
+        SettingsStore::instance().save();
+    });
+}
