@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <utility>
 
+namespace {
+bool isReader(int reader) { return reader >= 0 && reader < FrameExchange::kReaders; }
+bool isSlot(int slot) { return slot >= 0 && slot < FrameExchange::kSlots; }
+}  // namespace
+
 FrameExchange::ReadSlot FrameExchange::acquireReadSlot(int reader) {
-    std::lock_guard lock(mutex);
     ReadSlot result;
+    if (!isReader(reader)) return result;  // a sixth reader would break the free-slot guarantee
+    std::lock_guard lock(mutex);
     if (latestSlot != -1 && readerGenerations[reader] != slotGenerations[latestSlot]) {
         readerSlots[reader] = latestSlot;
         readerGenerations[reader] = slotGenerations[latestSlot];
@@ -17,12 +23,13 @@ FrameExchange::ReadSlot FrameExchange::acquireReadSlot(int reader) {
 }
 
 GLsync FrameExchange::swapReadFence(int reader, int slot, GLsync fence) {
+    if (!isReader(reader) || !isSlot(slot)) return fence;  // not stored: the caller deletes it
     std::lock_guard lock(mutex);
     return std::exchange(readerFences[slot][reader], fence);
 }
 
 GLuint FrameExchange::slotTexture(int slot) const {
-    if (slot < 0 || slot >= kSlots) return 0;
+    if (!isSlot(slot)) return 0;
     std::lock_guard lock(mutex);
     return slotTextures[slot];
 }
@@ -71,7 +78,7 @@ std::vector<GLsync> FrameExchange::takeAllFences() {
 }
 
 uint64_t FrameExchange::slotGeneration(int slot) const {
-    if (slot < 0 || slot >= kSlots) return 0;
+    if (!isSlot(slot)) return 0;
     std::lock_guard lock(mutex);
     return slotGenerations[slot];
 }

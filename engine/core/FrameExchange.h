@@ -31,9 +31,10 @@ public:
         GLsync oldProducerFence = nullptr;    // delete
     };
 
-    // reader is 0..4 (FrameConsumer).
+    // reader is 0..4 (FrameConsumer); any other reader gets slot -1.
     ReadSlot acquireReadSlot(int reader);
-    // Stores the reader's fence for the slot; returns the fence it replaces (delete it).
+    // Stores the reader's fence for the slot; returns the fence it replaces (delete it). With a
+    // reader or slot out of range nothing is stored and the given fence comes back.
     GLsync swapReadFence(int reader, int slot, GLsync fence);
     // The texture of slot 0..6; 0 for any other slot.
     GLuint slotTexture(int slot) const;

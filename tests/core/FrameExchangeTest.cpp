@@ -76,6 +76,18 @@ TEST(FrameExchange, TakeAllFencesEmptiesItAndStampsKeepGrowing) {
     EXPECT_TRUE(exchange.acquireReadSlot(0).changed);
 }
 
+TEST(FrameExchange, ReadersAndSlotsOutOfRangeChangeNothing) {
+    FrameExchange exchange;
+    publishNext(exchange, 1);
+    for (int reader : {-1, FrameExchange::kReaders}) {
+        EXPECT_EQ(exchange.acquireReadSlot(reader).slot, -1);
+        EXPECT_EQ(exchange.swapReadFence(reader, 0, fence(9)), fence(9));
+    }
+    EXPECT_EQ(exchange.swapReadFence(0, 7, fence(9)), fence(9));
+    // Nothing was stored: the next writer finds no reader fences.
+    EXPECT_TRUE(exchange.acquireWriteSlot().readerFences.empty());
+}
+
 TEST(FrameExchange, SlotTextureOutOfRangeIsZero) {
     FrameExchange exchange;
     exchange.setSlotTextures({11, 12, 13, 14, 15, 16, 17});
