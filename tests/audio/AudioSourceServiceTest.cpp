@@ -252,6 +252,7 @@ TEST(AudioSourceService, TapsSetTheManualTempoOrHintTheTracker) {
 }
 
 TEST(AudioSourceService, SampleTrackImposesItsTempoUnlessLocked) {
+    SoundServerLock soundServerLock;  // selecting a track plays it when a server is up
     AudioSourceService& service = serviceWithData(dataDir());
     auto file = service.fileSource();
     service.setCurrentSource(file);

@@ -2,6 +2,9 @@
 // Helpers of the audio tests: a concrete source, a hand-driven clock, and test sound made with sox.
 #include <chrono>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -93,10 +96,33 @@ bool waitUntil(Condition condition, std::chrono::milliseconds timeout) {
     return true;
 }
 
+// Every test that plays into or records from the server's one null sink holds this lock, so
+// test cases run side by side never hear each other. Without a server it holds nothing.
+class SoundServerLock {
+public:
+    SoundServerLock() : isServerUp(hasSoundServer()) {
+        if (!isServerUp) return;
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        std::string path = std::string(runtime && *runtime ? runtime : "/tmp") + "/halcyra-sound-tests.lock";
+        fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+        if (fd >= 0) ::flock(fd, LOCK_EX);
+    }
+    ~SoundServerLock() {
+        if (fd >= 0) ::close(fd);  // releases the lock
+    }
+    SoundServerLock(const SoundServerLock&) = delete;
+    SoundServerLock& operator=(const SoundServerLock&) = delete;
+    bool hasServer() const { return isServerUp; }
+
+private:
+    bool isServerUp;
+    int fd = -1;
+};
+
 }  // namespace halcyra::test
 
-// Skips the test when no sound server answers (a bare ctest run); scripts/test.sh starts one.
-#define HALCYRA_REQUIRE_SOUND_SERVER()                                              \
-    do {                                                                            \
-        if (!halcyra::test::hasSoundServer()) GTEST_SKIP() << "no sound server";   \
-    } while (0)
+// Takes the sound server for the rest of the test, or skips the test when no server answers (a
+// bare ctest run); scripts/test.sh starts one.
+#define HALCYRA_REQUIRE_SOUND_SERVER()                                         \
+    halcyra::test::SoundServerLock soundServerLock;                            \
+    if (!soundServerLock.hasServer()) GTEST_SKIP() << "no sound server"

@@ -121,6 +121,7 @@ TEST(FileAudioSource, PauseHoldsThePositionAndTheBeatClock) {
 }
 
 TEST(FileAudioSource, LoadingATrackRestartsTheTrackerAndTheManualBeat) {
+    SoundServerLock soundServerLock;  // loading plays the track when a server is up
     LoadedSource player(44100);
     ASSERT_TRUE(player.loaded);
     for (int i = 0; i < 40; ++i) {
