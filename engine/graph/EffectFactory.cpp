@@ -3,6 +3,15 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Logging.h"
+#include "engine/effects/filters/DarkenShader.h"
+#include "engine/effects/filters/DitherShader.h"
+#include "engine/effects/filters/GameboyShader.h"
+#include "engine/effects/filters/HSBShader.h"
+#include "engine/effects/filters/HalfToneShader.h"
+#include "engine/effects/filters/LightenShader.h"
+#include "engine/effects/generators/GalaxyShader.h"
+#include "engine/effects/generators/MeltShader.h"
+#include "engine/effects/generators/PlasmaShader.h"
 #include "engine/graph/Settings.h"
 #include "engine/graph/Shader.h"
 
@@ -30,9 +39,27 @@ std::shared_ptr<Shader> makeWithOwnName(std::string shaderId, nlohmann::json con
 
 std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohmann::json config) {
     // Each number keeps its class forever: the numbers are stored in users' files. A type's case
-    // returns makeWithDisplayName<...>(type, ...) or makeWithOwnName<...>(...) once its class exists.
+    // moves from the second group (classes not built yet, falling through to one end, so it must
+    // hold no class) to the first once its class exists.
     switch (type) {
-        case 1:    // HSBShader, HSBSettings (display name)
+        case 1:
+            return makeWithDisplayName<HSBShader, HSBSettings>(type, std::move(shaderId), std::move(config));
+        case 19:
+            return makeWithDisplayName<GalaxyShader, GalaxySettings>(type, std::move(shaderId), std::move(config));
+        case 21:
+            return makeWithDisplayName<DitherShader, DitherSettings>(type, std::move(shaderId), std::move(config));
+        case 24:
+            return makeWithDisplayName<PlasmaShader, PlasmaSettings>(type, std::move(shaderId), std::move(config));
+        case 28:
+            return makeWithDisplayName<MeltShader, MeltSettings>(type, std::move(shaderId), std::move(config));
+        case 38:
+            return makeWithDisplayName<HalfToneShader, HalfToneSettings>(type, std::move(shaderId), std::move(config));
+        case 54:
+            return makeWithDisplayName<GameboyShader, GameboySettings>(type, std::move(shaderId), std::move(config));
+        case 172:
+            return makeWithOwnName<LightenShader, LightenSettings>(std::move(shaderId), std::move(config));
+        case 173:
+            return makeWithOwnName<DarkenShader, DarkenSettings>(std::move(shaderId), std::move(config));
         case 2:    // BlurShader, BlurSettings (display name)
         case 3:    // PixelShader, PixelSettings (display name)
         case 4:    // GlitchShader, GlitchSettings (display name)
@@ -50,16 +77,12 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
         case 16:   // AudioWaveformShader, AudioWaveformSettings (display name)
         case 17:   // AudioBumperShader, AudioBumperSettings (display name)
         case 18:   // AudioMountainsShader, AudioMountainsSettings (display name)
-        case 19:   // GalaxyShader, GalaxySettings (display name)
         case 20:   // MountainsShader, MountainsSettings (display name)
-        case 21:   // DitherShader, DitherSettings (display name)
         case 22:   // RainbowRotatorShader, RainbowRotatorSettings (display name)
         case 23:   // RubiksShader, RubiksSettings (display name)
-        case 24:   // PlasmaShader, PlasmaSettings (display name)
         case 25:   // FujiShader, FujiSettings (display name)
         case 26:   // FractalShader, FractalSettings (display name)
         case 27:   // CloudShader, CloudSettings (display name)
-        case 28:   // MeltShader, MeltSettings (display name)
         case 29:   // OctahedronShader, OctahedronSettings (display name)
         case 30:   // DiscoShader, DiscoSettings (display name)
         case 31:   // LiquidShader, LiquidSettings (display name)
@@ -69,7 +92,6 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
         case 35:   // FishEyeShader, FishEyeSettings (display name)
         case 36:   // PsycurvesShader, PsycurvesSettings (display name)
         case 37:   // TissueShader, TissueSettings (display name)
-        case 38:   // HalfToneShader, HalfToneSettings (display name)
         case 39:   // CrosshatchShader, CrosshatchSettings (display name)
         case 40:   // MaskShader, MaskSettings (display name)
         case 41:   // LumaMaskMakerShader, LumaMaskMakerSettings (display name)
@@ -84,7 +106,6 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
         case 50:   // SolidColorShader, SolidColorSettings (display name)
         case 52:   // SlidingFrameShader, SlidingFrameSettings (display name)
         case 53:   // StaticFrameShader, StaticFrameSettings (display name)
-        case 54:   // GameboyShader, GameboySettings (display name)
         case 55:   // PaintShader, PaintSettings (display name)
         case 56:   // TripleShader, TripleSettings (display name)
         case 57:   // VertexShader, VertexSettings (display name)
@@ -198,8 +219,6 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
         case 169:  // AudioPulseGridShader, AudioPulseGridSettings (own name)
         case 170:  // ChromaCompassShader, ChromaCompassSettings (own name)
         case 171:  // SolarWaveShader, SolarWaveSettings (own name)
-        case 172:  // LightenShader, LightenSettings (own name)
-        case 173:  // DarkenShader, DarkenSettings (own name)
         case 174:  // IridescentShader, IridescentSettings (own name)
         case 175:  // DiscoSunShader, DiscoSunSettings (own name)
         case 176:  // MarbleCavesShader, MarbleCavesSettings (own name)

@@ -1,0 +1,43 @@
+#include "engine/effects/filters/FilterShader.h"
+
+#include "engine/effects/generators/EffectUniforms.h"
+#include "engine/graph/Settings.h"
+#include "engine/graph/TimeParameters.h"
+#include "engine/kit/ofFbo.h"
+#include "engine/kit/ofGraphics.h"
+#include "engine/kit/ofShader.h"
+#include "engine/parameters/Parameter.h"
+
+FilterShader::FilterShader(ShaderSettings* settings, FilterPass pass) : Shader(settings), pass(pass) {}
+
+void FilterShader::setup() {
+    loadProgram(pass.programPath);
+}
+
+void FilterShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> output) {
+    if (!input || !input->isAllocated() || !output || !output->isAllocated()) return;
+    const bool hasProgram = program && program->isLoaded();
+    output->begin();
+    beginProgram();
+    if (pass.clearsTwice) {
+        ofClear(0, 0, 0, 255);
+        ofClear(0, 0, 0, 0);
+    }
+    if (hasProgram) {
+        program->setUniformTexture("tex", input->getTexture(), 4);
+        setUniforms(*input);
+        program->setUniform2f("dimensions", static_cast<float>(input->getWidth()),
+                              static_cast<float>(input->getHeight()));
+        if (pass.sendsTime) program->setUniform1f("time", TimeParameters::instance().time->value);
+    }
+    // White, so that without a program the kit draws the input unchanged.
+    ofSetColor(255, 255, 255, 255);
+    input->draw(0, 0);
+    if (hasProgram) program->end();
+    output->end();
+}
+
+void FilterShader::setUniforms(const ofFbo& input) {
+    (void)input;
+    setParameterUniforms(*program, shaderSettings->parameters);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The common base of the single-input filters: one GLSL program run over the frame of input slot 0
+// into the canvas.
+//
+// A filter class pair is `XxxSettings` (its Parameters and oscillators, built in its constructor)
+// and `XxxShader : FilterShader` (its program path, whether it clears and sends "time", its type,
+// and setUniforms only where its uniforms depart from the naming rule of EffectUniforms.h).
+//
+// Threads: engine thread, inside the engine's GL context.
+#include <memory>
+#include <string>
+
+#include "engine/graph/Shader.h"
+
+class ofFbo;
+
+// How a filter's pass differs from the plain one.
+struct FilterPass {
+    const char* programPath;   // "shaders/" + program name, no extension
+    bool clearsTwice = false;  // clears the canvas to opaque and then transparent black first
+    bool sendsTime = true;     // sends the global "Time" as "time"
+};
+
+class FilterShader : public Shader {
+public:
+    // Takes ownership of `settings`.
+    FilterShader(ShaderSettings* settings, FilterPass pass);
+
+    // Loads the program through the program cache; repeatable, and a failed load is tried again.
+    void setup() override;
+    // The standard sequence: begin `output`, bind the program, clear when the pass says so, "tex"
+    // (the input's texture on unit 4), setUniforms, "dimensions" (the input's width and height),
+    // "time" unless the pass says not, draw the input at (0, 0) at its own size, end. Without a
+    // loaded program the input is drawn as it is. An unallocated input or output draws nothing.
+    void shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> output) override;
+
+protected:
+    // The class's own uniforms: by default every listed Parameter under its label's uniform name.
+    virtual void setUniforms(const ofFbo& input);
+
+    const FilterPass pass;
+};
