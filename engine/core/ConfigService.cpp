@@ -55,17 +55,29 @@ struct Section {
     const char* key;
     const char* label;
     ConfigurableService* (*service)();
+    void (*clearBeforeLoad)() = nullptr;  // a loaded section replaces what the service holds
+};
+
+// The graph service writes and reads its connections apart from its effects.
+class ConnectionsSection final : public ConfigurableService {
+public:
+    json config() override { return ShaderChainerService::getService()->connectionsConfig(); }
+    void loadConfig(const json& section) override { ShaderChainerService::getService()->loadConnections(section); }
 };
 
 const Section loadOrder[] = {
     {"layout", "Layout", []() -> ConfigurableService* { return LayoutStateService::getService(); }},
     {"midi", "MIDI", []() -> ConfigurableService* { return MidiService::getService(); }},
     {"midiSmoothing", "MIDI Smoothing", []() -> ConfigurableService* { return MidiSmoothingService::getService(); }},
-    // The current sources and effects are to be removed before these load; neither service can
-    // remove them yet, so until it can, loading adds to what is there.
-    {"sources", "Sources", []() -> ConfigurableService* { return VideoSourceService::getService(); }},
-    {"shaders", "Shaders", []() -> ConfigurableService* { return ShaderChainerService::getService(); }},
-    // "connections" loads here once the graph service reads connections.
+    {"sources", "Sources", []() -> ConfigurableService* { return VideoSourceService::getService(); },
+     [] { VideoSourceService::getService()->clear(); }},
+    {"shaders", "Shaders", []() -> ConfigurableService* { return ShaderChainerService::getService(); },
+     [] { ShaderChainerService::getService()->clear(); }},
+    {"connections", "Connections",
+     []() -> ConfigurableService* {
+         static ConnectionsSection section;
+         return &section;
+     }},
     {"osc", "OSC", []() -> ConfigurableService* { return OscillationService::getService(); }},
     {"strands", "Strands", []() -> ConfigurableService* { return StrandService::getService(); }},
     {"parameters", "Parameters", []() -> ConfigurableService* { return ParameterService::getService(); }},
@@ -79,7 +91,7 @@ const char* const gatherOrder[] = {"midi",    "midiSmoothing", "osc",     "shade
 ConfigurableService* sectionService(const std::string& key) {
     for (const Section& section : loadOrder)
         if (key == section.key) return section.service();
-    return nullptr;  // "connections": the graph service does not write them yet
+    return nullptr;
 }
 
 // Runs one section's load; an error of the JSON library is reported and the load goes on.
@@ -251,7 +263,10 @@ void ConfigService::loadDocument(const json& document) {
     for (const Section& section : loadOrder) {
         auto member = document.find(section.key);
         if (member == document.end() || !member->is_object()) continue;
-        guardedLoad(section.label, [&] { section.service()->loadConfig(*member); });
+        guardedLoad(section.label, [&] {
+            if (section.clearBeforeLoad) section.clearBeforeLoad();
+            section.service()->loadConfig(*member);
+        });
     }
     auto member = document.find("workspace");
     if (member != document.end() && member->is_object()) {

@@ -1,6 +1,7 @@
 #include "engine/graph/Connectable.h"
 
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "engine/core/Identifiers.h"
 
@@ -18,6 +19,20 @@ std::shared_ptr<Connectable> Connectable::upstreamOfType(ConnectableType kind, V
         if (auto found = start->upstreamOfType(kind, visited)) return found;
     }
     return nullptr;
+}
+
+std::shared_ptr<Connectable> Connectable::lastInChain() {
+    for (const auto& [slot, connections] : outputs) {
+        if (connections.empty() || !connections.front() || !connections.front()->end) continue;
+        return connections.front()->end->lastInChain();
+    }
+    return shared_from_this();
+}
+
+std::shared_ptr<Connectable> Connectable::inputNodeAt(int32_t inputSlot) {
+    auto found = inputs.find(inputSlot);
+    if (found == inputs.end() || !found->second) throw std::out_of_range("invalid map<K, T> key");
+    return found->second->start;
 }
 
 Connection::Connection(std::shared_ptr<Connectable> start, std::shared_ptr<Connectable> end, ConnectionType type,

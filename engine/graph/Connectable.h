@@ -34,6 +34,9 @@ inline constexpr int32_t mainInputSlot = 0;
 // Output slot 0 continues the chain; slot 10 carries the auxiliary side chain.
 inline constexpr int32_t mainOutputSlot = 0;
 inline constexpr int32_t auxiliaryOutputSlot = 10;
+// The highest slots a connection may use: mixing effects offer at most ten inputs.
+inline constexpr int32_t maxInputSlot = 9;
+inline constexpr int32_t maxOutputSlot = auxiliaryOutputSlot;
 
 // Always created with std::make_shared: the upstream walks reach the node through shared_from_this.
 class Connectable : public std::enable_shared_from_this<Connectable> {
@@ -62,6 +65,12 @@ public:
     bool hasUpstreamOfType(ConnectableType kind, VisitedSet& visited);
     // The first upstream node of `kind` in that same order, or null.
     std::shared_ptr<Connectable> upstreamOfType(ConnectableType kind, VisitedSet& visited);
+
+    // The node reached by always following the first connection of the lowest output slot; this
+    // node when it has no outputs. Needs acyclic outputs, which the graph service guarantees.
+    std::shared_ptr<Connectable> lastInChain();
+    // The start node of the connection at `inputSlot`; std::out_of_range when the slot is free.
+    std::shared_ptr<Connectable> inputNodeAt(int32_t inputSlot);
 
     // Changed only by the graph service, on the engine thread.
     std::map<int32_t, std::shared_ptr<Connection>> inputs;                // at most one per slot

@@ -29,6 +29,11 @@ void Settings::registerParameters() {
     }
 }
 
+void Settings::unregisterParameters() {
+    OscillationService::getService()->removeOscillators(parameters);
+    ParameterService::getService()->removeParameters(parameters);
+}
+
 nlohmann::json Settings::serialize() {
     nlohmann::json json = {{"param", nlohmann::json::object()}, {"osc", nlohmann::json::object()}};
     for (const auto& p : parameters) {

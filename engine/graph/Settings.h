@@ -23,6 +23,8 @@ public:
 
     // Registers every Parameter (stamping it with this settings' name and id), then every oscillator.
     virtual void registerParameters();
+    // Takes the oscillators of `parameters` and then `parameters` out of their services.
+    void unregisterParameters();
     // "param": each Parameter's JSON under its name; "osc": each enabled oscillator's JSON under its
     // target's name. A later entry with the same name overwrites an earlier one.
     virtual nlohmann::json serialize();

@@ -5,11 +5,17 @@
 
 #include "engine/core/LayoutStateService.h"
 #include "engine/core/Logging.h"
+#include "engine/graph/FrameDrawing.h"
 #include "engine/graph/Settings.h"
+#include "engine/graph/ShaderChainerService.h"
 #include "engine/graph/ShaderProgram.h"
 #include "engine/kit/ofFbo.h"
 #include "engine/kit/ofGraphics.h"
 #include "engine/kit/ofShader.h"
+#include "engine/parameters/ParameterService.h"
+#include "engine/sources/FeedbackSource.h"
+#include "engine/sources/VideoSourceService.h"
+#include "engine/sources/VideoSourceSettings.h"
 
 namespace {
 
@@ -66,9 +72,11 @@ std::shared_ptr<ofFbo> Shader::inputFrame() {
 
 std::shared_ptr<VideoSourceSettings> Shader::sourceSettings() {
     Connectable::VisitedSet visited;
-    std::shared_ptr<Connectable> source = upstreamOfType(ConnectableType_VideoSource, visited);
-    // Without a source upstream the chain has no source settings of its own.
-    return source ? source->sourceSettings() : nullptr;
+    if (std::shared_ptr<Connectable> source = upstreamOfType(ConnectableType_VideoSource, visited))
+        return source->sourceSettings();
+    // Without a source upstream the chain gets default settings, new on every call.
+    VideoSourceService::getService();
+    return makeVideoSourceSettings();
 }
 
 std::string Shader::uniqueLabel() {
@@ -197,4 +205,75 @@ std::string Shader::programPath() {
 std::string Shader::vertexSource() {
     std::string text = readTextFile(programPath() + ".vert");
     return text.empty() ? std::string(builtInVertexSource) : text;
+}
+
+void Shader::traverseFrame(std::shared_ptr<ofFbo> input, int depth) {
+    if (!enabled || !input || !input->isAllocated()) return;
+    if (!canvas || !canvas->isAllocated() || input->getTexture().getId() == 0 || canvas->getTexture().getId() == 0)
+        return;
+
+    canvas->begin();
+    ofClear(0, 0, 0, 0);
+    canvas->end();
+    frameCount += 1;
+    touchParameters();
+
+    if (bypass) {
+        canvas->begin();
+        drawFrameUnchanged(*input);
+        canvas->end();
+    } else if (!parentInactive || shadesWhenParentInactive()) {
+        shade(input, canvas);
+    }  // else the chain's source is off: the canvas stays transparent black
+    if (!isOptional) optionalShaders.apply(canvas, optionalShaderFbo);
+
+    // Copies: a successor's shade may change connections (the feedback effect's side chain does).
+    for (const auto& [slot, connections] : outputs) {
+        const std::vector<std::shared_ptr<Connection>> walked = connections;
+        for (const auto& connection : walked) {
+            if (!connection || connection->outputSlot != mainOutputSlot || connection->inputSlot != mainInputSlot)
+                continue;
+            auto next = std::dynamic_pointer_cast<Shader>(connection->end);
+            if (!next) continue;
+            next->parentInactive = parentInactive;
+            next->traverseFrame(canvas, depth + 1);
+        }
+    }
+
+    if (feedbackDestination && feedbackDestination->mode == 1 && feedbackDestination->isInUse())
+        feedbackDestination->pushFrame(canvas);
+    frameCount += 1;
+}
+
+void Shader::touchParameters() {
+    if (!shaderSettings) return;
+    ParameterService* parameterService = ParameterService::getService();
+    for (const auto& p : shaderSettings->parameters) parameterService->markChanged(p);
+}
+
+ofTexture& Shader::auxiliaryTexture(std::shared_ptr<ofFbo> input) {
+    auto found = outputs.find(auxiliaryOutputSlot);
+    if (found != outputs.end() && !found->second.empty() && found->second.front()) {
+        std::shared_ptr<Connectable> sideChain = found->second.front()->end;
+        if (auto first = std::dynamic_pointer_cast<Shader>(sideChain)) {
+            first->traverseFrame(std::move(input), 0);
+            std::shared_ptr<ofFbo> last = first->lastInChain()->frame();
+            if (last) return last->getTexture();
+        }
+    }
+    return canvas->getTexture();
+}
+
+void Shader::disconnectAuxiliaryOutput() {
+    auto found = outputs.find(auxiliaryOutputSlot);
+    if (found == outputs.end()) return;
+    const std::vector<std::shared_ptr<Connection>> connections = found->second;
+    ShaderChainerService* service = ShaderChainerService::getService();
+    for (const auto& connection : connections)
+        if (connection) service->removeConnection(connection->id);
+}
+
+void Shader::unregisterParameters() {
+    if (shaderSettings) shaderSettings->unregisterParameters();
+    for (const auto& optional : optionalShaders.createdShaders()) optional->unregisterParameters();
 }

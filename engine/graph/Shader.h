@@ -20,6 +20,7 @@
 
 class FeedbackSource;
 class ofShader;
+class ofTexture;
 class ShaderSettings;
 
 class Shader : public Connectable {
@@ -37,7 +38,7 @@ public:
     int32_t inputCount() override { return 1; }
     void drawSettings() override {}
     void drawOptionalSettings() override { optionalShaders.drawSettings(); }
-    // The settings of the first video source upstream; null while no source feeds the chain.
+    // The settings of the first video source upstream; fresh default settings when none feeds the chain.
     std::shared_ptr<VideoSourceSettings> sourceSettings() override;
     std::shared_ptr<ofFbo> frame() override { return canvas; }
     ConnectableType connectableType() override { return ConnectableType_Shader; }
@@ -74,6 +75,20 @@ public:
     void clearCanvas();
     // Releases the canvas, the optional effects' scratch buffer and those of every optional effect.
     void releaseFrameBuffers();
+    // Renders this effect from `input` into its canvas, then walks its main successors (output slot 0
+    // into input slot 0), depth first; `depth` is 0 at a chain root. A disabled effect, a missing
+    // input or an unallocated canvas stops the walk here and the canvas keeps its last frame.
+    void traverseFrame(std::shared_ptr<ofFbo> input, int depth);
+    // Marks every Parameter of the settings as in use this frame.
+    void touchParameters();
+    // With a connection at output slot 10: renders that side chain from `input` and returns the
+    // canvas texture of its last node; otherwise the effect's own canvas texture.
+    ofTexture& auxiliaryTexture(std::shared_ptr<ofFbo> input);
+    // Removes every connection leaving output slot 10.
+    void disconnectAuxiliaryOutput();
+    // Takes the oscillators and Parameters of this effect and, recursively, of the optional effects
+    // it has created out of their services.
+    void unregisterParameters();
     // Applies the member "optionalShaders" of a node's JSON, unless this effect is itself optional.
     void loadOptionalShaders(nlohmann::json json);
 

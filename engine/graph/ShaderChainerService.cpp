@@ -1,10 +1,24 @@
 #include "engine/graph/ShaderChainerService.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <unordered_set>
 
+#include "engine/core/ConfigService.h"
+#include "engine/core/Identifiers.h"
+#include "engine/core/LayoutStateService.h"
+#include "engine/core/Logging.h"
 #include "engine/core/ServiceAccessor.h"
 #include "engine/graph/EffectFactory.h"
-#include "engine/graph/Shader.h"
+#include "engine/graph/Settings.h"
+#include "engine/kit/ofFbo.h"
+#include "engine/parameters/Parameter.h"
+#include "engine/parameters/ParameterService.h"
+#include "engine/sources/FeedbackSource.h"
+#include "engine/sources/FeedbackSourceService.h"
+#include "engine/sources/VideoSource.h"
+#include "engine/sources/VideoSourceService.h"
+#include "engine/sources/VideoSourceSettings.h"
 
 ShaderChainerService* ShaderChainerService::getService() {
     return serviceInstance<ShaderChainerService>([](ShaderChainerService& service) { service.setup(); });
@@ -12,15 +26,403 @@ ShaderChainerService* ShaderChainerService::getService() {
 
 void ShaderChainerService::setup() {}
 
-void ShaderChainerService::processFrame() {}
+// ---- Registry --------------------------------------------------------------------------------
 
-// Nodes arrive with the render graph; until then no id names one.
-std::shared_ptr<Connectable> ShaderChainerService::shaderForId(const std::string&) { return nullptr; }
+void ShaderChainerService::addShader(std::shared_ptr<Shader> shader) {
+    if (!shader) {
+        logMessage("Tried to add a null Shader");
+        return;
+    }
+    const std::string id = shader->shaderId;
+    if (auto found = shaders.find(id); found != shaders.end()) {
+        logMessage("Reregistering Shader %s", id.c_str());
+        // One id renders as one effect: an older object under it is removed with its connections, and
+        // the same object keeps only the subscription made below.
+        if (found->second && found->second != shader) {
+            removeShader(found->second, true);
+        } else {
+            shader->resolutionSubscription.unsubscribe();
+        }
+    }
+
+    FeedbackSourceService* feedback = FeedbackSourceService::instance();
+    std::shared_ptr<FeedbackSource> destination = feedback->make(id, makeVideoSourceSettings());
+    feedback->registerFeedbackSource(destination);
+    shader->feedbackDestination = destination;
+
+    shader->allocateCanvas();
+
+    if (shader->shaderSettings && shader->shaderSettings->selector) {
+        Parameter& selector = *shader->shaderSettings->selector;
+        const ShaderType type = shader->type();
+        selector.value = static_cast<float>(type);
+        selector.intValue = static_cast<int32_t>(type);
+        selector.boolValue = selector.value > 0.0001f;
+    }
+
+    shaders[id] = shader;
+
+    std::weak_ptr<Shader> weak = shader;
+    shader->resolutionSubscription = LayoutStateService::getService()->subscribeResolutionChanged([weak] {
+        if (auto alive = weak.lock()) {
+            alive->allocateCanvas();
+            alive->setup();
+        }
+    });
+    ConfigService::getService()->markDirty();
+}
+
+std::shared_ptr<Shader> ShaderChainerService::createShader(ShaderType type) {
+    std::shared_ptr<Shader> shader = makeShader(type, generateId(), nlohmann::json(0));
+    addShader(shader);
+    return shader;
+}
+
+void ShaderChainerService::removeShader(const std::shared_ptr<Shader>& shader, bool eraseFromRegistry) {
+    if (!shader) {
+        logMessage("Tried to remove a null Shader");
+        return;
+    }
+    const std::string id = shader->shaderId;
+    auto found = shaders.find(id);
+    // A stale object under a re-used id must not take the registered one's state with it.
+    if (found == shaders.end() || found->second != shader) {
+        logMessage("Tried to remove Shader %s, but it doesn't exist", id.c_str());
+        return;
+    }
+
+    shader->resolutionSubscription.unsubscribe();
+    shader->resolutionSubscription = observable::infinite_subscription();
+    shader->releaseFrameBuffers();
+
+    FeedbackSourceService* feedback = FeedbackSourceService::instance();
+    feedback->removeConsumer(id);
+    if (shader->feedbackDestination) {
+        feedback->removeFeedbackSource(shader->feedbackDestination->id);
+        shader->feedbackDestination = nullptr;
+    } else {
+        logMessage("Warning: Shader %s (%s) did not have a feedbackDestination pointer during removal.",
+                   shader->name().c_str(), id.c_str());
+    }
+
+    shader->unregisterParameters();
+    removeConnectionsOf(shader);
+
+    ParameterService* parameterService = ParameterService::getService();
+    if (shader->shaderSettings)
+        for (const auto& p : shader->shaderSettings->parameters)
+            if (p && p->favorited) parameterService->removeFavorite(p);
+
+    if (eraseFromRegistry) shaders.erase(id);
+    if (selectedConnectable == shader) selectedConnectable = nullptr;
+    parameterService->removeStageShader(id);
+    ConfigService::getService()->markDirty();
+}
+
+std::shared_ptr<Shader> ShaderChainerService::replaceShader(const std::shared_ptr<Shader>& old, ShaderType type) {
+    if (!old) {
+        logMessage("Tried to replace a null Shader");
+        return nullptr;
+    }
+    std::shared_ptr<Shader> replacement = createShader(type);
+    if (!replacement) return nullptr;  // the old effect stays as it was
+    transferConnections(old, replacement);
+    removeShader(old, true);
+    return replacement;
+}
+
+void ShaderChainerService::clear() {
+    for (const auto& [id, shader] : shaders)
+        if (shader) removeShader(shader, false);
+    shaders.clear();
+    connections.clear();
+    selectedConnectable = nullptr;
+}
+
+std::shared_ptr<Shader> ShaderChainerService::shaderForId(const std::string& id) {
+    auto found = shaders.find(id);
+    return found == shaders.end() ? nullptr : found->second;
+}
+
+std::vector<std::shared_ptr<Shader>> ShaderChainerService::allShaders() {
+    std::vector<std::shared_ptr<Shader>> all;
+    all.reserve(shaders.size());
+    for (const auto& [id, shader] : shaders)
+        if (shader) all.push_back(shader);
+    std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a->createdAt < b->createdAt; });
+    return all;
+}
+
+void ShaderChainerService::selectConnectable(std::shared_ptr<Connectable> node) {
+    selectedConnectable = std::move(node);
+}
+
+void ShaderChainerService::clearSelection() {
+    selectedConnectable = nullptr;
+}
+
+void ShaderChainerService::subscribeGraphChanged(std::function<void()> callback) {
+    // Never ended: the callback lives as long as the service.
+    graphChangedSubject->subscribe(std::move(callback));
+}
 
 std::shared_ptr<Shader> ShaderChainerService::makeShader(ShaderType type, std::string shaderId, nlohmann::json config) {
     return makeEffect(type, std::move(shaderId), std::move(config));
 }
 
+// ---- Connections -----------------------------------------------------------------------------
+
+std::shared_ptr<Connection> ShaderChainerService::makeConnection(const std::shared_ptr<Connectable>& start,
+                                                                 const std::shared_ptr<Connectable>& end,
+                                                                 ConnectionType type, int32_t outputSlot,
+                                                                 int32_t inputSlot, bool markDirty) {
+    if (!start || !end) {
+        logMessage("Tried to make a connection with a missing %s", start ? "end" : "start");
+        return nullptr;
+    }
+    auto endShader = std::dynamic_pointer_cast<Shader>(end);
+    if (!endShader) {
+        logMessage("Tried to connect into %s, which is not an effect", end->connId().c_str());
+        return nullptr;
+    }
+    if (type != ConnectionType_Shader && type != ConnectionType_VideoSource) {
+        logMessage("Tried to make a connection of unknown type %d", static_cast<int>(type));
+        return nullptr;
+    }
+    if (outputSlot < 0 || outputSlot > maxOutputSlot || inputSlot < 0 || inputSlot > maxInputSlot) {
+        logMessage("Tried to connect output slot %d to input slot %d, out of range", static_cast<int>(outputSlot),
+                   static_cast<int>(inputSlot));
+        return nullptr;
+    }
+    if (start == end || reachesDownstream(end, start)) {
+        logMessage("Refused connection %s -> %s: it would close a cycle", start->connId().c_str(),
+                   end->connId().c_str());
+        return nullptr;
+    }
+
+    if (auto occupied = end->inputs.find(inputSlot); occupied != end->inputs.end() && occupied->second) {
+        logMessage("Breaking Connection");
+        removeConnection(occupied->second->id);
+    }
+
+    auto connection = std::make_shared<Connection>(start, end, type, outputSlot, inputSlot);
+    start->outputs[outputSlot].push_back(connection);
+    end->inputs[inputSlot] = connection;
+    connections[connection->id] = connection;
+
+    if (endShader->feedbackDestination) endShader->feedbackDestination->settings = start->sourceSettings();
+
+    ParameterService* parameterService = ParameterService::getService();
+    if (parameterService->isStageShader(start->connId())) {
+        parameterService->toggleStageShader(start->connId());
+        parameterService->toggleStageShader(end->connId());
+    }
+    if (markDirty) ConfigService::getService()->markDirty();
+    return connection;
+}
+
+void ShaderChainerService::removeConnection(const std::string& id) {
+    auto found = connections.find(id);
+    if (found == connections.end()) {
+        logMessage("Connection %s not found", id.c_str());
+        return;
+    }
+    if (!found->second) {
+        logMessage("Removing null Connection");
+        connections.erase(found);
+        return;
+    }
+    std::shared_ptr<Connection> connection = found->second;
+    std::shared_ptr<Connectable> end = connection->end;
+    const int32_t inputSlot = connection->inputSlot;
+
+    if (const std::shared_ptr<Connectable>& start = connection->start) {
+        if (auto slot = start->outputs.find(connection->outputSlot); slot != start->outputs.end()) {
+            std::erase(slot->second, connection);
+            if (slot->second.empty()) start->outputs.erase(slot);
+        }
+    }
+    if (end) {
+        auto held = end->inputs.find(inputSlot);
+        if (held != end->inputs.end() && (held->second == connection || (held->second && held->second->id == id)))
+            end->inputs.erase(held);
+    }
+    connections.erase(id);
+
+    if (clearOnDisconnect && end && inputSlot == mainInputSlot && !end->inputs.count(mainInputSlot)) {
+        auto endShader = std::dynamic_pointer_cast<Shader>(end);
+        if (endShader && endShader->canvas && endShader->canvas->isAllocated()) endShader->clearCanvas();
+    }
+    ConfigService::getService()->markDirty();
+}
+
+void ShaderChainerService::removeConnectionsOf(const std::shared_ptr<Connectable>& node) {
+    if (!node) {
+        logMessage("Tried to remove the connections of a null node");
+        return;
+    }
+    std::vector<std::string> ids;
+    for (const auto& [slot, connection] : node->inputs)
+        if (connection) ids.push_back(connection->id);
+    for (const auto& [slot, list] : node->outputs)
+        for (const auto& connection : list)
+            if (connection) ids.push_back(connection->id);
+    for (const std::string& id : ids) removeConnection(id);
+    ConfigService::getService()->markDirty();
+}
+
+void ShaderChainerService::transferConnections(const std::shared_ptr<Connectable>& from,
+                                               const std::shared_ptr<Connectable>& to) {
+    if (!from || !to) {
+        logMessage("Tried to transfer connections with a missing node");
+        return;
+    }
+    const auto inputs = from->inputs;
+    for (const auto& [slot, connection] : inputs)
+        if (connection)
+            makeConnection(connection->start, to, connection->type, connection->outputSlot, connection->inputSlot,
+                           true);
+
+    std::vector<std::pair<int32_t, std::shared_ptr<Connection>>> outgoing;
+    for (const auto& [slot, list] : from->outputs)
+        for (const auto& connection : list)
+            if (connection) outgoing.emplace_back(slot, connection);
+    const ConnectionType outgoingType =
+        from->connectableType() == ConnectableType_VideoSource ? ConnectionType_VideoSource : ConnectionType_Shader;
+    for (const auto& [slot, connection] : outgoing)
+        makeConnection(to, connection->end, outgoingType, slot, connection->inputSlot, true);
+}
+
+std::vector<std::shared_ptr<Connection>> ShaderChainerService::allConnections() {
+    std::vector<std::shared_ptr<Connection>> all;
+    all.reserve(connections.size());
+    for (const auto& [id, connection] : connections) all.push_back(connection);
+    return all;
+}
+
+bool ShaderChainerService::reachesDownstream(const std::shared_ptr<Connectable>& from,
+                                             const std::shared_ptr<Connectable>& to) {
+    std::unordered_set<const Connectable*> visited{from.get()};
+    std::vector<const Connectable*> pending{from.get()};
+    while (!pending.empty()) {
+        const Connectable* node = pending.back();
+        pending.pop_back();
+        for (const auto& [slot, list] : node->outputs) {
+            for (const auto& connection : list) {
+                if (!connection || !connection->end) continue;
+                const Connectable* next = connection->end.get();
+                if (next == to.get()) return true;
+                if (visited.insert(next).second) pending.push_back(next);
+            }
+        }
+    }
+    return false;
+}
+
+// ---- Evaluation ------------------------------------------------------------------------------
+
+void ShaderChainerService::processFrame() {
+    std::vector<std::string> erased;
+    std::vector<std::shared_ptr<Connection>> roots;
+    for (const auto& [id, connection] : connections) {
+        if (!connection) {
+            erased.push_back(id);
+            continue;
+        }
+        if (!connection->start || !connection->end) {
+            logMessage("Bad connection found, deleting - %s", id.c_str());
+            erased.push_back(id);
+        }
+        if (connection->type == ConnectionType_VideoSource) roots.push_back(connection);
+    }
+    for (const std::string& id : erased) connections.erase(id);
+
+    for (const auto& root : roots) {
+        if (root->inputSlot != mainInputSlot) continue;  // a secondary input is read when its effect shades
+        auto source = std::dynamic_pointer_cast<VideoSource>(root->start);
+        auto first = std::dynamic_pointer_cast<Shader>(root->end);
+        if (source && first) {
+            first->parentInactive = !source->enabled;
+            first->traverseFrame(source->frame(), 0);
+            continue;
+        }
+        if (root->start && root->end) logMessage("Bad connection found, deleting - %s", root->id.c_str());
+        removeConnection(root->id);
+    }
+}
+
+std::shared_ptr<Shader> ShaderChainerService::lastShaderDownstream(const std::shared_ptr<Shader>& shader) {
+    if (!shader || shader->outputs.empty()) return shader;
+    std::shared_ptr<Shader> last = shader;
+    for (const auto& [slot, list] : shader->outputs) {
+        for (const auto& connection : list) {
+            auto next = connection ? std::dynamic_pointer_cast<Shader>(connection->end) : nullptr;
+            if (!next) continue;
+            if (auto found = lastShaderDownstream(next)) last = found;
+        }
+    }
+    return last;
+}
+
+// ---- Workspace -------------------------------------------------------------------------------
+
+// The "shaders" section arrives with the effect writers; until then nothing is written or read.
 nlohmann::json ShaderChainerService::config() { return nullptr; }
 
 void ShaderChainerService::loadConfig(const nlohmann::json&) {}
+
+nlohmann::json ShaderChainerService::connectionsConfig() {
+    nlohmann::json section;
+    for (const auto& [id, connection] : connections)
+        if (connection) section[id] = connection->serialize();
+    return section;
+}
+
+std::shared_ptr<Connectable> ShaderChainerService::loadedStart(int32_t type, const std::string& id) {
+    if (type == ConnectionType_Shader) return shaderForId(id);
+    if (type == ConnectionType_VideoSource) return VideoSourceService::getService()->videoSourceForId(id);
+    return nullptr;
+}
+
+void ShaderChainerService::loadConnections(const nlohmann::json& section) {
+    struct FailedConnection {
+        int32_t type;
+        std::string startId;
+        std::string endId;
+        int32_t inputSlot;
+        int32_t outputSlot;
+    };
+    // Made when both ends exist and the connection is accepted.
+    auto tryMake = [this](const FailedConnection& record) {
+        std::shared_ptr<Connectable> start = loadedStart(record.type, record.startId);
+        std::shared_ptr<Shader> end = shaderForId(record.endId);
+        return start && end &&
+               makeConnection(start, end, static_cast<ConnectionType>(record.type), record.outputSlot,
+                              record.inputSlot, false) != nullptr;
+    };
+
+    std::vector<FailedConnection> failed;
+    for (const auto& [key, member] : section.items()) {
+        FailedConnection record{member.at("type").get<int32_t>(), member.at("start").get<std::string>(),
+                                member.at("end").get<std::string>(), member.at("inputSlot").get<int32_t>(),
+                                member.at("outputSlot").get<int32_t>()};
+        if (!tryMake(record)) failed.push_back(std::move(record));
+    }
+    if (failed.empty()) return;
+
+    logMessage("Retrying %zu failed connections...", failed.size());
+    std::vector<FailedConnection> stillFailed;
+    for (const auto& record : failed)
+        if (!tryMake(record)) stillFailed.push_back(record);
+    if (stillFailed.empty()) {
+        logMessage("All connections loaded successfully after retry");
+        return;
+    }
+    logMessage("WARNING: %zu connections failed to load:", stillFailed.size());
+    for (const auto& record : stillFailed) {
+        const bool hasStart = loadedStart(record.type, record.startId) != nullptr;
+        const bool hasEnd = shaderForId(record.endId) != nullptr;
+        logMessage("  - %s -> %s (start: %s, end: %s)", record.startId.c_str(), record.endId.c_str(),
+                   hasStart ? "exists" : "MISSING", hasEnd ? "exists" : "MISSING");
+    }
+}

@@ -1,11 +1,19 @@
 #pragma once
+// The registry of the video sources that are part of the graph: owns them by id, registers each one
+// (feedback source, configuration, setup, resolution subscription), renders all of them once per
+// frame step, and releases them again. Owns the "sources" section of the workspace.
+//
+// Threads: engine thread only; no lock. Other threads reach it through the engine task queue.
 #include <map>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <vector>
 
 #include "engine/core/ConfigurableService.h"
+#include "engine/sources/VideoSource.h"
 
-class Connectable;
+class Shader;
 
 // Engine service; created on first use by getService and never destroyed.
 class VideoSourceService : public ConfigurableService {
@@ -13,14 +21,35 @@ public:
     static VideoSourceService* getService();
     // Runs once, right after construction.
     void setup();
-    // Once per frame step, engine thread.
+
+    // Stores `source` under `id`, gives it its feedback source, loads `config` when it is an object,
+    // runs setup and subscribes it to resolution changes. A different source already under `id` is
+    // released and disconnected first; the same source re-added keeps only its newest subscription.
+    // Errors of the kind's load or setup reach the caller with the source registered.
+    void addVideoSource(std::shared_ptr<VideoSource> source, const std::string& id,
+                        const nlohmann::json& config);
+    // Detaches what a source registered elsewhere (subscription, frame buffers through teardown,
+    // parameters and oscillators, feedback source); it stays in the map. Works on unregistered sources.
+    void releaseSource(const std::shared_ptr<VideoSource>& source);
+    // Releases and disconnects the source with that id and erases it; always marks the workspace changed.
+    void removeVideoSource(const std::string& id);
+    // Releases every source, then empties the map; connections and the dirty flag are left to the caller.
+    void clear();
+    // Once per frame step, in ascending id order: each enabled source draws its frame, runs its
+    // optional effects and pushes the frame into its feedback ring.
     void update();
 
-    // The node with that id, or null.
-    std::shared_ptr<Connectable> videoSourceForId(const std::string& id);
+    std::shared_ptr<VideoSource> videoSourceForId(const std::string& id);
+    // Ascending id order; null entries left out.
+    std::vector<std::shared_ptr<VideoSource>> allVideoSources();
+    // Makes, registers and stores the source's feedback source.
+    void createFeedbackSource(const std::shared_ptr<VideoSource>& source);
 
     nlohmann::json config() override;
     void loadConfig(const nlohmann::json& section) override;
+
+    // Engine thread only.
+    std::map<std::string, std::shared_ptr<VideoSource>> videoSources;
 
 private:
     VideoSourceService() = default;
