@@ -57,8 +57,10 @@ public:
     void nudge(float beats);
     void setLocked(bool isLocked);
     void setBpmRunning(bool isRunning);
-    // One tap at `timeSeconds` on the beat clock's steady clock; the resulting tempo, or 0.
+    // One tap at `timeSeconds` on the beat clock's steady clock (nowSeconds); the resulting
+    // tempo, or 0.
     float tap(double timeSeconds);
+    double nowSeconds() const { return static_cast<double>(clock()) / 1e9; }
 
     // ---- Settings (applied by the settings store)
     // The range the automatic clock folds the tracker's tempo into; 0 and 0 for none.

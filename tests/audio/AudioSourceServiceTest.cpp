@@ -49,7 +49,7 @@ void feedSilence(AudioSource& source, ManualClock& clock, double seconds) {
 TEST(AudioSourceService, SampleTracksComeFromTheLeadingTempoAndSortByTitle) {
     TempDir data;
     std::filesystem::create_directories(data.path() / "audio");
-    for (const char* name : {"120Pulse.flac", "090Alpha.wav", "abcNoTempo.wav", "000Zero.wav", "ab"})
+    for (const char* name : {"120Pulse.flac", "090Alpha.wav", "abcNoTempo.wav", "000Zero.wav", "ab", ".wav"})
         std::ofstream(data.path() / "audio" / name) << "x";
     LogCapture log;
     std::string out;
@@ -65,7 +65,7 @@ TEST(AudioSourceService, SampleTracksComeFromTheLeadingTempoAndSortByTitle) {
     EXPECT_EQ(service->tracks[1]->bpm, 120);
     EXPECT_EQ(service->currentTrack, service->tracks[0]);
     EXPECT_EQ(service->fileSource()->track, service->tracks[0]);
-    for (const char* skipped : {"abcNoTempo.wav", "000Zero.wav", "ab"})
+    for (const char* skipped : {"abcNoTempo.wav", "000Zero.wav", "ab", ".wav"})
         EXPECT_TRUE(log.contains("AudioSourceService", std::string("Skipped sample track without a leading tempo: ") +
                                                            skipped));
 }
