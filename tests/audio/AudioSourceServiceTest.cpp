@@ -150,10 +150,11 @@ TEST(AudioSourceService, ManualClockHoldsThePulseAroundEachBeatAndCountsOnce) {
             int fromBeat = (ms + 250) % 500 - 250;  // -250 .. 249 ms around the nearest beat
             float pulse = source->features.pulse->value;
             // Exactly 17 ms before the beat lies on the edge of the hold, in rounding's hands.
-            if (fromBeat >= -16 && fromBeat <= 8)
+            if (fromBeat >= -16 && fromBeat <= 8) {
                 ASSERT_EQ(pulse, 1.0f) << ms << " mode " << c.mode;
-            else if (fromBeat != -17)
+            } else if (fromBeat != -17) {
                 ASSERT_LT(pulse, 1.0f) << ms << " mode " << c.mode;
+            }
             clock.advanceSeconds(0.001);
         }
         EXPECT_EQ(source->features.beatCount, 6) << "beats at 0.5 s to 3.0 s, mode " << c.mode;
