@@ -102,7 +102,7 @@ void main()
     color += armColor * stars(p * 2.0 + 5.0, 90.0, 0.35 * arms * disc * 2.0, time * 4.0) * skyBrightness;
 
     // The moon, top right; a shadow disc slides across it with the phase.
-    vec2 moonCenter = vec2(0.62 * size.x / size.y, 0.32);
+    vec2 moonCenter = vec2(0.5 * size.x / size.y - 0.2, 0.3);
     float moonRadius = 0.07;
     float moonDisc = smoothstep(moonRadius, moonRadius - 0.004, length(uv - moonCenter));
     vec2 shadowCenter = moonCenter + vec2((moonPhase * 2.0 - 1.0) * 2.1 * moonRadius, 0.0);

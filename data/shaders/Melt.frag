@@ -37,9 +37,10 @@ void main()
     vec2 uv = gl_FragCoord.xy / size;  // y grows downwards: row 0 is the top
     float t = time * speed;
 
-    // Each column sags by its own amount; the drips move slowly sideways.
-    float drip = noise(uv.x * 12.0 * spread + t * 0.1) * 0.6 + noise(uv.x * 37.0 * spread - t * 0.05) * 0.25;
-    float y = uv.y - drip * spread * 0.5 - t * 0.1;
+    // Each column sags by its own amount: a few long tongues hang below a gently wavy edge.
+    float sag = noise(uv.x * 9.0 * spread + t * 0.1) * 0.5;
+    float tongue = pow(noise(uv.x * 31.0 * spread - t * 0.05), 4.0);
+    float y = uv.y - (sag + tongue * 1.5) * spread * 0.25 - t * 0.1;
 
     float bands = y * max(cycles, 0.01) * 4.0 + offset;
     float index = floor(bands);
