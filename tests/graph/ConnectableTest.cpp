@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/sources/VideoSourceSettings.h"
 #include "tests/graph/GraphTestSupport.h"
 
 namespace halcyra::test {
@@ -25,7 +26,11 @@ TEST(Connectable, AnUnconnectedEffectHasNothingUpstream) {
     visited.clear();
     EXPECT_EQ(lone->upstreamOfType(ConnectableType_VideoSource, visited), nullptr);
     EXPECT_EQ(lone->inputFrame(), nullptr);
-    EXPECT_EQ(lone->sourceSettings(), nullptr);
+    // Without a source upstream: fresh default settings on every call.
+    auto first = lone->sourceSettings(), second = lone->sourceSettings();
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first->settingsId, second->settingsId);
+    EXPECT_EQ(first->width->value, 720.0f);
     EXPECT_EQ(lone->connectableType(), ConnectableType_Shader);
     EXPECT_EQ(lone->connId(), "lone");
     EXPECT_EQ(lone->frameCount, 0u);

@@ -1,7 +1,8 @@
 #pragma once
-// Shared by the graph tests: a small test-only effect ("ScaleShader": out = clamp(in * "Gain" +
-// "Offset")) with its settings, a source-like node, programs written into a temporary data folder,
-// pixel read-back and standard-output capture.
+// Shared by the graph and source tests: a small test-only effect ("ScaleShader": out = clamp(in *
+// "Gain" + "Offset"); with the "invert" program out = 1 - in), effects that read a secondary input
+// or their auxiliary side chain, a source-like node, a solid-colour video source, programs written
+// into a temporary data folder, pixel read-back and standard-output capture.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/LayoutStateService.h"
 #include "engine/core/Logging.h"
 #include "engine/graph/Connectable.h"
 #include "engine/graph/Settings.h"
@@ -23,6 +25,7 @@
 #include "engine/kit/ofUtils.h"
 #include "engine/parameters/Oscillator.h"
 #include "engine/parameters/Parameter.h"
+#include "engine/sources/VideoSource.h"
 #include "tests/support/TestSupport.h"
 
 namespace halcyra::test {
@@ -42,6 +45,13 @@ uniform float offset;
 in vec2 coord;
 out vec4 fragColor;
 void main() { fragColor = vec4(clamp(texture(image, coord).rgb * gain + offset, 0.0, 1.0), 1.0); }
+)";
+
+inline const char* const invertFrag = R"(#version 330 core
+uniform sampler2D image;
+in vec2 coord;
+out vec4 fragColor;
+void main() { fragColor = vec4(1.0 - texture(image, coord).rgb, 1.0); }
 )";
 
 // A fragment stage that ignores its input: one flat colour.
@@ -76,7 +86,10 @@ public:
     explicit ScaleShader(ScaleSettings* settings, ShaderType reportedType = 0, std::string path = "shaders/scale")
         : Shader(settings), scaleSettings(settings), reportedType(reportedType), path(std::move(path)) {}
 
-    void setup() override { loadProgram(path); }
+    void setup() override {
+        ++setupCount;
+        loadProgram(path);
+    }
     ShaderType type() override { return reportedType; }
     void shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> output) override {
         output->begin();
@@ -92,7 +105,64 @@ public:
     ScaleSettings* scaleSettings;  // owned by the base
     ShaderType reportedType;
     std::string path;
+    int setupCount = 0;
 };
+
+// Shades by copying what another node gives it: the frame at input slot 1, or its auxiliary side
+// chain's result (both read while shading, as mixing and feedback effects do).
+class ReaderShader : public ScaleShader {
+public:
+    enum class Reads { secondInput, auxiliary };
+    ReaderShader(ScaleSettings* settings, Reads reads) : ScaleShader(settings), reads(reads) {}
+    int32_t inputCount() override { return 2; }
+    bool allowsAuxiliary() override { return true; }
+    void shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> output) override {
+        output->begin();
+        ofClear(0, 0, 0, 0);
+        ofSetColor(255);
+        if (reads == Reads::secondInput) {
+            if (auto frame = inputNodeAt(1)->frame()) frame->draw(0, 0);
+        } else {
+            auxiliaryTexture(input).draw(0, 0, static_cast<float>(output->getWidth()),
+                                         static_cast<float>(output->getHeight()));
+        }
+        output->end();
+    }
+    Reads reads;
+};
+
+// A video source whose frame is one colour (0-255 channels), at the output resolution.
+class SolidSource : public VideoSource {
+public:
+    SolidSource(const std::string& id, std::array<int, 4> rgba)
+        : VideoSource(id, "Solid", VideoSourceType_Image), rgba(rgba) {}
+    void setup() override {
+        ++setupCount;
+        const LayoutStateService* layout = LayoutStateService::getService();
+        fbo->allocate(static_cast<int>(layout->outputWidth), static_cast<int>(layout->outputHeight), GL_RGBA);
+    }
+    void saveFrame() override {
+        fbo->begin();
+        ofClear(static_cast<float>(rgba[0]), static_cast<float>(rgba[1]), static_cast<float>(rgba[2]),
+                static_cast<float>(rgba[3]));
+        fbo->end();
+    }
+    void teardown() override { fbo->clear(); }
+    std::array<int, 4> rgba;
+    int setupCount = 0;
+};
+
+inline std::shared_ptr<ScaleShader> makeInvertShader(const std::string& id) {
+    auto effect = std::make_shared<ScaleShader>(new ScaleSettings(id, nlohmann::json(), "Invert"), 0, "shaders/invert");
+    effect->setup();
+    return effect;
+}
+
+inline std::shared_ptr<ReaderShader> makeReaderShader(const std::string& id, ReaderShader::Reads reads) {
+    auto effect = std::make_shared<ReaderShader>(new ScaleSettings(id, nlohmann::json(), "Reader"), reads);
+    effect->setup();
+    return effect;
+}
 
 inline std::shared_ptr<ScaleShader> makeScaleShader(const std::string& id = "effect-id",
                                                     nlohmann::json json = nlohmann::json(), ShaderType type = 0,
@@ -157,6 +227,8 @@ protected:
         std::filesystem::create_directories(dir.path() / "shaders");
         write("shaders/scale.vert", scaleVert);
         write("shaders/scale.frag", scaleFrag);
+        write("shaders/invert.vert", scaleVert);
+        write("shaders/invert.frag", invertFrag);
         ofSetStyle(ofStyle());
     }
     void TearDown() override {
