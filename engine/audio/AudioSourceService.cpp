@@ -314,8 +314,7 @@ nlohmann::json AudioSourceService::config() {
 
 void AudioSourceService::loadConfig(const nlohmann::json& section) {
     if (!section.is_object()) return;
-    if (section.contains("selectedAudioSourceId") &&
-        !SettingsStore::instance().stateValue("audio.input").is_string()) {
+    if (section.contains("selectedAudioSourceId") && !SettingsStore::instance().stateValue("audio.input").is_string()) {
         const nlohmann::json& id = section["selectedAudioSourceId"];
         auto found = id.is_string() ? sourcesById.find(id.get<std::string>()) : sourcesById.end();
         if (found != sourcesById.end()) currentSource = found->second;

@@ -86,7 +86,7 @@ public:
     TapTempoEstimator tapTempo;
     double tempoRangeMin = 0.0;
     double tempoRangeMax = 0.0;
-    std::array<double, 3> beatOffsetMs{};  // by AudioSourceType
+    std::array<double, 3> beatOffsetMs{};             // by AudioSourceType
     std::vector<std::shared_ptr<AudioTrack>> tracks;  // by title
 
 private:

@@ -11,7 +11,9 @@ FileAudioSource::FileAudioSource(SteadyClock clock) : AudioSource(std::move(cloc
     mono.reserve(bufferSize * 4);
 }
 
-FileAudioSource::~FileAudioSource() { stop(); }
+FileAudioSource::~FileAudioSource() {
+    stop();
+}
 
 void FileAudioSource::setup() {
     if (!load()) return;

@@ -5,7 +5,9 @@
 MicrophoneAudioSource::MicrophoneAudioSource(const ofSoundDevice& inputDevice, SteadyClock clock)
     : AudioSource(std::move(clock)), deviceText(std::to_string(inputDevice.deviceID)), device(inputDevice) {}
 
-MicrophoneAudioSource::~MicrophoneAudioSource() { stream.close(); }
+MicrophoneAudioSource::~MicrophoneAudioSource() {
+    stream.close();
+}
 
 void MicrophoneAudioSource::setup() {
     ofSoundStreamSettings settings;
@@ -24,9 +26,8 @@ void MicrophoneAudioSource::setup() {
     features.beatAnchorMs = static_cast<uint64_t>(clock() / 1'000'000);
     active = stream.setup(settings);
     if (!active) {
-        ofLogWarning("MicrophoneAudioSource")
-            << "device " << device.deviceID << " (\"" << device.name
-            << "\") rejected 44.1 kHz mono @ 512 frames — leaving source inactive";
+        ofLogWarning("MicrophoneAudioSource") << "device " << device.deviceID << " (\"" << device.name
+                                              << "\") rejected 44.1 kHz mono @ 512 frames — leaving source inactive";
     }
 }
 

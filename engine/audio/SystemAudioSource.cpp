@@ -26,7 +26,9 @@ void requestSoundPriority() {
 SystemAudioSource::SystemAudioSource(CaptureFactory factory, SteadyClock clock)
     : AudioSource(std::move(clock)), makeCapture(std::move(factory)) {}
 
-SystemAudioSource::~SystemAudioSource() { stop(); }
+SystemAudioSource::~SystemAudioSource() {
+    stop();
+}
 
 nlohmann::json SystemAudioSource::toJson() {
     return {{"type", 2}, {"id", id}, {"name", name}, {"targetPID", targetPID}, {"isGlobalTap", isGlobalTap}};
@@ -143,8 +145,8 @@ void SystemAudioSource::capture(SystemAudioCapture& device) {
             else
                 std::fill(packetSamples.begin(), packetSamples.end(), 0.0f);  // a silent packet
             device.releasePacket();
-            processForBeat({packetSamples.data(), count, static_cast<int>(channels),
-                            static_cast<int>(format.sampleRateHz)});
+            processForBeat(
+                {packetSamples.data(), count, static_cast<int>(channels), static_cast<int>(format.sampleRateHz)});
         }
     }
 }

@@ -40,7 +40,9 @@ std::unique_ptr<RtAudio> makeAudio(ofSoundDevice::Api api, std::string& error) {
 
 ofSoundStream::ofSoundStream() = default;
 
-ofSoundStream::~ofSoundStream() { close(); }
+ofSoundStream::~ofSoundStream() {
+    close();
+}
 
 std::vector<ofSoundDevice> ofSoundStream::getDeviceList(ofSoundDevice::Api api) {
     std::vector<ofSoundDevice> devices;
@@ -134,7 +136,9 @@ void ofSoundStream::close() {
     audio.reset();
 }
 
-bool ofSoundStream::isRunning() const { return audio && audio->isStreamRunning(); }
+bool ofSoundStream::isRunning() const {
+    return audio && audio->isStreamRunning();
+}
 
 int ofSoundStream::onStreamBuffer(void* output, void* input, unsigned int frames, double, unsigned int, void* self) {
     auto* stream = static_cast<ofSoundStream*>(self);

@@ -92,8 +92,8 @@ public:
     const std::string& getLastError() const { return lastError; }
 
 private:
-    static int onStreamBuffer(void* output, void* input, unsigned int frames, double streamTime,
-                              unsigned int status, void* self);
+    static int onStreamBuffer(void* output, void* input, unsigned int frames, double streamTime, unsigned int status,
+                              void* self);
 
     // Caller's thread only (set before the stream starts, read-only while it runs).
     std::unique_ptr<RtAudio> audio;

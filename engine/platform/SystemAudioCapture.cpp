@@ -208,4 +208,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SystemAudioCapture> makeSystemAudioCapture() { return std::make_unique<PulseCapture>(); }
+std::unique_ptr<SystemAudioCapture> makeSystemAudioCapture() {
+    return std::make_unique<PulseCapture>();
+}

@@ -95,8 +95,7 @@ TEST(AudioEndToEnd, MicrophoneOnTheMonitorHearsTheSink) {
     audio.fileSource()->setup();
     ASSERT_TRUE(audio.fileSource()->active);
 
-    ASSERT_TRUE(waitUntil([&] { return isLockedNear(*microphone, 120.0); }, 30s))
-        << microphone->tracker.snapshot().bpm;
+    ASSERT_TRUE(waitUntil([&] { return isLockedNear(*microphone, 120.0); }, 30s)) << microphone->tracker.snapshot().bpm;
     EXPECT_GT(microphone->features.loudness->value, 0.0f);
     microphone->stop();
     audio.fileSource()->stop();

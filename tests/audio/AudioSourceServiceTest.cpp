@@ -35,7 +35,9 @@ std::shared_ptr<TestAudioSource> addTestSource(AudioSourceService& service, cons
     return source;
 }
 
-uint64_t nowMs(const ManualClock& clock) { return static_cast<uint64_t>(*clock.nowNs / 1'000'000); }
+uint64_t nowMs(const ManualClock& clock) {
+    return static_cast<uint64_t>(*clock.nowNs / 1'000'000);
+}
 
 // One silent buffer of `seconds` at 44.1 kHz straight into the tracker.
 void feedSilence(AudioSource& source, ManualClock& clock, double seconds) {
@@ -66,8 +68,8 @@ TEST(AudioSourceService, SampleTracksComeFromTheLeadingTempoAndSortByTitle) {
     EXPECT_EQ(service->currentTrack, service->tracks[0]);
     EXPECT_EQ(service->fileSource()->track, service->tracks[0]);
     for (const char* skipped : {"abcNoTempo.wav", "000Zero.wav", "ab", ".wav"})
-        EXPECT_TRUE(log.contains("AudioSourceService", std::string("Skipped sample track without a leading tempo: ") +
-                                                           skipped));
+        EXPECT_TRUE(log.contains("AudioSourceService",
+                                 std::string("Skipped sample track without a leading tempo: ") + skipped));
 }
 
 TEST(AudioSourceService, WithoutTracksTheFileSourceStaysInactive) {
@@ -294,9 +296,10 @@ TEST(AudioSourceService, WorkspaceSectionRoundTrip) {
     EXPECT_EQ(service.currentSource, system);
     EXPECT_FALSE(system->active);  // made current, not started
     nlohmann::json section = service.config();
-    EXPECT_EQ(section.dump(),
-              R"({"active":false,"bpmLocked":true,"bpmNudge":-0.25,"frequencyRelease":0.5,"frequencyScale":1.5,)"
-              R"("loudnessRelease":0.30000001192092896,"selectedAudioSourceId":"system-audio-source","smoothingMode":2})");
+    EXPECT_EQ(
+        section.dump(),
+        R"({"active":false,"bpmLocked":true,"bpmNudge":-0.25,"frequencyRelease":0.5,"frequencyScale":1.5,)"
+        R"("loudnessRelease":0.30000001192092896,"selectedAudioSourceId":"system-audio-source","smoothingMode":2})");
 
     // A missing source leaves the current one; a remembered input overrides the workspace.
     service.loadConfig({{"selectedAudioSourceId", "mic-42"}});

@@ -1,10 +1,11 @@
 #pragma once
 // Helpers of the audio tests: a concrete source, a hand-driven clock, and test sound made with sox.
-#include <chrono>
-#include <cmath>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -123,6 +124,6 @@ private:
 
 // Takes the sound server for the rest of the test, or skips the test when no server answers (a
 // bare ctest run); scripts/test.sh starts one.
-#define HALCYRA_REQUIRE_SOUND_SERVER()                                         \
-    halcyra::test::SoundServerLock soundServerLock;                            \
+#define HALCYRA_REQUIRE_SOUND_SERVER()              \
+    halcyra::test::SoundServerLock soundServerLock; \
     if (!soundServerLock.hasServer()) GTEST_SKIP() << "no sound server"

@@ -145,8 +145,8 @@ TEST(FileAudioSource, LoadingATrackRestartsTheTrackerAndTheManualBeat) {
 TEST(FileAudioSource, UnreadableTracksLogOneLineAndStayInactive) {
     TempDir dir;
     std::ofstream(dir.path() / "120Text.wav") << "not a sound at all";
-    ASSERT_EQ(std::system(("sox -q -n -r 44100 -c 1 '" + (dir.path() / "120Empty.wav").string() + "' trim 0 0").c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(("sox -q -n -r 44100 -c 1 '" + (dir.path() / "120Empty.wav").string() + "' trim 0 0").c_str()), 0);
     for (const char* name : {"120Text.wav", "120Empty.wav", "120Missing.flac"}) {
         FileAudioSource source;
         source.track = AudioTrack::fromFileName(dir.path().string(), name);

@@ -100,7 +100,9 @@ TEST(SystemAudioSource, FailuresToStartLeaveTheSourceInactiveWithOneLine) {
     const Case cases[] = {
         {"open", {48000, 2, true, "float32le"}, "open failed: scripted"},
         {"start", {48000, 2, true, "float32le"}, "start failed: scripted"},
-        {"", {44100, 2, false, "s16le"}, "mixer format is not float32 (format=s16le) — PulseAudio capture requires float32"},
+        {"",
+         {44100, 2, false, "s16le"},
+         "mixer format is not float32 (format=s16le) — PulseAudio capture requires float32"},
     };
     for (const Case& c : cases) {
         ScriptedCapture::Script script;
