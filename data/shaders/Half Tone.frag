@@ -5,7 +5,7 @@
 //   radius    widens the screen cells (pixels beyond the 6-pixel base)
 //   dotSize   scales every dot
 //   contrast  1 keeps the tones; lower values flatten them toward mid grey
-//   softness  blur of the dot edges, as a fraction of the cell
+//   softness  blur of the dot edges
 uniform sampler2D tex;
 uniform float time;
 uniform vec2 dimensions;
@@ -30,7 +30,8 @@ float screen(vec2 pixel, float angle, float cell, int channel)
     tone = (tone - 0.5) * contrast + 0.5;
     float ink = clamp(1.0 - tone[channel], 0.0, 1.0);
     float dotRadius = sqrt(ink) * 0.5 * cell * 1.1 * dotSize * 0.68;
-    float edge = max(softness * cell, 0.5);
+    // The blur never reaches past a dot's own size, so paper without ink stays clean.
+    float edge = min(max(softness * cell * 0.35, 0.35), dotRadius);
     return 1.0 - smoothstep(dotRadius - edge, dotRadius + edge, length(rotated - centreRotated));
 }
 
