@@ -22,6 +22,8 @@ bool isEngineThread();
 void engineThreadMain();
 // The "previews" span of the frame step.
 void tickPreviews();
+// Calls the registered graph-changed callback, if any; entries call it after a graph edit returns.
+void notifyGraphChanged();
 
 namespace detail {
 void logTaskException(std::exception_ptr error);

@@ -94,6 +94,16 @@ HLC_API void hlc_debug_stall_engine(int milliseconds);
  * Thread: any. Fails: NULL. Frees: free(). */
 HLC_API char* hlc_dump_object_counts(void);
 
+/* One pixel of a node's output at (width * x, height * y), in GL window coordinates (row 0 is
+ * the bottom), packed as alpha << 24 | red << 16 | green << 8 | blue.
+ * Thread: handed to the engine thread. Fails: 0 (no such node or frame, NULL id). */
+HLC_API unsigned hlc_debug_frame_pixel(const char* id, float x, float y);
+
+/* A node's whole output as RGBA rows, bottom row first, into `buffer` (at least width*height*4
+ * bytes). The size is written through the pointers that are not NULL even when the buffer is too
+ * small. Thread: handed to the engine thread. Fails: 0. Frees: nothing (the caller owns buffer). */
+HLC_API int hlc_debug_frame_rgba(const char* id, int* width, int* height, unsigned char* buffer, int bufferSize);
+
 /* Freezes the global "Time" at `seconds`; a negative value lets it run again.
  * Thread: handed to the engine thread. Fails: nothing. Frees: nothing. */
 HLC_API void hlc_debug_freeze_time(double seconds);
@@ -201,6 +211,51 @@ HLC_API void hlc_register_resolution_changed_callback(void (*callback)(void));
 /* Called with the setting's id (valid during the call) whenever a setting changes. NULL clears it.
  * Thread: register on the user interface thread before hlc_engine_start. */
 HLC_API void hlc_register_settings_changed_callback(void (*callback)(const char* settingId));
+
+/* ---- Graph snapshots ---------------------------------------------------------------------- */
+
+typedef struct HLCShaderNodeInfo {
+    char* id;
+    char* name;
+    int shaderType;
+    int isShader; /* always 1 */
+    int inputCount;
+    float x; /* position in the node editor */
+    float y;
+} HLCShaderNodeInfo;
+
+typedef struct HLCSourceNodeInfo {
+    char* id;
+    char* name;
+    int videoSourceType;
+    int inputCount;
+    float x;
+    float y;
+} HLCSourceNodeInfo;
+
+typedef struct HLCConnectionInfo {
+    char* id;
+    char* startId; /* "" when the connection has no start node */
+    char* endId;   /* "" when it has no end node */
+    int type;      /* 0 effect to effect, 1 video source to effect */
+    int inputSlot;
+    int outputSlot; /* 10: the auxiliary side chain */
+} HLCConnectionInfo;
+
+/* The effects (oldest first), the video sources (by id) and the connections (by id).
+ * Thread: any; the snapshot is taken on the engine thread. Fails: NULL with count 0 (also for an
+ * empty graph). Frees: the matching hlc_free_..., which accepts NULL. */
+HLC_API HLCShaderNodeInfo* hlc_get_shaders(int* count);
+HLC_API void hlc_free_shaders(HLCShaderNodeInfo* records, int count);
+HLC_API HLCSourceNodeInfo* hlc_get_video_sources(int* count);
+HLC_API void hlc_free_video_sources(HLCSourceNodeInfo* records, int count);
+HLC_API HLCConnectionInfo* hlc_get_connections(int* count);
+HLC_API void hlc_free_connections(HLCConnectionInfo* records, int count);
+
+/* Called with no arguments after every graph edit made through this interface. NULL clears it.
+ * Thread: register on the user interface thread before hlc_engine_start; called on the thread
+ * that made the edit. */
+HLC_API void hlc_register_graph_changed_callback(void (*callback)(void));
 
 /* ---- Frames for the user interface ------------------------------------------------------- */
 

@@ -1,5 +1,6 @@
 #include "engine/graph/Shader.h"
 
+#include <atomic>
 #include <chrono>
 #include <nlohmann/json.hpp>
 
@@ -40,6 +41,10 @@ const char* const noDetailLog = "Shader compile failed (no detail).";
 
 }  // namespace
 
+namespace {
+std::atomic<uint64_t> nextCreationOrder{1};
+}  // namespace
+
 Shader::Shader(ShaderSettings* settings)
     : program(std::make_shared<ofShader>()),
       shaderSettings(settings),
@@ -48,7 +53,8 @@ Shader::Shader(ShaderSettings* settings)
       optionalShaders(optionalShaderTypesForShader, false),
       createdAt(static_cast<uint32_t>(
           std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-              .count())) {
+              .count())),
+      creationOrder(nextCreationOrder++) {
     lifetime.track("Shader");
 }
 
@@ -212,19 +218,26 @@ void Shader::traverseFrame(std::shared_ptr<ofFbo> input, int depth) {
     if (!canvas || !canvas->isAllocated() || input->getTexture().getId() == 0 || canvas->getTexture().getId() == 0)
         return;
 
-    canvas->begin();
-    ofClear(0, 0, 0, 0);
-    canvas->end();
-    frameCount += 1;
-    touchParameters();
+    {
+        // The canvas stays bound from the clear through the render: the shade's own begin and end
+        // then change no binding, so the driver submits one pass per effect instead of two.
+        GLint previousTarget = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousTarget);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, canvas->getId());
+        const GLfloat transparentBlack[4] = {0, 0, 0, 0};
+        glClearBufferfv(GL_COLOR, 0, transparentBlack);
+        frameCount += 1;
+        touchParameters();
 
-    if (bypass) {
-        canvas->begin();
-        drawFrameUnchanged(*input);
-        canvas->end();
-    } else if (!parentInactive || shadesWhenParentInactive()) {
-        shade(input, canvas);
-    }  // else the chain's source is off: the canvas stays transparent black
+        if (bypass) {
+            canvas->begin();
+            drawFrameUnchanged(*input);
+            canvas->end();
+        } else if (!parentInactive || shadesWhenParentInactive()) {
+            shade(input, canvas);
+        }  // else the chain's source is off: the canvas stays transparent black
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousTarget));
+    }
     if (!isOptional) optionalShaders.apply(canvas, optionalShaderFbo);
 
     // Copies: a successor's shade may change connections (the feedback effect's side chain does).

@@ -122,6 +122,7 @@ public:
     std::shared_ptr<ofFbo> optionalShaderFbo;  // the optional effects' scratch buffer
     OptionalShaders optionalShaders;
     uint32_t createdAt = 0;              // Unix seconds at construction
+    uint64_t creationOrder = 0;          // orders shaders made within the same second
     std::string fragmentSourceOverride;  // the live edit in force, or empty
     std::string compileLog;              // the last failed compile's log
     int32_t errorLine = 0;               // the line that log names, or 0

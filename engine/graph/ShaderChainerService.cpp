@@ -149,7 +149,7 @@ std::vector<std::shared_ptr<Shader>> ShaderChainerService::allShaders() {
     all.reserve(shaders.size());
     for (const auto& [id, shader] : shaders)
         if (shader) all.push_back(shader);
-    std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a->createdAt < b->createdAt; });
+    std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a->creationOrder < b->creationOrder; });
     return all;
 }
 
