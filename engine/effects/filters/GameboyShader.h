@@ -22,7 +22,7 @@ public:
     std::shared_ptr<Parameter> texture;  // "Texture", 0, 0 to 1000: index into textureNames
     std::shared_ptr<Parameter> scale;    // "Scale", 1, 0 to 5
     std::shared_ptr<WaveformOscillator> scaleOscillator;
-    std::shared_ptr<Parameter> color;      // "Color", on: keep the picture's hues under the tint
+    std::shared_ptr<Parameter> color;       // "Color", on: keep the picture's hues under the tint
     std::vector<std::string> textureNames;  // "No Texture" first; filled by setup
     // Listed.
     std::shared_ptr<Parameter> tintColor;     // "Tint Color", colour (1, 1, 1, 1)

@@ -80,7 +80,8 @@ TEST(FilterSettings, LoadingOneParameterKeepsTheOthersDefaults) {
     EXPECT_FLOAT_EQ(hsb.brightness->value, 1.0f);
     EXPECT_FLOAT_EQ(hsb.amount->value, 1.0f);
     // Gameboy's knobs outside its lists are never restored.
-    GameboySettings gameboy("b", nlohmann::json::parse(R"({"param": {"Scale": 3, "Levels": 6}, "osc": {}})"), "Gameboy");
+    GameboySettings gameboy("b", nlohmann::json::parse(R"({"param": {"Scale": 3, "Levels": 6}, "osc": {}})"),
+                            "Gameboy");
     EXPECT_FLOAT_EQ(gameboy.scale->value, 1.0f);
     EXPECT_EQ(gameboy.levels->intValue, 6);
 }
@@ -122,8 +123,8 @@ TEST_F(FilterGlTest, HsbTurnsHueScalesSaturationAndBrightness) {
         Rgba expected;
     };
     const std::vector<Case> cases = {
-        {R"({"Hue": {"value": 0.5}})", {255, 0, 0, 255}, {0, 255, 255, 255}},           // red turns cyan
-        {R"({"Hue": {"value": 0.3333}})", {255, 0, 0, 255}, {0, 255, 0, 255}},          // a third: green
+        {R"({"Hue": {"value": 0.5}})", {255, 0, 0, 255}, {0, 255, 255, 255}},            // red turns cyan
+        {R"({"Hue": {"value": 0.3333}})", {255, 0, 0, 255}, {0, 255, 0, 255}},           // a third: green
         {R"({"Saturation": {"value": 0}})", {200, 100, 50, 255}, {200, 200, 200, 255}},  // grey at the value
         {R"({"Brightness": {"value": 0.5}})", {200, 100, 50, 128}, {100, 50, 25, 128}},  // alpha kept
         {R"({"Hue": {"value": 0.5}, "Amount": {"value": 0}})", {255, 0, 0, 255}, {255, 0, 0, 255}},
@@ -169,9 +170,8 @@ TEST_F(FilterGlTest, DitherAndHalfToneRenderGreyWithBlackAndWhiteDots) {
 TEST_F(FilterGlTest, GameboyLevelsNeverDropBelowTwo) {
     useTemporaryData();
     write("shaders/Gameboy.vert", testVert);
-    write("shaders/Gameboy.frag",
-          probeFrag("uniform int levels; uniform int mode; uniform vec4 tintColor;",
-                    "vec4(float(levels) / 10.0, float(mode), tintColor.g, tintColor.a)"));
+    write("shaders/Gameboy.frag", probeFrag("uniform int levels; uniform int mode; uniform vec4 tintColor;",
+                                            "vec4(float(levels) / 10.0, float(mode), tintColor.g, tintColor.a)"));
     auto gameboy = make(54);
     auto& settings = *std::static_pointer_cast<GameboyShader>(gameboy)->typedSettings;
     EXPECT_EQ(settings.texture->options, std::vector<std::string>{"No Texture"});
@@ -184,8 +184,8 @@ TEST_F(FilterGlTest, GameboyLevelsNeverDropBelowTwo) {
 TEST_F(FilterGlTest, WithoutItsProgramAFilterShowsItsInputUntilASetupAfterTheRepair) {
     useTemporaryData();
     std::shared_ptr<Shader> hsb;
-    const std::string log =
-        captureStdout([&] { hsb = makeEffect(1, "id", nlohmann::json::parse(R"({"param": {"Hue": 0.5}, "osc": {}})")); });
+    const std::string log = captureStdout(
+        [&] { hsb = makeEffect(1, "id", nlohmann::json::parse(R"({"param": {"Hue": 0.5}, "osc": {}})")); });
     EXPECT_NE(log.find("Could not load shader program shaders/hsb"), std::string::npos) << log;
     ASSERT_TRUE(hsb);
     EXPECT_FALSE(hsb->program->isLoaded());

@@ -107,9 +107,15 @@ TEST(GeneratorSettings, RegistryCountsFollowOneGalaxyAndReturnAfterRemoval) {
 
 TEST(EffectUniforms, LabelsBecomeLowerCamelCaseUniformNames) {
     const std::vector<std::pair<const char*, const char*>> cases = {
-        {"Sky Brightness", "skyBrightness"}, {"Color Scale", "colorScale"}, {"AO Intensity", "aoIntensity"},
-        {"Speed", "speed"},                  {"amount", "amount"},          {"colorFactor", "colorFactor"},
-        {"X Position", "xPosition"},         {"Dot Size", "dotSize"},       {"cloud1X", "cloud1X"},
+        {"Sky Brightness", "skyBrightness"},
+        {"Color Scale", "colorScale"},
+        {"AO Intensity", "aoIntensity"},
+        {"Speed", "speed"},
+        {"amount", "amount"},
+        {"colorFactor", "colorFactor"},
+        {"X Position", "xPosition"},
+        {"Dot Size", "dotSize"},
+        {"cloud1X", "cloud1X"},
     };
     for (const auto& [label, name] : cases) EXPECT_EQ(uniformNameForLabel(label), name) << label;
 }
