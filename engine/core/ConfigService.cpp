@@ -336,6 +336,14 @@ void ConfigService::applySettings() {
 
     int64_t frameRate = leadingInteger(store.stringValue("output.frameRate"));
     targetFrameRate.store(static_cast<int32_t>(frameRate < 2 ? 1 : frameRate));
-    // Tempo range, beat offsets, the clip frame cache, MIDI smoothing and "graph.clearOnDisconnect"
-    // join here as their services gain the operations that take them.
+    AudioSourceService* audio = AudioSourceService::getService();
+    std::string tempoRange = store.stringValue("audio.tempoRange");
+    double minimumBpm = tempoRange == "auto" ? 0.0 : static_cast<double>(leadingInteger(tempoRange));
+    audio->setTempoRange(minimumBpm, minimumBpm * 2.0);
+    audio->setBeatOffsetMs(AudioSourceType_File, store.numberValue("audio.beatOffsetFile"));
+    audio->setBeatOffsetMs(AudioSourceType_Microphone, store.numberValue("audio.beatOffsetInput"));
+    audio->setBeatOffsetMs(AudioSourceType_System, store.numberValue("audio.beatOffsetSystem"));
+
+    ShaderChainerService::getService()->clearOnDisconnect = store.numberValue("graph.clearOnDisconnect") != 0.0;
+    // The clip frame cache and MIDI smoothing join here as their services gain the operations.
 }

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/audio/AudioSourceService.h"
 #include "engine/core/ConfigService.h"
 #include "engine/core/LayoutStateService.h"
 #include "engine/core/SettingsStore.h"
@@ -27,6 +28,7 @@ void EnginePreferences::setup() {
         store.setLoaded(true);
     }
     config->applySettings();
+    applyAudioInput();
     store.subscribe([](const std::string& key) {
         if (isEngineSetting(key)) ConfigService::getService()->applySettings();
     });
@@ -38,4 +40,17 @@ void EnginePreferences::migrateLegacySettings() {
     // A free size (index 7) is not migrated.
     if (index >= 0 && index < static_cast<int32_t>(resolutionPresets.size()))
         store.set("output.resolution", resolutionPresets[static_cast<size_t>(index)].name);
+}
+
+void EnginePreferences::applyAudioInput() {
+    SettingsStore& store = SettingsStore::instance();
+    AudioSourceService* audio = AudioSourceService::getService();
+    nlohmann::json remembered = store.stateValue("audio.input");
+    if (remembered.is_string()) {
+        if (auto source = audio->sourceForId(remembered.get<std::string>())) audio->setCurrentSource(source);
+    } else if (audio->currentSource) {
+        store.setStateValue("audio.input", audio->currentSource->id);
+    }
+    if (store.numberValue("audio.startOnLaunch") != 0.0 && audio->currentSource && !audio->currentSource->active)
+        audio->selectSource(audio->currentSource);
 }

@@ -149,7 +149,10 @@ std::vector<std::shared_ptr<Shader>> ShaderChainerService::allShaders() {
     all.reserve(shaders.size());
     for (const auto& [id, shader] : shaders)
         if (shader) all.push_back(shader);
-    std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a->creationOrder < b->creationOrder; });
+    // Oldest second first; within one second, in the order of construction.
+    std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
+        return a->createdAt != b->createdAt ? a->createdAt < b->createdAt : a->creationOrder < b->creationOrder;
+    });
     return all;
 }
 

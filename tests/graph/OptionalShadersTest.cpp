@@ -33,9 +33,9 @@ TEST(OptionalShaders, OffersTheFixedSetsByIndex) {
 }
 
 TEST(OptionalShaders, ATypeTheFactoryCannotMakeStoresNothing) {
-    OptionalShaders set(optionalShaderTypesForShader, false);
+    OptionalShaders set({51}, false);  // a number without an effect class
     std::string log = captureStdout([&] { set.toggle(0); });
-    EXPECT_NE(log.find("Shader type 1 (HSB) is not available"), std::string::npos) << log;
+    EXPECT_NE(log.find("Unknown shader type 51"), std::string::npos) << log;
     EXPECT_EQ(set.shaderAt(0), nullptr);
     EXPECT_TRUE(set.createdShaders().empty());
     EXPECT_TRUE(set.serialize().is_null());
