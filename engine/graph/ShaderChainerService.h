@@ -41,7 +41,7 @@ public:
     // Removes every effect and every connection and drops the selection.
     void clear();
     std::shared_ptr<Shader> shaderForId(const std::string& id);
-    // Oldest first (by creation second; same-second effects in no defined order).
+    // Oldest first: by creation second, then in the order of construction.
     std::vector<std::shared_ptr<Shader>> allShaders();
     void selectConnectable(std::shared_ptr<Connectable> node);
     void clearSelection();
