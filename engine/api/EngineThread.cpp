@@ -15,6 +15,10 @@ std::atomic<bool> engineRunning{false};
 namespace {
 // Written by the engine thread before its first step; atomic so other threads may compare at once.
 std::atomic<std::thread::id> engineThreadId{};
+
+std::mutex lifecycleMutex;             // serialises start and stop
+std::thread* engineThread = nullptr;   // guarded by lifecycleMutex; never destroyed at exit
+std::atomic<bool> hasEnteredLoop{false};
 }  // namespace
 
 std::atomic<uint32_t> engineNativeThreadId{0};
@@ -36,6 +40,7 @@ void engineThreadMain() {
     setCurrentThreadName("hlc-engine");
     engineThreadId = std::this_thread::get_id();
     engineNativeThreadId = static_cast<uint32_t>(syscall(SYS_gettid));
+    hasEnteredLoop = true;
 
     EngineLoop& loop = EngineLoop::instance();
     try {
@@ -61,4 +66,40 @@ void engineThreadMain() {
     }
     engineRunning.exchange(false);
     engineThreadId = std::thread::id();
+}
+
+bool startEngineThread() {
+    std::lock_guard lock(lifecycleMutex);
+    if (engineRunning.load()) return true;
+    if (engineThread) {
+        // The previous thread ended (stopped or died); it has left its loop, so this returns at once.
+        if (engineThread->joinable()) engineThread->join();
+        delete engineThread;
+        engineThread = nullptr;
+    }
+    EngineLoop::instance().releaseContext();
+    hasEnteredLoop = false;
+    engineRunning.exchange(true);
+    try {
+        engineThread = new std::thread(engineThreadMain);
+    } catch (const std::exception& e) {
+        engineRunning.exchange(false);
+        ofLogError("EngineLoop") << "Failed to start the engine thread: " << e.what();
+        return false;
+    }
+    // Running is reported once the thread runs: calls made after this are served by it.
+    while (!hasEnteredLoop.load() && engineRunning.load()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    return true;
+}
+
+void stopEngineThread() {
+    std::lock_guard lock(lifecycleMutex);
+    engineRunning.exchange(false);
+    // Waits until the thread has finished its frame step and left; a stop from a task on the
+    // engine thread cannot wait for itself, and the next start collects that thread.
+    if (engineThread && engineThread->joinable() && !isEngineThread()) {
+        engineThread->join();
+        delete engineThread;
+        engineThread = nullptr;
+    }
 }

@@ -20,6 +20,11 @@ extern std::atomic<bool> engineRunning;
 
 bool isEngineThread();
 void engineThreadMain();
+// Starts the engine thread unless it runs; returns once the thread is in its loop. False when the
+// system refused a thread.
+bool startEngineThread();
+// Clears the running flag and, unless called on the engine thread, waits until the thread has left.
+void stopEngineThread();
 // The "previews" span of the frame step.
 void tickPreviews();
 // Calls the registered graph-changed callback, if any; entries call it after a graph edit returns.

@@ -76,24 +76,9 @@ bool hlc_engine_init(void) {
     return EngineLoop::instance().setUp;
 }
 
-void hlc_engine_start(void) {
-    if (engineRunning.load()) return;
-    EngineLoop::instance().releaseContext();
-    engineRunning.exchange(true);
-    try {
-        std::thread(engineThreadMain).detach();
-    } catch (const std::exception& e) {
-        // No thread: callers must not queue work for one that will never run.
-        engineRunning.exchange(false);
-        ofLogError("EngineLoop") << "Failed to start the engine thread: " << e.what();
-    }
-}
+void hlc_engine_start(void) { startEngineThread(); }
 
-void hlc_engine_stop(void) {
-    if (!engineRunning.load()) return;
-    engineRunning.exchange(false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-}
+void hlc_engine_stop(void) { stopEngineThread(); }
 
 bool hlc_engine_is_running(void) { return engineRunning.load(); }
 

@@ -48,11 +48,13 @@ HLC_API void hlc_set_shared_gl_context(uint64_t nativeContext);
  * Thread: user interface. Fails: false (no display or context). Frees: nothing. */
 HLC_API bool hlc_engine_init(void);
 
-/* Starts the engine thread unless it runs. The context moves from the caller to the engine thread.
- * Thread: user interface. Fails: nothing happens. Frees: nothing. */
+/* Starts the engine thread unless it runs and returns once the thread runs its loop. The context
+ * moves from the caller to the engine thread.
+ * Thread: user interface. Fails: the engine stays stopped (one log line). Frees: nothing. */
 HLC_API void hlc_engine_start(void);
 
-/* Clears the running flag and waits 200 ms; the engine thread ends after its current step.
+/* Stops the engine thread and returns once it has finished its frame step and ended. Calls that
+ * were waiting for the engine get their empty result.
  * Thread: user interface. Fails: nothing happens when not running. Frees: nothing. */
 HLC_API void hlc_engine_stop(void);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <filesystem>
 #include <cstdlib>
 #include <thread>
 
@@ -83,26 +84,38 @@ TEST_F(Engine, EscapingExceptionEndsTheThreadAndReleasesWaitingCallers) {
     EXPECT_EQ(runOnEngineThread([] { return isEngineThread() ? 0 : 9; }), 9);
 }
 
-TEST_F(Engine, StoppedEngineRunsCallsInline) {
+TEST_F(Engine, StopReturnsWithTheThreadGoneAndTheEngineCanStartAgain) {
     hlc_engine_start();
-    ASSERT_TRUE(eventually([] { return hlc_engine_native_thread_id() != 0; }));
     uint32_t threadId = hlc_engine_native_thread_id();
+    ASSERT_NE(threadId, 0u) << "start returns once the thread runs";
+    auto task = std::filesystem::path("/proc/self/task") / std::to_string(threadId);
+    ASSERT_TRUE(std::filesystem::exists(task));
+    hlc_debug_stall_engine(150);  // stop must wait for the step in progress
+    std::this_thread::sleep_for(20ms);
     hlc_engine_stop();
     EXPECT_FALSE(hlc_engine_is_running());
-    EXPECT_EQ(runOnEngineThread([] { return isEngineThread() ? 0 : 3; }), 3);
+    EXPECT_FALSE(std::filesystem::exists(task)) << "the engine thread has ended";
+    EXPECT_EQ(runOnEngineThread([] { return isEngineThread() ? 0 : 3; }), 3) << "stopped: inline";
     EXPECT_EQ(hlc_engine_native_thread_id(), threadId) << "kept after the thread ends";
     hlc_engine_stop();  // a second stop does nothing
+
+    hlc_engine_start();
+    EXPECT_EQ(runOnEngineThread([] { return isEngineThread() ? 1 : 0; }), 1);
+    EXPECT_NE(hlc_engine_native_thread_id(), threadId);
 }
 
-TEST_F(Engine, FrameElapsedGrowsDuringAStall) {
+TEST_F(Engine, FrameElapsedGrowsDuringAStallAndTheSlowFrameIsReported) {
     EXPECT_EQ(hlc_engine_frame_elapsed_ms(), 0);
     hlc_engine_start();
+    testing::internal::CaptureStdout();
     hlc_debug_stall_engine(600);
     ASSERT_TRUE(eventually([] { return hlc_engine_frame_elapsed_ms() > 0; }));
     int64_t first = hlc_engine_frame_elapsed_ms();
     std::this_thread::sleep_for(200ms);
     EXPECT_GT(hlc_engine_frame_elapsed_ms(), first);
     EXPECT_TRUE(eventually([] { return hlc_engine_frame_elapsed_ms() < 100; }, 2000ms));
+    runOnEngineThread([] {});
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("[engine] slow frame 6"), std::string::npos);
 }
 
 TEST_F(Engine, RenderFramesStepsExactlyThatManyFramesWhileSuspended) {
