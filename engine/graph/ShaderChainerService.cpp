@@ -370,7 +370,9 @@ std::shared_ptr<Shader> ShaderChainerService::lastShaderDownstream(const std::sh
 // ---- Workspace -------------------------------------------------------------------------------
 
 // The "shaders" section arrives with the effect writers; until then nothing is written or read.
-nlohmann::json ShaderChainerService::config() { return nullptr; }
+nlohmann::json ShaderChainerService::config() {
+    return nullptr;
+}
 
 void ShaderChainerService::loadConfig(const nlohmann::json&) {}
 
@@ -400,8 +402,8 @@ void ShaderChainerService::loadConnections(const nlohmann::json& section) {
         std::shared_ptr<Connectable> start = loadedStart(record.type, record.startId);
         std::shared_ptr<Shader> end = shaderForId(record.endId);
         return start && end &&
-               makeConnection(start, end, static_cast<ConnectionType>(record.type), record.outputSlot,
-                              record.inputSlot, false) != nullptr;
+               makeConnection(start, end, static_cast<ConnectionType>(record.type), record.outputSlot, record.inputSlot,
+                              false) != nullptr;
     };
 
     std::vector<FailedConnection> failed;

@@ -95,6 +95,8 @@ void VideoSourceService::removeVideoSource(const std::string& id) {
         videoSources.erase(id);
         logMessage("removeVideoSource(%s): source.use_count=%ld (anything > 1 is held by undo or copies)", id.c_str(),
                    source.use_count());
+    } else {
+        logMessage("Tried to remove VideoSource %s, but it doesn't exist", id.c_str());
     }
     ConfigService::getService()->markDirty();
 }
@@ -119,6 +121,8 @@ std::vector<std::shared_ptr<VideoSource>> VideoSourceService::allVideoSources() 
 }
 
 // The sources section arrives with the source factory; until then nothing is written or read.
-nlohmann::json VideoSourceService::config() { return nullptr; }
+nlohmann::json VideoSourceService::config() {
+    return nullptr;
+}
 
 void VideoSourceService::loadConfig(const nlohmann::json&) {}

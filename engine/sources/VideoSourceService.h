@@ -26,12 +26,12 @@ public:
     // runs setup and subscribes it to resolution changes. A different source already under `id` is
     // released and disconnected first; the same source re-added keeps only its newest subscription.
     // Errors of the kind's load or setup reach the caller with the source registered.
-    void addVideoSource(std::shared_ptr<VideoSource> source, const std::string& id,
-                        const nlohmann::json& config);
+    void addVideoSource(std::shared_ptr<VideoSource> source, const std::string& id, const nlohmann::json& config);
     // Detaches what a source registered elsewhere (subscription, frame buffers through teardown,
     // parameters and oscillators, feedback source); it stays in the map. Works on unregistered sources.
     void releaseSource(const std::shared_ptr<VideoSource>& source);
-    // Releases and disconnects the source with that id and erases it; always marks the workspace changed.
+    // Releases and disconnects the source with that id and erases it (an unknown id is logged);
+    // always marks the workspace changed.
     void removeVideoSource(const std::string& id);
     // Releases every source, then empties the map; connections and the dirty flag are left to the caller.
     void clear();

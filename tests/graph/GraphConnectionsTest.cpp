@@ -32,8 +32,7 @@ TEST_F(GraphServiceTest, ConnectionsFromOneSlotKeepTheirOrderUntilRemoved) {
     EXPECT_EQ(a->outputs[0], (std::vector<std::shared_ptr<Connection>>{second}));
     graph->removeConnection(second->id);
     EXPECT_FALSE(a->outputs.count(0));
-    EXPECT_EQ(captureStdout([&] { graph->removeConnection(second->id); }),
-              "Connection " + second->id + " not found\n");
+    EXPECT_EQ(captureStdout([&] { graph->removeConnection(second->id); }), "Connection " + second->id + " not found\n");
 }
 
 TEST_F(GraphServiceTest, ClearOnDisconnectBlanksOnlyAnEffectThatLostItsMainInput) {
@@ -47,7 +46,7 @@ TEST_F(GraphServiceTest, ClearOnDisconnectBlanksOnlyAnEffectThatLostItsMainInput
         graph->clear();
         graph->clearOnDisconnect = c.isClearing;
         auto a = added(makeScaleShader("a"));
-    auto e = added(makeReaderShader("e", ReaderShader::Reads::secondInput));
+        auto e = added(makeReaderShader("e", ReaderShader::Reads::secondInput));
         e->canvas->begin();
         ofClear(0, 255, 0, 255);
         e->canvas->end();
@@ -139,9 +138,10 @@ TEST_F(GraphServiceTest, BadInputChangesNothing) {
     };
     for (const Case& c : cases) {
         std::shared_ptr<Connection> made;
-        std::string out = captureStdout(
-            [&] { made = graph->makeConnection(c.start, c.end, static_cast<ConnectionType>(c.type), c.outputSlot,
-                                               c.inputSlot, true); });
+        std::string out = captureStdout([&] {
+            made = graph->makeConnection(c.start, c.end, static_cast<ConnectionType>(c.type), c.outputSlot, c.inputSlot,
+                                         true);
+        });
         EXPECT_EQ(made, nullptr);
         EXPECT_EQ(out, c.line + "\n");
     }

@@ -37,7 +37,7 @@ protected:
     std::shared_ptr<Connection> join(const std::shared_ptr<Connectable>& start, const std::shared_ptr<Connectable>& end,
                                      int32_t inputSlot = 0, int32_t outputSlot = 0) {
         auto type = start->connectableType() == ConnectableType_VideoSource ? ConnectionType_VideoSource
-                                                                             : ConnectionType_Shader;
+                                                                            : ConnectionType_Shader;
         return graph->makeConnection(start, end, type, outputSlot, inputSlot, true);
     }
     // One frame step's sources and effects spans.

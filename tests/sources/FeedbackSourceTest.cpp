@@ -77,8 +77,7 @@ TEST_F(SourceServiceTest, TheRegistryLogsDuplicatesAndUnknownRemovals) {
     EXPECT_EQ(service->feedbackSourceForId(service->defaultFeedbackSource->id), service->defaultFeedbackSource);
     auto first = service->make("node", makeVideoSourceSettings()), second = service->make("node", nullptr);
     service->registerFeedbackSource(first);
-    EXPECT_EQ(captureStdout([&] { service->registerFeedbackSource(second); }),
-              "Reregistering FeedbackSource node\n");
+    EXPECT_EQ(captureStdout([&] { service->registerFeedbackSource(second); }), "Reregistering FeedbackSource node\n");
     EXPECT_EQ(service->feedbackSourceForId("node"), second);
     service->setConsumer("reader", first);
     EXPECT_TRUE(second->isInUse());  // by id, so the replacement counts as read too

@@ -15,7 +15,8 @@ using SourceServiceTest = GraphServiceTest;
 // A solid source that records its loads and the order in which sources draw.
 class RecordingSource : public SolidSource {
 public:
-    RecordingSource(const std::string& id, std::vector<std::string>& drawn) : SolidSource(id, {9, 9, 9, 255}), drawn(drawn) {}
+    RecordingSource(const std::string& id, std::vector<std::string>& drawn)
+        : SolidSource(id, {9, 9, 9, 255}), drawn(drawn) {}
     void saveFrame() override {
         drawn.push_back(id);
         SolidSource::saveFrame();
@@ -89,7 +90,8 @@ TEST_F(SourceServiceTest, RemovingASourceDisconnectsItAndLogsItsOwners) {
     addedSource("alone", {1, 2, 3, 255});
     EXPECT_EQ(captureStdout([&] { sources->removeVideoSource("alone"); }),
               "removeVideoSource(alone): source.use_count=1 (anything > 1 is held by undo or copies)\n");
-    EXPECT_EQ(captureStdout([&] { sources->removeVideoSource("alone"); }), "");
+    EXPECT_EQ(captureStdout([&] { sources->removeVideoSource("alone"); }),
+              "Tried to remove VideoSource alone, but it doesn't exist\n");
 }
 
 TEST_F(SourceServiceTest, ASecondSourceUnderAnIdReplacesTheFirst) {
@@ -97,8 +99,7 @@ TEST_F(SourceServiceTest, ASecondSourceUnderAnIdReplacesTheFirst) {
     auto effect = added(makeScaleShader("e"));
     join(first, effect);
     auto second = std::make_shared<SolidSource>("same", Rgba{0, 255, 0, 255});
-    EXPECT_EQ(captureStdout([&] { sources->addVideoSource(second, "same", json(0)); }),
-              "Replacing VideoSource same\n");
+    EXPECT_EQ(captureStdout([&] { sources->addVideoSource(second, "same", json(0)); }), "Replacing VideoSource same\n");
     EXPECT_EQ(first->feedbackSource, nullptr);
     EXPECT_TRUE(first->outputs.empty());
     EXPECT_TRUE(effect->inputs.empty());
@@ -107,8 +108,9 @@ TEST_F(SourceServiceTest, ASecondSourceUnderAnIdReplacesTheFirst) {
     EXPECT_EQ(second->setupCount, 2);
 
     // The same source added again keeps one subscription.
-    EXPECT_EQ(captureStdout([&] { sources->addVideoSource(second, "same", json(0)); }).rfind(
-                  "Reregistering VideoSource same\n", 0),
+    EXPECT_EQ(captureStdout([&] {
+                  sources->addVideoSource(second, "same", json(0));
+              }).rfind("Reregistering VideoSource same\n", 0),
               0u);
     const int setups = second->setupCount;
     LayoutStateService::getService()->setResolution(20, 10);
