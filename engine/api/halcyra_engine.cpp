@@ -18,6 +18,8 @@
 #include "engine/api/EngineThread.h"
 #include "engine/api/Strings.h"
 #include "engine/core/LayoutStateService.h"
+#include "engine/graph/Command.h"
+#include "engine/graph/Connectable.h"
 #include "engine/graph/TimeParameters.h"
 #include "engine/parameters/OscillationService.h"
 #include "engine/parameters/Parameter.h"
@@ -30,6 +32,10 @@
 extern std::atomic<uint32_t> engineNativeThreadId;
 
 namespace {
+// What each leak-test cycle adds: a generator source and an HSB effect.
+constexpr int leakTestSourceType = 12;
+constexpr int leakTestShaderType = 1;
+
 // Resident memory of the process in MiB; -1 when it cannot be read.
 double residentMemoryMB() {
     FILE* file = std::fopen("/proc/self/statm", "r");
@@ -153,24 +159,47 @@ char* hlc_dump_object_counts(void) { return copyCString(ObjectRegistry::instance
 char* hlc_run_leak_test(int cycles) {
     try {
         ObjectRegistry& registry = ObjectRegistry::instance();
-        double baseline = residentMemoryMB();
+        const double baseline = residentMemoryMB();
         logMessage("LEAK_TEST_BASELINE: rss=%.1f MB %s", baseline, registry.toJson().c_str());
-        // Each cycle will add a generator source and an effect, connect and remove them once the
-        // graph can hold nodes; until then the cycles measure the engine idling.
         for (int cycle = 0; cycle < cycles; ++cycle) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
-            double rss = residentMemoryMB();
+            char* source = hlc_add_shader_video_source(leakTestSourceType);
+            if (!source) {
+                logMessage("LEAK_TEST: failed to add source on cycle %d", cycle);
+                break;
+            }
+            char* shader = hlc_add_shader(leakTestShaderType);
+            if (!shader) {
+                logMessage("LEAK_TEST: failed to add shader on cycle %d", cycle);
+                hlc_remove_video_source(source);
+                std::free(source);
+                break;
+            }
+            std::free(hlc_make_connection(source, shader, ConnectionType_VideoSource, 0, 0));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            hlc_remove_video_source(source);
+            hlc_remove_shader(shader);
+            std::free(source);
+            std::free(shader);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const double rss = residentMemoryMB();
             logMessage("LEAK_TEST_CYCLE %d: rss=%.1f MB (\u0394%.1f) %s", cycle + 1, rss, rss - baseline,
                        registry.summary(false).c_str());
         }
         double rss = residentMemoryMB();
         logMessage("LEAK_TEST_FINAL_BEFORE_UNDO_CLEAR: rss=%.1f MB (\u0394%.1f) %s", rss, rss - baseline,
                    registry.toJson().c_str());
+        // The removal commands hold the removed nodes for undo; emptying the lists releases them.
+        runOnEngineThread([] { CommandStack::instance().clear(); });
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         rss = residentMemoryMB();
         std::string finalJson = registry.toJson();
         logMessage("LEAK_TEST_FINAL_AFTER_UNDO_CLEAR: rss=%.1f MB (\u0394%.1f) %s", rss, rss - baseline,
                    finalJson.c_str());
+        const auto [oscillators, parameterMap] = runOnEngineThread([] {
+            return std::pair<size_t, size_t>(OscillationService::getService()->oscillators.size(),
+                                             ParameterService::getService()->parameters.size());
+        });
+        logMessage("LEAK_TEST_MAPS: oscillators=%zu parameterMap=%zu", oscillators, parameterMap);
         return copyCString(finalJson);
     } catch (const std::exception& e) {
         ofLogError("Bridge") << "leak test failed: " << e.what();

@@ -116,8 +116,10 @@ HLC_API void hlc_debug_freeze_time(double seconds);
  * Thread: handed to the engine thread. Fails: NULL. Frees: free(). */
 HLC_API char* hlc_dump_registry_sizes(void);
 
-/* Adds and removes nodes `cycles` times and prints "LEAK_TEST..." lines with memory and counts on
- * standard output; returns the final object counts as hlc_dump_object_counts does.
+/* Adds a generator source and an effect, connects them and removes both, `cycles` times (each edit
+ * through this interface, 150 ms a cycle), then empties the undo and redo lists; prints
+ * "LEAK_TEST..." lines with resident memory and object counts on standard output and returns the
+ * final object counts as hlc_dump_object_counts does.
  * Thread: any but the engine thread. Fails: NULL. Frees: free(). */
 HLC_API char* hlc_run_leak_test(int cycles);
 
@@ -258,6 +260,94 @@ HLC_API void hlc_free_connections(HLCConnectionInfo* records, int count);
  * Thread: register on the user interface thread before hlc_engine_start; called on the thread
  * that made the edit. */
 HLC_API void hlc_register_graph_changed_callback(void (*callback)(void));
+
+/* ---- Graph editing --------------------------------------------------------------------------
+ * Edits run on the engine thread through the hand-over. Recorded edits can be undone (ten steps);
+ * entries marked "notifies" call the graph-changed callback after the work, on the caller's thread.
+ * An id that names nothing changes nothing and records nothing. A NULL id argument returns the empty
+ * result at once, without the callback. */
+
+/* Adds an effect of that ShaderType. Recorded; notifies. Fails: NULL for a type without an effect
+ * class (nothing recorded). Frees: free(). */
+HLC_API char* hlc_add_shader(int shaderType);
+
+/* Adds a generator source of that generator number. Recorded; notifies. Fails: NULL. Frees: free(). */
+HLC_API char* hlc_add_shader_video_source(int shaderSourceType);
+
+/* Connects the start node's output slot to the end effect's input slot (type 0 effect to effect,
+ * 1 video source to effect), breaking a connection already in that input. Recorded; notifies.
+ * Fails: NULL for a missing node or a refused connection (nothing recorded). Frees: free(). */
+HLC_API char* hlc_make_connection(const char* startId, const char* endId, int connectionType, int outputSlot,
+                                  int inputSlot);
+
+/* Removes the connection with that id. Recorded; notifies. */
+HLC_API void hlc_remove_connection(const char* connectionId);
+
+/* Stops sharing the id's frames, then removes the video source, else the effect, with that id.
+ * Recorded; notifies. */
+HLC_API void hlc_remove_connectable(const char* id);
+
+/* Removes the effect with that id. Recorded; notifies. */
+HLC_API void hlc_remove_shader(const char* shaderId);
+
+/* Removes the video source with that id. Recorded; does not notify. */
+HLC_API void hlc_remove_video_source(const char* sourceId);
+
+/* Replaces an effect by a new one of another type with its connections. Not recorded; notifies.
+ * Fails: NULL with the graph unchanged (no such effect, type without a class). Frees: free(). */
+HLC_API char* hlc_replace_shader(const char* shaderId, int shaderType);
+
+/* Replaces a generator source by one of another generator number, same id and connections. Not
+ * recorded; notifies. Fails: NULL for any other kind of source. Frees: free(). */
+HLC_API char* hlc_replace_video_source(const char* sourceId, int shaderSourceType);
+
+/* Inserts a blend effect (type 80) fed by `fromId` at input 0 and `toId` at input 1, as one undo
+ * step. Notifies. Fails: NULL (a missing node, no blend effect in this build). Frees: free(). */
+HLC_API char* hlc_create_blend_between(const char* fromId, const char* toId);
+
+/* Removes every source, effect and connection and forgets the open workspace. Recorded; notifies. */
+HLC_API void hlc_clear_graph(void);
+
+/* Makes the named nodes the clipboard (NULL entries and unknown ids skipped); one undo step whose
+ * undo changes nothing. With no node found nothing changes. Does not notify. */
+HLC_API void hlc_copy_connectables(const char** ids, int count);
+
+/* Pastes copies of the clipboard's nodes with fresh ids and the connections feeding them, each 40
+ * right and down of the node it copies. Not recorded; notifies.
+ * Fails: NULL with the count unwritten (empty clipboard). Frees: hlc_free_string_array. */
+HLC_API char** hlc_paste_connectables(int* count);
+
+/* Open and close one level of undo grouping: the outermost close records the edits made meanwhile
+ * as one step (none when there were none). Do not notify. */
+HLC_API void hlc_begin_undo_group(void);
+HLC_API void hlc_end_undo_group(void);
+
+/* Undo the newest step, or redo the newest undone one; nothing when there is none. Notify. */
+HLC_API void hlc_undo(void);
+HLC_API void hlc_redo(void);
+
+/* Whether there is a step to undo, or to redo. Thread: any, no wait. */
+HLC_API bool hlc_can_undo(void);
+HLC_API bool hlc_can_redo(void);
+
+/* Selects the node with that id, or clears the selection. Not recorded; do not notify. */
+HLC_API void hlc_select_connectable(const char* id);
+HLC_API void hlc_deselect_connectable(void);
+
+/* Moves a node on the editor's canvas. Not recorded; does not notify. */
+HLC_API void hlc_set_connectable_position(const char* id, float x, float y);
+
+/* A node's enabled flag (a paused node has it clear); false for no node. */
+HLC_API void hlc_set_connectable_enabled(const char* id, bool enabled);
+HLC_API bool hlc_is_connectable_enabled(const char* id);
+
+/* An effect's bypass flag; false for no effect. */
+HLC_API void hlc_set_shader_bypassed(const char* shaderId, int bypassed);
+HLC_API bool hlc_is_shader_bypassed(const char* shaderId);
+
+/* The number of nodes feeding the effect along input slot 0, the first video source included;
+ * 0 for no effect. */
+HLC_API int hlc_get_upstream_depth(const char* shaderId);
 
 /* ---- Frames for the user interface ------------------------------------------------------- */
 

@@ -1,6 +1,9 @@
 #include "engine/graph/ShaderChainerService.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <unordered_set>
 
@@ -322,6 +325,117 @@ bool ShaderChainerService::reachesDownstream(const std::shared_ptr<Connectable>&
     return false;
 }
 
+// ---- Copy and paste ----------------------------------------------------------------------------
+
+namespace {
+// Copies the values of `from`'s Parameters onto `to`'s, position by position. Colours are copied
+// by value: a copy never shares the colour record of the node it was made from. Nothing is
+// registered or unregistered.
+void copyParameterValues(Settings& to, const Settings& from) {
+    for (size_t i = 0; i < to.parameters.size() && i < from.parameters.size(); ++i) {
+        const std::shared_ptr<Parameter>& target = to.parameters[i];
+        const std::shared_ptr<Parameter>& origin = from.parameters[i];
+        if (!target || !origin) continue;
+        target->value = origin->value;
+        target->intValue = origin->intValue;
+        target->boolValue = origin->boolValue;
+        target->midiDescriptor = origin->midiDescriptor;
+        target->favorited = origin->favorited;
+        target->settingsName = origin->settingsName;
+        if (origin->color) target->color = std::make_shared<std::array<float, 4>>(*origin->color);
+    }
+}
+
+// A settings JSON without its Parameters' ids, so that loading it into another node cannot rekey
+// that node's Parameters onto the ids of the node it was taken from.
+nlohmann::json withoutParameterIds(nlohmann::json settings) {
+    if (auto param = settings.find("param"); param != settings.end() && param->is_object())
+        for (auto& [name, value] : param->items())
+            if (value.is_object()) value.erase("paramId");
+    return settings;
+}
+
+// A new, registered copy of a listed source; null for the kinds this build cannot copy.
+std::shared_ptr<VideoSource> copySource(VideoSource& listed) {
+    VideoSourceService* service = VideoSourceService::getService();
+    std::shared_ptr<VideoSource> copy;
+    if (listed.type == VideoSourceType_Shader) {
+        nlohmann::json state = listed.serialize();
+        if (state.is_object() && state.contains("shader")) state["shader"] = withoutParameterIds(state["shader"]);
+        auto type = state.is_object() ? state.value("shaderSourceType", ShaderSourceType{0}) : ShaderSourceType{0};
+        copy = service->makeShaderVideoSource(type, listed.position, generateId(), state);
+    }
+    if (!copy) return nullptr;
+    std::shared_ptr<Settings> from = listed.settings();
+    std::shared_ptr<Settings> to = copy->settings();
+    if (from && to) copyParameterValues(*to, *from);
+    copy->position = listed.position;
+    service->addVideoSource(copy, copy->id, nullptr);
+    return copy;
+}
+}  // namespace
+
+std::vector<std::shared_ptr<Connectable>> ShaderChainerService::pasteConnectables(
+    const std::vector<std::shared_ptr<Connectable>>& nodes) {
+    std::vector<std::shared_ptr<Connectable>> pasted;
+    std::map<const Connectable*, std::shared_ptr<Connectable>> copies;
+    for (const auto& node : nodes) {
+        if (!node) continue;
+        std::shared_ptr<Connectable> copy;
+        if (auto listed = std::dynamic_pointer_cast<Shader>(node)) {
+            std::shared_ptr<Shader> effect = createShader(listed->type());
+            if (effect && effect->shaderSettings && listed->shaderSettings) {
+                effect->shaderSettings->x->setValue(listed->shaderSettings->x->value);
+                effect->shaderSettings->y->setValue(listed->shaderSettings->y->value);
+                copyParameterValues(*effect->shaderSettings, *listed->shaderSettings);
+            }
+            copy = effect;
+        } else if (auto source = std::dynamic_pointer_cast<VideoSource>(node)) {
+            copy = copySource(*source);
+        }
+        if (!copy) continue;
+        copies[node.get()] = copy;
+        pasted.push_back(copy);
+    }
+    for (const auto& node : nodes) {
+        auto copy = node ? copies.find(node.get()) : copies.end();
+        if (copy == copies.end()) continue;
+        const auto inputs = node->inputs;
+        for (const auto& [slot, connection] : inputs) {
+            if (!connection) continue;
+            auto copiedStart = copies.find(connection->start.get());
+            std::shared_ptr<Connectable> start = copiedStart != copies.end() ? copiedStart->second : connection->start;
+            makeConnection(start, copy->second, connection->type, connection->outputSlot, connection->inputSlot, true);
+        }
+    }
+    return pasted;
+}
+
+Strand ShaderChainerService::strandForConnectable(const std::shared_ptr<Connectable>& node) {
+    Strand strand;
+    std::set<const Connectable*> visited;
+    std::set<std::string> connectionIds;
+    std::function<void(const std::shared_ptr<Connectable>&)> visit = [&](const std::shared_ptr<Connectable>& next) {
+        if (!next || !visited.insert(next.get()).second) return;
+        strand.connectables.push_back(next);
+        for (const auto& [slot, connection] : next->inputs) {
+            if (!connection || !connectionIds.insert(connection->id).second) continue;
+            strand.connections.push_back(connection);
+            visit(connection->start);
+        }
+        for (const auto& [slot, list] : next->outputs) {
+            for (const auto& connection : list) {
+                if (!connection || !connectionIds.insert(connection->id).second) continue;
+                strand.connections.push_back(connection);
+                visit(connection->end);
+            }
+        }
+    };
+    visit(node);
+    strand.name = Strand::strandName(strand.connectables);
+    return strand;
+}
+
 // ---- Evaluation ------------------------------------------------------------------------------
 
 void ShaderChainerService::processFrame() {
@@ -369,12 +483,49 @@ std::shared_ptr<Shader> ShaderChainerService::lastShaderDownstream(const std::sh
 
 // ---- Workspace -------------------------------------------------------------------------------
 
-// The "shaders" section arrives with the effect writers; until then nothing is written or read.
-nlohmann::json ShaderChainerService::config() {
-    return nullptr;
+nlohmann::json ShaderChainerService::serializeShader(Shader& shader) {
+    nlohmann::json json = shader.shaderSettings ? shader.shaderSettings->serialize() : nlohmann::json::object();
+    json["shaderType"] = static_cast<int32_t>(shader.type());
+    const auto& settings = shader.shaderSettings;
+    json["shaderId"] = settings ? settings->shaderId : shader.shaderId;
+    json["x"] = static_cast<double>(settings && settings->x ? settings->x->value : 0.0f);
+    json["y"] = static_cast<double>(settings && settings->y ? settings->y->value : 0.0f);
+    nlohmann::json optional = shader.optionalShaders.serialize();
+    if (!optional.is_null()) json["optionalShaders"] = std::move(optional);
+    return json;
 }
 
-void ShaderChainerService::loadConfig(const nlohmann::json&) {}
+nlohmann::json ShaderChainerService::config() {
+    nlohmann::json section;
+    for (const auto& [id, shader] : shaders) {
+        if (!shader) continue;
+        nlohmann::json member = serializeShader(*shader);
+        if (member.is_object()) section[id] = std::move(member);
+    }
+    return section;
+}
+
+void ShaderChainerService::loadConfig(const nlohmann::json& section) { loadShaders(section); }
+
+std::vector<std::string> ShaderChainerService::loadShaders(const nlohmann::json& section) {
+    std::vector<std::string> made;
+    for (const auto& [key, member] : section.items()) {
+        const auto type = member.at("shaderType").get<ShaderType>();
+        std::shared_ptr<Shader> shader = makeShader(type, key, member);
+        if (!shader) continue;
+        addShader(shader);
+        shader->loadOptionalShaders(member);
+        auto x = member.find("x");
+        auto y = member.find("y");
+        if (shader->shaderSettings && x != member.end() && y != member.end() && x->is_number() && y->is_number()) {
+            shader->shaderSettings->x->setValue(x->get<float>());
+            shader->shaderSettings->y->setValue(y->get<float>());
+        }
+        if (shader->shaderSettings) shader->shaderSettings->load(member);
+        made.push_back(key);
+    }
+    return made;
+}
 
 nlohmann::json ShaderChainerService::connectionsConfig() {
     nlohmann::json section;

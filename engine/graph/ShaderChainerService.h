@@ -17,6 +17,9 @@
 #include "engine/effects/generators/ShaderTypes.h"
 #include "engine/graph/Connectable.h"
 #include "engine/graph/Shader.h"
+#include "engine/graph/Strand.h"
+
+class Settings;
 
 // Engine service; created on first use by getService and never destroyed.
 class ShaderChainerService : public ConfigurableService {
@@ -79,9 +82,26 @@ public:
     // The last effect of a depth-first walk over all outputs (the last branch visited decides).
     std::shared_ptr<Shader> lastShaderDownstream(const std::shared_ptr<Shader>& shader);
 
+    // ---- Copy and paste ----
+    // Registered, connected copies of the listed effects and generator sources, with fresh ids and
+    // the listed nodes' values and positions, in list order (other kinds get no copy). Each copy's
+    // inputs are made again: from the copy of a listed start, else from the old start itself.
+    std::vector<std::shared_ptr<Connectable>> pasteConnectables(const std::vector<std::shared_ptr<Connectable>>& nodes);
+    // The whole connected component around `node`, following connections both ways.
+    Strand strandForConnectable(const std::shared_ptr<Connectable>& node);
+
     // ---- Workspace ----
+    // The "shaders" section: each effect's JSON under its id; null when there is none.
     nlohmann::json config() override;
+    // loadShaders, dropping the ids.
     void loadConfig(const nlohmann::json& section) override;
+    // Makes, registers and configures the effects of a "shaders" section in key order and returns
+    // the ids of those made. A member without a numeric "shaderType" raises the JSON library's type
+    // error and ends the section; a type without a class is skipped.
+    std::vector<std::string> loadShaders(const nlohmann::json& section);
+    // One member of the "shaders" section: "param", "osc", "shaderType", "shaderId", "x", "y" and,
+    // when the effect has any, "optionalShaders".
+    static nlohmann::json serializeShader(Shader& shader);
     // The "connections" section: every connection's record under its id; null when there is none.
     nlohmann::json connectionsConfig();
     // Makes the connections of a "connections" section (fresh ids, not marking the workspace

@@ -12,6 +12,7 @@
 #include "engine/kit/ofFbo.h"
 #include "engine/sources/FeedbackSource.h"
 #include "engine/sources/FeedbackSourceService.h"
+#include "engine/sources/ShaderSource.h"
 #include "engine/sources/VideoSourceSettings.h"
 
 VideoSourceService* VideoSourceService::getService() {
@@ -120,9 +121,94 @@ std::vector<std::shared_ptr<VideoSource>> VideoSourceService::allVideoSources() 
     return sources;
 }
 
-// The sources section arrives with the source factory; until then nothing is written or read.
-nlohmann::json VideoSourceService::config() {
-    return nullptr;
+// ---- Source factory --------------------------------------------------------------------------
+
+namespace {
+// The generator number that saves nothing: an empty generator source is not kept in a workspace.
+constexpr ShaderSourceType emptyGeneratorSourceType = 11;
+
+// A member, or null when it is missing (so reading it raises the library's type error).
+nlohmann::json member(const nlohmann::json& source, const char* key) {
+    auto found = source.find(key);
+    return found == source.end() ? nlohmann::json() : *found;
 }
 
-void VideoSourceService::loadConfig(const nlohmann::json&) {}
+float coordinate(const nlohmann::json& source, const char* key) {
+    auto found = source.find(key);
+    return found != source.end() && found->is_number() ? found->get<float>() : 0.0f;
+}
+}  // namespace
+
+std::shared_ptr<VideoSource> VideoSourceService::makeShaderVideoSource(ShaderSourceType type, ofVec2f position,
+                                                                       const std::string& id,
+                                                                       const nlohmann::json& config) {
+    auto source = std::make_shared<ShaderSource>(id, type);
+    if (config.is_object() && config.contains("shader") && source->shader && source->shader->shaderSettings) {
+        source->shader->shaderSettings->load(config["shader"]);
+        source->shader->shaderSettings->registerParameters();
+    }
+    source->position = position;
+    return source;
+}
+
+void VideoSourceService::makeVideoSourceFromJson(const nlohmann::json& source) {
+    if (!source.is_object()) source.get<nlohmann::json::object_t>();  // the library's type error
+    const auto type = member(source, "videoSourceType").get<int32_t>();
+    const auto id = member(source, "id").get<std::string>();
+    const ofVec2f position(coordinate(source, "x"), coordinate(source, "y"));
+    std::shared_ptr<VideoSource> made;
+    switch (type) {
+        case VideoSourceType_Shader:
+            made = makeShaderVideoSource(member(source, "shaderSourceType").get<ShaderSourceType>(), position, id, source);
+            break;
+        case VideoSourceType_Webcam:
+        case VideoSourceType_File:
+        case VideoSourceType_Image:
+        case VideoSourceType_Icon:
+        case VideoSourceType_Text:
+        case VideoSourceType_Typewriter:
+        case VideoSourceType_ScrollingText:
+        case VideoSourceType_Library:
+            logMessage("VideoSource %s of type %d is not available in this build", id.c_str(), type);
+            return;
+        default:
+            return;
+    }
+    if (made) addVideoSource(made, id, nullptr);
+}
+
+std::vector<std::string> VideoSourceService::loadVideoSources(const nlohmann::json& sources) {
+    if (!sources.is_object()) sources.get<nlohmann::json::object_t>();  // the library's type error
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : sources.items()) {
+        if (!value.is_object()) value.get<nlohmann::json::object_t>();
+        makeVideoSourceFromJson(value);
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+std::shared_ptr<VideoSource> VideoSourceService::replaceVideoSource(const std::shared_ptr<VideoSource>& old,
+                                                                    ShaderSourceType type) {
+    if (!old || old->type != VideoSourceType_Shader || videoSourceForId(old->id) != old) return nullptr;
+    std::shared_ptr<VideoSource> replacement = makeShaderVideoSource(type, old->position, old->id, nullptr);
+    ShaderChainerService::getService()->transferConnections(old, replacement);
+    // Re-adding under the same id releases the old source and drops what still hangs off it.
+    addVideoSource(replacement, old->id, nullptr);
+    ConfigService::getService()->markDirty();
+    return replacement;
+}
+
+// ---- Workspace -------------------------------------------------------------------------------
+
+nlohmann::json VideoSourceService::config() {
+    nlohmann::json section;
+    for (const auto& source : allVideoSources()) {
+        auto generator = std::dynamic_pointer_cast<ShaderSource>(source);
+        if (generator && generator->shaderSourceType == emptyGeneratorSourceType) continue;
+        section[source->id] = source->serialize();
+    }
+    return section;
+}
+
+void VideoSourceService::loadConfig(const nlohmann::json& section) { loadVideoSources(section); }

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "engine/core/ConfigurableService.h"
+#include "engine/effects/generators/ShaderTypes.h"
+#include "engine/kit/ofVectorMath.h"
 #include "engine/sources/VideoSource.h"
 
 class Shader;
@@ -45,7 +47,29 @@ public:
     // Makes, registers and stores the source's feedback source.
     void createFeedbackSource(const std::shared_ptr<VideoSource>& source);
 
+    // ---- Source factory ----
+    // A generator source of `type` under `id` at `position`, not registered. A config object with
+    // a "shader" member configures the generator (and registers its Parameters again).
+    std::shared_ptr<VideoSource> makeShaderVideoSource(ShaderSourceType type, ofVec2f position, const std::string& id,
+                                                       const nlohmann::json& config);
+    // Makes one source from its saved JSON and registers it under its "id". Missing or mistyped
+    // "videoSourceType" or "id" raise the JSON library's type error; a type this build has no
+    // source kind for makes nothing (one log line).
+    void makeVideoSourceFromJson(const nlohmann::json& source);
+    // Makes and registers the sources of a "sources" section in key order; returns the keys. A
+    // section or member that is no object raises the JSON library's type error; the sources made
+    // before it stay.
+    std::vector<std::string> loadVideoSources(const nlohmann::json& sources);
+    // A new generator source of `type` in the place of the generator source `old`: same id, same
+    // position, its connections; the old one is released. Null (nothing changed) for a source that
+    // is no generator source.
+    std::shared_ptr<VideoSource> replaceVideoSource(const std::shared_ptr<VideoSource>& old, ShaderSourceType type);
+
+    // ---- Workspace ----
+    // The "sources" section: every source's JSON under its id, except empty generators (type 11);
+    // null when nothing is written.
     nlohmann::json config() override;
+    // loadVideoSources, dropping the keys.
     void loadConfig(const nlohmann::json& section) override;
 
     // Engine thread only.

@@ -1,0 +1,183 @@
+#include "engine/graph/GraphCommands.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/ConfigService.h"
+#include "engine/core/Identifiers.h"
+#include "engine/graph/Settings.h"
+#include "engine/graph/Shader.h"
+#include "engine/graph/ShaderChainerService.h"
+#include "engine/parameters/OscillationService.h"
+#include "engine/parameters/Oscillator.h"
+#include "engine/parameters/Parameter.h"
+#include "engine/sources/VideoSource.h"
+#include "engine/sources/VideoSourceService.h"
+#include "engine/sources/VideoSourceSettings.h"
+
+std::vector<std::shared_ptr<Connection>> connectionsOf(const Connectable& node) {
+    std::vector<std::shared_ptr<Connection>> all;
+    for (const auto& [slot, connection] : node.inputs)
+        if (connection) all.push_back(connection);
+    for (const auto& [slot, list] : node.outputs)
+        for (const auto& connection : list)
+            if (connection) all.push_back(connection);
+    return all;
+}
+
+namespace {
+// Every settings object whose Parameters the services hold for this node: the same set that the
+// graph and source services take out on removal.
+std::vector<std::shared_ptr<Settings>> registeredSettingsOf(Connectable& node) {
+    std::vector<std::shared_ptr<Settings>> all;
+    auto addShaderTree = [&all](const std::shared_ptr<Shader>& shader) {
+        if (!shader) return;
+        if (shader->shaderSettings) all.push_back(shader->shaderSettings);
+        for (const auto& optional : shader->optionalShaders.createdShaders())
+            if (optional && optional->shaderSettings) all.push_back(optional->shaderSettings);
+    };
+    if (auto* shader = dynamic_cast<Shader*>(&node)) {
+        addShaderTree(std::static_pointer_cast<Shader>(shader->shared_from_this()));
+    } else if (auto* source = dynamic_cast<VideoSource*>(&node)) {
+        if (source->videoSourceSettings) all.push_back(source->videoSourceSettings);
+        std::shared_ptr<Settings> own = source->settings();
+        if (own && own != source->videoSourceSettings && source->type != VideoSourceType_Shader) all.push_back(own);
+        for (const auto& optional : source->optionalShaders.createdShaders())
+            if (optional && optional->shaderSettings) all.push_back(optional->shaderSettings);
+        addShaderTree(source->generatorShader());
+    }
+    return all;
+}
+
+// Makes each connection again between its old ends, as new objects, without marking the workspace.
+void remakeConnections(const std::vector<std::shared_ptr<Connection>>& connections) {
+    ShaderChainerService* graph = ShaderChainerService::getService();
+    for (const auto& old : connections)
+        graph->makeConnection(old->start, old->end, old->type, old->outputSlot, old->inputSlot, false);
+}
+}  // namespace
+
+void NodeRegistration::capture(Connectable& node) {
+    runningOscillators.clear();
+    for (const auto& settings : registeredSettingsOf(node))
+        for (const auto& osc : settings->oscillators)
+            if (osc && osc->enabled && osc->enabled->boolValue) runningOscillators.push_back(osc);
+}
+
+void NodeRegistration::restore(Connectable& node) {
+    for (const auto& settings : registeredSettingsOf(node)) settings->registerParameters();
+    OscillationService* oscillation = OscillationService::getService();
+    for (const auto& osc : runningOscillators) oscillation->setOscillatorEnabled(osc, true);
+}
+
+// ---- Adding ------------------------------------------------------------------------------------
+
+void AddShaderCommand::execute() {
+    ShaderChainerService* graph = ShaderChainerService::getService();
+    if (!shader) {
+        shader = graph->createShader(type);
+        return;
+    }
+    graph->addShader(shader);
+    registration.restore(*shader);
+}
+
+void AddShaderCommand::undo() {
+    if (!shader) return;
+    registration.capture(*shader);
+    ShaderChainerService::getService()->removeShader(shader, true);
+}
+
+void AddShaderVideoSourceCommand::execute() {
+    VideoSourceService* sources = VideoSourceService::getService();
+    const bool firstTime = !source;
+    if (firstTime) source = sources->makeShaderVideoSource(type, ofVec2f(0.0f, 0.0f), generateId(), nullptr);
+    if (!source) return;
+    sources->addVideoSource(source, source->id, nullptr);
+    if (!firstTime) registration.restore(*source);
+}
+
+void AddShaderVideoSourceCommand::undo() {
+    if (!source) return;
+    registration.capture(*source);
+    VideoSourceService::getService()->removeVideoSource(source->id);
+}
+
+// ---- Removing ----------------------------------------------------------------------------------
+
+void RemoveShaderCommand::execute() {
+    connections = connectionsOf(*shader);
+    registration.capture(*shader);
+    ShaderChainerService::getService()->removeShader(shader, true);
+}
+
+void RemoveShaderCommand::undo() {
+    ShaderChainerService::getService()->addShader(shader);
+    registration.restore(*shader);
+    remakeConnections(connections);
+}
+
+RemoveVideoSourceCommand::RemoveVideoSourceCommand(std::shared_ptr<VideoSource> source)
+    : source(std::move(source)), id(this->source->id) {}
+
+void RemoveVideoSourceCommand::execute() {
+    connections = connectionsOf(*source);
+    registration.capture(*source);
+    VideoSourceService::getService()->removeVideoSource(id);
+}
+
+void RemoveVideoSourceCommand::undo() {
+    VideoSourceService::getService()->addVideoSource(source, id, nullptr);
+    registration.restore(*source);
+    remakeConnections(connections);
+}
+
+// ---- Connections -------------------------------------------------------------------------------
+
+void MakeConnectionCommand::execute() {
+    connection = ShaderChainerService::getService()->makeConnection(start, end, type, outputSlot, inputSlot, markDirty);
+}
+
+void MakeConnectionCommand::undo() {
+    if (connection) ShaderChainerService::getService()->removeConnection(connection->id);
+}
+
+void RemoveConnectionCommand::execute() { ShaderChainerService::getService()->removeConnection(connection->id); }
+
+void RemoveConnectionCommand::undo() {
+    std::shared_ptr<Connection> remade = ShaderChainerService::getService()->makeConnection(
+        connection->start, connection->end, connection->type, connection->outputSlot, connection->inputSlot, false);
+    if (remade) connection = remade;
+}
+
+// ---- The whole graph ---------------------------------------------------------------------------
+
+void ClearGraphCommand::execute() {
+    ShaderChainerService* graph = ShaderChainerService::getService();
+    VideoSourceService* sourceService = VideoSourceService::getService();
+    shaders = graph->allShaders();
+    sources = sourceService->allVideoSources();
+    connections = graph->allConnections();
+    shaderRegistrations.assign(shaders.size(), NodeRegistration());
+    sourceRegistrations.assign(sources.size(), NodeRegistration());
+    for (size_t i = 0; i < shaders.size(); ++i) shaderRegistrations[i].capture(*shaders[i]);
+    for (size_t i = 0; i < sources.size(); ++i) sourceRegistrations[i].capture(*sources[i]);
+    sourceService->clear();
+    graph->clear();
+    ConfigService::getService()->setWorkspace(nullptr);
+}
+
+void ClearGraphCommand::undo() {
+    ShaderChainerService* graph = ShaderChainerService::getService();
+    VideoSourceService* sourceService = VideoSourceService::getService();
+    for (size_t i = 0; i < sources.size(); ++i) {
+        sourceService->addVideoSource(sources[i], sources[i]->id, nullptr);
+        sourceRegistrations[i].restore(*sources[i]);
+    }
+    for (size_t i = 0; i < shaders.size(); ++i) {
+        graph->addShader(shaders[i]);
+        shaderRegistrations[i].restore(*shaders[i]);
+    }
+    remakeConnections(connections);
+}
+
+void CopyCommand::execute() { CommandStack::instance().clipboardNodes = nodes; }

@@ -1,0 +1,133 @@
+#pragma once
+// The undoable edits of the render graph. Each command keeps the graph objects themselves, so an
+// undone removal brings back the very node with its id, settings and values; connections always come
+// back as new objects with new ids. The edits go through ShaderChainerService and
+// VideoSourceService; no command touches their maps itself.
+//
+// Threads: engine thread only (CommandStack runs them).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/effects/generators/ShaderTypes.h"
+#include "engine/graph/Command.h"
+#include "engine/graph/Connectable.h"
+
+class Oscillator;
+class Settings;
+class Shader;
+class VideoSource;
+
+// Every connection of a node: its inputs by ascending slot, then its outputs by ascending slot, each
+// slot's in the order made.
+std::vector<std::shared_ptr<Connection>> connectionsOf(const Connectable& node);
+
+// What removing a node takes out of the parameter and oscillation services. The services forget a
+// removed node's Parameters and switch its oscillators off; a node that comes back must be reachable
+// by paramId again, with the oscillators that were running running again.
+class NodeRegistration {
+public:
+    // Remembers which of the node's oscillators run; call before the node is removed.
+    void capture(Connectable& node);
+    // Registers every settings of the node again and switches the remembered oscillators on.
+    void restore(Connectable& node);
+
+private:
+    std::vector<std::shared_ptr<Oscillator>> runningOscillators;
+};
+
+class AddShaderCommand : public Command {
+public:
+    explicit AddShaderCommand(ShaderType type) : type(type) {}
+    void execute() override;
+    void undo() override;
+
+    const ShaderType type;
+    std::shared_ptr<Shader> shader;  // made by the first execute; null when the type has no class
+    NodeRegistration registration;
+};
+
+class AddShaderVideoSourceCommand : public Command {
+public:
+    explicit AddShaderVideoSourceCommand(ShaderSourceType type) : type(type) {}
+    void execute() override;
+    void undo() override;
+
+    const ShaderSourceType type;
+    std::shared_ptr<VideoSource> source;  // made by the first execute
+    NodeRegistration registration;
+};
+
+class RemoveShaderCommand : public Command {
+public:
+    explicit RemoveShaderCommand(std::shared_ptr<Shader> shader) : shader(std::move(shader)) {}
+    void execute() override;
+    void undo() override;
+
+    const std::shared_ptr<Shader> shader;
+    std::vector<std::shared_ptr<Connection>> connections;  // as they were at the last execute
+    NodeRegistration registration;
+};
+
+class RemoveVideoSourceCommand : public Command {
+public:
+    explicit RemoveVideoSourceCommand(std::shared_ptr<VideoSource> source);
+    void execute() override;
+    void undo() override;
+
+    const std::shared_ptr<VideoSource> source;
+    const std::string id;
+    std::vector<std::shared_ptr<Connection>> connections;
+    NodeRegistration registration;
+};
+
+class MakeConnectionCommand : public Command {
+public:
+    MakeConnectionCommand(std::shared_ptr<Connectable> start, std::shared_ptr<Connectable> end, ConnectionType type,
+                          int32_t outputSlot, int32_t inputSlot, bool markDirty)
+        : start(std::move(start)), end(std::move(end)), type(type), outputSlot(outputSlot), inputSlot(inputSlot),
+          markDirty(markDirty) {}
+    void execute() override;
+    void undo() override;
+
+    const std::shared_ptr<Connectable> start;
+    const std::shared_ptr<Connectable> end;
+    const ConnectionType type;
+    const int32_t outputSlot;
+    const int32_t inputSlot;
+    const bool markDirty;
+    std::shared_ptr<Connection> connection;  // made by the last execute; null when refused
+};
+
+class RemoveConnectionCommand : public Command {
+public:
+    explicit RemoveConnectionCommand(std::shared_ptr<Connection> connection) : connection(std::move(connection)) {}
+    void execute() override;
+    void undo() override;
+
+    std::shared_ptr<Connection> connection;  // the given one, then the one the last undo made
+};
+
+// Removes every source, effect and connection and forgets the open workspace; undo puts the nodes
+// and connections back (the workspace stays forgotten).
+class ClearGraphCommand : public Command {
+public:
+    void execute() override;
+    void undo() override;
+
+    std::vector<std::shared_ptr<Shader>> shaders;
+    std::vector<std::shared_ptr<VideoSource>> sources;
+    std::vector<std::shared_ptr<Connection>> connections;
+    std::vector<NodeRegistration> shaderRegistrations;
+    std::vector<NodeRegistration> sourceRegistrations;
+};
+
+// Makes the given nodes the clipboard; its undo changes nothing.
+class CopyCommand : public Command {
+public:
+    explicit CopyCommand(std::vector<std::shared_ptr<Connectable>> nodes) : nodes(std::move(nodes)) {}
+    void execute() override;
+    void undo() override {}
+
+    const std::vector<std::shared_ptr<Connectable>> nodes;
+};
