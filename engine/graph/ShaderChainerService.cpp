@@ -510,7 +510,9 @@ void ShaderChainerService::loadConfig(const nlohmann::json& section) { loadShade
 std::vector<std::string> ShaderChainerService::loadShaders(const nlohmann::json& section) {
     std::vector<std::string> made;
     for (const auto& [key, member] : section.items()) {
-        const auto type = member.at("shaderType").get<ShaderType>();
+        // A missing "shaderType" reads as null, so it fails with the library's type error.
+        const auto type = (member.is_object() ? member.value("shaderType", nlohmann::json()) : member.at("shaderType"))
+                              .get<ShaderType>();
         std::shared_ptr<Shader> shader = makeShader(type, key, member);
         if (!shader) continue;
         addShader(shader);
