@@ -1,4 +1,5 @@
-/* Drives the engine through its flat interface from C: start, settings, frames, counts, workspace. */
+/* Drives the engine through its flat interface from C: start, settings, frames, counts, graph
+ * editing, workspace. */
 #define _POSIX_C_SOURCE 200809L
 #include <stdio.h>
 #include <stdlib.h>
@@ -18,6 +19,69 @@ static int failures = 0;
 
 static int resolutionChanges = 0;
 static void onResolution(void) { resolutionChanges++; }
+static int graphChanges = 0;
+static void onGraphChanged(void) { graphChanges++; }
+
+/* Builds a generator source feeding an HSB effect, renders, reads a pixel, lists the graph, and
+ * checks that a saved workspace loads back to the same nodes. */
+static void editGraph(const char* folder) {
+    hlc_register_graph_changed_callback(onGraphChanged);
+    char* source = hlc_add_shader_video_source(12);
+    char* effect = hlc_add_shader(1);
+    CHECK(source != NULL && effect != NULL);
+    if (!source || !effect) return;
+    char* link = hlc_make_connection(source, effect, 1, 0, 0);
+    CHECK(link != NULL);
+    CHECK(graphChanges == 3);
+    CHECK(hlc_add_shader(0) == NULL);
+
+    hlc_debug_render_frames(3, 7u);
+    int width = 0, height = 0;
+    CHECK(hlc_debug_frame_rgba(effect, &width, &height, NULL, 0) == 0);
+    CHECK(width > 0 && height > 0);
+    unsigned char* pixels = malloc((size_t)width * (size_t)height * 4u);
+    CHECK(pixels != NULL && hlc_debug_frame_rgba(effect, &width, &height, pixels, width * height * 4) == 1);
+    if (pixels) CHECK(pixels[3] == 255); /* the effect wrote an opaque frame */
+    free(pixels);
+
+    int shaderCount = 0, sourceCount = 0, connectionCount = 0;
+    HLCShaderNodeInfo* shaders = hlc_get_shaders(&shaderCount);
+    HLCSourceNodeInfo* sources = hlc_get_video_sources(&sourceCount);
+    HLCConnectionInfo* connections = hlc_get_connections(&connectionCount);
+    CHECK(shaderCount == 1 && sourceCount == 1 && connectionCount == 1);
+    if (connections) CHECK(strcmp(connections[0].startId, source) == 0 && strcmp(connections[0].endId, effect) == 0);
+    hlc_free_shaders(shaders, shaderCount);
+    hlc_free_video_sources(sources, sourceCount);
+    hlc_free_connections(connections, connectionCount);
+
+    char workspace[512];
+    snprintf(workspace, sizeof workspace, "%s/graph.json", folder);
+    hlc_save_workspace_to_path(workspace, "graph");
+    hlc_clear_graph();
+    CHECK(hlc_get_shaders(&shaderCount) == NULL && shaderCount == 0);
+    CHECK(hlc_load_workspace(workspace));
+    shaders = hlc_get_shaders(&shaderCount);
+    sources = hlc_get_video_sources(&sourceCount);
+    connections = hlc_get_connections(&connectionCount);
+    CHECK(shaderCount == 1 && sourceCount == 1 && connectionCount == 1);
+    if (shaders) CHECK(strcmp(shaders[0].id, effect) == 0);
+    if (sources) CHECK(strcmp(sources[0].id, source) == 0);
+    if (connections) CHECK(strcmp(connections[0].id, link) != 0); /* connections get new ids */
+    hlc_free_shaders(shaders, shaderCount);
+    hlc_free_video_sources(sources, sourceCount);
+    hlc_free_connections(connections, connectionCount);
+
+    hlc_remove_connectable(effect);
+    CHECK(hlc_can_undo());
+    hlc_undo();
+    shaders = hlc_get_shaders(&shaderCount);
+    CHECK(shaderCount == 1 && shaders && strcmp(shaders[0].id, effect) == 0);
+    hlc_free_shaders(shaders, shaderCount);
+    hlc_register_graph_changed_callback(NULL);
+    free(source);
+    free(effect);
+    free(link);
+}
 
 int main(void) {
     char appData[] = "/tmp/halcyra-c-client-XXXXXX";
@@ -49,6 +113,8 @@ int main(void) {
     char* counts = hlc_dump_object_counts();
     CHECK(counts != NULL && strncmp(counts, "{\"live\":{", 9) == 0);
     free(counts);
+
+    editGraph(appData);
 
     char workspace[512];
     snprintf(workspace, sizeof workspace, "%s/set.json", appData);
