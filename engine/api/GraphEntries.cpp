@@ -36,7 +36,9 @@ float hiddenValue(const std::shared_ptr<Parameter>& parameter) { return paramete
 std::shared_ptr<ofFbo> readableFrame(const std::string& id) {
     std::shared_ptr<Connectable> node = findConnectable(id);
     std::shared_ptr<ofFbo> frame = node ? node->frame() : nullptr;
-    return frame && frame->isAllocated() ? frame : nullptr;
+    if (!frame || !frame->isAllocated()) return nullptr;
+    glFinish();  // see ofFbo::readPixels
+    return frame;
 }
 }  // namespace
 

@@ -189,6 +189,9 @@ void ofFbo::draw(float x, float y, float w, float h) const { texture.draw(x, y, 
 bool ofFbo::readPixels(GLenum type, void* out) const {
     GLint previous = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+    // Finish first: Mesa's software rasterizer was seen returning a frame buffer's contents from
+    // before a clear when the machine was loaded.
+    glFinish();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
     GLint alignment = 0;
     glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);

@@ -250,7 +250,6 @@ protected:
     // The pixel at the centre of an fbo.
     static std::array<int, 4> centre(const ofFbo& fbo) {
         std::vector<uint8_t> rgba;
-        glFinish();
         EXPECT_TRUE(fbo.readToPixels(rgba));
         const size_t i = (static_cast<size_t>(fbo.getHeight() / 2) * fbo.getWidth() + fbo.getWidth() / 2) * 4;
         return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
