@@ -64,28 +64,32 @@ public:
         return true;
     }
 
+    // The sink's rate and channels as float samples: the server converts the mix into them.
+    pa_sample_spec floatCaptureFormat() const {
+        pa_sample_spec captureFormat = sinkSpec;
+        captureFormat.format = PA_SAMPLE_FLOAT32NE;
+        return captureFormat;
+    }
+
     std::string deviceName() const override { return name.empty() ? "(null)" : name; }
 
     bool mixFormat(Format& format, std::string& error) override {
         if (!context || !pa_sample_spec_valid(&sinkSpec)) return fail(error, "mixFormat", "no default sink");
-        // The server converts the mix into the float samples we ask for.
-        pa_sample_spec spec = sinkSpec;
-        spec.format = PA_SAMPLE_FLOAT32NE;
-        format.sampleRateHz = spec.rate;
-        format.channelCount = spec.channels;
+        pa_sample_spec captureFormat = floatCaptureFormat();
+        format.sampleRateHz = captureFormat.rate;
+        format.channelCount = captureFormat.channels;
         format.isFloat32 = true;
-        format.name = pa_sample_format_to_string(spec.format);
+        format.name = pa_sample_format_to_string(captureFormat.format);
         return true;
     }
 
     bool start(std::string& error) override {
-        pa_sample_spec spec = sinkSpec;
-        spec.format = PA_SAMPLE_FLOAT32NE;
-        stream = pa_stream_new(context, "Halcyra system audio", &spec, nullptr);
+        pa_sample_spec captureFormat = floatCaptureFormat();
+        stream = pa_stream_new(context, "Halcyra system audio", &captureFormat, nullptr);
         if (!stream) return fail(error, "pa_stream_new", contextError());
         pa_buffer_attr attributes;
         std::memset(&attributes, 0xff, sizeof(attributes));  // server defaults
-        attributes.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kFragmentMs * 1000, &spec));
+        attributes.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kFragmentMs * 1000, &captureFormat));
         auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
         if (pa_stream_connect_record(stream, monitorName.c_str(), &attributes, flags) < 0)
             return fail(error, "pa_stream_connect_record", contextError());
