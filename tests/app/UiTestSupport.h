@@ -1,0 +1,28 @@
+#pragma once
+// Shared by the widget tests: Qt settings in a temporary folder and pictures for review.
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QSettings>
+#include <QTemporaryDir>
+
+namespace halcyra::uitest {
+
+// Points the default QSettings at an INI file in a fresh temporary folder for the test program's life.
+inline void useTemporarySettings() {
+    static QTemporaryDir dir;
+    QCoreApplication::setOrganizationName("Halcyra");
+    QCoreApplication::setApplicationName("Halcyra");
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+}
+
+// Saves a picture into HALCYRA_SCREENSHOT_DIR when it is set; returns whether it wrote one.
+inline bool saveForReview(const QImage& image, const QString& name) {
+    const QString folder = qEnvironmentVariable("HALCYRA_SCREENSHOT_DIR");
+    if (folder.isEmpty()) return false;
+    QDir().mkpath(folder);
+    return image.save(QDir(folder).filePath(name + ".png"));
+}
+
+}  // namespace halcyra::uitest
