@@ -69,7 +69,7 @@ EngineBridge::~EngineBridge() {
         std::lock_guard lock(deliveryMutex);
         deliveryTarget = nullptr;
     }
-    if (!joinStopper(stopWaitMs) && stopper) {
+    if (!joinStopper(stopWait) && stopper) {
         qWarning("Bridge: the engine thread has not stopped at exit; leaving it");
         stopper->thread.detach();
     }
@@ -79,8 +79,8 @@ EngineBridge::~EngineBridge() {
 
 bool EngineBridge::start(uint64_t nativeContext, const QString& dataPath) {
     if (running.load()) return true;
-    if (!joinStopper(stopWaitMs)) {
-        qWarning("Bridge: the engine is still stopping after %d ms; not starting it again", stopWaitMs);
+    if (!joinStopper(stopWait)) {
+        qWarning("Bridge: the engine is still stopping after %d ms; not starting it again", stopWait);
         return false;
     }
     hlc_set_data_path(utf8(dataPath).constData());
@@ -114,7 +114,7 @@ void EngineBridge::stop() {
         next->ended.notify_all();
     });
     stopper = next;
-    if (!joinStopper(stopWaitMs)) qWarning("Bridge: the engine thread did not stop within %d ms", stopWaitMs);
+    if (!joinStopper(stopWait)) qWarning("Bridge: the engine thread did not stop within %d ms", stopWait);
     running.exchange(false);
 }
 

@@ -40,10 +40,11 @@ public:
     // engine, sets it up, registers the six callbacks in order and starts the engine thread.
     // True at once while running; false when the engine could not be set up (nothing else done).
     bool start(uint64_t nativeContext, const QString& dataPath);
-    // Saves the configuration and stops the engine thread, waiting at most stopWaitMs for it
+    // Saves the configuration and stops the engine thread, waiting at most stopWaitMs() for it
     // (a log line when it takes longer; the next start waits for it again). Nothing when stopped.
     void stop();
-    static constexpr int stopWaitMs = 5000;
+    int stopWaitMs() const { return stopWait; }
+    void setStopWaitMs(int ms) { stopWait = ms; }
     // How many callback registrations start has made over the bridge's life (six per start).
     int callbackRegistrations() const { return registrations; }
 
@@ -190,6 +191,7 @@ private:
     std::atomic<bool> running{false};
     QHash<QString, int> frameShareCounts;  // GUI thread only; an id is present while its count >= 1
     int registrations = 0;
+    int stopWait = 5000;
     struct Stopper;
     std::shared_ptr<Stopper> stopper;  // the last stop's thread, until it is joined
 };

@@ -2,6 +2,7 @@
 // audio service's current source, its settings and its beat clock; the sample threads write only
 // the analysis values, which are read here as single stores (see AudioFeatures).
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -204,8 +205,9 @@ void hlc_set_bpm_mode(int mode) {
     runOnEngineThread([mode] { audio()->setBpmMode(mode); });
 }
 
+// The lock and the nudge write only the part of the Parameter they name; the other mirrors stay.
 void hlc_set_bpm_locked(bool locked) {
-    runOnEngineThread([locked] { audio()->setLocked(locked); });
+    withCurrentSource([locked](AudioSource& source) { source.features.bpmLocked->boolValue = locked; });
 }
 
 void hlc_set_bpm_running(bool running) {
@@ -215,7 +217,11 @@ void hlc_set_bpm_running(bool running) {
 void hlc_set_bpm_active(bool active) { hlc_set_bpm_running(active); }
 
 void hlc_nudge_bpm(float delta) {
-    runOnEngineThread([delta] { audio()->nudge(delta); });
+    if (!std::isfinite(delta)) return;
+    withCurrentSource([delta](AudioSource& source) {
+        Parameter& nudge = *source.features.bpmNudge;
+        nudge.value = std::clamp(nudge.value + delta, -1.0f, 1.0f);
+    });
 }
 
 float hlc_tap_bpm_at(double timeSeconds) {
