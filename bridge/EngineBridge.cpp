@@ -104,10 +104,11 @@ bool EngineBridge::start(uint64_t nativeContext, const QString& dataPath) {
 
 void EngineBridge::stop() {
     if (!running.load()) return;
-    hlc_save_default_config();
-    // The stop runs on a thread of its own so a frame step that hangs cannot hang the GUI.
+    // The save (handed to the engine thread) and the stop run on a thread of their own, so a frame
+    // step that hangs cannot hang the GUI.
     auto next = std::make_shared<Stopper>();
     next->thread = std::thread([next] {
+        hlc_save_default_config();
         hlc_engine_stop();
         std::lock_guard lock(next->mutex);
         next->done = true;
