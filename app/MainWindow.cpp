@@ -1,0 +1,249 @@
+#include "app/MainWindow.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QLabel>
+#include <QOpenGLContext>
+#include <QRegularExpression>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QtGui/qopenglcontext_platform.h>
+
+#include "app/ActionBar.h"
+#include "app/LogPanel.h"
+#include "app/Prefs.h"
+#include "app/Theme.h"
+#include "app/Toast.h"
+#include "bridge/EngineBridge.h"
+
+namespace {
+
+// A named, empty page or panel: the place a panel of a later build goes.
+QWidget* panelPlaceholder(const QString& name, QWidget* parent = nullptr) {
+    auto* widget = new QWidget(parent);
+    widget->setObjectName(name);
+    return widget;
+}
+
+const QRegularExpression& strandSlug() {
+    static const QRegularExpression slug("^[A-Za-z0-9_-]{1,128}$");
+    return slug;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(const QString& dataPath) : dataPath(dataPath) {
+    setWindowTitle("Halcyra");
+    resize(1600, 1000);
+
+    const QString mirrorPath = qEnvironmentVariable("HALCYRA_LOG");
+    if (!mirrorPath.isEmpty()) {
+        logMirror = new QFile(mirrorPath, this);
+        if (!logMirror->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+            delete logMirror;
+            logMirror = nullptr;
+        }
+    }
+
+    stack = new QStackedWidget;
+    editorPage = panelPlaceholder("nodeEditor", stack);
+    stagePage = panelPlaceholder("stageView", stack);
+    stack->addWidget(editorPage);
+    stack->addWidget(stagePage);
+
+    actionBar = new ActionBar(stack);
+    toastView = new Toast(stack);
+
+    fpsLabel = new QLabel(stack);
+    fpsLabel->setStyleSheet(QString("QLabel { background: %1; color: %2; border-radius: 6px; padding: 4px 8px; "
+                                    "font-family: Consolas; font-size: 8pt; }")
+                                .arg(QColor(30, 36, 51, 220).name(QColor::HexArgb), Theme::text.name()));
+    fpsLabel->move(8, 8);
+    fpsLabel->hide();
+
+    buildPanels();
+
+    auto* central = new QWidget;
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* line = new QFrame;
+    line->setFixedHeight(1);
+    line->setStyleSheet(QString("background: %1;").arg(Theme::border.name()));
+    column->addWidget(line);
+    column->addWidget(verticalSplitter, 1);
+    setCentralWidget(central);
+
+    connect(&EngineBridge::instance(), &EngineBridge::graphChanged, this, &MainWindow::refreshGraph);
+    QTimer::singleShot(0, this, &MainWindow::startEngine);
+
+    statsTimer = new QTimer(this);
+    connect(statsTimer, &QTimer::timeout, this, &MainWindow::sampleStats);
+    statsTimer->start(1000);
+    uiStateTimer = new QTimer(this);
+    connect(uiStateTimer, &QTimer::timeout, this, &MainWindow::updateUiState);
+    uiStateTimer->start(250);
+}
+
+void MainWindow::buildPanels() {
+    browser = panelPlaceholder("browser", this);
+    inspector = panelPlaceholder("inspector", this);
+    inspector->hide();
+
+    horizontalSplitter = new QSplitter(Qt::Horizontal);
+    horizontalSplitter->setChildrenCollapsible(false);
+    horizontalSplitter->setHandleWidth(1);
+    horizontalSplitter->addWidget(browser);
+    horizontalSplitter->addWidget(stack);
+    horizontalSplitter->addWidget(inspector);
+    horizontalSplitter->setStretchFactor(1, 1);
+    browser->setMinimumWidth(180);
+    browser->setMaximumWidth(500);
+    inspector->setMinimumWidth(250);
+    inspector->setMaximumWidth(500);
+    horizontalSplitter->setSizes({260, 1000, 320});
+
+    audioPanel = panelPlaceholder("audioPanel", this);
+    audioPanel->hide();
+    logView = new LogPanel(this);
+    logView->setMinimumHeight(80);
+    logView->hide();
+
+    verticalSplitter = new QSplitter(Qt::Vertical);
+    verticalSplitter->setChildrenCollapsible(false);
+    verticalSplitter->setHandleWidth(1);
+    verticalSplitter->addWidget(horizontalSplitter);
+    verticalSplitter->addWidget(audioPanel);
+    verticalSplitter->addWidget(logView);
+    verticalSplitter->setStretchFactor(0, 1);
+    verticalSplitter->setSizes({800, 220, 120});
+}
+
+// ---- Engine start and shutdown ------------------------------------------------------------------
+
+void MainWindow::startEngine() {
+    EngineBridge& bridge = EngineBridge::instance();
+    if (bridge.isRunning()) return;
+    QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+    auto* glx = shared ? shared->nativeInterface<QNativeInterface::QGLXContext>() : nullptr;
+    if (!glx) {
+        log("[engine] ERROR no shared GL context");
+        return;
+    }
+    log("[engine] starting, data path " + dataPath);
+    // Without its data folder the engine has no programs to draw with: that start counts as failed.
+    if (dataPath.isEmpty() || !bridge.start(reinterpret_cast<uint64_t>(glx->nativeContext()), dataPath)) {
+        log("[engine] ERROR engine failed to initialise");
+        logView->show();  // the window stays up and says why it shows nothing
+        return;
+    }
+    Prefs::instance().engineStarted();
+    const QSize size = bridge.outputSize();
+    // The catalogues are listed by the browser, which reads them itself once it exists.
+    const int sources = 0, effects = 0;
+    log(QString("[engine] running at %1x%2 — %3 sources, %4 effects available")
+            .arg(size.width())
+            .arg(size.height())
+            .arg(sources)
+            .arg(effects));
+    refreshGraph();
+    editorPage->setFocus(Qt::OtherFocusReason);
+}
+
+MainWindow::~MainWindow() {
+    statsTimer->stop();
+    uiStateTimer->stop();
+    // The panels let go of their frames and previews while the engine still runs; then it stops.
+    delete verticalSplitter;
+    verticalSplitter = nullptr;
+    EngineBridge::instance().stop();
+}
+
+// ---- Graph refresh, selection and modes ---------------------------------------------------------
+
+void MainWindow::refreshGraph() {
+    EngineBridge& bridge = EngineBridge::instance();
+    if (!bridge.isRunning()) return;
+    const int nodes = int(bridge.graphNodes().size());
+    const int connections = int(bridge.connections().size());
+    if (nodes != lastNodeCount || connections != lastConnectionCount) {
+        lastNodeCount = nodes;
+        lastConnectionCount = connections;
+        log(QString("[graph] %1 nodes, %2 connections").arg(nodes).arg(connections));
+    }
+    if (!selectedNodeId.isEmpty()) {
+        bool found = false;
+        for (const GraphNode& node : bridge.graphNodes()) found = found || node.id == selectedNodeId;
+        if (!found) selectedNodeId.clear();
+    }
+    updateUiState();
+}
+
+void MainWindow::onNodeSelected(const QString& id) {
+    selectedNodeId = id;
+    EngineBridge::instance().selectConnectable(id);
+    updateUiState();
+}
+
+void MainWindow::updateUiState() {
+    const bool running = EngineBridge::instance().isRunning();
+    const bool canUndo = running && EngineBridge::instance().canUndo();
+    const bool canRedo = running && EngineBridge::instance().canRedo();
+    actionBar->setUndoRedoEnabled(canUndo, canRedo);
+    inspector->setVisible(!selectedNodeId.isEmpty() && !stageMode);
+}
+
+void MainWindow::setStageMode(bool on) {
+    stageMode = on;
+    stack->setCurrentIndex(on ? 1 : 0);
+    actionBar->setVisible(!on);
+    browser->setVisible(!on);
+    if (!on) editorPage->setFocus(Qt::OtherFocusReason);
+    updateUiState();
+}
+
+// ---- Links ---------------------------------------------------------------------------------------
+
+void MainWindow::openLink(const QString& text) {
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+    if (text.isEmpty()) return;
+    const QUrl url(text, QUrl::TolerantMode);
+    const QStringList segments = url.path(QUrl::FullyDecoded).split('/', Qt::SkipEmptyParts);
+    const bool isStrandLink = url.scheme().compare("halcyra", Qt::CaseInsensitive) == 0 &&
+                              url.host().compare("strands", Qt::CaseInsensitive) == 0 && !segments.isEmpty() &&
+                              strandSlug().match(segments.first()).hasMatch();
+    if (!isStrandLink) {
+        log("[link] ignored " + text);
+        toastView->showMessage("Halcyra can't open that link", 5000);
+        return;
+    }
+    log("[link] opening shared strand " + segments.first());
+}
+
+// ---- Log sink and statistics --------------------------------------------------------------------
+
+void MainWindow::log(const QString& text) {
+    logView->append(text);
+    if (!logMirror) return;
+    logMirror->write((QTime::currentTime().toString("HH:mm:ss.zzz ") + text + "\n").toUtf8());
+    logMirror->flush();
+}
+
+void MainWindow::sampleStats() {
+    const float engineFps = EngineBridge::instance().engineFps();
+    if (fpsLabel->isVisible()) {
+        // The UI rate counts the node editor's repaints; until the editor is in the window there are none.
+        fpsLabel->setText(QString("Engine %1 FPS\nUI %2 FPS").arg(int(engineFps)).arg(0));
+        fpsLabel->adjustSize();
+    }
+    if (!logMirror) return;
+    logMirror->write((QTime::currentTime().toString("HH:mm:ss.zzz ") + "[stats] " +
+                      QString("engine %1 fps").arg(double(engineFps), 0, 'f', 1) + "\n")
+                         .toUtf8());
+    logMirror->flush();
+}

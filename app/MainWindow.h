@@ -1,0 +1,65 @@
+#pragma once
+// The program's one top-level window: it lays out the panels around the central page stack, starts the
+// engine on its first event-loop turn, is the user interface's log sink, and stops the engine in order
+// when it is destroyed. The panels own their logic; this class is wiring.
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+
+class ActionBar;
+class LogPanel;
+class QFile;
+class QLabel;
+class QSplitter;
+class QStackedWidget;
+class QTimer;
+class Toast;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(const QString& dataPath);
+    ~MainWindow() override;
+
+    // One line to the log panel and, with HALCYRA_LOG set, to its mirror file with a time stamp.
+    void log(const QString& text);
+    void updateUiState();
+    void setStageMode(bool on);
+    void onNodeSelected(const QString& id);
+    // Brings the window forward; a non-empty text is a link to open.
+    void openLink(const QString& text);
+
+    QStackedWidget* centralStack() const { return stack; }
+    LogPanel* logPanel() const { return logView; }
+    Toast* toast() const { return toastView; }
+
+public slots:
+    void refreshGraph();
+    void sampleStats();
+
+private:
+    void buildPanels();
+    void startEngine();
+
+    QString dataPath;
+    QSplitter* horizontalSplitter = nullptr;
+    QSplitter* verticalSplitter = nullptr;
+    QStackedWidget* stack = nullptr;
+    QWidget* editorPage = nullptr;
+    QWidget* stagePage = nullptr;
+    QWidget* browser = nullptr;
+    QWidget* inspector = nullptr;
+    QWidget* audioPanel = nullptr;
+    LogPanel* logView = nullptr;
+    ActionBar* actionBar = nullptr;
+    Toast* toastView = nullptr;
+    QLabel* fpsLabel = nullptr;
+    QTimer* statsTimer = nullptr;
+    QTimer* uiStateTimer = nullptr;
+    QFile* logMirror = nullptr;
+    int lastNodeCount = -1;
+    int lastConnectionCount = -1;
+    QString selectedNodeId;
+    QString currentFile;
+    bool stageMode = false;
+};
