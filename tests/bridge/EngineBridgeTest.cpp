@@ -366,6 +366,10 @@ TEST_F(Bridge, RecordsCarryTheEnginesParametersSettingsAndNodes) {
         EXPECT_EQ(setting.optionValues.size(), setting.optionLabels.size());
         if (setting.id == "output.resolution") {
             EXPECT_EQ(setting.kind, 3);
+            EXPECT_EQ(setting.platforms, 3);
+        }
+        if (setting.id == "updates.check") {
+            EXPECT_EQ(setting.platforms, 2) << "offered on one platform only";
         }
     }
 
