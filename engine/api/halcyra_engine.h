@@ -367,6 +367,314 @@ HLC_API void hlc_stop_sharing_frames(const char* id);
  * Frees: never; the exchange belongs to the engine. */
 HLC_API FrameExchange* hlc_get_frame_exchange(const char* id);
 
+/* ---- Parameters and optional effects -------------------------------------------------------
+ * Parameters are found by paramId in the engine's registry; nodes by id (a video source before an
+ * effect). A NULL or unknown id changes nothing and gives the empty result. Every entry of this
+ * block and the next two runs its work on the engine thread (handed over, or at once while the
+ * engine is not running), so none reads engine state that another thread is changing. Setters that
+ * write a number write its three mirrors: value v, intValue v truncated toward zero, boolValue
+ * v > 0.0001. */
+
+/* One parameter as the inspector shows it. Strings are separate malloc'd copies. */
+typedef struct HLCParameterInfo {
+    char* paramId;
+    char* name;
+    float value;
+    float min;
+    float max;
+    int type;  /* 0 Float, 1 Int, 2 Bool, 3 Color, 4 Internal, 5 Text */
+    int intValue;
+    int boolValue;
+    char* stringValue; /* NULL when the text is empty */
+    int favorited;
+    float r, g, b, a;
+    int hasOscillator;         /* a waveform oscillator is attached */
+    int oscillatorEnabled;     /* 0 without one */
+    float oscillatorFrequency; /* 1 without one */
+    float oscillatorMinOutput; /* the parameter's min without one */
+    float oscillatorMaxOutput; /* the parameter's max without one */
+    int oscillatorWaveShape;   /* 0 without one */
+    int hasDriver;
+    char* driverName;  /* NULL without a driver */
+    float driverShift; /* 0.5 without a driver */
+    float driverScale; /* 1 without a driver */
+    int hasMidiBinding;
+    char* midiDescriptor; /* NULL when not bound */
+    char** options;       /* choice labels; NULL when none */
+    int optionCount;
+    int hidden;
+} HLCParameterInfo;
+
+/* One optional effect slot of a node. The three records that hlc_free_name_list frees
+ * (HLCOptionalShaderInfo, HLCNamedIndex and the MIDI input record) begin with their string and
+ * share one size. */
+typedef struct HLCOptionalShaderInfo {
+    char* name;
+    bool enabled; /* the effect exists and is switched on */
+    int index;
+} HLCOptionalShaderInfo;
+
+/* The parameters of a node's settings, in the settings' order.
+ * Thread: engine (handed over). Fails: NULL with count 0. Frees: hlc_free_parameter_infos. */
+HLC_API HLCParameterInfo* hlc_get_parameters(const char* id, int* count);
+/* Frees every string, the option array and then the array; NULL does nothing.
+ * Thread: any. Fails: never. Frees: the records themselves. */
+HLC_API void hlc_free_parameter_infos(HLCParameterInfo* records, int count);
+
+/* The optional effect slots of a node, by index.
+ * Thread: engine (handed over). Fails: NULL with count 0. Frees: hlc_free_name_list. */
+HLC_API HLCOptionalShaderInfo* hlc_get_optional_shaders(const char* id, int* count);
+/* Frees the leading string of each record, then the array; NULL does nothing.
+ * Thread: any. Fails: never. Frees: the records themselves. */
+HLC_API void hlc_free_name_list(void* records, int count);
+
+/* The parameters of the optional effect in slot `index`, which is made first if the slot is empty.
+ * Thread: engine (handed over). Fails: NULL with count 0 (also for an index out of range, logged).
+ * Frees: hlc_free_parameter_infos. */
+HLC_API HLCParameterInfo* hlc_get_optional_shader_parameters(const char* id, int index, int* count);
+
+/* Switches the optional effect of slot `index` on or off, making it when needed. A negative or too
+ * large index is refused with a log line. Thread: engine (handed over). Fails: nothing changes.
+ * Frees: nothing. */
+HLC_API void hlc_toggle_optional_shader(const char* id, int index);
+
+/* Value setters. Float: value v, int v truncated, bool v > 0.0001 (NaN and infinities refused).
+ * Int: int n, value n, bool n > 0.0001. Bool: int and bool 0/1, value 0.0/1.0.
+ * Thread: engine (handed over). Fails: nothing changes. Frees: nothing. */
+HLC_API void hlc_set_parameter_value(const char* paramId, float value);
+HLC_API void hlc_set_parameter_int(const char* paramId, int value);
+HLC_API void hlc_set_parameter_bool(const char* paramId, bool value);
+/* The text; value and mirrors stay. NULL text does nothing, "" stores "".
+ * Thread: engine (handed over). Fails: nothing changes. Frees: nothing. */
+HLC_API void hlc_set_parameter_string(const char* paramId, const char* text);
+/* The colour, looked up in the registry, then in every video source's and effect's settings.
+ * Thread: engine (handed over). Fails: nothing changes. Frees: nothing. */
+HLC_API void hlc_set_parameter_color(const char* paramId, float r, float g, float b, float a);
+/* Back to the default value (three mirrors), for one parameter or every parameter of a node.
+ * Thread: engine (handed over). Fails: nothing changes. Frees: nothing. */
+HLC_API void hlc_reset_parameter(const char* paramId);
+HLC_API void hlc_reset_connectable_parameters(const char* id);
+/* A favourite leaves the favourites, any other parameter joins them.
+ * Thread: engine (handed over). Fails: nothing changes. Frees: nothing. */
+HLC_API void hlc_toggle_parameter_favorite(const char* paramId);
+/* An effect type, or a source type (generators by number, input kinds as kind + 1000), enters or
+ * leaves the favourites. Thread: engine (handed over). Fails: never. Frees: nothing. */
+HLC_API void hlc_toggle_favorite_shader_type(int shaderType);
+HLC_API void hlc_toggle_favorite_source_type(int sourceType);
+
+/* ---- Oscillators and drivers --------------------------------------------------------------- */
+
+/* One switched-on waveform oscillator. */
+typedef struct HLCOscillatorInfo {
+    char* paramId;      /* the driven parameter */
+    char* name;         /* its name */
+    char* settingsName; /* the name of the settings that own it */
+    char* ownerId;      /* the node whose settings own it; "" for none */
+    int enabled;        /* always 1 in the list */
+    float frequency;    /* 0 when missing */
+    float minOutput;    /* 0 when missing */
+    float maxOutput;    /* 1 when missing */
+    int waveShape;      /* 0 when missing */
+    float paramMin;
+    float paramMax;
+    float paramValue;
+} HLCOscillatorInfo;
+
+/* One audio feature that can drive parameters. */
+typedef struct HLCNamedIndex {
+    char* name; /* the key for hlc_set_parameter_driver */
+    int index;  /* its place in the current audio source's feature list */
+} HLCNamedIndex;
+
+/* The switched-on waveform oscillators, in no particular order.
+ * Thread: engine (handed over). Fails: NULL with count 0. Frees: hlc_free_oscillators. */
+HLC_API HLCOscillatorInfo* hlc_get_oscillators(int* count);
+/* Frees the four strings of each record, then the array; NULL does nothing. Thread: any. */
+HLC_API void hlc_free_oscillators(HLCOscillatorInfo* records, int count);
+
+/* Switches the parameter's oscillator (of any kind) on or off.
+ * Thread: engine (handed over). Fails: nothing changes (no parameter or oscillator). Frees: nothing. */
+HLC_API void hlc_set_oscillator_enabled(const char* paramId, bool enabled);
+/* "Frequency", "Min Output", "Max Output" and "Wave Shape" (the integer as a float) of a waveform
+ * oscillator, with mirrors. Thread: engine (handed over). Fails: nothing changes for any other
+ * kind of oscillator or none. Frees: nothing. */
+HLC_API void hlc_set_oscillator_frequency(const char* paramId, float value);
+HLC_API void hlc_set_oscillator_min_output(const char* paramId, float value);
+HLC_API void hlc_set_oscillator_max_output(const char* paramId, float value);
+HLC_API void hlc_set_oscillator_wave_shape(const char* paramId, int shape);
+
+/* The features of the current audio source that can drive parameters, in its order.
+ * Thread: engine (handed over). Fails: NULL with count 0 (no source). Frees: hlc_free_name_list. */
+HLC_API HLCNamedIndex* hlc_get_audio_drivers(int* count);
+/* Drives the parameter by the current source's feature of exactly that name, with fresh "shift"
+ * 0.5 and "scale" 1. Thread: engine (handed over). Fails: nothing changes (no source, no match).
+ * Frees: nothing. */
+HLC_API void hlc_set_parameter_driver(const char* paramId, const char* driverName);
+/* The driver's "shift" or "scale", with mirrors. Thread: engine (handed over). Fails: nothing
+ * changes without a driver. Frees: nothing. */
+HLC_API void hlc_set_parameter_driver_shift(const char* paramId, float value);
+HLC_API void hlc_set_parameter_driver_scale(const char* paramId, float value);
+/* Drops the driver with its shift and scale.
+ * Thread: engine (handed over). Fails: nothing changes. Frees: nothing. */
+HLC_API void hlc_remove_parameter_driver(const char* paramId);
+
+/* ---- Audio and tempo -----------------------------------------------------------------------
+ * Everything acts on the current audio source; without one the getters give their empty value and
+ * the setters do nothing. */
+
+typedef struct HLCAudioSourceInfo {
+    char* id;
+    char* name;
+    int type; /* 0 microphone or line input, 1 sample track, 2 system audio */
+} HLCAudioSourceInfo;
+
+typedef struct HLCSampleTrackInfo {
+    char* name;
+    char* path;
+    int bpm; /* the tempo its file name begins with */
+    int index;
+} HLCSampleTrackInfo;
+
+/* The current source's state; all zero without one. */
+typedef struct HLCAudioState {
+    float loudness;
+    float lows;
+    float mids;
+    float highs;
+    float bpm;       /* the tempo */
+    float beatPulse; /* "BPM": 1 at the beat, decaying */
+    int bpmMode;     /* 0 automatic, 1 manual, 2 external */
+    bool bpmLocked;
+    float bpmNudge;        /* -1 to 1 */
+    bool beatClockRunning; /* the tempo-tracking switch */
+    int smoothingMode;     /* 0 exponential, 1 moving average, 2 none, 3 peak hold */
+    float frequencyRelease;
+    float frequencyScale;
+    float loudnessRelease;
+    float loudnessScale;
+    int beatCount;
+    bool running; /* the source is started */
+    int sourceType;
+    float bands[13]; /* the band row */
+    int bandCount;
+    float waveform[256]; /* the smoothed waveform row, -1 to 1 */
+    int waveformCount;
+} HLCAudioState;
+
+/* The sample-track player; all zero when it is not the current source. */
+typedef struct HLCFileAudioState {
+    float volume;
+    bool paused;
+    float position; /* 0 to 1 of the track */
+    float duration; /* seconds */
+    bool isFileSource;
+    int selectedTrack; /* index among the sample tracks, -1 when none of them */
+} HLCFileAudioState;
+
+/* Beat phase (0 to 1) and tempo of the current source, the sample-track player's position in
+ * seconds (-1 when not playing a track) and the named video file's position in seconds (-1 when no
+ * video-file source has that id). */
+typedef struct HLCBeatProbe {
+    double beatPhase;
+    double bpm;
+    double audioPositionSeconds;
+    double videoPositionSeconds;
+} HLCBeatProbe;
+
+/* Every audio source, by id. Thread: engine (handed over). Fails: NULL with count 0.
+ * Frees: hlc_free_audio_sources (which accepts NULL). */
+HLC_API HLCAudioSourceInfo* hlc_get_audio_sources(int* count);
+HLC_API void hlc_free_audio_sources(HLCAudioSourceInfo* records, int count);
+
+/* Stops the current source, starts this one and remembers it as "audio.input"; an unknown id is
+ * logged ("Tried to get AudioSource ..."). Thread: engine (handed over). Fails: nothing changes.
+ * Frees: nothing. */
+HLC_API void hlc_select_audio_source(const char* audioSourceId);
+/* Stops the current source when it runs, else starts it.
+ * Thread: engine (handed over). Fails: nothing without a source. Frees: nothing. */
+HLC_API void hlc_toggle_audio_source(void);
+/* The current source's id or name. Thread: engine (handed over). Fails: NULL (no source).
+ * Frees: free(). */
+HLC_API char* hlc_get_audio_source_id(void);
+HLC_API char* hlc_get_audio_source_name(void);
+/* Whether a current source exists and is started.
+ * Thread: engine (handed over). Fails: false. Frees: nothing. */
+HLC_API bool hlc_is_audio_running(void);
+/* The snapshot above. Thread: engine (handed over). Fails: all zero. Frees: nothing. */
+HLC_API HLCAudioState hlc_get_audio_state(void);
+
+/* The sample tracks in list order. Thread: engine (handed over). Fails: NULL with count 0.
+ * Frees: hlc_free_sample_tracks. */
+HLC_API HLCSampleTrackInfo* hlc_get_sample_tracks(int* count);
+HLC_API void hlc_free_sample_tracks(HLCSampleTrackInfo* records, int count);
+/* Makes track `index` current and loads it when the player is the current source (its tempo
+ * becomes "bpm" unless locked). Thread: engine (handed over). Fails: an index out of range is
+ * refused with a log line. Frees: nothing. */
+HLC_API void hlc_select_sample_track(int index);
+
+/* The snapshot above. Thread: engine (handed over). Fails: all zero. Frees: nothing. */
+HLC_API HLCFileAudioState hlc_get_file_audio_state(void);
+/* The player's position (clamped to 0..1) and volume; play or pause (pausing also stops the beat
+ * clock). Thread: engine (handed over). Fails: nothing unless the player is current.
+ * Frees: nothing. */
+HLC_API void hlc_set_file_audio_position(float fraction);
+HLC_API void hlc_set_file_audio_volume(float volume);
+HLC_API void hlc_toggle_file_audio_playback(void);
+
+/* The tempo. Thread: engine (handed over). Fails: 120 without a source. Frees: nothing. */
+HLC_API float hlc_get_bpm(void);
+/* A new tempo keeping the beat phase (a beat less than 17 ms away, or less than 0.017 of a period
+ * behind, lands at the moment of the call; an anchor ahead of now wraps); forgets the taps. A tempo
+ * of 0 or less, NaN or infinity is refused with a log line.
+ * Thread: engine (handed over). Fails: nothing changes. Frees: nothing. */
+HLC_API void hlc_set_bpm_value(float bpm);
+/* 0 automatic, 1 manual, 2 external (taps refused); not range-checked.
+ * Thread: engine (handed over). Fails: nothing without a source. Frees: nothing. */
+HLC_API void hlc_set_bpm_mode(int mode);
+/* "BPM Locked" (the boolean mirror only).
+ * Thread: engine (handed over). Fails: nothing without a source. Frees: nothing. */
+HLC_API void hlc_set_bpm_locked(bool locked);
+/* The tempo-tracking switch: the beat clock runs while it is set. hlc_set_bpm_active is the same
+ * entry under the bridge's name.
+ * Thread: engine (handed over). Fails: nothing without a source. Frees: nothing. */
+HLC_API void hlc_set_bpm_running(bool running);
+HLC_API void hlc_set_bpm_active(bool active);
+/* "BPM Nudge" += delta, clamped to -1..1 (value only; NaN ignored).
+ * Thread: engine (handed over). Fails: nothing without a source. Frees: nothing. */
+HLC_API void hlc_nudge_bpm(float delta);
+/* One tap of tap tempo at `timeSeconds` of the steady clock (CLOCK_MONOTONIC). Returns the
+ * estimate, 0 while there is none. Thread: engine (handed over). Fails: 0 (no source, external
+ * mode; the tap is not recorded). Frees: nothing. */
+HLC_API float hlc_tap_bpm_at(double timeSeconds);
+/* The probe above; NULL counts as "". Thread: engine (handed over).
+ * Fails: {0, 0, -1, -1} without a source. Frees: nothing. */
+HLC_API HLCBeatProbe hlc_get_beat_probe(const char* fileSourceId);
+
+/* Values of the analysis settings: frequency "Release" and "Scale", the loudness follower's
+ * "Release" and "Loudness Scale" (value only), and the smoothing mode (0 exponential, 1 moving
+ * average, 2 none, 3 peak hold). Thread: engine (handed over). Fails: nothing changes without a
+ * source. Frees: nothing. */
+HLC_API void hlc_set_frequency_release(float value);
+HLC_API void hlc_set_frequency_scale(float value);
+HLC_API void hlc_set_loudness_release(float value);
+HLC_API void hlc_set_loudness_scale(float value);
+HLC_API void hlc_set_smoothing_mode(int mode);
+
+/* ---- Callbacks of catalogues and MIDI ------------------------------------------------------
+ * Registered like the others; this build has no strand catalogue updates, library fetch or MIDI
+ * learning yet, so nothing calls them until those arrive. NULL clears each. */
+
+/* Called with no arguments when the strand catalogue changed, on the engine thread.
+ * Thread: register on the user interface thread. Fails: never. Frees: nothing. */
+HLC_API void hlc_register_strands_updated_callback(void (*callback)(void));
+/* Called with no arguments when the video library's catalogue finished loading, on the library
+ * fetch thread. Thread: register on the user interface thread. Fails: never. Frees: nothing. */
+HLC_API void hlc_register_library_changed_callback(void (*callback)(void));
+/* Called with the parameter id and the MIDI descriptor (valid during the call) when MIDI learning
+ * bound a control, on the engine thread. Thread: register on the user interface thread.
+ * Fails: never. Frees: nothing (the strings stay the engine's). */
+HLC_API void hlc_register_midi_learned_callback(void (*callback)(const char* paramId, const char* descriptor));
+
 /* ---- Per-frame hooks ----------------------------------------------------------------------- */
 
 /* Renders the live catalogue previews; the frame step calls it.

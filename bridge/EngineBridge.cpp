@@ -1,0 +1,189 @@
+// The bridge's lifecycle, callbacks, frame sharing and tap tempo.
+#include "bridge/EngineBridge.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QtGlobal>
+
+#include <pthread.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "engine/api/halcyra_engine.h"
+
+namespace {
+// Delivery of callbacks to the GUI thread. Open while the bridge and a QCoreApplication both
+// exist; a callback made after either has gone drops its news instead of touching a dead object.
+// Held only around the posting of one event.
+std::mutex deliveryMutex;
+EngineBridge* deliveryTarget = nullptr;       // guarded by deliveryMutex
+QCoreApplication* deliveryApp = nullptr;      // guarded by deliveryMutex
+
+void closeDeliveryForApp() {
+    std::lock_guard lock(deliveryMutex);
+    deliveryApp = nullptr;
+}
+
+// Queues `emitSignal` to run on the bridge's (GUI) thread on a later turn of its event loop.
+template <class F>
+void post(F emitSignal) {
+    std::lock_guard lock(deliveryMutex);
+    if (!deliveryTarget || !deliveryApp) return;
+    QMetaObject::invokeMethod(deliveryTarget, std::move(emitSignal), Qt::QueuedConnection);
+}
+
+QByteArray utf8(const QString& text) { return text.toUtf8(); }
+}  // namespace
+
+struct EngineBridge::Stopper {
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+};
+
+EngineBridge& EngineBridge::instance() {
+    static EngineBridge bridge;
+    // Re-armed for each application object the process makes; its destructor closes delivery.
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        std::lock_guard lock(deliveryMutex);
+        if (deliveryApp != app) {
+            deliveryApp = app;
+            qAddPostRoutine(closeDeliveryForApp);
+        }
+    }
+    return bridge;
+}
+
+EngineBridge::EngineBridge() {
+    qRegisterMetaType<CatalogItem>();
+    qRegisterMetaType<SharedStrand>();
+    std::lock_guard lock(deliveryMutex);
+    deliveryTarget = this;
+}
+
+EngineBridge::~EngineBridge() {
+    {
+        std::lock_guard lock(deliveryMutex);
+        deliveryTarget = nullptr;
+    }
+    if (!joinStopper(stopWait) && stopper) {
+        qWarning("Bridge: the engine thread has not stopped at exit; leaving it");
+        stopper->thread.detach();
+    }
+}
+
+// ---- Lifecycle ---------------------------------------------------------------------------------
+
+bool EngineBridge::start(uint64_t nativeContext, const QString& dataPath) {
+    if (running.load()) return true;
+    if (!joinStopper(stopWait)) {
+        qWarning("Bridge: the engine is still stopping after %d ms; not starting it again", stopWait);
+        return false;
+    }
+    hlc_set_data_path(utf8(dataPath).constData());
+    hlc_set_shared_gl_context(nativeContext);
+    if (!hlc_engine_init()) return false;
+    hlc_register_graph_changed_callback(onGraphChanged);
+    hlc_register_strands_updated_callback(onStrandsUpdated);
+    hlc_register_library_changed_callback(onLibraryChanged);
+    hlc_register_resolution_changed_callback(onResolutionChanged);
+    hlc_register_midi_learned_callback(onMidiLearned);
+    hlc_register_settings_changed_callback(onSettingChanged);
+    registrations += 6;
+    hlc_engine_start();
+    if (!hlc_engine_is_running()) {
+        qWarning("Bridge: the engine thread did not start");
+        return false;
+    }
+    running.exchange(true);
+    return true;
+}
+
+void EngineBridge::stop() {
+    if (!running.load()) return;
+    // The save (handed to the engine thread) and the stop run on a thread of their own, so a frame
+    // step that hangs cannot hang the GUI.
+    auto next = std::make_shared<Stopper>();
+    next->thread = std::thread([next] {
+        pthread_setname_np(pthread_self(), "hlc-bridge-stop");
+        hlc_save_default_config();
+        hlc_engine_stop();
+        std::lock_guard lock(next->mutex);
+        next->done = true;
+        next->ended.notify_all();
+    });
+    stopper = next;
+    if (!joinStopper(stopWait)) qWarning("Bridge: the engine thread did not stop within %d ms", stopWait);
+    running.exchange(false);
+}
+
+bool EngineBridge::joinStopper(int ms) {
+    if (!stopper) return true;
+    {
+        std::unique_lock lock(stopper->mutex);
+        if (!stopper->ended.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopper->done; }))
+            return false;
+    }
+    stopper->thread.join();
+    stopper.reset();
+    return true;
+}
+
+// ---- Callbacks ---------------------------------------------------------------------------------
+
+void EngineBridge::onGraphChanged() {
+    post([] { emit EngineBridge::instance().graphChanged(); });
+}
+
+void EngineBridge::onStrandsUpdated() {
+    post([] { emit EngineBridge::instance().strandsChanged(); });
+}
+
+void EngineBridge::onLibraryChanged() {
+    post([] { emit EngineBridge::instance().libraryChanged(); });
+}
+
+void EngineBridge::onResolutionChanged() {
+    post([] { emit EngineBridge::instance().resolutionChanged(); });
+}
+
+void EngineBridge::onMidiLearned(const char* paramId, const char* descriptor) {
+    post([id = QString::fromUtf8(paramId), text = QString::fromUtf8(descriptor)] {
+        emit EngineBridge::instance().midiLearned(id, text);
+    });
+}
+
+void EngineBridge::onSettingChanged(const char* key) {
+    post([id = QString::fromUtf8(key)] { emit EngineBridge::instance().settingChanged(id); });
+}
+
+// ---- Frame sharing and tap tempo ---------------------------------------------------------------
+
+void EngineBridge::acquireFrames(const QString& id) {
+    int& count = frameShareCounts[id];
+    if (count++ == 0) hlc_start_sharing_frames(utf8(id).constData());
+}
+
+void EngineBridge::releaseFrames(const QString& id) {
+    auto found = frameShareCounts.find(id);
+    if (found == frameShareCounts.end()) return;
+    if (--found.value() > 0) return;
+    frameShareCounts.erase(found);
+    if (running.load()) hlc_stop_sharing_frames(utf8(id).constData());
+}
+
+FrameExchange* EngineBridge::frameExchange(const QString& id) const {
+    return hlc_get_frame_exchange(utf8(id).constData());
+}
+
+void EngineBridge::tapBpm(double timeSeconds) {
+    if (!running.load()) return;
+    if (timeSeconds < 0.0)
+        timeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    emit tapped(hlc_tap_bpm_at(timeSeconds));
+}

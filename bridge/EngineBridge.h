@@ -1,0 +1,197 @@
+#pragma once
+// The Qt user interface's one gateway to the engine: starts and stops it, turns the engine's C
+// callbacks into signals on the GUI thread, counts which node outputs the views want shared, and
+// wraps the flat interface in methods with Qt types and records (BridgeRecords.h).
+//
+// Threads: one process-wide object living on the GUI thread, whose methods run there (the preview
+// pool's worker may read isRunning). The C callbacks run on engine and worker threads; they touch
+// no bridge state and post their news, by value, to the GUI thread, where the signal is emitted on
+// a later turn of the event loop, never inside the call that caused it.
+//
+// Strings cross to the engine as UTF-8 and come back with QString::fromUtf8; a null engine string
+// is an empty QString. Engine copies are released as soon as they are converted.
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "bridge/BridgeRecords.h"
+
+class FrameExchange;
+struct HLCParameterInfo;
+
+class EngineBridge : public QObject {
+    Q_OBJECT
+
+public:
+    // The one bridge, made on first use; the first call must come from the GUI thread.
+    static EngineBridge& instance();
+    ~EngineBridge() override;
+
+    // ---- Lifecycle (GUI thread)
+    bool isRunning() const { return running.load(); }
+    // Hands the data folder and the native GL context (the GUI's global share context) to the
+    // engine, sets it up, registers the six callbacks in order and starts the engine thread.
+    // True at once while running; false when the engine could not be set up (nothing else done).
+    bool start(uint64_t nativeContext, const QString& dataPath);
+    // Saves the configuration and stops the engine thread, waiting at most stopWaitMs() for it
+    // (a log line when it takes longer; the next start waits for it again). Nothing when stopped.
+    void stop();
+    int stopWaitMs() const { return stopWait; }
+    void setStopWaitMs(int ms) { stopWait = ms; }
+    // How many callback registrations start has made over the bridge's life (six per start).
+    int callbackRegistrations() const { return registrations; }
+
+    // ---- Frame sharing: the engine is told when the first view arrives and the last one leaves.
+    void acquireFrames(const QString& id);
+    void releaseFrames(const QString& id);
+    int frameShareCount(const QString& id) const { return frameShareCounts.value(id, 0); }
+    // The node's exchange once the engine has published a frame; owned by the engine.
+    FrameExchange* frameExchange(const QString& id) const;
+
+    // One tap of tap tempo at `timeSeconds` of the steady clock (a negative time: now); emits
+    // tapped with the engine's estimate, directly. Nothing while stopped.
+    void tapBpm(double timeSeconds = -1.0);
+
+    // ---- Records (BridgeRecords.h)
+    QList<GraphNode> graphNodes() const;
+    QList<GraphConnection> connections() const;
+    QList<SettingInfo> settingSchema() const;
+    QList<ParameterInfo> parameters(const QString& connectableId) const;
+    QList<ParameterInfo> optionalShaderParameters(const QString& ownerId, int index) const;
+    static QList<ParameterInfo> toParameterList(HLCParameterInfo* records, int count);
+    // Where a new catalogue item is attached when nothing is selected: the deepest chain end,
+    // else the first unconnected source, else "".
+    QString chainEndFor() const;
+
+    // ---- Snapshots (defaults while stopped, without asking the engine)
+    AudioState audioState() const;
+    FileAudioState fileAudioState() const;
+    BeatProbe beatProbe(const QString& fileSourceId) const;
+    QList<OscillatorInfo> oscillators() const;
+    QList<AudioSourceInfo> audioSources() const;
+    QStringList audioDrivers() const;
+    QList<SampleTrackInfo> sampleTracks() const;
+    QList<OptionalShaderInfo> optionalShaders(const QString& ownerId) const;
+    // Video-file, icon, library and text sources: this engine build has none of them yet, so a
+    // running engine reports every id as naming none (valid false, zeros).
+    FileSourceState fileSourceState(const QString& id) const;
+    IconSourceState iconSourceState(const QString& id) const;
+    LibrarySourceState librarySourceState(const QString& id) const;
+    TextSourceState textSourceState(const QString& id) const;
+
+    // ---- Graph
+    QString addShader(int shaderType, const QString& upstreamId);
+    QString addShaderSource(int generatorType);
+    QString makeConnection(const QString& startId, const QString& endId, int outputSlot, int inputSlot);
+    QString createBlendBetween(const QString& fromId, const QString& toId);
+    QString replaceConnectable(const QString& id, int type, bool isSource);
+    void copyConnectables(const QStringList& ids);
+    QStringList pasteConnectables();
+    void clearGraph();
+    void removeConnection(const QString& connectionId);
+    void removeConnectable(const QString& id);
+    void undo();
+    void redo();
+    bool canUndo() const;
+    bool canRedo() const;
+    void selectConnectable(const QString& id);
+    void setConnectablePosition(const QString& id, QPointF pos);
+    void setConnectableEnabled(const QString& id, bool enabled);
+    void toggleOptionalShader(const QString& ownerId, int index);
+    void setShaderBypassed(const QString& shaderId, bool bypassed);
+    bool isShaderBypassed(const QString& shaderId) const;
+    void toggleFavorite(const CatalogItem& item);
+
+    // ---- Parameters, oscillators, drivers
+    void setParameterValue(const QString& paramId, float value);
+    void setParameterInt(const QString& paramId, int value);
+    void setParameterBool(const QString& paramId, bool value);
+    void setParameterString(const QString& paramId, const QString& text);
+    void setParameterColor(const QString& paramId, const QColor& color);
+    void resetParameter(const QString& paramId);
+    void resetConnectableParameters(const QString& id);
+    void toggleParameterFavorite(const QString& paramId);
+    void setParameterDriver(const QString& paramId, const QString& driverName);
+    void removeParameterDriver(const QString& paramId);
+    void setParameterDriverShift(const QString& paramId, float value);
+    void setParameterDriverScale(const QString& paramId, float value);
+    void setOscillatorEnabled(const QString& paramId, bool enabled);
+    void setOscillatorFrequency(const QString& paramId, float value);
+    void setOscillatorWaveShape(const QString& paramId, int shape);
+    void setOscillatorRange(const QString& paramId, float minimum, float maximum);
+
+    // ---- Audio and tempo
+    void toggleAudioSource();
+    void selectAudioSource(const QString& audioSourceId);
+    void selectSampleTrack(int index);
+    void toggleFileAudioPlayback();
+    void setFileAudioPosition(float fraction);
+    void setFileAudioVolume(float volume);
+    void setBpmValue(float bpm);
+    void setBpmMode(int mode);
+    void setBpmLocked(bool locked);
+    void setBpmActive(bool active);
+    void nudgeBpm(float delta);
+    void setSmoothingMode(int mode);
+    void setFrequencyRelease(float value);
+    void setFrequencyScale(float value);
+    void setLoudnessRelease(float value);
+    void setLoudnessScale(float value);
+    float bpm() const;
+    bool isAudioRunning() const;
+    QString audioSourceName() const;
+
+    // ---- Settings, output, workspaces
+    float engineFps() const;
+    int outputResolution() const;
+    QSize outputSize() const;
+    void setResolution(int index);
+    double settingNumber(const QString& id) const;
+    QString settingString(const QString& id) const;
+    void setSettingNumber(const QString& id, double value);
+    void setSettingString(const QString& id, const QString& value);
+    void resetSettings(const QString& section);
+    bool loadWorkspace(const QString& path);
+    void saveWorkspace(const QString& path, const QString& name);
+
+    // ---- The engine's callbacks. Registered by start; public so a test can fire them from any
+    // thread as the engine would.
+    static void onGraphChanged();
+    static void onStrandsUpdated();
+    static void onLibraryChanged();
+    static void onResolutionChanged();
+    static void onMidiLearned(const char* paramId, const char* descriptor);
+    static void onSettingChanged(const char* key);
+
+signals:
+    void graphChanged();
+    void strandsChanged();
+    void libraryChanged();
+    void resolutionChanged();
+    void midiLearned(QString paramId, QString descriptor);
+    void communityFeedFetched(bool ok, QList<SharedStrand> strands, int page, int totalPages);
+    void strandVoted(QString slug, bool ok, int upvotes, int downvotes, int score, QString userVote);
+    void sharedStrandFetched(QString slug, bool ok, QString jsonOrError);
+    void strandShared(bool ok, QString slugOrError);
+    void tapped(float bpm);
+    void settingChanged(QString id);
+
+private:
+    EngineBridge();
+    // Waits at most `ms` for the thread running hlc_engine_stop; true once it has ended.
+    bool joinStopper(int ms);
+
+    std::atomic<bool> running{false};
+    QHash<QString, int> frameShareCounts;  // GUI thread only; an id is present while its count >= 1
+    int registrations = 0;
+    int stopWait = 5000;
+    struct Stopper;
+    std::shared_ptr<Stopper> stopper;  // the last stop's thread, until it is joined
+};

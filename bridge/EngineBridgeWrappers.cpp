@@ -1,0 +1,234 @@
+// The bridge's operation wrappers: thin ones pass their arguments through; a few compose entries.
+// Unguarded wrappers rely on the flat interface running its work inline while the engine is stopped.
+#include <vector>
+
+#include "bridge/BridgeConversions.h"
+#include "bridge/EngineBridge.h"
+#include "engine/api/halcyra_engine.h"
+
+using bridge::takeString;
+using bridge::utf8;
+
+namespace {
+QStringList takeStringArray(char** texts, int count) {
+    QStringList list;
+    for (int i = 0; texts && i < count; ++i) list.append(QString::fromUtf8(texts[i]));
+    if (texts) hlc_free_string_array(texts, count);
+    return list;
+}
+
+// Calls `entry` with the id's UTF-8 bytes and the further arguments.
+template <class Entry, class... Args>
+auto withId(Entry entry, const QString& id, Args... args) {
+    const QByteArray bytes = utf8(id);
+    return entry(bytes.constData(), args...);
+}
+}  // namespace
+
+// ---- Graph -------------------------------------------------------------------------------------
+
+QString EngineBridge::addShader(int shaderType, const QString& upstreamId) {
+    hlc_begin_undo_group();
+    QString id = takeString(hlc_add_shader(shaderType));
+    if (!id.isEmpty() && !upstreamId.isEmpty()) makeConnection(upstreamId, id, 0, 0);
+    hlc_end_undo_group();
+    return id;
+}
+
+QString EngineBridge::addShaderSource(int generatorType) { return takeString(hlc_add_shader_video_source(generatorType)); }
+
+QString EngineBridge::makeConnection(const QString& startId, const QString& endId, int outputSlot, int inputSlot) {
+    int type = 1;
+    for (const GraphNode& node : graphNodes()) {
+        if (node.id == startId) {
+            type = node.isShader ? 0 : 1;
+            break;
+        }
+    }
+    if (outputSlot == 10 && isRunning()) {
+        for (const ParameterInfo& parameter : parameters(startId))
+            if (parameter.name == "Allow Auxillary") setParameterBool(parameter.paramId, true);
+    }
+    const QByteArray start = utf8(startId), end = utf8(endId);
+    return takeString(hlc_make_connection(start.constData(), end.constData(), type, outputSlot, inputSlot));
+}
+
+QString EngineBridge::createBlendBetween(const QString& fromId, const QString& toId) {
+    const QByteArray from = utf8(fromId), to = utf8(toId);
+    return takeString(hlc_create_blend_between(from.constData(), to.constData()));
+}
+
+QString EngineBridge::replaceConnectable(const QString& id, int type, bool isSource) {
+    return takeString(withId(isSource ? hlc_replace_video_source : hlc_replace_shader, id, type));
+}
+
+void EngineBridge::copyConnectables(const QStringList& ids) {
+    std::vector<QByteArray> bytes;
+    std::vector<const char*> pointers;
+    for (const QString& id : ids) bytes.push_back(utf8(id));
+    for (const QByteArray& text : bytes) pointers.push_back(text.constData());
+    hlc_copy_connectables(pointers.empty() ? nullptr : pointers.data(), static_cast<int>(pointers.size()));
+}
+
+QStringList EngineBridge::pasteConnectables() {
+    int count = 0;
+    char** ids = hlc_paste_connectables(&count);
+    return takeStringArray(ids, count);
+}
+
+void EngineBridge::clearGraph() { hlc_clear_graph(); }
+void EngineBridge::removeConnection(const QString& connectionId) { withId(hlc_remove_connection, connectionId); }
+void EngineBridge::removeConnectable(const QString& id) { withId(hlc_remove_connectable, id); }
+void EngineBridge::undo() { hlc_undo(); }
+void EngineBridge::redo() { hlc_redo(); }
+bool EngineBridge::canUndo() const { return isRunning() && hlc_can_undo(); }
+bool EngineBridge::canRedo() const { return isRunning() && hlc_can_redo(); }
+
+void EngineBridge::selectConnectable(const QString& id) {
+    if (id.isEmpty())
+        hlc_deselect_connectable();
+    else
+        withId(hlc_select_connectable, id);
+}
+
+void EngineBridge::setConnectablePosition(const QString& id, QPointF pos) {
+    withId(hlc_set_connectable_position, id, static_cast<float>(pos.x()), static_cast<float>(pos.y()));
+}
+
+void EngineBridge::setConnectableEnabled(const QString& id, bool enabled) {
+    withId(hlc_set_connectable_enabled, id, enabled);
+}
+
+void EngineBridge::toggleOptionalShader(const QString& ownerId, int index) {
+    withId(hlc_toggle_optional_shader, ownerId, index);
+}
+
+void EngineBridge::setShaderBypassed(const QString& shaderId, bool bypassed) {
+    withId(hlc_set_shader_bypassed, shaderId, bypassed ? 1 : 0);
+}
+
+bool EngineBridge::isShaderBypassed(const QString& shaderId) const {
+    return isRunning() && withId(hlc_is_shader_bypassed, shaderId);
+}
+
+void EngineBridge::toggleFavorite(const CatalogItem& item) {
+    if (item.isInput)
+        hlc_toggle_favorite_source_type(item.type + 1000);
+    else if (item.isSource)
+        hlc_toggle_favorite_source_type(item.type);
+    else
+        hlc_toggle_favorite_shader_type(item.type);
+}
+
+// ---- Parameters, oscillators, drivers ----------------------------------------------------------
+
+void EngineBridge::setParameterValue(const QString& paramId, float value) { withId(hlc_set_parameter_value, paramId, value); }
+void EngineBridge::setParameterInt(const QString& paramId, int value) { withId(hlc_set_parameter_int, paramId, value); }
+void EngineBridge::setParameterBool(const QString& paramId, bool value) { withId(hlc_set_parameter_bool, paramId, value); }
+
+void EngineBridge::setParameterString(const QString& paramId, const QString& text) {
+    const QByteArray bytes = utf8(text);
+    withId(hlc_set_parameter_string, paramId, bytes.constData());
+}
+
+void EngineBridge::setParameterColor(const QString& paramId, const QColor& color) {
+    withId(hlc_set_parameter_color, paramId, static_cast<float>(color.redF()), static_cast<float>(color.greenF()),
+           static_cast<float>(color.blueF()), static_cast<float>(color.alphaF()));
+}
+
+void EngineBridge::resetParameter(const QString& paramId) { withId(hlc_reset_parameter, paramId); }
+void EngineBridge::resetConnectableParameters(const QString& id) { withId(hlc_reset_connectable_parameters, id); }
+void EngineBridge::toggleParameterFavorite(const QString& paramId) { withId(hlc_toggle_parameter_favorite, paramId); }
+
+void EngineBridge::setParameterDriver(const QString& paramId, const QString& driverName) {
+    const QByteArray name = utf8(driverName);
+    withId(hlc_set_parameter_driver, paramId, name.constData());
+}
+
+void EngineBridge::removeParameterDriver(const QString& paramId) { withId(hlc_remove_parameter_driver, paramId); }
+void EngineBridge::setParameterDriverShift(const QString& paramId, float value) {
+    withId(hlc_set_parameter_driver_shift, paramId, value);
+}
+void EngineBridge::setParameterDriverScale(const QString& paramId, float value) {
+    withId(hlc_set_parameter_driver_scale, paramId, value);
+}
+void EngineBridge::setOscillatorEnabled(const QString& paramId, bool enabled) {
+    withId(hlc_set_oscillator_enabled, paramId, enabled);
+}
+void EngineBridge::setOscillatorFrequency(const QString& paramId, float value) {
+    withId(hlc_set_oscillator_frequency, paramId, value);
+}
+void EngineBridge::setOscillatorWaveShape(const QString& paramId, int shape) {
+    withId(hlc_set_oscillator_wave_shape, paramId, shape);
+}
+
+void EngineBridge::setOscillatorRange(const QString& paramId, float minimum, float maximum) {
+    const QByteArray id = utf8(paramId);
+    hlc_set_oscillator_min_output(id.constData(), minimum);
+    hlc_set_oscillator_max_output(id.constData(), maximum);
+}
+
+// ---- Audio and tempo ---------------------------------------------------------------------------
+
+void EngineBridge::toggleAudioSource() { hlc_toggle_audio_source(); }
+void EngineBridge::selectAudioSource(const QString& audioSourceId) { withId(hlc_select_audio_source, audioSourceId); }
+void EngineBridge::selectSampleTrack(int index) { hlc_select_sample_track(index); }
+void EngineBridge::toggleFileAudioPlayback() { hlc_toggle_file_audio_playback(); }
+void EngineBridge::setFileAudioPosition(float fraction) { hlc_set_file_audio_position(fraction); }
+void EngineBridge::setFileAudioVolume(float volume) { hlc_set_file_audio_volume(volume); }
+void EngineBridge::setBpmValue(float bpm) { hlc_set_bpm_value(bpm); }
+void EngineBridge::setBpmMode(int mode) { hlc_set_bpm_mode(mode); }
+void EngineBridge::setBpmLocked(bool locked) { hlc_set_bpm_locked(locked); }
+void EngineBridge::setBpmActive(bool active) { hlc_set_bpm_active(active); }
+void EngineBridge::nudgeBpm(float delta) { hlc_nudge_bpm(delta); }
+void EngineBridge::setSmoothingMode(int mode) { hlc_set_smoothing_mode(mode); }
+void EngineBridge::setFrequencyRelease(float value) { hlc_set_frequency_release(value); }
+void EngineBridge::setFrequencyScale(float value) { hlc_set_frequency_scale(value); }
+void EngineBridge::setLoudnessRelease(float value) { hlc_set_loudness_release(value); }
+void EngineBridge::setLoudnessScale(float value) { hlc_set_loudness_scale(value); }
+float EngineBridge::bpm() const { return isRunning() ? hlc_get_bpm() : 0.0f; }
+bool EngineBridge::isAudioRunning() const { return isRunning() && hlc_is_audio_running(); }
+QString EngineBridge::audioSourceName() const { return takeString(hlc_get_audio_source_name()); }
+
+// ---- Settings, output, workspaces --------------------------------------------------------------
+
+float EngineBridge::engineFps() const { return isRunning() ? hlc_engine_fps() : 0.0f; }
+int EngineBridge::outputResolution() const { return isRunning() ? hlc_get_output_resolution() : 3; }
+
+QSize EngineBridge::outputSize() const {
+    return QSize(static_cast<int>(hlc_get_output_width()), static_cast<int>(hlc_get_output_height()));
+}
+
+void EngineBridge::setResolution(int index) {
+    if (isRunning()) hlc_set_resolution(index);
+}
+
+double EngineBridge::settingNumber(const QString& id) const {
+    return isRunning() ? withId(hlc_get_setting_number, id) : 0.0;
+}
+
+QString EngineBridge::settingString(const QString& id) const {
+    return isRunning() ? takeString(withId(hlc_get_setting_string, id)) : QString();
+}
+
+void EngineBridge::setSettingNumber(const QString& id, double value) {
+    if (isRunning()) withId(hlc_set_setting_number, id, value);
+}
+
+void EngineBridge::setSettingString(const QString& id, const QString& value) {
+    const QByteArray bytes = utf8(value);
+    if (isRunning()) withId(hlc_set_setting_string, id, bytes.constData());
+}
+
+void EngineBridge::resetSettings(const QString& section) {
+    if (!isRunning()) return;
+    const QByteArray bytes = utf8(section);
+    hlc_reset_settings(section.isEmpty() ? nullptr : bytes.constData());
+}
+
+bool EngineBridge::loadWorkspace(const QString& path) { return withId(hlc_load_workspace, path); }
+
+void EngineBridge::saveWorkspace(const QString& path, const QString& name) {
+    const QByteArray bytes = utf8(name);
+    withId(hlc_save_workspace_to_path, path, bytes.constData());
+}

@@ -1,0 +1,27 @@
+#include "engine/api/NewsCallbacks.h"
+
+#include <atomic>
+
+#include "engine/api/halcyra_engine.h"
+
+namespace {
+std::atomic<void (*)(void)> strandsUpdatedCallback{nullptr};
+std::atomic<void (*)(void)> libraryChangedCallback{nullptr};
+std::atomic<void (*)(const char*, const char*)> midiLearnedCallback{nullptr};
+}  // namespace
+
+void notifyStrandsUpdated() {
+    if (auto callback = strandsUpdatedCallback.load()) callback();
+}
+
+void notifyLibraryChanged() {
+    if (auto callback = libraryChangedCallback.load()) callback();
+}
+
+void notifyMidiLearned(const char* paramId, const char* descriptor) {
+    if (auto callback = midiLearnedCallback.load()) callback(paramId ? paramId : "", descriptor ? descriptor : "");
+}
+
+void hlc_register_strands_updated_callback(void (*callback)(void)) { strandsUpdatedCallback = callback; }
+void hlc_register_library_changed_callback(void (*callback)(void)) { libraryChangedCallback = callback; }
+void hlc_register_midi_learned_callback(void (*callback)(const char*, const char*)) { midiLearnedCallback = callback; }

@@ -1,0 +1,316 @@
+// Parameter records and setters, optional effects, oscillators and drivers through the flat interface.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/audio/AudioSourceService.h"
+#include "engine/parameters/OscillationService.h"
+#include "engine/parameters/Oscillator.h"
+#include "engine/parameters/Parameter.h"
+#include "engine/parameters/ParameterService.h"
+#include "tests/api/EngineFixture.h"
+
+using namespace halcyra::test;
+
+namespace {
+constexpr int hsbType = 1;
+
+std::string take(char* id) {
+    std::string text = id ? id : "";
+    std::free(id);
+    return text;
+}
+
+// The node's parameter records by name, copied out of the engine's list.
+struct Record {
+    std::string paramId;
+    HLCParameterInfo info{};
+};
+std::map<std::string, Record> recordsOf(const std::string& node) {
+    int count = -1;
+    HLCParameterInfo* records = hlc_get_parameters(node.c_str(), &count);
+    std::map<std::string, Record> byName;
+    for (int i = 0; i < count; ++i) {
+        Record& r = byName[records[i].name];
+        r.paramId = records[i].paramId;
+        r.info = records[i];
+        r.info.paramId = r.info.name = r.info.stringValue = r.info.driverName = r.info.midiDescriptor = nullptr;
+        r.info.options = nullptr;
+    }
+    hlc_free_parameter_infos(records, count);
+    return byName;
+}
+
+std::shared_ptr<Parameter> registered(const std::string& paramId) {
+    return ParameterService::getService()->parameterForId(paramId);
+}
+
+class ParameterEntries : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (IsSkipped()) return;
+        effect = take(hlc_add_shader(hsbType));
+        ASSERT_FALSE(effect.empty());
+        hue = recordsOf(effect).at("Hue").paramId;
+    }
+    std::string effect;
+    std::string hue;
+};
+}  // namespace
+
+TEST_F(ParameterEntries, RecordsListTheNodesParametersWithTheirOscillatorAndDriverDefaults) {
+    int count = -1;
+    HLCParameterInfo* records = hlc_get_parameters(effect.c_str(), &count);
+    ASSERT_EQ(count, 4);
+    EXPECT_STREQ(records[0].name, "Hue");
+    EXPECT_STREQ(records[3].name, "Amount");
+    const HLCParameterInfo& saturation = records[1];
+    EXPECT_FLOAT_EQ(saturation.value, 1.0f);
+    EXPECT_FLOAT_EQ(saturation.max, 2.0f);
+    EXPECT_EQ(saturation.stringValue, nullptr) << "an empty text is NULL";
+    EXPECT_EQ(saturation.hasOscillator, 1) << "each HSB knob carries a waveform oscillator";
+    EXPECT_EQ(saturation.oscillatorEnabled, 0);
+    EXPECT_FLOAT_EQ(saturation.oscillatorFrequency, 1.0f);
+    EXPECT_FLOAT_EQ(saturation.oscillatorMinOutput, 0.6f);  // 30 % of 0..2
+    EXPECT_EQ(saturation.hasDriver, 0);
+    EXPECT_EQ(saturation.driverName, nullptr);
+    EXPECT_FLOAT_EQ(saturation.driverShift, 0.5f);
+    EXPECT_FLOAT_EQ(saturation.driverScale, 1.0f);
+    EXPECT_EQ(saturation.options, nullptr);
+    EXPECT_FLOAT_EQ(saturation.a, 1.0f) << "a fresh colour is opaque black";
+    hlc_free_parameter_infos(records, count);
+
+    // Without an oscillator the range stands in for it.
+    OscillationService::getService()->removeOscillators({registered(hue)});
+    const HLCParameterInfo plain = recordsOf(effect).at("Hue").info;
+    EXPECT_EQ(plain.hasOscillator, 0);
+    EXPECT_FLOAT_EQ(plain.oscillatorFrequency, 1.0f);
+    EXPECT_FLOAT_EQ(plain.oscillatorMinOutput, 0.0f);
+    EXPECT_FLOAT_EQ(plain.oscillatorMaxOutput, 1.0f);
+
+    for (const char* id : {static_cast<const char*>(nullptr), "no-such-node"}) {
+        count = -1;
+        EXPECT_EQ(hlc_get_parameters(id, &count), nullptr);
+        EXPECT_EQ(count, 0);
+    }
+    EXPECT_NE(hlc_get_parameters(effect.c_str(), nullptr), nullptr) << "a NULL count still gives the list";
+}
+
+TEST_F(ParameterEntries, SettersWriteTheValueAndItsMirrors) {
+    struct Case {
+        const char* what;
+        void (*set)(const char*);
+        float value;
+        int intValue;
+        bool boolValue;
+    };
+    const Case cases[] = {
+        {"at the threshold", [](const char* id) { hlc_set_parameter_value(id, 0.0001f); }, 0.0001f, 0, false},
+        {"just above it", [](const char* id) { hlc_set_parameter_value(id, 0.00011f); }, 0.00011f, 0, true},
+        {"negative float", [](const char* id) { hlc_set_parameter_value(id, -3.7f); }, -3.7f, -3, false},
+        {"integer", [](const char* id) { hlc_set_parameter_int(id, 5); }, 5.0f, 5, true},
+        {"bool true", [](const char* id) { hlc_set_parameter_bool(id, true); }, 1.0f, 1, true},
+        {"bool false", [](const char* id) { hlc_set_parameter_bool(id, false); }, 0.0f, 0, false},
+        {"reset", [](const char* id) { hlc_reset_parameter(id); }, 0.0f, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hlc_set_parameter_value(hue.c_str(), 0.5f);
+        c.set(hue.c_str());
+        const HLCParameterInfo info = recordsOf(effect).at("Hue").info;
+        EXPECT_FLOAT_EQ(info.value, c.value);
+        EXPECT_EQ(info.intValue, c.intValue);
+        EXPECT_EQ(info.boolValue, c.boolValue ? 1 : 0);
+    }
+
+    hlc_set_parameter_value(hue.c_str(), 0.25f);
+    hlc_set_parameter_string(hue.c_str(), "words");
+    EXPECT_EQ(registered(hue)->stringValue, "words");
+    EXPECT_FLOAT_EQ(registered(hue)->value, 0.25f) << "a text leaves the number alone";
+    hlc_set_parameter_string(hue.c_str(), "");
+    EXPECT_EQ(registered(hue)->stringValue, "");
+    hlc_set_parameter_string(hue.c_str(), nullptr);
+    hlc_set_parameter_value(nullptr, 9.0f);
+    hlc_set_parameter_value("no-such-parameter", 9.0f);
+    EXPECT_FLOAT_EQ(registered(hue)->value, 0.25f);
+
+    hlc_set_parameter_value(hue.c_str(), 0.9f);
+    hlc_reset_connectable_parameters(effect.c_str());
+    EXPECT_FLOAT_EQ(registered(hue)->value, 0.0f);
+}
+
+TEST_F(ParameterEntries, ColourAndFavouriteToggles) {
+    hlc_set_parameter_color(hue.c_str(), 0.1f, 0.2f, 0.3f, 0.4f);
+    const HLCParameterInfo info = recordsOf(effect).at("Hue").info;
+    EXPECT_FLOAT_EQ(info.r, 0.1f);
+    EXPECT_FLOAT_EQ(info.a, 0.4f);
+
+    // A colour only a settings object holds (not registered) is still found.
+    auto colours = recordsOf(effect);
+    std::string unregistered = colours.at("Amount").paramId;
+    ParameterService::getService()->removeParameters({registered(unregistered)});
+    ASSERT_EQ(registered(unregistered), nullptr);
+    hlc_set_parameter_color(unregistered.c_str(), 1.0f, 0.5f, 0.25f, 1.0f);
+    EXPECT_FLOAT_EQ(recordsOf(effect).at("Amount").info.g, 0.5f);
+
+    ParameterService* service = ParameterService::getService();
+    hlc_toggle_parameter_favorite(hue.c_str());
+    EXPECT_TRUE(service->isFavorite(registered(hue)));
+    EXPECT_EQ(recordsOf(effect).at("Hue").info.favorited, 1);
+    hlc_toggle_parameter_favorite(hue.c_str());
+    EXPECT_FALSE(service->isFavorite(registered(hue)));
+    EXPECT_EQ(recordsOf(effect).at("Hue").info.favorited, 0);
+
+    hlc_toggle_favorite_shader_type(hsbType);
+    hlc_toggle_favorite_source_type(5 + 1000);
+    EXPECT_TRUE(service->isFavoriteShaderType(hsbType));
+    EXPECT_TRUE(service->isFavoriteSourceType(1005));
+    hlc_toggle_favorite_shader_type(hsbType);
+    EXPECT_FALSE(service->isFavoriteShaderType(hsbType));
+}
+
+TEST_F(ParameterEntries, OptionalEffectsAreListedMadeOnDemandAndToggled) {
+    int count = -1;
+    HLCOptionalShaderInfo* slots = hlc_get_optional_shaders(effect.c_str(), &count);
+    ASSERT_GT(count, 0);
+    EXPECT_EQ(slots[0].index, 0);
+    EXPECT_FALSE(slots[0].enabled);
+    EXPECT_NE(std::string(slots[0].name), "");
+    hlc_free_name_list(slots, count);
+
+    int first = 0, second = 0;
+    HLCParameterInfo* a = hlc_get_optional_shader_parameters(effect.c_str(), 0, &first);
+    HLCParameterInfo* b = hlc_get_optional_shader_parameters(effect.c_str(), 0, &second);
+    ASSERT_GT(first, 0);
+    ASSERT_EQ(first, second);
+    EXPECT_STREQ(a[0].paramId, b[0].paramId) << "the second call made nothing new";
+    hlc_free_parameter_infos(a, first);
+    hlc_free_parameter_infos(b, second);
+
+    hlc_toggle_optional_shader(effect.c_str(), 0);
+    slots = hlc_get_optional_shaders(effect.c_str(), &count);
+    EXPECT_TRUE(slots[0].enabled);
+    hlc_free_name_list(slots, count);
+
+    LogCapture log;
+    int refused = -1;
+    EXPECT_EQ(hlc_get_optional_shader_parameters(effect.c_str(), count, &refused), nullptr);
+    EXPECT_EQ(refused, 0);
+    hlc_toggle_optional_shader(effect.c_str(), -1);
+    EXPECT_TRUE(log.contains("Bridge", "No optional effect " + std::to_string(count) + " on " + effect));
+    EXPECT_TRUE(log.contains("Bridge", "No optional effect -1 on " + effect));
+}
+
+TEST_F(ParameterEntries, OscillatorSettersReachWaveformOscillatorsOnly) {
+    int count = -1;
+    EXPECT_EQ(hlc_get_oscillators(&count), nullptr) << "every knob has one, none is switched on";
+    EXPECT_EQ(count, 0);
+
+    hlc_set_oscillator_enabled(hue.c_str(), true);
+    hlc_set_oscillator_frequency(hue.c_str(), 2.5f);
+    hlc_set_oscillator_min_output(hue.c_str(), 0.2f);
+    hlc_set_oscillator_max_output(hue.c_str(), 0.8f);
+    hlc_set_oscillator_wave_shape(hue.c_str(), 3);
+    HLCOscillatorInfo* list = hlc_get_oscillators(&count);
+    ASSERT_EQ(count, 1);
+    EXPECT_STREQ(list[0].paramId, hue.c_str());
+    EXPECT_STREQ(list[0].name, "Hue");
+    EXPECT_STREQ(list[0].ownerId, effect.c_str());
+    EXPECT_EQ(list[0].enabled, 1);
+    EXPECT_FLOAT_EQ(list[0].frequency, 2.5f);
+    EXPECT_FLOAT_EQ(list[0].minOutput, 0.2f);
+    EXPECT_FLOAT_EQ(list[0].maxOutput, 0.8f);
+    EXPECT_EQ(list[0].waveShape, 3);
+    EXPECT_FLOAT_EQ(list[0].paramMax, 1.0f);
+    hlc_free_oscillators(list, count);
+    auto waveform = std::dynamic_pointer_cast<WaveformOscillator>(
+        OscillationService::getService()->oscillatorForParameter(registered(hue)));
+    EXPECT_FLOAT_EQ(waveform->waveShape->value, 3.0f);
+    EXPECT_EQ(waveform->frequency->intValue, 2) << "written with mirrors";
+
+    // A value oscillator in its place: the enable switch works, the value setters do not.
+    auto value = std::make_shared<ValueOscillator>(registered(hue));
+    OscillationService::getService()->addOscillator(value);
+    hlc_set_oscillator_frequency(hue.c_str(), 3.5f);
+    hlc_set_oscillator_enabled(hue.c_str(), true);
+    EXPECT_TRUE(value->enabled->boolValue);
+    EXPECT_FLOAT_EQ(waveform->frequency->value, 2.5f);
+    EXPECT_EQ(recordsOf(effect).at("Hue").info.hasOscillator, 0) << "only waveform oscillators count";
+}
+
+TEST_F(ParameterEntries, DriversMatchByNameFromTheCurrentAudioSource) {
+    int count = -1;
+    HLCNamedIndex* drivers = hlc_get_audio_drivers(&count);
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) names.push_back(drivers[i].name);
+    hlc_free_name_list(drivers, count);
+    EXPECT_EQ(names, (std::vector<std::string>{"BPM", "Loudness", "Highs", "Mids", "Lows"}));
+
+    hlc_set_parameter_driver_shift(hue.c_str(), 0.9f);
+    EXPECT_EQ(registered(hue)->driverShift, nullptr) << "no driver: nothing is made";
+    hlc_set_parameter_driver(hue.c_str(), "loudness");
+    EXPECT_EQ(registered(hue)->driver, nullptr) << "names match byte for byte";
+
+    hlc_set_parameter_driver(hue.c_str(), "Loudness");
+    auto& current = AudioSourceService::getService()->currentSource;
+    ASSERT_TRUE(current);
+    EXPECT_EQ(registered(hue)->driver, current->features.loudness);
+    hlc_set_parameter_driver_shift(hue.c_str(), 0.9f);
+    hlc_set_parameter_driver_scale(hue.c_str(), 1.5f);
+    HLCParameterInfo info = recordsOf(effect).at("Hue").info;
+    EXPECT_EQ(info.hasDriver, 1);
+    EXPECT_FLOAT_EQ(info.driverShift, 0.9f);
+    EXPECT_FLOAT_EQ(info.driverScale, 1.5f);
+    EXPECT_EQ(registered(hue)->driverScale->intValue, 1);
+
+    hlc_set_parameter_driver(hue.c_str(), "Nothing like it");
+    EXPECT_EQ(registered(hue)->driver, current->features.loudness) << "no match keeps the driver";
+    hlc_set_parameter_driver(hue.c_str(), "Highs");
+    info = recordsOf(effect).at("Hue").info;
+    EXPECT_FLOAT_EQ(info.driverShift, 0.5f) << "a new driver starts from fresh shift and scale";
+    EXPECT_FLOAT_EQ(info.driverScale, 1.0f);
+
+    // Another current source gives its own feature of the same name.
+    auto other = AudioSourceService::getService()->sourceForId(AudioSourceService::kSystemSourceId);
+    ASSERT_TRUE(other);
+    AudioSourceService::getService()->setCurrentSource(other);
+    hlc_set_parameter_driver(hue.c_str(), "Highs");
+    EXPECT_EQ(registered(hue)->driver, other->features.highs);
+
+    hlc_remove_parameter_driver(hue.c_str());
+    EXPECT_EQ(recordsOf(effect).at("Hue").info.hasDriver, 0);
+    AudioSourceService::getService()->setCurrentSource(nullptr);
+    EXPECT_EQ(hlc_get_audio_drivers(&count), nullptr);
+    EXPECT_EQ(count, 0);
+}
+
+// Reads and writes from three threads while the engine thread runs frame steps over the same node.
+TEST_F(ParameterEntries, CallersOnOtherThreadsGoThroughTheEngineThread) {
+    hlc_set_oscillator_enabled(hue.c_str(), true);
+    hlc_engine_start();
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 3; ++t) {
+        callers.emplace_back([&, t] {
+            for (int i = 0; i < 40; ++i) {
+                hlc_set_parameter_value(hue.c_str(), static_cast<float>(i % 10) / 10.0f);
+                int count = 0;
+                HLCParameterInfo* records = hlc_get_parameters(effect.c_str(), &count);
+                if (count != 4) failed = true;
+                hlc_free_parameter_infos(records, count);
+                HLCOscillatorInfo* oscillators = hlc_get_oscillators(&count);
+                hlc_free_oscillators(oscillators, count);
+                if (t == 0) hlc_set_parameter_driver(hue.c_str(), i % 2 ? "Lows" : "Mids");
+            }
+        });
+    }
+    for (auto& caller : callers) caller.join();
+    EXPECT_FALSE(failed);
+    EXPECT_TRUE(hlc_engine_is_running());
+}

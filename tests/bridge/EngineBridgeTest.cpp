@@ -1,0 +1,476 @@
+// The engine bridge over the real engine, started with the Qt application's own GL share context.
+// epoxy must come before any header that pulls in the system GL declarations.
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QOpenGLContext>
+#include <QSignalSpy>
+#include <QSurfaceFormat>
+#include <QTest>
+#include <QThread>
+#include <QtGui/qopenglcontext_platform.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "bridge/EngineBridge.h"
+#include "engine/api/halcyra_engine.h"
+#include "engine/core/IOSurfaceTextureManager.h"
+#include "tests/support/TestSupport.h"
+
+using halcyra::test::TempDir;
+
+namespace {
+constexpr int hsbType = 1;
+constexpr int plasmaSource = 12;
+
+// Qt's warnings while alive.
+class QtLog {
+public:
+    QtLog() {
+        active = this;
+        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            std::lock_guard lock(active->mutex);
+            active->lines << text;
+        });
+    }
+    ~QtLog() {
+        qInstallMessageHandler(previous);
+        active = nullptr;
+    }
+    bool contains(const QString& text) {
+        std::lock_guard lock(mutex);
+        for (const QString& line : lines)
+            if (line.contains(text)) return true;
+        return false;
+    }
+
+private:
+    static inline QtLog* active = nullptr;
+    QtMessageHandler previous = nullptr;
+    std::mutex mutex;
+    QStringList lines;
+};
+
+class Bridge : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        setenv("HALCYRA_APPDATA", appData.path().c_str(), 1);
+        // The program's recipe: a 3.3 core default format and one share group, set before the app.
+        QSurfaceFormat format;
+        format.setVersion(3, 3);
+        format.setProfile(QSurfaceFormat::CoreProfile);
+        QSurfaceFormat::setDefaultFormat(format);
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        static int argc = 1;
+        static char name[] = "halcyra-bridge-test";
+        static char* argv[] = {name, nullptr};
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    void TearDown() override {
+        if (app) bridge().stop();
+    }
+
+    static EngineBridge& bridge() { return EngineBridge::instance(); }
+    static QString dataPath() { return QString::fromStdString(halcyra::test::dataDir().string()); }
+    static uint64_t shareContext() {
+        auto* glx = QOpenGLContext::globalShareContext()->nativeInterface<QNativeInterface::QGLXContext>();
+        return glx ? reinterpret_cast<uintptr_t>(glx->nativeContext()) : 0;
+    }
+    void startEngine() {
+        ASSERT_NE(shareContext(), 0u) << "Qt made no GLX context";
+        ASSERT_TRUE(bridge().start(shareContext(), dataPath()));
+    }
+
+    TempDir appData;
+    std::unique_ptr<QGuiApplication> app;
+};
+
+// Runs `work` on a thread of its own and joins it.
+template <class F>
+void onWorker(F work) {
+    std::thread(work).join();
+}
+}  // namespace
+
+TEST_F(Bridge, StoppedBridgeGivesTheDefaultsWithoutAskingTheEngine) {
+    EngineBridge& b = bridge();
+    ASSERT_FALSE(b.isRunning());
+    b.stop();  // does nothing, in particular saves nothing
+    EXPECT_FALSE(std::filesystem::exists(appData.path() / "config.json"));
+
+    AudioState audio = b.audioState();
+    EXPECT_FLOAT_EQ(audio.bpm, 120.0f);
+    EXPECT_TRUE(audio.bpmActive);
+    EXPECT_FLOAT_EQ(audio.frequencyScale, 1.0f);
+    EXPECT_FLOAT_EQ(audio.loudnessScale, 1.0f);
+    EXPECT_FLOAT_EQ(audio.frequencyRelease, 0.0f) << "the engine's default would be 0.25";
+    EXPECT_TRUE(audio.bands.isEmpty());
+    EXPECT_TRUE(audio.waveform.isEmpty()) << "the engine would give 256 samples";
+    FileAudioState file = b.fileAudioState();
+    EXPECT_FLOAT_EQ(file.volume, 1.0f);
+    EXPECT_EQ(file.trackIndex, -1);
+    BeatProbe probe = b.beatProbe(QString());
+    EXPECT_EQ(probe.bpm, 0.0);
+    EXPECT_EQ(probe.audioPositionSeconds, -1.0);
+    EXPECT_EQ(probe.videoPositionSeconds, -1.0);
+    EXPECT_EQ(b.outputResolution(), 3);
+    EXPECT_FALSE(b.canUndo());
+    EXPECT_FALSE(b.canRedo());
+    EXPECT_EQ(b.bpm(), 0.0f);
+    EXPECT_EQ(b.engineFps(), 0.0f);
+    EXPECT_FALSE(b.isAudioRunning());
+    EXPECT_TRUE(b.settingString("output.resolution").isEmpty());
+    EXPECT_TRUE(b.parameters("anything").isEmpty());
+    EXPECT_TRUE(b.oscillators().isEmpty());
+    EXPECT_TRUE(b.sampleTracks().isEmpty());
+    EXPECT_FALSE(b.fileSourceState("x").valid);
+    EXPECT_FLOAT_EQ(b.fileSourceState("x").volume, 0.5f);
+    EXPECT_EQ(b.iconSourceState("x").currentIcon, -1);
+    EXPECT_FLOAT_EQ(b.textSourceState("x").x, 0.5f);
+
+    QSignalSpy tapped(&b, &EngineBridge::tapped);
+    b.tapBpm(1.0);
+    EXPECT_EQ(tapped.count(), 0) << "no tap while stopped";
+    EXPECT_FALSE(hlc_engine_is_running());
+}
+
+TEST_F(Bridge, StartsOnceRegistersTheCallbacksOnceAndStartsAgainAfterStop) {
+    startEngine();
+    EXPECT_TRUE(bridge().isRunning());
+    EXPECT_TRUE(hlc_engine_is_running());
+    EXPECT_EQ(bridge().callbackRegistrations(), 6);
+    EXPECT_TRUE(bridge().start(shareContext(), dataPath()));
+    EXPECT_EQ(bridge().callbackRegistrations(), 6) << "a second start does nothing";
+
+    bridge().stop();
+    EXPECT_FALSE(bridge().isRunning());
+    EXPECT_FALSE(hlc_engine_is_running());
+    EXPECT_TRUE(std::filesystem::exists(appData.path() / "config.json")) << "stop saves the configuration";
+
+    startEngine();
+    EXPECT_EQ(bridge().callbackRegistrations(), 12);
+    EXPECT_GT(bridge().outputSize().width(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([] { return bridge().engineFps() > 0.0f; }, 5000));
+}
+
+TEST_F(Bridge, FailedSetUpLeavesTheBridgeStopped) {
+    QSignalSpy changed(&bridge(), &EngineBridge::graphChanged);
+    EXPECT_FALSE(bridge().start(0xdead0000, dataPath()));
+    EXPECT_FALSE(bridge().isRunning());
+    EXPECT_EQ(bridge().callbackRegistrations(), 0);
+    QTest::qWait(50);
+    EXPECT_EQ(changed.count(), 0);
+}
+
+// Every callback, from the engine thread or a worker, reaches its signal on the GUI thread.
+TEST_F(Bridge, CallbacksFromOtherThreadsArriveOnTheGuiThread) {
+    startEngine();
+    EngineBridge& b = bridge();
+    QThread* gui = QThread::currentThread();
+    std::atomic<int> wrongThread{0};
+    QStringList arrived;
+    auto note = [&](const QString& what) {
+        if (QThread::currentThread() != gui) wrongThread++;
+        arrived << what;
+    };
+    QObject receiver;  // lives on the GUI thread: its slots run there
+    QObject::connect(&b, &EngineBridge::graphChanged, &receiver, [&] { note("graph"); });
+    QObject::connect(&b, &EngineBridge::strandsChanged, &receiver, [&] { note("strands"); });
+    QObject::connect(&b, &EngineBridge::libraryChanged, &receiver, [&] { note("library"); });
+    QObject::connect(&b, &EngineBridge::resolutionChanged, &receiver, [&] { note("resolution"); });
+    QObject::connect(&b, &EngineBridge::midiLearned, &receiver,
+                     [&](const QString& id, const QString& descriptor) { note("midi " + id + " " + descriptor); });
+    QObject::connect(&b, &EngineBridge::settingChanged, &receiver, [&](const QString& id) { note("setting " + id); });
+
+    onWorker([] {
+        free(hlc_add_shader(hsbType));                        // the graph callback, on this worker
+        hlc_set_setting_number("audio.beatOffsetFile", 12);  // the settings callback, on the engine thread
+        hlc_set_resolution(1);                                // the resolution callback, on the engine thread
+        EngineBridge::onStrandsUpdated();
+        EngineBridge::onLibraryChanged();
+        EngineBridge::onMidiLearned("Hue-1", "cc 1 7");
+    });
+    EXPECT_TRUE(arrived.isEmpty()) << "nothing is emitted until the GUI loop turns";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return arrived.size() >= 7; }, 5000)) << arrived.join(", ").toStdString();
+    EXPECT_EQ(wrongThread.load(), 0);
+    for (const char* expected : {"graph", "strands", "library", "resolution", "midi Hue-1 cc 1 7",
+                                 "setting audio.beatOffsetFile", "setting output.resolution"})
+        EXPECT_TRUE(arrived.contains(expected)) << expected;
+    EXPECT_LT(arrived.indexOf("strands"), arrived.indexOf("library")) << "in the order they were made";
+    EXPECT_EQ(b.outputResolution(), 1);
+}
+
+TEST_F(Bridge, AGraphChangeMadeOnTheGuiThreadIsEmittedOnALaterTurn) {
+    startEngine();
+    bool insideCall = false;
+    int emittedInside = 0, emitted = 0;
+    QObject receiver;
+    QObject::connect(&bridge(), &EngineBridge::graphChanged, &receiver, [&] {
+        emitted++;
+        if (insideCall) emittedInside++;
+    });
+    insideCall = true;
+    QString id = bridge().addShader(hsbType, QString());
+    EngineBridge::onGraphChanged();  // a callback made right here, on the GUI thread
+    insideCall = false;
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(emitted, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return emitted >= 2; }, 2000));
+    EXPECT_EQ(emittedInside, 0);
+
+    // One undo takes back the effect added inside its own undo group.
+    EXPECT_TRUE(bridge().canUndo());
+    bridge().undo();
+    EXPECT_TRUE(bridge().graphNodes().isEmpty());
+}
+
+TEST_F(Bridge, FrameSharingFollowsTheFirstAndTheLastView) {
+    startEngine();
+    const QString id = bridge().addShaderSource(plasmaSource);
+    const std::string key = id.toStdString();
+    IOSurfaceTextureManager& manager = IOSurfaceTextureManager::instance();
+
+    bridge().acquireFrames(id);
+    bridge().acquireFrames(id);
+    EXPECT_TRUE(manager.hasEntry(key));
+    EXPECT_EQ(bridge().frameShareCount(id), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bridge().frameExchange(id) != nullptr; }, 5000));
+    bridge().releaseFrames(id);
+    EXPECT_TRUE(manager.hasEntry(key)) << "one view still shows it";
+    bridge().releaseFrames(id);
+    EXPECT_FALSE(manager.hasEntry(key));
+    EXPECT_EQ(bridge().frameShareCount(id), 0);
+    bridge().releaseFrames(id);  // more releases than acquisitions: nothing
+    bridge().releaseFrames("never-acquired");
+    EXPECT_EQ(bridge().frameShareCount(id), 0);
+
+    // After stop the count still drops, but the stopped engine is not told.
+    bridge().acquireFrames(id);
+    bridge().stop();
+    bridge().releaseFrames(id);
+    EXPECT_EQ(bridge().frameShareCount(id), 0);
+    EXPECT_TRUE(manager.hasEntry(key));
+}
+
+TEST_F(Bridge, TapsAreEmittedAtOnceWithTheEnginesEstimate) {
+    startEngine();
+    bridge().setBpmMode(1);
+    QSignalSpy tapped(&bridge(), &EngineBridge::tapped);
+    const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    bridge().tapBpm(now - 0.5);
+    ASSERT_EQ(tapped.count(), 1) << "emitted directly, not through the event queue";
+    EXPECT_EQ(tapped.at(0).at(0).toFloat(), 0.0f);
+    auto seconds = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
+    const double before = seconds();
+    bridge().tapBpm(-1.0);  // now, by the steady clock
+    const double after = seconds();
+    ASSERT_EQ(tapped.count(), 2);
+    const float tempo = tapped.at(1).at(0).toFloat();
+    EXPECT_LE(tempo, 60.0 / (before - (now - 0.5)) + 1e-3);
+    EXPECT_GE(tempo, 60.0 / (after - (now - 0.5)) - 1e-3);
+    EXPECT_FLOAT_EQ(bridge().bpm(), tempo);
+}
+
+TEST_F(Bridge, ChainEndIsTheDeepestUnconnectedEffectElseTheFirstFreeSource) {
+    startEngine();
+    EngineBridge& b = bridge();
+    EXPECT_EQ(b.chainEndFor(), QString()) << "empty graph";
+
+    const QString s1 = b.addShaderSource(plasmaSource);
+    const QString s2 = b.addShaderSource(plasmaSource);
+    EXPECT_EQ(b.chainEndFor(), b.graphNodes().at(0).id) << "only sources: the first one listed";
+
+    const QString a = b.addShader(hsbType, s1);
+    const QString bb = b.addShader(hsbType, a);
+    const QString c = b.addShader(hsbType, s2);
+    EXPECT_EQ(b.chainEndFor(), bb) << "S1-A-B beats S2-C";
+
+    b.removeConnectable(bb);
+    EXPECT_EQ(b.chainEndFor(), a) << "equal depths: the effect listed first wins";
+
+    const QList<GraphConnection> edges = b.connections();
+    ASSERT_EQ(edges.size(), 2);
+    EXPECT_EQ(edges.at(0).type, 1) << "source to effect";
+    EXPECT_EQ(edges.at(0).outputSlot, 0);
+}
+
+TEST_F(Bridge, RecordsCarryTheEnginesParametersSettingsAndNodes) {
+    startEngine();
+    EngineBridge& b = bridge();
+    const QString source = b.addShaderSource(plasmaSource);
+    const QString effect = b.addShader(hsbType, source);
+    const QString second = b.addShader(hsbType, QString());
+    const QString link = b.makeConnection(effect, second, 0, 0);
+    for (const GraphConnection& connection : b.connections()) {
+        const int expected = connection.id == link ? 0 : 1;  // effect to effect; source to effect
+        EXPECT_EQ(connection.type, expected) << connection.from.toStdString();
+    }
+    EXPECT_TRUE(b.makeConnection("no-such-node", second, 0, 0).isEmpty());
+
+    QList<GraphNode> nodes = b.graphNodes();
+    ASSERT_EQ(nodes.size(), 3);
+    EXPECT_TRUE(nodes.at(0).isShader);
+    EXPECT_FALSE(nodes.at(2).isShader);
+    EXPECT_FALSE(nodes.at(2).hasAuxOutput);
+    b.setConnectableEnabled(effect, false);
+    b.setConnectablePosition(effect, QPointF(40, 80));
+    nodes = b.graphNodes();
+    EXPECT_FALSE(nodes.at(0).enabled);
+    EXPECT_EQ(nodes.at(0).pos, QPointF(40, 80));
+
+    QList<ParameterInfo> parameters = b.parameters(effect);
+    ASSERT_EQ(parameters.size(), 4);
+    const ParameterInfo& hue = parameters.at(0);
+    EXPECT_EQ(hue.name, "Hue");
+    EXPECT_TRUE(hue.hasOscillator);
+    EXPECT_FLOAT_EQ(hue.driverShift, 0.5f);
+    EXPECT_TRUE(hue.color.isValid());
+    EXPECT_TRUE(hue.stringValue.isEmpty());
+    const QString saturation = parameters.at(1).paramId;
+    b.setParameterValue(saturation, -3.7f);
+    b.setParameterColor(hue.paramId, QColor::fromRgbF(0.25f, 0.5f, 0.75f, 1.0f));
+    b.setParameterDriver(hue.paramId, "Loudness");
+    b.setOscillatorRange(hue.paramId, 0.1f, 0.9f);
+    b.setOscillatorEnabled(hue.paramId, true);
+    const ParameterInfo set = b.parameters(effect).at(1);
+    EXPECT_FLOAT_EQ(set.value, -3.7f);
+    EXPECT_EQ(set.intValue, -3);
+    EXPECT_FALSE(set.boolValue);
+    ParameterInfo after = b.parameters(effect).at(0);
+    EXPECT_NEAR(after.color.greenF(), 0.5, 1e-4);
+    EXPECT_EQ(after.driverName, "Loudness");
+    EXPECT_FLOAT_EQ(after.oscillatorMin, 0.1f);
+    EXPECT_FLOAT_EQ(after.oscillatorMax, 0.9f);
+    QList<OscillatorInfo> oscillators = b.oscillators();
+    ASSERT_EQ(oscillators.size(), 1);
+    EXPECT_EQ(oscillators.at(0).connectableId, effect);
+    EXPECT_TRUE(b.parameters("no-such-node").isEmpty());
+
+    QList<OptionalShaderInfo> optional = b.optionalShaders(effect);
+    ASSERT_FALSE(optional.isEmpty());
+    EXPECT_FALSE(b.optionalShaderParameters(effect, 0).isEmpty());
+    b.toggleOptionalShader(effect, 0);
+    EXPECT_TRUE(b.optionalShaders(effect).at(0).enabled);
+
+    for (const SettingInfo& setting : b.settingSchema()) {
+        SCOPED_TRACE(setting.id.toStdString());
+        EXPECT_EQ(setting.optionValues.size(), setting.optionLabels.size());
+        if (setting.id == "output.resolution") {
+            EXPECT_EQ(setting.kind, 3);
+            EXPECT_EQ(setting.platforms, 3);
+        }
+        if (setting.id == "updates.check") {
+            EXPECT_EQ(setting.platforms, 2) << "offered on one platform only";
+        }
+    }
+
+    CatalogItem text{"Text", "Input", 5, true, true, false};
+    CatalogItem generator{"Plasma", "Generators", 30, true, false, false};
+    CatalogItem filter{"HSB", "Basic", 12, false, false, false};
+    EXPECT_EQ(text.key(), "input:5");
+    EXPECT_EQ(generator.key(), "source:30");
+    EXPECT_EQ(filter.key(), "shader:12");
+}
+
+// Needs the sound server of the test script.
+TEST_F(Bridge, AudioSnapshotsFollowTheCurrentSource) {
+    startEngine();
+    EngineBridge& b = bridge();
+    QList<AudioSourceInfo> sources = b.audioSources();
+    if (sources.size() < 3) GTEST_SKIP() << "no sound server";
+    b.selectAudioSource("file-audio-source");
+    EXPECT_TRUE(b.isAudioRunning());
+    EXPECT_EQ(b.audioSourceName(), "Sample Track");
+    EXPECT_EQ(b.sampleTracks().size(), 3);
+    EXPECT_EQ(b.audioDrivers(), (QStringList{"BPM", "Loudness", "Highs", "Mids", "Lows"}));
+
+    b.selectSampleTrack(0);
+    b.setBpmMode(1);
+    b.setBpmValue(120.0f);
+    b.nudgeBpm(0.7f);
+    b.nudgeBpm(0.7f);
+    AudioState state = b.audioState();
+    EXPECT_EQ(state.sourceType, 1);
+    EXPECT_TRUE(state.sourceRunning);
+    EXPECT_FLOAT_EQ(state.bpm, 120.0f);
+    EXPECT_FLOAT_EQ(state.bpmNudge, 1.0f);
+    EXPECT_EQ(state.bands.size(), 11);
+    EXPECT_EQ(state.waveform.size(), 256);
+    FileAudioState file = b.fileAudioState();
+    EXPECT_TRUE(file.valid);
+    EXPECT_EQ(file.trackIndex, 0);
+    EXPECT_GT(file.duration, 1.0f);
+
+    // The sample track is heard: its analysis moves the meters.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return b.audioState().loudness > 0.0f; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return b.beatProbe(QString()).audioPositionSeconds > 0.5; }, 5000));
+    b.toggleFileAudioPlayback();
+    EXPECT_TRUE(b.fileAudioState().paused);
+    EXPECT_FALSE(b.audioState().bpmActive);
+
+    b.setBpmActive(true);
+    b.selectAudioSource("system-audio-source");
+    EXPECT_EQ(b.audioState().sourceType, 2);
+    EXPECT_FALSE(b.fileAudioState().valid);
+}
+
+// A frame step that hangs: stop gives up after its bound with a log line, and a later start waits
+// for the old engine thread before it starts a new one.
+TEST_F(Bridge, StopWaitsABoundedTimeForAHungEngine) {
+    startEngine();
+    QtLog log;
+    bridge().setStopWaitMs(300);
+    hlc_debug_stall_engine(1500);
+    QTest::qWait(50);  // the stall has begun
+    auto before = std::chrono::steady_clock::now();
+    bridge().stop();
+    auto took = std::chrono::steady_clock::now() - before;
+    EXPECT_FALSE(bridge().isRunning());
+    EXPECT_LT(took, std::chrono::milliseconds(1200)) << "stop did not wait for the whole stall";
+    EXPECT_TRUE(log.contains("Bridge: the engine thread did not stop within 300 ms"));
+
+    // The engine's late callbacks still come through while the application lives.
+    QSignalSpy changed(&bridge(), &EngineBridge::graphChanged);
+    onWorker([] { EngineBridge::onGraphChanged(); });
+    EXPECT_TRUE(changed.wait(1000));
+
+    bridge().setStopWaitMs(5000);
+    startEngine();
+    EXPECT_TRUE(hlc_engine_is_running());
+}
+
+// Callbacks made after the application has gone are dropped, from any thread; a new application
+// receives the callbacks made in its own lifetime only.
+TEST_F(Bridge, CallbacksAfterTheApplicationIsGoneAreDropped) {
+    startEngine();
+    bridge().stop();
+    app.reset();
+    onWorker([] {
+        EngineBridge::onGraphChanged();
+        EngineBridge::onMidiLearned("a", "b");
+        EngineBridge::onSettingChanged("x");
+    });
+    EngineBridge::onResolutionChanged();
+
+    static int argc = 1;
+    static char name[] = "halcyra-bridge-test-again";
+    static char* argv[] = {name, nullptr};
+    app = std::make_unique<QGuiApplication>(argc, argv);
+    QSignalSpy graph(&bridge(), &EngineBridge::graphChanged);
+    QSignalSpy resolution(&bridge(), &EngineBridge::resolutionChanged);
+    QTest::qWait(100);
+    EXPECT_EQ(graph.count(), 0) << "news from before the application never arrives";
+    EXPECT_EQ(resolution.count(), 0);
+    onWorker([] { EngineBridge::onGraphChanged(); });
+    EXPECT_TRUE(graph.wait(1000));
+    EXPECT_EQ(graph.count(), 1);
+}
