@@ -5,6 +5,8 @@
 #include <QMetaObject>
 #include <QtGlobal>
 
+#include <pthread.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -108,6 +110,7 @@ void EngineBridge::stop() {
     // step that hangs cannot hang the GUI.
     auto next = std::make_shared<Stopper>();
     next->thread = std::thread([next] {
+        pthread_setname_np(pthread_self(), "hlc-bridge-stop");
         hlc_save_default_config();
         hlc_engine_stop();
         std::lock_guard lock(next->mutex);

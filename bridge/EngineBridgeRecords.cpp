@@ -87,8 +87,7 @@ QList<SettingInfo> EngineBridge::settingSchema() const {
         setting.optionValues = stringList(info.optionValues, info.optionCount);
         setting.optionLabels = stringList(info.optionLabels, info.optionCount);
         setting.restartOn = info.restart;
-        // The engine lists every setting for every platform this build runs on.
-        setting.platforms = 3;
+        setting.platforms = info.flags;
         return setting;
     });
 }

@@ -417,13 +417,15 @@ typedef struct HLCOptionalShaderInfo {
 /* The parameters of a node's settings, in the settings' order.
  * Thread: engine (handed over). Fails: NULL with count 0. Frees: hlc_free_parameter_infos. */
 HLC_API HLCParameterInfo* hlc_get_parameters(const char* id, int* count);
-/* Frees every string, the option array and then the array; NULL does nothing. Thread: any. */
+/* Frees every string, the option array and then the array; NULL does nothing.
+ * Thread: any. Fails: never. Frees: the records themselves. */
 HLC_API void hlc_free_parameter_infos(HLCParameterInfo* records, int count);
 
 /* The optional effect slots of a node, by index.
  * Thread: engine (handed over). Fails: NULL with count 0. Frees: hlc_free_name_list. */
 HLC_API HLCOptionalShaderInfo* hlc_get_optional_shaders(const char* id, int* count);
-/* Frees the leading string of each record, then the array; NULL does nothing. Thread: any. */
+/* Frees the leading string of each record, then the array; NULL does nothing.
+ * Thread: any. Fails: never. Frees: the records themselves. */
 HLC_API void hlc_free_name_list(void* records, int count);
 
 /* The parameters of the optional effect in slot `index`, which is made first if the slot is empty.
@@ -432,7 +434,8 @@ HLC_API void hlc_free_name_list(void* records, int count);
 HLC_API HLCParameterInfo* hlc_get_optional_shader_parameters(const char* id, int index, int* count);
 
 /* Switches the optional effect of slot `index` on or off, making it when needed. A negative or too
- * large index is refused with a log line. Thread: engine (handed over). Fails: nothing changes. */
+ * large index is refused with a log line. Thread: engine (handed over). Fails: nothing changes.
+ * Frees: nothing. */
 HLC_API void hlc_toggle_optional_shader(const char* id, int index);
 
 /* Value setters. Float: value v, int v truncated, bool v > 0.0001 (NaN and infinities refused).
@@ -486,10 +489,11 @@ typedef struct HLCNamedIndex {
 /* The switched-on waveform oscillators, in no particular order.
  * Thread: engine (handed over). Fails: NULL with count 0. Frees: hlc_free_oscillators. */
 HLC_API HLCOscillatorInfo* hlc_get_oscillators(int* count);
+/* Frees the four strings of each record, then the array; NULL does nothing. Thread: any. */
 HLC_API void hlc_free_oscillators(HLCOscillatorInfo* records, int count);
 
 /* Switches the parameter's oscillator (of any kind) on or off.
- * Thread: engine (handed over). Fails: nothing changes (no parameter or oscillator). */
+ * Thread: engine (handed over). Fails: nothing changes (no parameter or oscillator). Frees: nothing. */
 HLC_API void hlc_set_oscillator_enabled(const char* paramId, bool enabled);
 /* "Frequency", "Min Output", "Max Output" and "Wave Shape" (the integer as a float) of a waveform
  * oscillator, with mirrors. Thread: engine (handed over). Fails: nothing changes for any other
@@ -503,13 +507,15 @@ HLC_API void hlc_set_oscillator_wave_shape(const char* paramId, int shape);
  * Thread: engine (handed over). Fails: NULL with count 0 (no source). Frees: hlc_free_name_list. */
 HLC_API HLCNamedIndex* hlc_get_audio_drivers(int* count);
 /* Drives the parameter by the current source's feature of exactly that name, with fresh "shift"
- * 0.5 and "scale" 1. Thread: engine (handed over). Fails: nothing changes (no source, no match). */
+ * 0.5 and "scale" 1. Thread: engine (handed over). Fails: nothing changes (no source, no match).
+ * Frees: nothing. */
 HLC_API void hlc_set_parameter_driver(const char* paramId, const char* driverName);
 /* The driver's "shift" or "scale", with mirrors. Thread: engine (handed over). Fails: nothing
  * changes without a driver. Frees: nothing. */
 HLC_API void hlc_set_parameter_driver_shift(const char* paramId, float value);
 HLC_API void hlc_set_parameter_driver_scale(const char* paramId, float value);
-/* Drops the driver with its shift and scale. Thread: engine (handed over). Fails: nothing. */
+/* Drops the driver with its shift and scale.
+ * Thread: engine (handed over). Fails: nothing changes. Frees: nothing. */
 HLC_API void hlc_remove_parameter_driver(const char* paramId);
 
 /* ---- Audio and tempo -----------------------------------------------------------------------
@@ -576,20 +582,23 @@ typedef struct HLCBeatProbe {
 } HLCBeatProbe;
 
 /* Every audio source, by id. Thread: engine (handed over). Fails: NULL with count 0.
- * Frees: hlc_free_audio_sources. */
+ * Frees: hlc_free_audio_sources (which accepts NULL). */
 HLC_API HLCAudioSourceInfo* hlc_get_audio_sources(int* count);
 HLC_API void hlc_free_audio_sources(HLCAudioSourceInfo* records, int count);
 
 /* Stops the current source, starts this one and remembers it as "audio.input"; an unknown id is
- * logged ("Tried to get AudioSource ..."). Thread: engine (handed over). Fails: nothing changes. */
+ * logged ("Tried to get AudioSource ..."). Thread: engine (handed over). Fails: nothing changes.
+ * Frees: nothing. */
 HLC_API void hlc_select_audio_source(const char* audioSourceId);
-/* Stops the current source when it runs, else starts it. Thread: engine (handed over). */
+/* Stops the current source when it runs, else starts it.
+ * Thread: engine (handed over). Fails: nothing without a source. Frees: nothing. */
 HLC_API void hlc_toggle_audio_source(void);
 /* The current source's id or name. Thread: engine (handed over). Fails: NULL (no source).
  * Frees: free(). */
 HLC_API char* hlc_get_audio_source_id(void);
 HLC_API char* hlc_get_audio_source_name(void);
-/* Whether a current source exists and is started. Thread: engine (handed over). Fails: false. */
+/* Whether a current source exists and is started.
+ * Thread: engine (handed over). Fails: false. Frees: nothing. */
 HLC_API bool hlc_is_audio_running(void);
 /* The snapshot above. Thread: engine (handed over). Fails: all zero. Frees: nothing. */
 HLC_API HLCAudioState hlc_get_audio_state(void);
@@ -606,7 +615,8 @@ HLC_API void hlc_select_sample_track(int index);
 /* The snapshot above. Thread: engine (handed over). Fails: all zero. Frees: nothing. */
 HLC_API HLCFileAudioState hlc_get_file_audio_state(void);
 /* The player's position (clamped to 0..1) and volume; play or pause (pausing also stops the beat
- * clock). Thread: engine (handed over). Fails: nothing unless the player is current. */
+ * clock). Thread: engine (handed over). Fails: nothing unless the player is current.
+ * Frees: nothing. */
 HLC_API void hlc_set_file_audio_position(float fraction);
 HLC_API void hlc_set_file_audio_volume(float volume);
 HLC_API void hlc_toggle_file_audio_playback(void);
@@ -614,18 +624,23 @@ HLC_API void hlc_toggle_file_audio_playback(void);
 /* The tempo. Thread: engine (handed over). Fails: 120 without a source. Frees: nothing. */
 HLC_API float hlc_get_bpm(void);
 /* A new tempo keeping the beat phase (a beat less than 17 ms away, or less than 0.017 of a period
- * behind, lands at the moment of the call); forgets the taps. A tempo of 0 or less, NaN or infinity
- * is refused with a log line. Thread: engine (handed over). Fails: nothing changes. */
+ * behind, lands at the moment of the call; an anchor ahead of now wraps); forgets the taps. A tempo
+ * of 0 or less, NaN or infinity is refused with a log line.
+ * Thread: engine (handed over). Fails: nothing changes. Frees: nothing. */
 HLC_API void hlc_set_bpm_value(float bpm);
-/* 0 automatic, 1 manual, 2 external (taps refused). Thread: engine (handed over). */
+/* 0 automatic, 1 manual, 2 external (taps refused); not range-checked.
+ * Thread: engine (handed over). Fails: nothing without a source. Frees: nothing. */
 HLC_API void hlc_set_bpm_mode(int mode);
-/* "BPM Locked" (the boolean mirror only). Thread: engine (handed over). */
+/* "BPM Locked" (the boolean mirror only).
+ * Thread: engine (handed over). Fails: nothing without a source. Frees: nothing. */
 HLC_API void hlc_set_bpm_locked(bool locked);
 /* The tempo-tracking switch: the beat clock runs while it is set. hlc_set_bpm_active is the same
- * entry under the bridge's name. Thread: engine (handed over). */
+ * entry under the bridge's name.
+ * Thread: engine (handed over). Fails: nothing without a source. Frees: nothing. */
 HLC_API void hlc_set_bpm_running(bool running);
 HLC_API void hlc_set_bpm_active(bool active);
-/* "BPM Nudge" += delta, clamped to -1..1 (value only). Thread: engine (handed over). */
+/* "BPM Nudge" += delta, clamped to -1..1 (value only; NaN ignored).
+ * Thread: engine (handed over). Fails: nothing without a source. Frees: nothing. */
 HLC_API void hlc_nudge_bpm(float delta);
 /* One tap of tap tempo at `timeSeconds` of the steady clock (CLOCK_MONOTONIC). Returns the
  * estimate, 0 while there is none. Thread: engine (handed over). Fails: 0 (no source, external
@@ -637,7 +652,8 @@ HLC_API HLCBeatProbe hlc_get_beat_probe(const char* fileSourceId);
 
 /* Values of the analysis settings: frequency "Release" and "Scale", the loudness follower's
  * "Release" and "Loudness Scale" (value only), and the smoothing mode (0 exponential, 1 moving
- * average, 2 none, 3 peak hold). Thread: engine (handed over). Fails: nothing changes. */
+ * average, 2 none, 3 peak hold). Thread: engine (handed over). Fails: nothing changes without a
+ * source. Frees: nothing. */
 HLC_API void hlc_set_frequency_release(float value);
 HLC_API void hlc_set_frequency_scale(float value);
 HLC_API void hlc_set_loudness_release(float value);
@@ -648,13 +664,15 @@ HLC_API void hlc_set_smoothing_mode(int mode);
  * Registered like the others; this build has no strand catalogue updates, library fetch or MIDI
  * learning yet, so nothing calls them until those arrive. NULL clears each. */
 
-/* Called with no arguments when the strand catalogue changed. Thread: the engine thread. */
+/* Called with no arguments when the strand catalogue changed, on the engine thread.
+ * Thread: register on the user interface thread. Fails: never. Frees: nothing. */
 HLC_API void hlc_register_strands_updated_callback(void (*callback)(void));
-/* Called with no arguments when the video library's catalogue finished loading. Thread: the
- * library fetch thread. */
+/* Called with no arguments when the video library's catalogue finished loading, on the library
+ * fetch thread. Thread: register on the user interface thread. Fails: never. Frees: nothing. */
 HLC_API void hlc_register_library_changed_callback(void (*callback)(void));
 /* Called with the parameter id and the MIDI descriptor (valid during the call) when MIDI learning
- * bound a control. Thread: the engine thread. */
+ * bound a control, on the engine thread. Thread: register on the user interface thread.
+ * Fails: never. Frees: nothing (the strings stay the engine's). */
 HLC_API void hlc_register_midi_learned_callback(void (*callback)(const char* paramId, const char* descriptor));
 
 /* ---- Per-frame hooks ----------------------------------------------------------------------- */

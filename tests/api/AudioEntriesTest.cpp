@@ -202,6 +202,10 @@ TEST_F(AudioEntries, SampleTracksAndThePlayer) {
     EXPECT_TRUE(state.isFileSource);
     EXPECT_FLOAT_EQ(state.volume, 0.5f);
     EXPECT_GT(state.duration, 1.0f);
+    hlc_set_file_audio_position(0.5f);
+    EXPECT_NEAR(hlc_get_file_audio_state().position, 0.5f, 0.01f);
+    hlc_set_file_audio_position(7.0f);
+    EXPECT_NEAR(hlc_get_file_audio_state().position, 0.0f, 0.01f) << "clamped to the end, which wraps to 0";
 
     hlc_toggle_file_audio_playback();
     EXPECT_TRUE(hlc_get_file_audio_state().paused);

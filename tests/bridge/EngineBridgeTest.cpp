@@ -366,6 +366,10 @@ TEST_F(Bridge, RecordsCarryTheEnginesParametersSettingsAndNodes) {
         EXPECT_EQ(setting.optionValues.size(), setting.optionLabels.size());
         if (setting.id == "output.resolution") {
             EXPECT_EQ(setting.kind, 3);
+            EXPECT_EQ(setting.platforms, 3);
+        }
+        if (setting.id == "updates.check") {
+            EXPECT_EQ(setting.platforms, 2) << "offered on one platform only";
         }
     }
 
@@ -444,7 +448,8 @@ TEST_F(Bridge, StopWaitsABoundedTimeForAHungEngine) {
     EXPECT_TRUE(hlc_engine_is_running());
 }
 
-// Callbacks made after the application has gone are dropped, from any thread.
+// Callbacks made after the application has gone are dropped, from any thread; a new application
+// receives the callbacks made in its own lifetime only.
 TEST_F(Bridge, CallbacksAfterTheApplicationIsGoneAreDropped) {
     startEngine();
     bridge().stop();
@@ -455,5 +460,17 @@ TEST_F(Bridge, CallbacksAfterTheApplicationIsGoneAreDropped) {
         EngineBridge::onSettingChanged("x");
     });
     EngineBridge::onResolutionChanged();
-    SUCCEED() << "no crash, no hang";
+
+    static int argc = 1;
+    static char name[] = "halcyra-bridge-test-again";
+    static char* argv[] = {name, nullptr};
+    app = std::make_unique<QGuiApplication>(argc, argv);
+    QSignalSpy graph(&bridge(), &EngineBridge::graphChanged);
+    QSignalSpy resolution(&bridge(), &EngineBridge::resolutionChanged);
+    QTest::qWait(100);
+    EXPECT_EQ(graph.count(), 0) << "news from before the application never arrives";
+    EXPECT_EQ(resolution.count(), 0);
+    onWorker([] { EngineBridge::onGraphChanged(); });
+    EXPECT_TRUE(graph.wait(1000));
+    EXPECT_EQ(graph.count(), 1);
 }

@@ -83,6 +83,38 @@ static void editGraph(const char* folder) {
     free(link);
 }
 
+/* Reads an effect's parameter records, writes one value and the oscillator's range, and reads the
+ * audio snapshot and tap tempo, all through plain C records. */
+static void tuneParameters(void) {
+    char* effect = hlc_add_shader(1);
+    int count = 0;
+    HLCParameterInfo* parameters = hlc_get_parameters(effect, &count);
+    CHECK(parameters != NULL && count == 4);
+    if (parameters && count > 1) {
+        hlc_set_parameter_value(parameters[1].paramId, -3.7f);
+        hlc_set_oscillator_min_output(parameters[1].paramId, 0.5f);
+    }
+    hlc_free_parameter_infos(parameters, count);
+    parameters = hlc_get_parameters(effect, &count);
+    CHECK(parameters != NULL && parameters[1].intValue == -3 && parameters[1].boolValue == 0);
+    CHECK(parameters != NULL && parameters[1].oscillatorMinOutput == 0.5f);
+    hlc_free_parameter_infos(parameters, count);
+
+    HLCOptionalShaderInfo* optional = hlc_get_optional_shaders(effect, &count);
+    CHECK(optional != NULL && count > 0 && optional[0].index == 0);
+    hlc_free_name_list(optional, count);
+
+    HLCAudioState audio = hlc_get_audio_state();
+    CHECK(audio.waveformCount == 256);
+    hlc_set_bpm_mode(1);
+    CHECK(hlc_tap_bpm_at(50.0) == 0.0f);
+    CHECK(hlc_tap_bpm_at(50.5) == 120.0f);
+    HLCBeatProbe probe = hlc_get_beat_probe(NULL);
+    CHECK(probe.bpm == 120.0 && probe.videoPositionSeconds == -1.0);
+    hlc_remove_connectable(effect);
+    free(effect);
+}
+
 int main(void) {
     char appData[] = "/tmp/halcyra-c-client-XXXXXX";
     if (!mkdtemp(appData)) return 1;
@@ -115,6 +147,7 @@ int main(void) {
     free(counts);
 
     editGraph(appData);
+    tuneParameters();
 
     char workspace[512];
     snprintf(workspace, sizeof workspace, "%s/set.json", appData);
