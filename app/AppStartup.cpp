@@ -1,20 +1,24 @@
 #include "app/AppStartup.h"
 
-#include <QDateTime>
-#include <QDir>
-#include <QSettings>
-#include <QFileInfo>
-#include <QtGlobal>
-
-#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QtGlobal>
+#include <cstdio>
+
 namespace {
 
-QString environment(const char* name) { return qEnvironmentVariable(name); }
+QString environment(const char* name) {
+    return qEnvironmentVariable(name);
+}
 
-bool isLink(const QString& argument) { return argument.startsWith("halcyra:", Qt::CaseInsensitive); }
+bool isLink(const QString& argument) {
+    return argument.startsWith("halcyra:", Qt::CaseInsensitive);
+}
 
 constexpr int kParentsSearched = 5;
 
@@ -94,4 +98,6 @@ QStringList restartArguments(const QStringList& arguments) {
     return kept;
 }
 
-void UrlSink::open(const QUrl& url) { qInfo("[test] not opening %s", url.toString().toLocal8Bit().constData()); }
+void UrlSink::open(const QUrl& url) {
+    qInfo("[test] not opening %s", url.toString().toLocal8Bit().constData());
+}

@@ -14,6 +14,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     hlc_engine_start();
+    std::printf("Halcyra engine: running\n");
+    std::fflush(stdout);
     for (int i = 0; i < seconds; ++i) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         std::printf("Halcyra engine: %.1f frames per second\n", hlc_engine_fps());

@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include <QtGui/qopenglcontext_platform.h>
+
 #include <QDateTime>
 #include <QFile>
 #include <QLabel>
@@ -10,7 +12,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QtGui/qopenglcontext_platform.h>
 
 #include "app/ActionBar.h"
 #include "app/LogPanel.h"

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QSettings>
-
 #include <functional>
 
 #include "bridge/EngineBridge.h"
@@ -11,9 +10,15 @@ namespace {
 
 constexpr int kRestartBit = 2;
 
-bool isStringKind(int kind) { return kind == 3 || kind == 4 || kind == 5; }
-bool isAction(int kind) { return kind == 6; }
-QString prefsKey(const QString& id) { return "prefs/" + id; }
+bool isStringKind(int kind) {
+    return kind == 3 || kind == 4 || kind == 5;
+}
+bool isAction(int kind) {
+    return kind == 6;
+}
+QString prefsKey(const QString& id) {
+    return "prefs/" + id;
+}
 
 // Keys that an earlier release kept in the Qt settings, and how their values read today.
 struct Legacy {
@@ -108,8 +113,12 @@ QString Prefs::string(const QString& id) {
     return info ? instance().value(*info).toString() : QString();
 }
 
-void Prefs::setNumber(const QString& id, double value) { instance().set(id, value); }
-void Prefs::setString(const QString& id, const QString& value) { instance().set(id, value); }
+void Prefs::setNumber(const QString& id, double value) {
+    instance().set(id, value);
+}
+void Prefs::setString(const QString& id, const QString& value) {
+    instance().set(id, value);
+}
 
 void Prefs::set(const QString& id, const QVariant& value) {
     EngineBridge& bridge = EngineBridge::instance();

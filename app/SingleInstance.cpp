@@ -18,8 +18,7 @@ QString SingleInstance::serverNameFor(const QString& dir) {
     return "Halcyra-" + QString::fromLatin1(digest.left(16));
 }
 
-SingleInstance::SingleInstance(const QString& dir, QObject* parent)
-    : QObject(parent), name(serverNameFor(dir)) {
+SingleInstance::SingleInstance(const QString& dir, QObject* parent) : QObject(parent), name(serverNameFor(dir)) {
     QDir().mkpath(dir);
     lock = std::make_unique<QLockFile>(QDir(dir).filePath("halcyra.lock"));
     lock->setStaleLockTime(0);

@@ -3,7 +3,6 @@
 // user-only local socket; a later copy hands its request (a link, or nothing) over as one line and exits.
 #include <QObject>
 #include <QString>
-
 #include <memory>
 
 class QLocalServer;

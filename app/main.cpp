@@ -1,5 +1,8 @@
 // The program's entry: OpenGL and Qt set-up, the single-instance decision, the log files, the data
 // folder, the main window and, after the event loop, an optional restart.
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -9,11 +12,8 @@
 #include <QSocketNotifier>
 #include <QSurfaceFormat>
 #include <QTimer>
-
 #include <csignal>
 #include <memory>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "app/AppStartup.h"
 #include "app/MainWindow.h"

@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QSettings>
-#include <QTextDocument>
 #include <QStackedWidget>
 #include <QSurfaceFormat>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QtTest>
 
 #include "app/LogPanel.h"
@@ -66,9 +66,7 @@ private slots:
         halcyra::uitest::saveForReview(window.grab().toImage(), "main-window");
     }
 
-    void destroyingTheWindowStopsTheEngine() {
-        QVERIFY(!EngineBridge::instance().isRunning());
-    }
+    void destroyingTheWindowStopsTheEngine() { QVERIFY(!EngineBridge::instance().isRunning()); }
 };
 
 int main(int argc, char** argv) {

@@ -7,7 +7,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <csignal>
 
 #include "app/SingleInstance.h"
@@ -17,8 +16,8 @@ namespace {
 // One launched copy of the program, its app-data folder and its log mirror.
 class Program {
 public:
-    Program(const QString& appData, const QStringList& extraArguments = {},
-            const QString& executable = HALCYRA_PROGRAM, const QString& mirror = QString())
+    Program(const QString& appData, const QStringList& extraArguments = {}, const QString& executable = HALCYRA_PROGRAM,
+            const QString& mirror = QString())
         : mirrorPath(mirror.isEmpty() ? QDir(appData).filePath("mirror.log") : mirror) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("HALCYRA_LOG", mirrorPath);
@@ -80,7 +79,8 @@ private slots:
             QTest::qWait(2100);
             const QStringList lines = program.mirror().split('\n', Qt::SkipEmptyParts);
             QVERIFY(lines.size() >= 5);
-            QVERIFY(lines[0].contains(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d \\[engine\\] starting, data path ")));
+            QVERIFY(lines[0].contains(
+                QRegularExpression("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d \\[engine\\] starting, data path ")));
             QVERIFY(lines[0].endsWith(QDir::cleanPath(HALCYRA_DATA_DIR)));
             QVERIFY(lines[1].contains("[engine] running at 1280x720 — "));
             QVERIFY(lines[2].contains("[graph] 0 nodes, 0 connections"));

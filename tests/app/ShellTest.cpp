@@ -15,7 +15,9 @@
 
 namespace {
 
-void makeDataFolder(const QString& path) { QVERIFY(QDir().mkpath(QDir(path).filePath("shaders"))); }
+void makeDataFolder(const QString& path) {
+    QVERIFY(QDir().mkpath(QDir(path).filePath("shaders")));
+}
 
 }  // namespace
 
@@ -42,15 +44,14 @@ private slots:
     }
 
     void commandLine() {
-        const QStringList args = {"halcyra", "halcyra:one", "--appdata", "/tmp/A", "--appdata", "/tmp/B",
-                                  "HALCYRA://strands/two", "--APPDATA", "x"};
+        const QStringList args = {"halcyra", "halcyra:one",           "--appdata", "/tmp/A", "--appdata",
+                                  "/tmp/B",  "HALCYRA://strands/two", "--APPDATA", "x"};
         QCOMPARE(appDataArgument(args), QString("/tmp/A"));
         QCOMPARE(appDataArgument({"halcyra", "--appdata"}), QString());
         QCOMPARE(appDataArgument({"--appdata", "/tmp/A"}), QString());  // the program path is not an option
         QCOMPARE(linkArgument(args), QString("HALCYRA://strands/two"));
         QCOMPARE(linkArgument({"halcyra"}), QString());
-        QCOMPARE(restartArguments(args),
-                 QStringList({"--appdata", "/tmp/A", "--appdata", "/tmp/B", "--APPDATA", "x"}));
+        QCOMPARE(restartArguments(args), QStringList({"--appdata", "/tmp/A", "--appdata", "/tmp/B", "--APPDATA", "x"}));
     }
 
     void serverNamesKeepTheFolderAsItIs() {
@@ -113,7 +114,6 @@ private slots:
         QCOMPARE(changed.count(), 2);
         QCOMPARE(settings.value("prefs/display.nodeHints").toDouble(), 1.0);
     }
-
 };
 
 QTEST_MAIN(ShellTest)
