@@ -1,0 +1,180 @@
+#version 330 core
+// Audio Rain: a night drive seen through a rainy side window. Out of focus, the city streams past
+// in three layers of bokeh whose colours follow the scenery (downtown neon, the warm windows of a
+// residential street, sodium lamps on the highway, tunnel strips); traffic lights glow at the
+// stops, headlights sweep across the glass, lightning flashes behind the skyline. On the glass,
+// drops refract the blurred city and the bigger ones slide down leaving trails.
+//   Simulation values: kickEnv rainDrive highLvl live speed wind dropClock offFar offMid offNear
+//   offCar wDown wRes wHwy wTun sigRed sigGreen sweepX sweepAmp flash flashX blades
+//   Look: rainAmount dropSize trailLength windowFog fogWipe focus bokehSize cityGlow neonMix
+//   traffic streetlights interiorGlow colorTemp saturation hueShift vignette grain direction
+//   kickPunch brightness
+uniform sampler2D tex;
+uniform float audio[256];
+uniform float kickEnv;
+uniform float rainDrive;
+uniform float highLvl;
+uniform float live;
+uniform float speed;
+uniform float wind;
+uniform float dropClock;
+uniform float offFar;
+uniform float offMid;
+uniform float offNear;
+uniform float offCar;
+uniform float wDown;
+uniform float wRes;
+uniform float wHwy;
+uniform float wTun;
+uniform float sigRed;
+uniform float sigGreen;
+uniform float sweepX;
+uniform float sweepAmp;
+uniform float flash;
+uniform float flashX;
+uniform float rainAmount;
+uniform float dropSize;
+uniform float trailLength;
+uniform float windowFog;
+uniform float fogWipe;
+uniform float focus;
+uniform float bokehSize;
+uniform float blades;
+uniform float cityGlow;
+uniform float neonMix;
+uniform float traffic;
+uniform float streetlights;
+uniform float interiorGlow;
+uniform float colorTemp;
+uniform float saturation;
+uniform float hueShift;
+uniform float vignette;
+uniform float grain;
+uniform float direction;
+uniform float kickPunch;
+uniform float brightness;
+uniform float time;
+uniform vec2 dimensions;
+
+in vec2 texCoordVarying;
+out vec4 fragColor;
+
+float hash1(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+vec2 hash2(vec2 p) { return fract(sin(vec2(dot(p, vec2(127.1, 311.7)), dot(p, vec2(269.5, 183.3)))) * 43758.5453); }
+vec3 hue(float h) { return clamp(abs(mod(h * 6.0 + vec3(0.0, 4.0, 2.0), 6.0) - 3.0) - 1.0, 0.0, 1.0); }
+
+// An aperture-shaped disc: a polygon of `blades` sides, softened by the focus.
+float bokeh(vec2 d, float r, float soft)
+{
+    float a = atan(d.y, d.x);
+    float n = max(blades, 3.0);
+    float seg = 6.2831853 / n;
+    float polygon = cos(seg * 0.5) / cos(mod(a + 0.3, seg) - seg * 0.5);
+    float rr = length(d) / (r * mix(1.0, polygon, 0.6));
+    return smoothstep(1.0, 1.0 - soft, rr) * (0.75 + 0.25 * smoothstep(0.6, 1.0, rr));
+}
+
+// One layer of lights scrolling past at `offset`: their colour mixes the four kinds of scenery.
+vec3 lightLayer(vec2 p, float offset, float cell, float r, float soft, float seed)
+{
+    vec3 col = vec3(0.0);
+    float dir = direction > 0.5 ? -1.0 : 1.0;
+    vec2 q = vec2(p.x + offset * dir, p.y) / cell;
+    vec2 id0 = floor(q);
+    for (int dx = -1; dx <= 1; ++dx) {
+        vec2 id = id0 + vec2(dx, 0.0);
+        for (int k = 0; k < 2; ++k) {
+            vec2 h = hash2(id + seed + float(k) * 13.1);
+            vec2 centre = id + vec2(h.x, 0.0) + 0.5 * vec2(0.0, 1.0);
+            centre.y = (h.y - 0.5) * 1.2 + 0.05;
+            float pick = hash1(id * 1.7 + float(k) + seed);
+            // Scenery palettes.
+            vec3 neon = hue(fract(pick * 3.0)) * neonMix + vec3(0.9, 0.9, 1.0) * (1.0 - neonMix) * 0.5;
+            vec3 window = vec3(1.0, 0.7, 0.4) * interiorGlow * 2.0;
+            vec3 sodium = vec3(1.0, 0.55, 0.15) * streetlights;
+            vec3 tunnel = vec3(1.0, 0.6, 0.25) * 1.2;
+            vec3 c = neon * wDown + window * wRes + sodium * wHwy + tunnel * wTun;
+            float on = step(pick, 0.35 + 0.5 * (wDown + wHwy * streetlights * 0.5));
+            if (wTun > 0.5) centre.y = mix(centre.y, 0.4, wTun);
+            float b = bokeh((q - centre) * cell, r, soft);
+            col += c * b * on * (0.6 + 0.4 * h.y);
+        }
+    }
+    return col * cityGlow;
+}
+
+vec3 city(vec2 p)
+{
+    float soft = mix(0.15, 0.6, 1.0 - focus);
+    float size = bokehSize;
+    vec3 col = mix(vec3(0.01, 0.012, 0.03), vec3(0.04, 0.03, 0.06), smoothstep(-0.5, 0.5, p.y));
+    col += vec3(0.1, 0.06, 0.12) * wDown * exp(-abs(p.y - 0.1) * 3.0) * cityGlow;
+    col += vec3(0.25, 0.12, 0.03) * wTun * exp(-abs(p.y - 0.4) * 4.0);
+    col += lightLayer(p, offFar * 2.0, 0.12, 0.018 * size, soft, 1.0) * 0.6;
+    col += lightLayer(p, offMid, 0.3, 0.045 * size, soft, 7.0);
+    col += lightLayer(p, offNear * 0.25, 0.7, 0.1 * size, soft * 1.3, 13.0) * 0.7;
+    // Traffic: tail lights ahead and the car's own reflections.
+    float tailX = fract(offCar * 0.05) * 2.4 - 1.2;
+    col += vec3(1.0, 0.05, 0.04) * bokeh(p - vec2(tailX, -0.22), 0.05 * size, soft) * traffic * 0.8;
+    col += vec3(1.0, 0.05, 0.04) * bokeh(p - vec2(tailX + 0.12, -0.22), 0.05 * size, soft) * traffic * 0.8;
+    // Traffic lights.
+    col += vec3(1.0, 0.08, 0.05) * bokeh(p - vec2(0.45, 0.3), 0.07 * size, soft) * sigRed * 1.5;
+    col += vec3(0.1, 1.0, 0.5) * bokeh(p - vec2(0.45, 0.16), 0.07 * size, soft) * sigGreen * 1.5;
+    // Headlight sweep across the glass.
+    col += vec3(1.0, 0.95, 0.85) * exp(-pow((p.x - sweepX) * 3.0, 2.0)) * exp(-abs(p.y + 0.1) * 2.0) * sweepAmp * (0.6 + kickEnv * kickPunch);
+    // Lightning behind the skyline.
+    col += vec3(0.7, 0.75, 1.0) * flash * exp(-abs(p.x - flashX) * 1.5) * smoothstep(-0.2, 0.6, p.y) * 1.5;
+    return col;
+}
+
+void main()
+{
+    float aspect = dimensions.x / dimensions.y;
+    vec2 uv = texCoordVarying;
+    vec2 p = (uv - 0.5) * vec2(aspect, 1.0);
+    p.y = -p.y;
+    // Drops on the glass: a static layer and sliding drops with trails.
+    vec2 refract = vec2(0.0);
+    float wet = 0.0;
+    float density = clamp(rainAmount * (0.5 + rainDrive), 0.0, 2.5);
+    float tilt = wind * 0.25 * (direction > 0.5 ? -1.0 : 1.0);
+    for (int layer = 0; layer < 2; ++layer) {
+        float scale = (layer == 0 ? 22.0 : 11.0) / dropSize;
+        vec2 q = vec2(p.x + p.y * tilt, p.y) * scale + float(layer) * 17.0;
+        vec2 id = floor(q);
+        vec2 h = hash2(id + float(layer) * 5.3);
+        if (h.x < density * (layer == 0 ? 0.45 : 0.25)) {
+            vec2 centre = id + 0.25 + 0.5 * hash2(id + 3.1);
+            float r = (layer == 0 ? 0.18 : 0.26) * (0.6 + 0.8 * h.y);
+            vec2 d = q - centre;
+            if (layer == 1) {
+                // Sliding: the drop falls through its cell and leaves a trail above it.
+                float fall = fract(dropClock * (0.4 + h.y) * 3.0 + h.x * 7.0);
+                d.y = q.y - (id.y + 1.0 - fall);
+                float trail = smoothstep(0.08, 0.0, abs(d.x)) * step(0.0, d.y) * exp(-d.y / max(trailLength * 0.6, 0.01));
+                wet += trail * 0.5;
+                refract += vec2(d.x, 0.0) * trail * 0.01;
+            }
+            float drop = smoothstep(r, r * 0.8, length(d));
+            refract += -d / r * drop * 0.06 / scale * 10.0;
+            wet += drop;
+        }
+    }
+    vec3 col = city(p + refract * (1.0 + kickEnv * 0.3));
+    // Fog on the glass, wiped clear in a band; drops cut through it.
+    float fog = windowFog * (1.0 - fogWipe * smoothstep(0.3, 0.0, abs(p.y + 0.05))) * (1.0 - clamp(wet, 0.0, 1.0));
+    col = mix(col, vec3(0.08, 0.085, 0.1) + col * 0.3, fog * 0.7);
+    col += vec3(0.6, 0.7, 0.9) * clamp(wet, 0.0, 1.0) * 0.02 * (1.0 + highLvl);
+    // Grade: temperature, saturation, hue, brightness, then vignette and grain.
+    col *= mix(vec3(1.0), colorTemp > 0.0 ? vec3(1.15, 1.0, 0.8) : vec3(0.8, 0.95, 1.2), abs(colorTemp));
+    float grey = dot(col, vec3(0.299, 0.587, 0.114));
+    col = mix(vec3(grey), col, saturation);
+    float a = hueShift * 6.2831853;
+    vec3 k = vec3(0.57735);
+    col = col * cos(a) + cross(k, col) * sin(a) + k * dot(k, col) * (1.0 - cos(a));
+    col *= brightness * (1.0 + kickEnv * kickPunch * 0.15 * live);
+    col = 1.0 - exp(-col * 1.3);
+    col *= 1.0 - vignette * smoothstep(0.4, 1.1, length(p * vec2(0.8, 1.1)));
+    col += (hash1(uv * dimensions + fract(time * 13.0)) - 0.5) * grain * 0.12;
+    fragColor = vec4(col, 1.0);
+}
