@@ -10,8 +10,9 @@ out vec4 fragColor;
 
 vec2 hash2(vec2 p)
 {
-    p = vec2(dot(p, vec2(127.1, 311.7)), dot(p, vec2(269.5, 183.3)));
-    return fract(sin(p) * 43758.5453);
+    vec3 q = fract(p.xyx * vec3(0.1031, 0.1030, 0.0973));
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.xx + q.yz) * q.zy);
 }
 
 // Distance to the nearest cell wall of a drifting cellular field.
@@ -23,7 +24,7 @@ float cells(vec2 p, float t)
         for (int x = -1; x <= 1; ++x) {
             vec2 g = vec2(x, y);
             vec2 o = hash2(i + g);
-            o = 0.5 + 0.45 * sin(t + 6.2831 * o);
+            o = 0.1 + 0.8 * o;
             float d = length(g + o - f);
             if (d < d1) { d2 = d1; d1 = d; } else if (d < d2) d2 = d;
         }
@@ -37,14 +38,14 @@ void main()
     vec3 col = vec3(0.0);
     float transmit = 1.0;
     // Four slices of foam, back to front.
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < 3; ++k) {
         float depth = float(k);
         float scale = 3.0 + depth * 1.7;
         vec2 q = uv * scale + vec2(t * (0.4 + depth * 0.2), -t * 0.3) + depth * 7.3;
         float wall = cells(q, t * 2.0 + depth);
         float film = exp(-wall * 14.0);
         float fill = smoothstep(0.0, 0.6, wall) * 0.15;
-        vec3 tint = mix(vec3(0.35, 0.6, 1.0), vec3(0.8, 0.9, 1.0), depth / 3.0);
+        vec3 tint = mix(vec3(0.35, 0.6, 1.0), vec3(0.8, 0.9, 1.0), depth / 2.0);
         float density = film * 0.55 + fill;
         col += transmit * tint * density;
         transmit *= 1.0 - density * 0.35;

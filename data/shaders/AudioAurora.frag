@@ -24,15 +24,19 @@ uniform vec2 dimensions;
 in vec2 texCoordVarying;
 out vec4 fragColor;
 
+float hash(vec2 p)
+{
+    vec3 q = fract(p.xyx * 0.1031);
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.x + q.y) * q.z);
+}
 vec3 hue(float h) { return clamp(abs(mod(h * 6.0 + vec3(0.0, 4.0, 2.0), 6.0) - 3.0) - 1.0, 0.0, 1.0); }
 float band(int i, int n)
 {
     // The mean of the slice of the lower 160 bins that belongs to ribbon i.
     int from = i * 160 / n;
-    int to = (i + 1) * 160 / n;
-    float sum = 0.0;
-    for (int k = from; k < to; ++k) sum += audio[k];
-    return sum / float(max(to - from, 1));
+    int step = max((i + 1) * 160 / n - from, 4) / 4;
+    return (audio[from] + audio[from + step] + audio[from + 2 * step] + audio[from + 3 * step]) * 0.25;
 }
 
 void main()
@@ -62,7 +66,7 @@ void main()
     }
     // Sky and a few stars.
     vec3 sky = mix(vec3(0.0, 0.015, 0.04), vec3(0.02, 0.05, 0.1), uv.y);
-    float star = pow(fract(sin(dot(floor(texCoordVarying * dimensions * 0.5), vec2(12.9898, 78.233))) * 43758.5453), 200.0);
-    col = sky + star * 0.8 + col * brightness * 0.6;
+    float star = pow(hash(floor(texCoordVarying * dimensions * 0.5)), 200.0);
+    col = sky + star * 0.8 + col * brightness;
     fragColor = vec4(1.0 - exp(-col * 1.3), 1.0);
 }

@@ -26,19 +26,26 @@ void main()
     vec2 p = (texCoordVarying - 0.5) * vec2(dimensions.x / dimensions.y, 1.0);
     int n = int(clamp(dotCount, 5.0, 80.0));
     vec3 col = bgColor.rgb;
+    // The ring's energy from every eighth dot; the light from the five dots nearest in angle.
     float energy = 0.0;
-    for (int i = 0; i < 80; ++i) {
+    for (int i = 0; i < 80; i += 8) {
         if (i >= n) break;
+        energy += audio[int(float(i) / float(n) * 128.0)];
+    }
+    energy /= float((n + 7) / 8);
+    float angle = atan(p.y, p.x) - time * 0.2;
+    int nearest = int(floor(angle / 6.2831853 * float(n) + 0.5));
+    for (int k = -2; k <= 2; ++k) {
+        int i = int(mod(float(nearest + k), float(n)));
         float f = float(i) / float(n);
         float level = audio[int(f * 128.0)];
-        energy += level;
         float a = f * 6.2831853 + time * 0.2;
         float r = ringRadius * (1.0 + level * audioScale * 0.6);
-        vec2 c = vec2(cos(a), sin(a)) * r;
-        float d = length(p - c);
-        col += hue(f + time * 0.03) * dotBrightness * (0.6 + level * 2.0) / (d + 0.004) * 0.1;
+        float d = length(p - vec2(cos(a), sin(a)) * r);
+        float glow = dotBrightness * 0.02 / (d * d + 0.0004);
+        float disc = smoothstep(0.012, 0.006, d);
+        col += hue(f + time * 0.03) * (glow * (0.5 + level * 2.0) + disc * (0.6 + level));
     }
-    energy /= float(n);
     float core = exp(-length(p) / (ringRadius * (0.25 + energy * audioScale * 0.5)));
     col += vec3(0.9, 0.6, 1.0) * core * (0.2 + energy);
     fragColor = vec4(1.0 - exp(-col * 1.2), 1.0);

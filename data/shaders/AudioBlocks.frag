@@ -18,7 +18,13 @@ uniform vec2 dimensions;
 in vec2 texCoordVarying;
 out vec4 fragColor;
 
-float hash(float n) { return fract(sin(n * 12.9898) * 43758.5453); }
+float hash(float n)
+{
+    n = fract(n * 0.1031);
+    n *= n + 33.33;
+    n *= n + n;
+    return fract(n);
+}
 
 void main()
 {

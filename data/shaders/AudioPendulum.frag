@@ -47,7 +47,7 @@ void main()
     vec2 p = (texCoordVarying - 0.5) * vec2(dimensions.x / dimensions.y, 1.0);
     p.y = -p.y;
     int n = int(clamp(count, 4.0, 20.0));
-    float yaw = 0.55 + sin(time * 0.07) * 0.35 * cameraDrift + orbit;
+    float yaw = 0.4 + sin(time * 0.07) * 0.3 * cameraDrift + orbit;
     float cy = cos(yaw), sy = sin(yaw);
     float camDist = 3.2;
     float focusDepth = camDist;
@@ -71,11 +71,12 @@ void main()
         vec3 pp = vec3(pivot.x * cy - pivot.z * sy, pivot.y, pivot.x * sy + pivot.z * cy + camDist);
         vec2 bs = bp.xy * (2.2 / bp.z);
         vec2 ps = pp.xy * (2.2 / pp.z);
-        float radius = 0.045 * (2.2 / bp.z);
+        float radius = 0.055 * (2.2 / bp.z);
         float blur = abs(bp.z - focusDepth) * 0.03 * depthOfField + 0.002;
         threads += smoothstep(0.003 + blur * 0.3, 0.0, segment(p, ps, bs)) * 0.25;
         vec2 d = (p - bs) / radius;
         float r2 = dot(d, d);
+        if (r2 > (1.0 + blur / radius) * (1.0 + blur / radius)) continue;
         float cover = smoothstep(1.0 + blur / radius, 1.0 - blur / radius, sqrt(r2));
         if (cover > 0.0 && bp.z < nearest) {
             nearest = bp.z;
@@ -84,7 +85,7 @@ void main()
             float diffuse = max(dot(normal, lightDir), 0.0);
             float spec = pow(max(dot(reflect(-lightDir, normal), vec3(0.0, 0.0, 1.0)), 0.0), 40.0);
             vec3 brass = vec3(0.85, 0.6, 0.3);
-            vec3 c = brass * (0.08 + diffuse * keyLight) * warm + warm * spec * (0.6 + sparkle * 2.0);
+            vec3 c = brass * (0.12 + diffuse * keyLight * 1.3) * warm + warm * spec * (0.6 + sparkle * 2.0);
             c += vec3(1.0, 0.9, 0.8) * kickEnv * 0.25 * (1.0 - normal.z);
             float fog = 1.0 - exp(-(bp.z - 2.0) * 0.35 * haze);
             ballColour = mix(c, vec3(0.06, 0.06, 0.08), fog);

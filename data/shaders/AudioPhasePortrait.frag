@@ -48,10 +48,11 @@ float segment(vec2 p, vec2 a, vec2 b)
     return length(pa - ba * h);
 }
 
-// Distance to the figure and to the portrait; chunks of eight segments far from p are skipped.
-float figureDistance(vec2 p)
+// Distance to the figure and to the portrait, no further than `reach`: chunks of eight segments
+// whose bounds lie further than the best so far are skipped.
+float figureDistance(vec2 p, float reach)
 {
-    float best = 1.0;
+    float best = reach;
     for (int c = 0; c < 12; ++c) {
         vec2 lo = vec2(1e9), hi = vec2(-1e9);
         for (int j = 0; j < 9; ++j) {
@@ -59,20 +60,18 @@ float figureDistance(vec2 p)
             lo = min(lo, q);
             hi = max(hi, q);
         }
-        vec2 outside = max(max(lo - p, p - hi), 0.0);
-        if (length(outside) > best) continue;
+        if (length(max(max(lo - p, p - hi), 0.0)) > best) continue;
         for (int j = 0; j < 8; ++j) {
-            int k = c * 8 + j;
-            if (k >= 95) break;
+            int k = min(c * 8 + j, 94);
             best = min(best, segment(p, figurePts[k].xy, figurePts[k + 1].xy));
         }
     }
     return best;
 }
 
-float embedDistance(vec2 p)
+float embedDistance(vec2 p, float reach)
 {
-    float best = 1.0;
+    float best = reach;
     for (int c = 0; c < 12; ++c) {
         vec2 lo = vec2(1e9), hi = vec2(-1e9);
         for (int j = 0; j < 9; ++j) {
@@ -80,11 +79,9 @@ float embedDistance(vec2 p)
             lo = min(lo, q);
             hi = max(hi, q);
         }
-        vec2 outside = max(max(lo - p, p - hi), 0.0);
-        if (length(outside) > best) continue;
+        if (length(max(max(lo - p, p - hi), 0.0)) > best) continue;
         for (int j = 0; j < 8; ++j) {
-            int k = c * 8 + j;
-            if (k >= 95) break;
+            int k = min(c * 8 + j, 94);
             best = min(best, segment(p, embedPts[k].xy, embedPts[k + 1].xy));
         }
     }
@@ -102,6 +99,15 @@ void main()
     // The beam: bright core, depth makes the far side dimmer.
     float beam = 0.0;
     for (int pass = 0; pass < 2; ++pass) {
+        // The pass's bounds first: most of the screen is far from the beam.
+        vec2 lo = vec2(1e9), hi = vec2(-1e9);
+        for (int j = 0; j < 29; j += 4) {
+            lo = min(lo, beamPts[pass * 29 + j].xy);
+            hi = max(hi, beamPts[pass * 29 + j].xy);
+        }
+        lo = min(lo, beamPts[pass * 29 + 28].xy);
+        hi = max(hi, beamPts[pass * 29 + 28].xy);
+        if (length(max(max(lo - p, p - hi), 0.0)) > 0.35) continue;
         for (int j = 0; j < 28; ++j) {
             vec3 a = beamPts[pass * 29 + j];
             vec3 b = beamPts[pass * 29 + j + 1];
@@ -112,9 +118,10 @@ void main()
             beam += exp(-d / (px * 14.0)) * 0.04 * along;
         }
     }
-    float trace = exp(-figureDistance(p) / (px * 2.5)) * (0.12 + persistence * 0.3) * figureGain;
-    float halo = exp(-figureDistance(p) / (px * 20.0)) * 0.06 * persistence * figureGain;
-    float embed = embedDistance(p);
+    float figure = figureDistance(p, 0.3);
+    float trace = exp(-figure / (px * 2.5)) * (0.12 + persistence * 0.3) * figureGain;
+    float halo = exp(-figure / (px * 20.0)) * 0.06 * persistence * figureGain;
+    float embed = portraitGain * portrait > 0.001 ? embedDistance(p, 0.3) : 1.0;
     float portraitLight = (exp(-embed / (px * 2.0)) + exp(-embed / (px * 16.0)) * 0.15) * portraitGain * portrait;
 
     // The glass: graticule and a faint bloom of the audio spectrum along the bottom.

@@ -59,12 +59,13 @@ vec3 scene(vec2 p)
     }
     // The fan leaving the right face: twelve rays, each lit by its own band.
     vec2 exitPoint = vec2(0.12, -0.03);
-    for (int i = 0; i < 12; ++i) {
+    float turn = -0.35 * dispersion / 12.0;
+    mat2 rotate = mat2(cos(turn), sin(turn), -sin(turn), cos(turn));
+    vec2 dir = vec2(cos(-0.12 + turn * 0.5), sin(-0.12 + turn * 0.5));
+    for (int i = 0; i < 12; ++i, dir = rotate * dir) {
         float t = (float(i) + 0.5) / 12.0;
         int bin = int(pow(t, 1.8) * 160.0);
         float level = clamp((audio[bin] + audio[bin + 2]) * 0.5 * audioSensitivity, 0.0, 1.5);
-        float angle = -0.12 - t * 0.35 * dispersion;
-        vec2 dir = vec2(cos(angle), sin(angle));
         float a = dot(p - exitPoint, dir);
         if (a > 0.0) {
             float d = lineDistance(p, exitPoint, dir);
@@ -93,7 +94,7 @@ void main()
         // Reflection on the floor, blurred and dimmed with distance from the mirror line.
         vec2 q = vec2(p.x, 2.0 * floorY - p.y);
         float depth = floorY - p.y;
-        col = (scene(q + vec2(0.0, depth * 0.1)) + scene(q - vec2(0.0, depth * 0.1))) * 0.5;
+        col = scene(q + vec2(0.0, depth * 0.05));
         col *= floorGloss * 0.45 * exp(-depth * 5.0);
         col += vec3(0.02, 0.02, 0.03);
     }

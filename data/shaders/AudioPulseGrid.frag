@@ -46,7 +46,7 @@ void main()
             vec2 cell = floor(uv) + vec2(dx, dy);
             float column = mod(cell.x, count);
             float level = clamp(bandLevel(column, count) * audioSensitivity, 0.0, 1.5);
-            float row = fract(sin(cell.y * 91.7 + column * 7.3) * 4375.5);
+            float row = fract((cell.y * 0.618 + column * 0.377) * 7.31);
             float radius = 0.18 * dotSize * (1.0 + level * pulseStrength * (0.6 + 0.4 * row));
             float d = length(uv - cell - 0.5);
             float dot = smoothstep(radius, radius * 0.8, d);

@@ -59,18 +59,29 @@ uniform vec2 dimensions;
 in vec2 texCoordVarying;
 out vec4 fragColor;
 
-float hash1(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
-vec2 hash2(vec2 p) { return fract(sin(vec2(dot(p, vec2(127.1, 311.7)), dot(p, vec2(269.5, 183.3)))) * 43758.5453); }
+float hash1(vec2 p)
+{
+    vec3 q = fract(p.xyx * 0.1031);
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.x + q.y) * q.z);
+}
+vec2 hash2(vec2 p)
+{
+    vec3 q = fract(p.xyx * vec3(0.1031, 0.1030, 0.0973));
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.xx + q.yz) * q.zy);
+}
 vec3 hue(float h) { return clamp(abs(mod(h * 6.0 + vec3(0.0, 4.0, 2.0), 6.0) - 3.0) - 1.0, 0.0, 1.0); }
 
 // An aperture-shaped disc: a polygon of `blades` sides, softened by the focus.
 float bokeh(vec2 d, float r, float soft)
 {
+    if (dot(d, d) > r * r * 1.6) return 0.0;
     float a = atan(d.y, d.x);
     float n = max(blades, 3.0);
     float seg = 6.2831853 / n;
     float polygon = cos(seg * 0.5) / cos(mod(a + 0.3, seg) - seg * 0.5);
-    float rr = length(d) / (r * mix(1.0, polygon, 0.6));
+    float rr = length(d) / (r * mix(1.0, polygon, 0.35));
     return smoothstep(1.0, 1.0 - soft, rr) * (0.75 + 0.25 * smoothstep(0.6, 1.0, rr));
 }
 
@@ -80,13 +91,13 @@ vec3 lightLayer(vec2 p, float offset, float cell, float r, float soft, float see
     vec3 col = vec3(0.0);
     float dir = direction > 0.5 ? -1.0 : 1.0;
     vec2 q = vec2(p.x + offset * dir, p.y) / cell;
-    vec2 id0 = floor(q);
+    vec2 id0 = vec2(floor(q.x), 0.0);
     for (int dx = -1; dx <= 1; ++dx) {
         vec2 id = id0 + vec2(dx, 0.0);
         for (int k = 0; k < 2; ++k) {
             vec2 h = hash2(id + seed + float(k) * 13.1);
             vec2 centre = id + vec2(h.x, 0.0) + 0.5 * vec2(0.0, 1.0);
-            centre.y = (h.y - 0.5) * 1.2 + 0.05;
+            centre.y = (h.y - 0.5) * 0.9 + 0.05;
             float pick = hash1(id * 1.7 + float(k) + seed);
             // Scenery palettes.
             vec3 neon = hue(fract(pick * 3.0)) * neonMix + vec3(0.9, 0.9, 1.0) * (1.0 - neonMix) * 0.5;
@@ -107,7 +118,15 @@ vec3 city(vec2 p)
 {
     float soft = mix(0.15, 0.6, 1.0 - focus);
     float size = bokehSize;
-    vec3 col = mix(vec3(0.01, 0.012, 0.03), vec3(0.04, 0.03, 0.06), smoothstep(-0.5, 0.5, p.y));
+    vec3 col = mix(vec3(0.02, 0.02, 0.04), vec3(0.05, 0.04, 0.08), smoothstep(-0.5, 0.5, p.y));
+    // Light of the city on the low clouds and the wet road below.
+    vec3 ambient = vec3(0.35, 0.15, 0.3) * wDown + vec3(0.3, 0.2, 0.1) * wRes + vec3(0.4, 0.22, 0.06) * wHwy + vec3(0.45, 0.25, 0.08) * wTun;
+    col += ambient * cityGlow * (0.25 * smoothstep(0.0, 0.6, p.y) + 0.3 * exp(-abs(p.y + 0.05) * 5.0));
+    col += ambient * 0.15 * smoothstep(-0.2, -0.5, p.y);
+    // Rain falling outside, slanted by the wind: faint streaks that thicken with the drive.
+    vec2 streak = vec2(p.x * 60.0 + p.y * 60.0 * (0.2 + wind * 0.3), p.y * 3.0 + dropClock * 40.0);
+    float fall = step(0.92, fract(sin(floor(streak.x) * 91.3) * 437.5)) * smoothstep(0.3, 0.0, abs(fract(streak.y + fract(sin(floor(streak.x)) * 43.7)) - 0.5));
+    col += vec3(0.5, 0.55, 0.7) * fall * 0.12 * rainAmount * (0.4 + rainDrive);
     col += vec3(0.1, 0.06, 0.12) * wDown * exp(-abs(p.y - 0.1) * 3.0) * cityGlow;
     col += vec3(0.25, 0.12, 0.03) * wTun * exp(-abs(p.y - 0.4) * 4.0);
     col += lightLayer(p, offFar * 2.0, 0.12, 0.018 * size, soft, 1.0) * 0.6;
@@ -136,6 +155,8 @@ void main()
     // Drops on the glass: a static layer and sliding drops with trails.
     vec2 refract = vec2(0.0);
     float wet = 0.0;
+    float rim = 0.0;
+    float glint = 0.0;
     float density = clamp(rainAmount * (0.5 + rainDrive), 0.0, 2.5);
     float tilt = wind * 0.25 * (direction > 0.5 ? -1.0 : 1.0);
     for (int layer = 0; layer < 2; ++layer) {
@@ -155,16 +176,21 @@ void main()
                 wet += trail * 0.5;
                 refract += vec2(d.x, 0.0) * trail * 0.01;
             }
-            float drop = smoothstep(r, r * 0.8, length(d));
-            refract += -d / r * drop * 0.06 / scale * 10.0;
+            float dist = length(d);
+            float drop = smoothstep(r, r * 0.85, dist);
+            refract += -d / r * drop * 0.6 / scale;
             wet += drop;
+            rim += smoothstep(r * 0.7, r, dist) * drop;
+            glint += smoothstep(r * 0.35, 0.0, length(d - vec2(-0.35, 0.35) * r)) * drop;
         }
     }
     vec3 col = city(p + refract * (1.0 + kickEnv * 0.3));
     // Fog on the glass, wiped clear in a band; drops cut through it.
     float fog = windowFog * (1.0 - fogWipe * smoothstep(0.3, 0.0, abs(p.y + 0.05))) * (1.0 - clamp(wet, 0.0, 1.0));
     col = mix(col, vec3(0.08, 0.085, 0.1) + col * 0.3, fog * 0.7);
-    col += vec3(0.6, 0.7, 0.9) * clamp(wet, 0.0, 1.0) * 0.02 * (1.0 + highLvl);
+    // Drops: a dark rim where the glass bends the light away, a glint of the city on top.
+    col *= 1.0 - clamp(rim, 0.0, 1.0) * 0.55;
+    col += vec3(0.8, 0.85, 1.0) * clamp(glint, 0.0, 1.0) * (0.25 + highLvl * 0.5);
     // Grade: temperature, saturation, hue, brightness, then vignette and grain.
     col *= mix(vec3(1.0), colorTemp > 0.0 ? vec3(1.15, 1.0, 0.8) : vec3(0.8, 0.95, 1.2), abs(colorTemp));
     float grey = dot(col, vec3(0.299, 0.587, 0.114));
@@ -172,7 +198,7 @@ void main()
     float a = hueShift * 6.2831853;
     vec3 k = vec3(0.57735);
     col = col * cos(a) + cross(k, col) * sin(a) + k * dot(k, col) * (1.0 - cos(a));
-    col *= brightness * (1.0 + kickEnv * kickPunch * 0.15 * live);
+    col *= brightness * (1.0 + kickEnv * kickPunch * 0.45 * live);
     col = 1.0 - exp(-col * 1.3);
     col *= 1.0 - vignette * smoothstep(0.4, 1.1, length(p * vec2(0.8, 1.1)));
     col += (hash1(uv * dimensions + fract(time * 13.0)) - 0.5) * grain * 0.12;

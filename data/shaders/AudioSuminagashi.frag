@@ -28,7 +28,13 @@ uniform vec2 dimensions;
 in vec2 texCoordVarying;
 out vec4 fragColor;
 
-vec2 hash2(float n) { return fract(sin(vec2(n * 127.1, n * 311.7)) * 43758.5453); }
+vec2 hash2(vec2 p)
+{
+    vec3 q = fract(p.xyx * vec3(0.1031, 0.1030, 0.0973));
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.xx + q.yz) * q.zy);
+}
+vec2 hash2(float n) { return hash2(vec2(n, n * 1.618 + 0.5)); }
 
 void main()
 {
@@ -44,35 +50,42 @@ void main()
     // Undo the drops, newest first: a drop of radius r at c moved every point outwards so that
     // |p - c|^2 grew by r^2.
     float ring = 0.0;
-    float source = -1.0;
-    for (int i = 0; i < 10; ++i) {
+    float source = 0.0;
+    bool inked = false;
+    for (int i = 0; i < 16; ++i) {
         float n = newest - float(i);
         float age = beats - n;
-        vec2 c = (hash2(n) - 0.5) * vec2(1.2, 0.7);
+        vec2 c = (hash2(n) - 0.5) * vec2(1.3, 0.8);
         float grow = 1.0 - exp(-age * 3.0);
-        float r = (0.09 + 0.05 * hash2(n + 7.0).x) * dropForce * grow * (1.0 + bass * 0.4);
+        float r = (0.1 + 0.07 * hash2(n + 7.0).x) * dropForce * grow * (1.0 + bass * 0.4);
         if (i == 0) r *= 1.0 + beatPulse * kickPunch * 0.25;
         vec2 d = q - c;
         float dist2 = dot(d, d);
         if (dist2 < r * r) {
-            // Inside the newest ink of this drop: remember how far in.
             ring = sqrt(dist2) / max(r, 1e-4);
             source = n;
+            inked = true;
             break;
         }
         q = c + d * sqrt(1.0 - r * r / dist2);
     }
     vec3 paper = vec3(0.93, 0.9, 0.83);
     vec3 col = paper;
-    if (source >= 0.0) {
-        // Alternate sumi and indigo rings; tension sharpens their edges, separation widens the gaps.
-        float bands = ring * (3.0 + separation * 2.0);
-        float stripe = abs(fract(bands) - 0.5) * 2.0;
-        float edge = smoothstep(0.15 + 0.25 * (1.5 - tension), 0.05, stripe - 0.3 * separation + 0.3);
-        bool indigo = mod(source, 3.0) == 1.0;
-        vec3 ink = indigo ? vec3(0.1, 0.16, 0.35) : (mod(source, 3.0) == 2.0 ? vec3(0.55, 0.12, 0.1) : vec3(0.06, 0.06, 0.07));
-        col = mix(paper, ink, edge * 0.85);
+    if (inked) {
+        // Each drop was laid as rings of ink and clear water; tension sharpens their edges,
+        // separation widens the clear gaps.
+        float bands = ring * 4.0;
+        float inkShare = clamp(0.55 - separation * 0.15, 0.15, 0.8);
+        float soft = 0.04 + (1.5 - tension) * 0.08;
+        float ink = smoothstep(inkShare + soft, inkShare - soft, fract(bands + 0.25));
+        float kind = mod(abs(source), 4.0);
+        vec3 tone = kind < 1.0 ? vec3(0.05, 0.05, 0.06) : kind < 2.0 ? vec3(0.09, 0.14, 0.32)
+                  : kind < 3.0 ? vec3(0.06, 0.06, 0.07) : vec3(0.5, 0.12, 0.1);
+        // Ink is darkest at the centre of a band and thins towards its edges.
+        col = mix(paper, tone, ink * (0.75 + 0.2 * sin(bands * 6.2831853)));
     }
+    // Fibres of the paper.
+    col *= 0.97 + 0.03 * hash2(floor(p * 400.0)).x;
     // Shimmer on the water with the highs; the mids tint the paper.
     float s = sin(p.x * 90.0 + time * 3.0) * sin(p.y * 70.0 - time * 2.0);
     col += vec3(0.05) * s * highAvg * shimmer * audioSensitivity;

@@ -34,7 +34,7 @@ void main()
         if (i >= n) break;
         float fi = float(i) / float(max(n - 1, 1));
         float offset = (fi - 0.5) * 0.5;
-        float x = fract(uv.x + float(i) * 0.037 + time * 0.02 * float(i));
+        float x = abs(fract((uv.x + float(i) * 0.037 + time * 0.02 * float(i)) * 0.5) * 2.0 - 1.0);  // mirrored: no seam
         float y = 0.5 + offset + waveAt(x) * 0.3 * amplitude * (1.0 - abs(fi - 0.5)) + sin(uv.x * 6.0 + time + fi * 4.0) * 0.02;
         float d = abs(uv.y - y) * 400.0;
         float core = smoothstep(thickness + 0.8, thickness - 0.8, d);

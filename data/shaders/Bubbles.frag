@@ -18,7 +18,12 @@ uniform float lightIntensity;
 in vec2 texCoordVarying;
 out vec4 fragColor;
 
-vec2 hash2(vec2 p) { return fract(sin(vec2(dot(p, vec2(127.1, 311.7)), dot(p, vec2(269.5, 183.3)))) * 43758.5453); }
+vec2 hash2(vec2 p)
+{
+    vec3 q = fract(p.xyx * vec3(0.1031, 0.1030, 0.0973));
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.xx + q.yz) * q.zy);
+}
 
 // Thin-film colour for a film thickness (in arbitrary units).
 vec3 film(float d) { return 0.5 + 0.5 * cos(6.2831853 * (d * vec3(1.0, 1.15, 1.3) + vec3(0.0, 0.2, 0.4))); }
@@ -30,16 +35,17 @@ void main()
     vec3 col = mix(vec3(0.02, 0.05, 0.09), vec3(0.0, 0.12, 0.2), p.y + 0.5);
     int layers = int(clamp(maxIterations, 4.0, 24.0));
     // Far layers first, so near bubbles cover them.
-    for (int i = 23; i >= 0; --i) {
-        if (i >= layers) continue;
+    for (int i = layers - 1; i >= 0; --i) {
         float z = nearPlane * 0.25 + float(i) * 0.35;
         float scale = 1.0 / z;
         vec2 q = p / scale * 2.0 + vec2(float(i) * 3.7, time * bubbleSpeed * 2.0 + float(i) * 1.3);
         vec2 id = floor(q);
         vec2 h = hash2(id + float(i) * 11.0);
         if (h.x > 0.45) continue;
-        vec2 c = id + 0.5 + (h - 0.5) * 0.5 + vec2(sin(time * bubbleSpeed * 3.0 + h.y * 6.28) * 0.15, 0.0);
+        vec2 c = id + 0.5 + (h - 0.5) * 0.5;
         float r = (0.15 + 0.25 * h.y) * bubbleSize * 1.6;
+        if (length(q - c) > r + 0.16) continue;
+        c.x += sin(time * bubbleSpeed * 3.0 + h.y * 6.28) * 0.15;
         float d = length(q - c) / r;
         if (d < 1.0) {
             float rim = pow(d, 6.0);  // the film shows at the edge, where we look along it
