@@ -1,6 +1,7 @@
 // Frame cost of every audio-reactive generator, Accretion to Clouds, at 1280 x 720, finished on the
 // GPU (llvmpipe under Xvfb here; 40 ms is the ceiling), fed a beating synthetic audio source; and
-// the cost of one audio upload (256 floats of the spectrum row).
+// the cost of one audio upload (256 floats of the spectrum row). The CPU column counts every thread
+// of the process, the rasteriser's included, so it holds on a shared, loaded machine.
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
@@ -70,8 +71,10 @@ BENCHMARK(BM_AudioGeneratorFrame)
     ->Arg(138)->Arg(117)->Arg(168)->Arg(150)->Arg(105)->Arg(17)->Arg(164)->Arg(152)->Arg(155)->Arg(18)->Arg(154)
     ->Arg(189)->Arg(187)->Arg(185)->Arg(169)->Arg(188)->Arg(184)->Arg(186)->Arg(16)->Arg(165)->Arg(116)->Arg(148)
     ->Arg(99)->Arg(27)
+    ->Arg(19)  // Galaxy, the reference of the older generators
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
+    ->MeasureProcessCPUTime()  // llvmpipe's threads included: CPU / cores estimates an idle machine
     ->MinTime(1.0);
 
 void BM_AudioUpload(benchmark::State& state) {

@@ -40,6 +40,7 @@ void main()
         float halfWidth = 0.32 / float(bands);
         vec2 d = vec2(max(abs(uv.x - centre) - halfWidth, 0.0) * dimensions.x / dimensions.y, max(y - h, 0.0));
         float dist = length(d);
+        if (dist * 220.0 / bloomSize > 9.0) continue;
         vec3 c = hue(0.62 - centre * 0.7 + time * 0.01);
         float body = step(dist, px * 0.5) * step(0.0, y);
         float bloom = exp(-dist * 220.0 / bloomSize) * bloomIntensity;

@@ -9,7 +9,7 @@ out vec4 fragColor;
 float spectrumAt(float x)
 {
     float f = clamp(abs(x - 0.5) * 2.0, 0.0, 1.0);  // mirrored: lows in the middle
-    float i = pow(f, 2.4) * 150.0;
+    float i = f * f * sqrt(f) * 150.0;
     int k = int(i);
     return mix(audio[k], audio[k + 1], fract(i));
 }

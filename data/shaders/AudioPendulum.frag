@@ -47,7 +47,7 @@ void main()
     vec2 p = (texCoordVarying - 0.5) * vec2(dimensions.x / dimensions.y, 1.0);
     p.y = -p.y;
     int n = int(clamp(count, 4.0, 20.0));
-    float yaw = 0.4 + sin(time * 0.07) * 0.3 * cameraDrift + orbit;
+    float yaw = 0.3 + sin(time * 0.07) * 0.25 * cameraDrift + orbit;
     float cy = cos(yaw), sy = sin(yaw);
     float camDist = 3.2;
     float focusDepth = camDist;
@@ -59,8 +59,11 @@ void main()
     vec3 ballColour = vec3(0.0);
     float ballCover = 0.0;
     float threads = 0.0;
-    for (int i = 0; i < 20; ++i) {
-        if (i >= n) break;
+    // The pendulum whose pivot projects nearest the pixel's column, and its neighbours: the others
+    // are too far across to touch it.
+    float column = p.x * camDist / (2.2 * cy - p.x * sy);
+    int middle = int(floor(column / 0.12 + float(n - 1) * 0.5 + 0.5));
+    for (int i = max(middle - 3, 0); i <= min(middle + 3, n - 1); ++i) {
         float x = (float(i) - float(n - 1) * 0.5) * 0.12;
         float L = lengths[i] * 0.5;
         float a = angles[i] * 0.9;

@@ -48,44 +48,30 @@ float segment(vec2 p, vec2 a, vec2 b)
     return length(pa - ba * h);
 }
 
-// Distance to the figure and to the portrait, no further than `reach`: chunks of eight segments
-// whose bounds lie further than the best so far are skipped.
-float figureDistance(vec2 p, float reach)
+// Distance to the figure and to the portrait through every second point: the curves are smooth
+// enough, and the software rasteriser pays for every segment of every pixel.
+float figureDistance(vec2 p)
 {
-    float best = reach;
-    for (int c = 0; c < 12; ++c) {
-        vec2 lo = vec2(1e9), hi = vec2(-1e9);
-        for (int j = 0; j < 9; ++j) {
-            vec2 q = figurePts[min(c * 8 + j, 95)].xy;
-            lo = min(lo, q);
-            hi = max(hi, q);
-        }
-        if (length(max(max(lo - p, p - hi), 0.0)) > best) continue;
-        for (int j = 0; j < 8; ++j) {
-            int k = min(c * 8 + j, 94);
-            best = min(best, segment(p, figurePts[k].xy, figurePts[k + 1].xy));
-        }
+    float best = 1e9;
+    vec2 a = figurePts[0].xy;
+    for (int k = 2; k < 96; k += 2) {
+        vec2 b = figurePts[k].xy;
+        best = min(best, segment(p, a, b));
+        a = b;
     }
-    return best;
+    return min(best, segment(p, a, figurePts[95].xy));
 }
 
-float embedDistance(vec2 p, float reach)
+float embedDistance(vec2 p)
 {
-    float best = reach;
-    for (int c = 0; c < 12; ++c) {
-        vec2 lo = vec2(1e9), hi = vec2(-1e9);
-        for (int j = 0; j < 9; ++j) {
-            vec2 q = embedPts[min(c * 8 + j, 95)].xy;
-            lo = min(lo, q);
-            hi = max(hi, q);
-        }
-        if (length(max(max(lo - p, p - hi), 0.0)) > best) continue;
-        for (int j = 0; j < 8; ++j) {
-            int k = min(c * 8 + j, 94);
-            best = min(best, segment(p, embedPts[k].xy, embedPts[k + 1].xy));
-        }
+    float best = 1e9;
+    vec2 a = embedPts[0].xy;
+    for (int k = 2; k < 96; k += 2) {
+        vec2 b = embedPts[k].xy;
+        best = min(best, segment(p, a, b));
+        a = b;
     }
-    return best;
+    return min(best, segment(p, a, embedPts[95].xy));
 }
 
 void main()
@@ -99,29 +85,31 @@ void main()
     // The beam: bright core, depth makes the far side dimmer.
     float beam = 0.0;
     for (int pass = 0; pass < 2; ++pass) {
-        // The pass's bounds first: most of the screen is far from the beam.
-        vec2 lo = vec2(1e9), hi = vec2(-1e9);
-        for (int j = 0; j < 29; j += 4) {
-            lo = min(lo, beamPts[pass * 29 + j].xy);
-            hi = max(hi, beamPts[pass * 29 + j].xy);
-        }
-        lo = min(lo, beamPts[pass * 29 + 28].xy);
-        hi = max(hi, beamPts[pass * 29 + 28].xy);
-        if (length(max(max(lo - p, p - hi), 0.0)) > 0.35) continue;
-        for (int j = 0; j < 28; ++j) {
-            vec3 a = beamPts[pass * 29 + j];
-            vec3 b = beamPts[pass * 29 + j + 1];
+        // The nearest segment of the pass lights the pixel; the head of the sweep is brightest.
+        float best = 1e9;
+        float bestAlong = 0.0;
+        float bestDepth = 0.0;
+        vec3 a = beamPts[pass * 29];
+        for (int j = 0; j < 28; j += 2) {
+            vec3 b = beamPts[pass * 29 + j + 2];
             float d = segment(p, a.xy, b.xy);
-            float depthLight = 1.0 - clamp((a.z + b.z) * 0.25, -0.4, 0.6);
-            float along = float(j) / 28.0;  // the head of the sweep is brightest
-            beam += exp(-d / (px * 1.6)) * depthLight * (0.25 + along * 0.75) * (pass == 0 ? 1.0 : 0.45);
-            beam += exp(-d / (px * 14.0)) * 0.04 * along;
+            if (d < best) {
+                best = d;
+                bestAlong = float(j) / 28.0;
+                bestDepth = a.z + b.z;
+            }
+            a = b;
         }
+        float depthLight = 1.0 - clamp(bestDepth * 0.25, -0.4, 0.6);
+        beam += exp(-best / (px * 1.6)) * depthLight * (0.25 + bestAlong * 0.75) * (pass == 0 ? 1.0 : 0.45);
+        beam += exp(-best / (px * 14.0)) * 0.3 * bestAlong * (pass == 0 ? 1.0 : 0.45);
     }
-    float figure = figureDistance(p, 0.3);
+    float figure = figureDistance(p);
     float trace = exp(-figure / (px * 2.5)) * (0.12 + persistence * 0.3) * figureGain;
     float halo = exp(-figure / (px * 20.0)) * 0.06 * persistence * figureGain;
-    float embed = portraitGain * portrait > 0.001 ? embedDistance(p, 0.3) : 1.0;
+    // A uniform condition: the whole frame skips the portrait while it does not show.
+    float embed = 1.0;
+    if (portraitGain * portrait > 0.001) embed = embedDistance(p);
     float portraitLight = (exp(-embed / (px * 2.0)) + exp(-embed / (px * 16.0)) * 0.15) * portraitGain * portrait;
 
     // The glass: graticule and a faint bloom of the audio spectrum along the bottom.

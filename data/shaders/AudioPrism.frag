@@ -70,7 +70,10 @@ vec3 scene(vec2 p)
         if (a > 0.0) {
             float d = lineDistance(p, exitPoint, dir);
             float spread = 0.004 + a * 0.02 * dispersion;
-            float glow = exp(-d / spread) * (0.3 + level * 1.5) + exp(-d / (spread * 6.0)) * 0.2 * haze * (0.2 + level);
+            float wide = exp(-d / (spread * 6.0));
+            float narrow = wide * wide * wide;
+            narrow *= narrow;  // exp(-d / spread)
+            float glow = narrow * (0.3 + level * 1.5) + wide * 0.2 * haze * (0.2 + level);
             col += spectral(t) * glow * beamPower * 0.8;
         }
     }

@@ -73,15 +73,26 @@ vec2 hash2(vec2 p)
 }
 vec3 hue(float h) { return clamp(abs(mod(h * 6.0 + vec3(0.0, 4.0, 2.0), 6.0) - 3.0) - 1.0, 0.0, 1.0); }
 
-// An aperture-shaped disc: a polygon of `blades` sides, softened by the focus.
+// An aperture-shaped disc: a rounded polygon of `blades` sides, softened by the focus. The side
+// count enters through cos(n a), taken as the real part of the n-th power of the unit direction.
 float bokeh(vec2 d, float r, float soft)
 {
-    if (dot(d, d) > r * r * 1.6) return 0.0;
-    float a = atan(d.y, d.x);
-    float n = max(blades, 3.0);
-    float seg = 6.2831853 / n;
-    float polygon = cos(seg * 0.5) / cos(mod(a + 0.3, seg) - seg * 0.5);
-    float rr = length(d) / (r * mix(1.0, polygon, 0.35));
+    float len = length(d);
+    // cos(n a) from cos a by the Chebyshev recurrence, for the whole and the next side count.
+    float c = d.x / max(len, 1e-6);
+    float t2 = 2.0 * c * c - 1.0;
+    float t3 = 2.0 * c * t2 - c;
+    float t4 = 2.0 * c * t3 - t2;
+    float t5 = 2.0 * c * t4 - t3;
+    float t6 = 2.0 * c * t5 - t4;
+    float t7 = 2.0 * c * t6 - t5;
+    float t8 = 2.0 * c * t7 - t6;
+    float n = clamp(blades, 4.0, 8.0);
+    float whole = floor(n);
+    float below = whole < 4.5 ? t4 : whole < 5.5 ? t5 : whole < 6.5 ? t6 : whole < 7.5 ? t7 : t8;
+    float above = whole < 4.5 ? t5 : whole < 5.5 ? t6 : whole < 6.5 ? t7 : t8;
+    float edge = mix(below, above, n - whole);
+    float rr = len / (r * (1.0 - 0.035 * (1.0 - edge)));
     return smoothstep(1.0, 1.0 - soft, rr) * (0.75 + 0.25 * smoothstep(0.6, 1.0, rr));
 }
 
@@ -91,25 +102,34 @@ vec3 lightLayer(vec2 p, float offset, float cell, float r, float soft, float see
     vec3 col = vec3(0.0);
     float dir = direction > 0.5 ? -1.0 : 1.0;
     vec2 q = vec2(p.x + offset * dir, p.y) / cell;
-    vec2 id0 = vec2(floor(q.x), 0.0);
-    for (int dx = -1; dx <= 1; ++dx) {
-        vec2 id = id0 + vec2(dx, 0.0);
-        for (int k = 0; k < 2; ++k) {
-            vec2 h = hash2(id + seed + float(k) * 13.1);
-            vec2 centre = id + vec2(h.x, 0.0) + 0.5 * vec2(0.0, 1.0);
-            centre.y = (h.y - 0.5) * 0.9 + 0.05;
-            float pick = hash1(id * 1.7 + float(k) + seed);
-            // Scenery palettes.
-            vec3 neon = hue(fract(pick * 3.0)) * neonMix + vec3(0.9, 0.9, 1.0) * (1.0 - neonMix) * 0.5;
-            vec3 window = vec3(1.0, 0.7, 0.4) * interiorGlow * 2.0;
-            vec3 sodium = vec3(1.0, 0.55, 0.15) * streetlights;
-            vec3 tunnel = vec3(1.0, 0.6, 0.25) * 1.2;
-            vec3 c = neon * wDown + window * wRes + sodium * wHwy + tunnel * wTun;
-            float on = step(pick, 0.35 + 0.5 * (wDown + wHwy * streetlights * 0.5));
-            if (wTun > 0.5) centre.y = mix(centre.y, 0.4, wTun);
-            float b = bokeh((q - centre) * cell, r, soft);
-            col += c * b * on * (0.6 + 0.4 * h.y);
+    float x0 = floor(q.x);
+    // Scenery palettes; the neon hue is the light's own.
+    vec3 window = vec3(1.0, 0.7, 0.4) * interiorGlow * 2.0;
+    vec3 sodium = vec3(1.0, 0.55, 0.15) * streetlights;
+    vec3 tunnel = vec3(1.0, 0.6, 0.25) * 1.2;
+    vec3 shared = window * wRes + sodium * wHwy + tunnel * wTun;
+    float share = 0.35 + 0.5 * (wDown + wHwy * streetlights * 0.5);
+    // Two lights per cell in this cell and its neighbours: six candidates, one of which is near.
+    float best = 1e9;
+    vec2 bestOffset = vec2(0.0);
+    float bestPick = 1.0;
+    float bestGain = 0.0;
+    for (int i = 0; i < 6; ++i) {
+        vec2 id = vec2(x0 + float(i / 2 - 1), float(i - (i / 2) * 2));
+        vec2 h = hash2(id + seed);
+        vec2 centre = vec2(id.x + h.x, mix((h.y - 0.5) * 0.9 + 0.05, 0.4, step(0.5, wTun) * wTun));
+        vec2 offsetToLight = (q - centre) * cell;
+        float d2 = dot(offsetToLight, offsetToLight);
+        if (d2 < best) {
+            best = d2;
+            bestOffset = offsetToLight;
+            bestPick = fract(h.x * 7.13 + h.y * 3.71);
+            bestGain = 0.6 + 0.4 * h.y;
         }
+    }
+    if (best < r * r * 1.6 && bestPick < share) {
+        vec3 neon = hue(fract(bestPick * 3.0)) * neonMix + vec3(0.9, 0.9, 1.0) * (1.0 - neonMix) * 0.5;
+        col = (neon * wDown + shared) * bokeh(bestOffset, r, soft) * bestGain;
     }
     return col * cityGlow;
 }
@@ -125,7 +145,8 @@ vec3 city(vec2 p)
     col += ambient * 0.15 * smoothstep(-0.2, -0.5, p.y);
     // Rain falling outside, slanted by the wind: faint streaks that thicken with the drive.
     vec2 streak = vec2(p.x * 60.0 + p.y * 60.0 * (0.2 + wind * 0.3), p.y * 3.0 + dropClock * 40.0);
-    float fall = step(0.92, fract(sin(floor(streak.x) * 91.3) * 437.5)) * smoothstep(0.3, 0.0, abs(fract(streak.y + fract(sin(floor(streak.x)) * 43.7)) - 0.5));
+    vec2 lane = hash2(vec2(floor(streak.x), 3.7));
+    float fall = step(0.92, lane.x) * smoothstep(0.3, 0.0, abs(fract(streak.y + lane.y) - 0.5));
     col += vec3(0.5, 0.55, 0.7) * fall * 0.12 * rainAmount * (0.4 + rainDrive);
     col += vec3(0.1, 0.06, 0.12) * wDown * exp(-abs(p.y - 0.1) * 3.0) * cityGlow;
     col += vec3(0.25, 0.12, 0.03) * wTun * exp(-abs(p.y - 0.4) * 4.0);

@@ -23,6 +23,8 @@ float waveAt(float x)
     return mix(waveform[k], waveform[k + 1], fract(i));
 }
 
+vec3 hueAt(float h) { return clamp(abs(mod(h * 6.0 + vec3(0.0, 4.0, 2.0), 6.0) - 3.0) - 1.0, 0.0, 1.0) * 0.8 + 0.2; }
+
 void main()
 {
     vec2 uv = texCoordVarying;
@@ -39,7 +41,7 @@ void main()
         float d = abs(uv.y - y) * 400.0;
         float core = smoothstep(thickness + 0.8, thickness - 0.8, d);
         float glow = exp(-d / (6.0 * glowIntensity + 1.0)) * glowIntensity * 0.5;
-        vec3 c = 0.5 + 0.5 * cos(colorShift + fi * 3.0 + vec3(0.0, 2.094, 4.188));
+        vec3 c = hueAt((colorShift + fi * 3.0) / 6.2831853);
         col += c * (core + glow);
     }
     fragColor = vec4(1.0 - exp(-col * 1.4), 1.0);

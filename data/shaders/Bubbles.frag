@@ -26,7 +26,12 @@ vec2 hash2(vec2 p)
 }
 
 // Thin-film colour for a film thickness (in arbitrary units).
-vec3 film(float d) { return 0.5 + 0.5 * cos(6.2831853 * (d * vec3(1.0, 1.15, 1.3) + vec3(0.0, 0.2, 0.4))); }
+vec3 film(float d)
+{
+    vec3 t = fract(d * vec3(1.0, 1.15, 1.3) + vec3(0.0, 0.2, 0.4));
+    t = abs(t * 2.0 - 1.0);
+    return t * t * (3.0 - 2.0 * t);  // a smooth triangle wave: cheaper than three cosines
+}
 
 void main()
 {
@@ -48,7 +53,8 @@ void main()
         c.x += sin(time * bubbleSpeed * 3.0 + h.y * 6.28) * 0.15;
         float d = length(q - c) / r;
         if (d < 1.0) {
-            float rim = pow(d, 6.0);  // the film shows at the edge, where we look along it
+            float d2 = d * d;
+            float rim = d2 * d2 * d2;  // the film shows at the edge, where we look along it
             vec2 n = (q - c) / r;
             float thickness = h.x * 3.0 + n.y * 0.8 + time * 0.1;
             vec3 c0 = film(thickness) * colorIntensity * 0.6;
