@@ -16,7 +16,8 @@ const std::vector<ParameterRow> kAccretionRows = {
 AccretionSettings::AccretionSettings(std::string shaderId, nlohmann::json json)
     : TableSettings(std::move(shaderId), std::move(json), "Accretion", kAccretionRows) {}
 
-AccretionShader::AccretionShader(AccretionSettings* settings) : GeneratorShader(settings, "shaders/Accretion"), typedSettings(settings) {}
+AccretionShader::AccretionShader(AccretionSettings* settings)
+    : GeneratorShader(settings, "shaders/Accretion"), typedSettings(settings) {}
 
 void AccretionShader::setUniforms(const ofFbo& input) {
     (void)input;

@@ -7,15 +7,15 @@
 
 namespace {
 
-const std::vector<ParameterRow> kAerogelRows = {
-};
+const std::vector<ParameterRow> kAerogelRows = {};
 
 }  // namespace
 
 AerogelSettings::AerogelSettings(std::string shaderId, nlohmann::json json)
     : TableSettings(std::move(shaderId), std::move(json), "Aerogel", kAerogelRows) {}
 
-AerogelShader::AerogelShader(AerogelSettings* settings) : GeneratorShader(settings, "shaders/Aerogel"), typedSettings(settings) {}
+AerogelShader::AerogelShader(AerogelSettings* settings)
+    : GeneratorShader(settings, "shaders/Aerogel"), typedSettings(settings) {}
 
 void AerogelShader::setUniforms(const ofFbo& input) {
     (void)input;

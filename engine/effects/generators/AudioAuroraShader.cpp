@@ -23,7 +23,8 @@ const std::vector<ParameterRow> kAudioAuroraRows = {
 AudioAuroraSettings::AudioAuroraSettings(std::string shaderId, nlohmann::json json)
     : TableSettings(std::move(shaderId), std::move(json), "AudioAurora", kAudioAuroraRows) {}
 
-AudioAuroraShader::AudioAuroraShader(AudioAuroraSettings* settings) : GeneratorShader(settings, "shaders/AudioAurora"), typedSettings(settings) {}
+AudioAuroraShader::AudioAuroraShader(AudioAuroraSettings* settings)
+    : GeneratorShader(settings, "shaders/AudioAurora"), typedSettings(settings) {}
 
 void AudioAuroraShader::setUniforms(const ofFbo& input) {
     (void)input;

@@ -20,7 +20,8 @@ const std::vector<ParameterRow> kAudioBallRows = {
 AudioBallSettings::AudioBallSettings(std::string shaderId, nlohmann::json json)
     : TableSettings(std::move(shaderId), std::move(json), "AudioBall", kAudioBallRows) {}
 
-AudioBallShader::AudioBallShader(AudioBallSettings* settings) : GeneratorShader(settings, "shaders/AudioBall"), typedSettings(settings) {}
+AudioBallShader::AudioBallShader(AudioBallSettings* settings)
+    : GeneratorShader(settings, "shaders/AudioBall"), typedSettings(settings) {}
 
 void AudioBallShader::setUniforms(const ofFbo& input) {
     (void)input;

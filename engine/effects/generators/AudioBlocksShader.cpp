@@ -18,7 +18,8 @@ const std::vector<ParameterRow> kAudioBlocksRows = {
 AudioBlocksSettings::AudioBlocksSettings(std::string shaderId, nlohmann::json json)
     : TableSettings(std::move(shaderId), std::move(json), "AudioBlocks", kAudioBlocksRows) {}
 
-AudioBlocksShader::AudioBlocksShader(AudioBlocksSettings* settings) : GeneratorShader(settings, "shaders/AudioBlocks"), typedSettings(settings) {}
+AudioBlocksShader::AudioBlocksShader(AudioBlocksSettings* settings)
+    : GeneratorShader(settings, "shaders/AudioBlocks"), typedSettings(settings) {}
 
 void AudioBlocksShader::setUniforms(const ofFbo& input) {
     (void)input;

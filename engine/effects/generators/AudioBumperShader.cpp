@@ -20,7 +20,8 @@ const std::vector<ParameterRow> kAudioBumperRows = {
 AudioBumperSettings::AudioBumperSettings(std::string shaderId, nlohmann::json json, std::string name)
     : TableSettings(std::move(shaderId), std::move(json), std::move(name), kAudioBumperRows) {}
 
-AudioBumperShader::AudioBumperShader(AudioBumperSettings* settings) : GeneratorShader(settings, "shaders/AudioBumper"), typedSettings(settings) {}
+AudioBumperShader::AudioBumperShader(AudioBumperSettings* settings)
+    : GeneratorShader(settings, "shaders/AudioBumper"), typedSettings(settings) {}
 
 void AudioBumperShader::setUniforms(const ofFbo& input) {
     (void)input;

@@ -23,7 +23,8 @@ const std::vector<ParameterRow> kAudioCymaticsRows = {
 AudioCymaticsSettings::AudioCymaticsSettings(std::string shaderId, nlohmann::json json)
     : TableSettings(std::move(shaderId), std::move(json), "AudioCymatics", kAudioCymaticsRows) {}
 
-AudioCymaticsShader::AudioCymaticsShader(AudioCymaticsSettings* settings) : GeneratorShader(settings, "shaders/AudioCymatics"), typedSettings(settings) {}
+AudioCymaticsShader::AudioCymaticsShader(AudioCymaticsSettings* settings)
+    : GeneratorShader(settings, "shaders/AudioCymatics"), typedSettings(settings) {}
 
 void AudioCymaticsShader::setUniforms(const ofFbo& input) {
     (void)input;

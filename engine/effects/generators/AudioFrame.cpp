@@ -37,10 +37,18 @@ std::vector<float> AudioFrame::waveform() const {
     return source ? source->features.smoothedWaveformRow : std::vector<float>();
 }
 
-float AudioFrame::lows() const { return source ? source->features.lows->value : 0.0f; }
-float AudioFrame::highs() const { return source ? source->features.highs->value : 0.0f; }
-float AudioFrame::beatPulse() const { return source ? source->features.pulse->value : 0.0f; }
-float AudioFrame::tempo() const { return source ? source->features.bpm->value : 120.0f; }
+float AudioFrame::lows() const {
+    return source ? source->features.lows->value : 0.0f;
+}
+float AudioFrame::highs() const {
+    return source ? source->features.highs->value : 0.0f;
+}
+float AudioFrame::beatPulse() const {
+    return source ? source->features.pulse->value : 0.0f;
+}
+float AudioFrame::tempo() const {
+    return source ? source->features.bpm->value : 120.0f;
+}
 
 void AudioFrame::upload(const ofShader& program, const char* name, int rowIndex) const {
     if (source) program.setUniform1fv(name, row(rowIndex), kRowLength);

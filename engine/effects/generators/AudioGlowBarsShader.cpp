@@ -21,7 +21,8 @@ const std::vector<ParameterRow> kAudioGlowBarsRows = {
 AudioGlowBarsSettings::AudioGlowBarsSettings(std::string shaderId, nlohmann::json json)
     : TableSettings(std::move(shaderId), std::move(json), "AudioGlowBars", kAudioGlowBarsRows) {}
 
-AudioGlowBarsShader::AudioGlowBarsShader(AudioGlowBarsSettings* settings) : GeneratorShader(settings, "shaders/AudioGlowBars"), typedSettings(settings) {}
+AudioGlowBarsShader::AudioGlowBarsShader(AudioGlowBarsSettings* settings)
+    : GeneratorShader(settings, "shaders/AudioGlowBars"), typedSettings(settings) {}
 
 void AudioGlowBarsShader::setUniforms(const ofFbo& input) {
     (void)input;

@@ -23,9 +23,11 @@ const std::vector<ParameterRow> kAudioGraphRows = {
 }  // namespace
 
 AudioGraphSettings::AudioGraphSettings(std::string shaderId, nlohmann::json json)
-    : TableSettings(std::move(shaderId), std::move(json), "AudioGraph", kAudioGraphRows, OscillatorOrder::AfterAllParameters) {}
+    : TableSettings(std::move(shaderId), std::move(json), "AudioGraph", kAudioGraphRows,
+                    OscillatorOrder::AfterAllParameters) {}
 
-AudioGraphShader::AudioGraphShader(AudioGraphSettings* settings) : GeneratorShader(settings, "shaders/AudioGraph"), typedSettings(settings) {}
+AudioGraphShader::AudioGraphShader(AudioGraphSettings* settings)
+    : GeneratorShader(settings, "shaders/AudioGraph"), typedSettings(settings) {}
 
 namespace {
 

@@ -8,7 +8,8 @@
 AudioMountainsSettings::AudioMountainsSettings(std::string shaderId, nlohmann::json json, std::string name)
     : ShaderSettings(std::move(shaderId), json, std::move(name)) {}
 
-AudioMountainsShader::AudioMountainsShader(AudioMountainsSettings* settings) : GeneratorShader(settings, "shaders/AudioMountains"), typedSettings(settings) {
+AudioMountainsShader::AudioMountainsShader(AudioMountainsSettings* settings)
+    : GeneratorShader(settings, "shaders/AudioMountains"), typedSettings(settings) {
     sendsInputTexture = false;
 }
 

@@ -19,7 +19,8 @@ const std::vector<ParameterRow> kAudioOscillatorRows = {
 AudioOscillatorSettings::AudioOscillatorSettings(std::string shaderId, nlohmann::json json)
     : TableSettings(std::move(shaderId), std::move(json), "AudioOscillator", kAudioOscillatorRows) {}
 
-AudioOscillatorShader::AudioOscillatorShader(AudioOscillatorSettings* settings) : GeneratorShader(settings, "shaders/AudioOscillator"), typedSettings(settings) {}
+AudioOscillatorShader::AudioOscillatorShader(AudioOscillatorSettings* settings)
+    : GeneratorShader(settings, "shaders/AudioOscillator"), typedSettings(settings) {}
 
 void AudioOscillatorShader::setAudioUniform(const float* samples, int count) {
     if (!samples || count <= 0) return;

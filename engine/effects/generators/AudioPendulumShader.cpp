@@ -31,7 +31,8 @@ const std::vector<ParameterRow> kAudioPendulumRows = {
 AudioPendulumSettings::AudioPendulumSettings(std::string shaderId, nlohmann::json json)
     : TableSettings(std::move(shaderId), std::move(json), "AudioPendulum", kAudioPendulumRows) {}
 
-AudioPendulumShader::AudioPendulumShader(AudioPendulumSettings* settings) : GeneratorShader(settings, "shaders/AudioPendulum"), typedSettings(settings) {}
+AudioPendulumShader::AudioPendulumShader(AudioPendulumSettings* settings)
+    : GeneratorShader(settings, "shaders/AudioPendulum"), typedSettings(settings) {}
 
 void AudioPendulumState::update(float t, float dt, const float* spectrum, const float* history, float sensitivity,
                                 float swingAmount, float kickPunch, float pendulums) {

@@ -3,11 +3,11 @@
 // lengths swing at slightly different rates, drift in and out of line and form travelling patterns.
 // Program "shaders/AudioPendulum". AudioPendulumState turns the audio into the swing: bass lifts it
 // through a damped spring, kicks punch the spring, mids speed the common clock, highs sparkle.
+#include <array>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 
-#include <array>
 #include "engine/effects/generators/AudioFrame.h"
 #include "engine/effects/generators/GeneratorShader.h"
 #include "engine/effects/generators/TableSettings.h"

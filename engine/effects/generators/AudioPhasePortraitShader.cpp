@@ -32,7 +32,8 @@ const std::vector<ParameterRow> kAudioPhasePortraitRows = {
 AudioPhasePortraitSettings::AudioPhasePortraitSettings(std::string shaderId, nlohmann::json json)
     : TableSettings(std::move(shaderId), std::move(json), "AudioPhasePortrait", kAudioPhasePortraitRows) {}
 
-AudioPhasePortraitShader::AudioPhasePortraitShader(AudioPhasePortraitSettings* settings) : GeneratorShader(settings, "shaders/AudioPhasePortrait"), typedSettings(settings) {}
+AudioPhasePortraitShader::AudioPhasePortraitShader(AudioPhasePortraitSettings* settings)
+    : GeneratorShader(settings, "shaders/AudioPhasePortrait"), typedSettings(settings) {}
 
 namespace {
 
@@ -195,7 +196,8 @@ void AudioPhasePortraitState::update(float t, float dt, const float* spectrum, c
             if (g < 0.0f) g += 1.0f;
             float offset = 0.0f;
             if (rmsLast >= 0.0001f) {
-                const float v = std::clamp(readHistory(smoothed, std::min(g * 255.0f, 255.0f) + 768.0f) / rmsLast, -2.0f, 2.0f);
+                const float v =
+                    std::clamp(readHistory(smoothed, std::min(g * 255.0f, 255.0f) + 768.0f) / rmsLast, -2.0f, 2.0f);
                 offset = std::clamp(waveJitter * 0.004f * v * 0.5f, -0.004f, 0.004f);
             }
             pts[j * 3] -= dy / len * offset;
@@ -220,8 +222,8 @@ void AudioPhasePortraitState::update(float t, float dt, const float* spectrum, c
         }
     }
     if (crossing >= 0) {
-        const float start =
-            static_cast<float>(crossing - 1) - smoothed[crossing - 1] / (smoothed[crossing] - smoothed[crossing - 1] + 1e-12f);
+        const float start = static_cast<float>(crossing - 1) -
+                            smoothed[crossing - 1] / (smoothed[crossing] - smoothed[crossing - 1] + 1e-12f);
         double squares = 0.0;
         for (int h = 0; h < kEmbedPoints; ++h) {
             const float v = readHistory(smoothed, start + h * period / 95.0f);
@@ -245,7 +247,8 @@ void AudioPhasePortraitState::update(float t, float dt, const float* spectrum, c
                                (e[h][2] - e[h - 1][2]) * (e[h][2] - e[h - 1][2]));
         const float* a = e[0];
         const float* z = e[kEmbedPoints - 1];
-        const float gap = std::sqrt((a[0] - z[0]) * (a[0] - z[0]) + (a[1] - z[1]) * (a[1] - z[1]) + (a[2] - z[2]) * (a[2] - z[2]));
+        const float gap =
+            std::sqrt((a[0] - z[0]) * (a[0] - z[0]) + (a[1] - z[1]) * (a[1] - z[1]) + (a[2] - z[2]) * (a[2] - z[2]));
         closure = smoothUnit((gap / peak - 0.2f) / -0.15f) * smoothUnit((total / peak - 14.0f) / -5.0f);
         for (int h = 0; h < kEmbedPoints; ++h)
             curve.project(e[h][0] * 0.3f * size, e[h][1] * 0.3f * size, e[h][2] * 0.3f * size, embedPts.data() + h * 3);

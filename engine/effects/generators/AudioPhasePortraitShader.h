@@ -3,11 +3,11 @@
 // sweeps a rotating Lissajous figure whose shape follows the bands, the whole figure shows as a faint
 // trace, and while the sound is periodic a delay embedding of one period of it (its phase portrait)
 // appears. Program "shaders/AudioPhasePortrait"; AudioPhasePortraitState computes the three point sets.
+#include <array>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 
-#include <array>
 #include "engine/effects/generators/AudioFrame.h"
 #include "engine/effects/generators/GeneratorShader.h"
 #include "engine/effects/generators/TableSettings.h"

@@ -27,7 +27,8 @@ const std::vector<ParameterRow> kAudioPrismRows = {
 AudioPrismSettings::AudioPrismSettings(std::string shaderId, nlohmann::json json)
     : TableSettings(std::move(shaderId), std::move(json), "AudioPrism", kAudioPrismRows) {}
 
-AudioPrismShader::AudioPrismShader(AudioPrismSettings* settings) : GeneratorShader(settings, "shaders/AudioPrism"), typedSettings(settings) {}
+AudioPrismShader::AudioPrismShader(AudioPrismSettings* settings)
+    : GeneratorShader(settings, "shaders/AudioPrism"), typedSettings(settings) {}
 
 void AudioPrismShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> output) {
     frameDt = clock.advance(TimeParameters::instance().time->value);

@@ -23,7 +23,8 @@ const std::vector<ParameterRow> kAudioPulseGridRows = {
 AudioPulseGridSettings::AudioPulseGridSettings(std::string shaderId, nlohmann::json json)
     : TableSettings(std::move(shaderId), std::move(json), "AudioPulseGrid", kAudioPulseGridRows) {}
 
-AudioPulseGridShader::AudioPulseGridShader(AudioPulseGridSettings* settings) : GeneratorShader(settings, "shaders/AudioPulseGrid"), typedSettings(settings) {}
+AudioPulseGridShader::AudioPulseGridShader(AudioPulseGridSettings* settings)
+    : GeneratorShader(settings, "shaders/AudioPulseGrid"), typedSettings(settings) {}
 
 void AudioPulseGridShader::setUniforms(const ofFbo& input) {
     (void)input;

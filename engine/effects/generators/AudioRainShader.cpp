@@ -51,7 +51,8 @@ const std::vector<ParameterRow> kAudioRainRows = {
 AudioRainSettings::AudioRainSettings(std::string shaderId, nlohmann::json json)
     : TableSettings(std::move(shaderId), std::move(json), "AudioRain", kAudioRainRows) {}
 
-AudioRainShader::AudioRainShader(AudioRainSettings* settings) : GeneratorShader(settings, "shaders/AudioRain"), typedSettings(settings) {}
+AudioRainShader::AudioRainShader(AudioRainSettings* settings)
+    : GeneratorShader(settings, "shaders/AudioRain"), typedSettings(settings) {}
 
 namespace {
 
@@ -152,8 +153,10 @@ void AudioRainState::update(float dt, const float* spectrum, const float* histor
     const float p = routePos;
     auto s = [p](float a, float b) { return smoothUnit((p - a) / (b - a)); };
     const float lights = (wDown + wRes) * c.redLights;
-    sigRed = std::max(s(36.4f, 37.6f) * (1.0f - s(47.4f, 48.6f)), s(96.4f, 97.6f) * (1.0f - s(106.4f, 107.6f))) * lights;
-    sigGreen = std::max(s(47.5f, 48.5f) * (1.0f - s(52.0f, 53.0f)), s(106.5f, 107.5f) * (1.0f - s(111.0f, 112.0f))) * lights;
+    sigRed =
+        std::max(s(36.4f, 37.6f) * (1.0f - s(47.4f, 48.6f)), s(96.4f, 97.6f) * (1.0f - s(106.4f, 107.6f))) * lights;
+    sigGreen =
+        std::max(s(47.5f, 48.5f) * (1.0f - s(52.0f, 53.0f)), s(106.5f, 107.5f) * (1.0f - s(111.0f, 112.0f))) * lights;
     const float stop =
         std::max(s(39.2f, 40.8f) * (1.0f - s(47.7f, 49.3f)), s(99.2f, 100.8f) * (1.0f - s(106.7f, 108.3f))) * lights;
 
@@ -222,20 +225,48 @@ void AudioRainShader::setUniforms(const ofFbo& input) {
     AudioFrame().uploadAlways(p);
     const AudioRainState& r = state;
     const std::pair<const char*, float> values[] = {
-        {"kickEnv", r.kickEnv}, {"rainDrive", r.rainDrive}, {"highLvl", r.highLvl}, {"live", r.liveSmooth},
-        {"speed", r.speed}, {"wind", r.wind}, {"dropClock", r.dropClock}, {"offFar", r.offFar},
-        {"offMid", r.offMid}, {"offNear", r.offNear}, {"offCar", r.offCar}, {"wDown", r.wDown},
-        {"wRes", r.wRes}, {"wHwy", r.wHwy}, {"wTun", r.wTun}, {"sigRed", r.sigRed},
-        {"sigGreen", r.sigGreen}, {"sweepX", r.sweepX}, {"sweepAmp", r.sweepAmp}, {"flash", r.flash},
-        {"flashX", r.flashX}, {"rainAmount", s.value("Rain Amount")}, {"dropSize", s.value("Drop Size")},
-        {"trailLength", s.value("Trail Length")}, {"windowFog", s.value("Window Fog")},
-        {"fogWipe", s.value("Fog Wipe")}, {"focus", s.value("Focus")}, {"bokehSize", s.value("Bokeh Size")},
-        {"blades", r.blades}, {"cityGlow", s.value("City Glow")}, {"neonMix", s.value("Neon Mix")},
-        {"traffic", s.value("Traffic")}, {"streetlights", s.value("Streetlights")},
-        {"interiorGlow", s.value("Interior Glow")}, {"colorTemp", s.value("Color Temperature")},
-        {"saturation", s.value("Saturation")}, {"hueShift", s.value("Hue Shift")}, {"vignette", s.value("Vignette")},
-        {"grain", s.value("Film Grain")}, {"direction", s.boolValue("Direction") ? 1.0f : 0.0f},
-        {"kickPunch", s.value("Kick Punch")}, {"brightness", s.value("Brightness")},
+        {"kickEnv", r.kickEnv},
+        {"rainDrive", r.rainDrive},
+        {"highLvl", r.highLvl},
+        {"live", r.liveSmooth},
+        {"speed", r.speed},
+        {"wind", r.wind},
+        {"dropClock", r.dropClock},
+        {"offFar", r.offFar},
+        {"offMid", r.offMid},
+        {"offNear", r.offNear},
+        {"offCar", r.offCar},
+        {"wDown", r.wDown},
+        {"wRes", r.wRes},
+        {"wHwy", r.wHwy},
+        {"wTun", r.wTun},
+        {"sigRed", r.sigRed},
+        {"sigGreen", r.sigGreen},
+        {"sweepX", r.sweepX},
+        {"sweepAmp", r.sweepAmp},
+        {"flash", r.flash},
+        {"flashX", r.flashX},
+        {"rainAmount", s.value("Rain Amount")},
+        {"dropSize", s.value("Drop Size")},
+        {"trailLength", s.value("Trail Length")},
+        {"windowFog", s.value("Window Fog")},
+        {"fogWipe", s.value("Fog Wipe")},
+        {"focus", s.value("Focus")},
+        {"bokehSize", s.value("Bokeh Size")},
+        {"blades", r.blades},
+        {"cityGlow", s.value("City Glow")},
+        {"neonMix", s.value("Neon Mix")},
+        {"traffic", s.value("Traffic")},
+        {"streetlights", s.value("Streetlights")},
+        {"interiorGlow", s.value("Interior Glow")},
+        {"colorTemp", s.value("Color Temperature")},
+        {"saturation", s.value("Saturation")},
+        {"hueShift", s.value("Hue Shift")},
+        {"vignette", s.value("Vignette")},
+        {"grain", s.value("Film Grain")},
+        {"direction", s.boolValue("Direction") ? 1.0f : 0.0f},
+        {"kickPunch", s.value("Kick Punch")},
+        {"brightness", s.value("Brightness")},
     };
     for (const auto& [name, value] : values) p.setUniform1f(name, value);
 }

@@ -3,11 +3,11 @@
 // loops a route through downtown, a residential street, a highway and a tunnel, with traffic lights,
 // headlight sweeps and lightning; the rain, the speed and the light follow the music. Program
 // "shaders/AudioRain"; AudioRainState integrates everything that moves and the program only draws.
+#include <cstdint>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 
-#include <cstdint>
 #include "engine/effects/generators/AudioFrame.h"
 #include "engine/effects/generators/GeneratorShader.h"
 #include "engine/effects/generators/TableSettings.h"

@@ -27,7 +27,8 @@ const std::vector<ParameterRow> kAudioSilkRows = {
 AudioSilkSettings::AudioSilkSettings(std::string shaderId, nlohmann::json json)
     : TableSettings(std::move(shaderId), std::move(json), "AudioSilk", kAudioSilkRows) {}
 
-AudioSilkShader::AudioSilkShader(AudioSilkSettings* settings) : GeneratorShader(settings, "shaders/AudioSilk"), typedSettings(settings) {}
+AudioSilkShader::AudioSilkShader(AudioSilkSettings* settings)
+    : GeneratorShader(settings, "shaders/AudioSilk"), typedSettings(settings) {}
 
 void AudioSilkState::update(float dt, const float* spectrum, const float* history, float sensitivity) {
     using namespace audiogen;

@@ -18,7 +18,7 @@ struct AudioSilkState {
     float highFast = 0.0f;
     float midSlow = 0.0f;
     float highSlow = 0.0f;
-    float midLevel = 0.5f;   // 0..1, 0.5 when the band holds its average
+    float midLevel = 0.5f;  // 0..1, 0.5 when the band holds its average
     float highLevel = 0.5f;
 
     // `spectrum`: 256 bins; `history`: 1024 samples.
@@ -37,7 +37,7 @@ public:
     void shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> output) override;
 
     AudioSilkSettings* typedSettings;  // owned by the base
-    float silkTime = 0.0f;  // the animation clock, "time" of the program
+    float silkTime = 0.0f;             // the animation clock, "time" of the program
     AudioSilkState follower;
     FrameClock clock;
 

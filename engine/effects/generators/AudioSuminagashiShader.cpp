@@ -28,7 +28,8 @@ const std::vector<ParameterRow> kAudioSuminagashiRows = {
 AudioSuminagashiSettings::AudioSuminagashiSettings(std::string shaderId, nlohmann::json json)
     : TableSettings(std::move(shaderId), std::move(json), "AudioSuminagashi", kAudioSuminagashiRows) {}
 
-AudioSuminagashiShader::AudioSuminagashiShader(AudioSuminagashiSettings* settings) : GeneratorShader(settings, "shaders/AudioSuminagashi"), typedSettings(settings) {}
+AudioSuminagashiShader::AudioSuminagashiShader(AudioSuminagashiSettings* settings)
+    : GeneratorShader(settings, "shaders/AudioSuminagashi"), typedSettings(settings) {}
 
 void AudioSuminagashiShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> output) {
     frameDt = clock.advance(TimeParameters::instance().time->value);

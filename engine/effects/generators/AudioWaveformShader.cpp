@@ -23,7 +23,8 @@ const std::vector<ParameterRow> kAudioWaveformRows = {
 AudioWaveformSettings::AudioWaveformSettings(std::string shaderId, nlohmann::json json, std::string name)
     : TableSettings(std::move(shaderId), std::move(json), std::move(name), kAudioWaveformRows) {}
 
-AudioWaveformShader::AudioWaveformShader(AudioWaveformSettings* settings) : GeneratorShader(settings, "shaders/AudioWaveform"), typedSettings(settings) {}
+AudioWaveformShader::AudioWaveformShader(AudioWaveformSettings* settings)
+    : GeneratorShader(settings, "shaders/AudioWaveform"), typedSettings(settings) {}
 
 void AudioWaveformShader::setUniforms(const ofFbo& input) {
     (void)input;

@@ -20,7 +20,8 @@ const std::vector<ParameterRow> kAuroraRows = {
 AuroraSettings::AuroraSettings(std::string shaderId, nlohmann::json json)
     : TableSettings(std::move(shaderId), std::move(json), "Aurora", kAuroraRows, OscillatorOrder::AfterAllParameters) {}
 
-AuroraShader::AuroraShader(AuroraSettings* settings) : GeneratorShader(settings, "shaders/Aurora"), typedSettings(settings) {}
+AuroraShader::AuroraShader(AuroraSettings* settings)
+    : GeneratorShader(settings, "shaders/Aurora"), typedSettings(settings) {}
 
 void AuroraShader::setUniforms(const ofFbo& input) {
     (void)input;

@@ -15,9 +15,11 @@ const std::vector<ParameterRow> kBreatheRows = {
 }  // namespace
 
 BreatheSettings::BreatheSettings(std::string shaderId, nlohmann::json json)
-    : TableSettings(std::move(shaderId), std::move(json), "Breathe", kBreatheRows, OscillatorOrder::AfterAllParameters) {}
+    : TableSettings(std::move(shaderId), std::move(json), "Breathe", kBreatheRows,
+                    OscillatorOrder::AfterAllParameters) {}
 
-BreatheShader::BreatheShader(BreatheSettings* settings) : GeneratorShader(settings, "shaders/Breathe"), typedSettings(settings) {}
+BreatheShader::BreatheShader(BreatheSettings* settings)
+    : GeneratorShader(settings, "shaders/Breathe"), typedSettings(settings) {}
 
 void BreatheShader::setUniforms(const ofFbo& input) {
     (void)input;

@@ -20,9 +20,11 @@ const std::vector<ParameterRow> kBubblesRows = {
 }  // namespace
 
 BubblesSettings::BubblesSettings(std::string shaderId, nlohmann::json json)
-    : TableSettings(std::move(shaderId), std::move(json), "Bubbles", kBubblesRows, OscillatorOrder::AfterAllParameters) {}
+    : TableSettings(std::move(shaderId), std::move(json), "Bubbles", kBubblesRows,
+                    OscillatorOrder::AfterAllParameters) {}
 
-BubblesShader::BubblesShader(BubblesSettings* settings) : GeneratorShader(settings, "shaders/Bubbles"), typedSettings(settings) {}
+BubblesShader::BubblesShader(BubblesSettings* settings)
+    : GeneratorShader(settings, "shaders/Bubbles"), typedSettings(settings) {}
 
 void BubblesShader::setUniforms(const ofFbo& input) {
     (void)input;

@@ -16,7 +16,8 @@ const std::vector<ParameterRow> kChromeGrillRows = {
 ChromeGrillSettings::ChromeGrillSettings(std::string shaderId, nlohmann::json json)
     : TableSettings(std::move(shaderId), std::move(json), "ChromeGrill", kChromeGrillRows) {}
 
-ChromeGrillShader::ChromeGrillShader(ChromeGrillSettings* settings) : GeneratorShader(settings, "shaders/ChromeGrill"), typedSettings(settings) {}
+ChromeGrillShader::ChromeGrillShader(ChromeGrillSettings* settings)
+    : GeneratorShader(settings, "shaders/ChromeGrill"), typedSettings(settings) {}
 
 void ChromeGrillShader::setUniforms(const ofFbo& input) {
     (void)input;

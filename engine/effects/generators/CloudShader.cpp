@@ -21,9 +21,11 @@ const std::vector<ParameterRow> kCloudRows = {
 }  // namespace
 
 CloudSettings::CloudSettings(std::string shaderId, nlohmann::json json, std::string name)
-    : TableSettings(std::move(shaderId), std::move(json), std::move(name), kCloudRows, OscillatorOrder::AfterAllParameters) {}
+    : TableSettings(std::move(shaderId), std::move(json), std::move(name), kCloudRows,
+                    OscillatorOrder::AfterAllParameters) {}
 
-CloudShader::CloudShader(CloudSettings* settings) : GeneratorShader(settings, "shaders/clouds"), typedSettings(settings) {}
+CloudShader::CloudShader(CloudSettings* settings)
+    : GeneratorShader(settings, "shaders/clouds"), typedSettings(settings) {}
 
 void CloudShader::setUniforms(const ofFbo& input) {
     (void)input;

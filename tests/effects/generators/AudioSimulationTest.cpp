@@ -102,7 +102,8 @@ TEST(AudioPendulumState, SilenceSettlesEveryFollowerAtItsRest) {
 }
 
 TEST(AudioPendulumState, CountIsRoundedAndClamped) {
-    const std::vector<std::pair<float, float>> cases = {{3, 4}, {25, 20}, {6.5f, 7}, {6.4f, 6}, {15, 15}, {NAN, 4}, {1e30f, 20}};
+    const std::vector<std::pair<float, float>> cases = {{3, 4},   {25, 20}, {6.5f, 7},  {6.4f, 6},
+                                                        {15, 15}, {NAN, 4}, {1e30f, 20}};
     for (const auto& [pendulums, count] : cases) {
         AudioPendulumState s;
         s.update(1.0f, 0.0f, kSilence.data(), kSilence.data(), 1.0f, 1.0f, 1.0f, pendulums);
@@ -153,7 +154,7 @@ TEST(AudioPhasePortraitState, FiguresChangeEveryTwentyUnitsInsideADip) {
         float gain;  // -1: not checked
     };
     const std::vector<Case> cases = {
-        {0.0f, 3, 1.0f}, {10.0f, 3, 1.0f}, {16.0f, 3, 1.0f}, {17.4f, 3, -1.0f},
+        {0.0f, 3, 1.0f},  {10.0f, 3, 1.0f}, {16.0f, 3, 1.0f}, {17.4f, 3, -1.0f},
         {17.5f, 4, 0.0f}, {19.5f, 4, 1.0f}, {20.0f, 4, 1.0f}, {45.0f, 5, 1.0f},
     };
     for (const Case& c : cases) {
@@ -222,21 +223,27 @@ TEST(AudioPhasePortraitState, ABeamAtSpeedZeroCollapsesOntoOnePoint) {
     s.update(3.0f, 1.0f / 30.0f, kSilence.data(), kSilence.data(), 1.0f, 1.0f, 0.0f, 1.0f, 1.0f);
     for (int pass = 0; pass < 2; ++pass)
         for (int j = 1; j < 29; ++j)
-            for (int c = 0; c < 3; ++c)
-                EXPECT_EQ(s.beamPts[(pass * 29 + j) * 3 + c], s.beamPts[pass * 29 * 3 + c]);
+            for (int c = 0; c < 3; ++c) EXPECT_EQ(s.beamPts[(pass * 29 + j) * 3 + c], s.beamPts[pass * 29 * 3 + c]);
 }
 
 // ---- Rain
 
 TEST(AudioRainShapes, FlashPulseAndSoftBandWindow) {
-    const std::vector<std::pair<float, float>> flashes = {
-        {-0.1f, 0.0f}, {0.0f, 0.0f}, {0.06f, 0.5f}, {0.12f, 1.0f}, {0.37f, std::exp(-1.0f)}, {10.0f, std::exp(-39.52f)}};
+    const std::vector<std::pair<float, float>> flashes = {{-0.1f, 0.0f},
+                                                          {0.0f, 0.0f},
+                                                          {0.06f, 0.5f},
+                                                          {0.12f, 1.0f},
+                                                          {0.37f, std::exp(-1.0f)},
+                                                          {10.0f, std::exp(-39.52f)}};
     for (const auto& [x, y] : flashes) EXPECT_NEAR(flashPulse(x), y, 1e-6f) << x;
     struct Window {
         float x, lo, hi, w, value;
     };
-    for (const Window& c : std::vector<Window>{
-             {100, 60, 120, 4, 1}, {60, 60, 120, 4, 0.5f}, {120, 60, 120, 4, 0.5f}, {50, 60, 120, 4, 0}, {130, 60, 120, 4, 0}})
+    for (const Window& c : std::vector<Window>{{100, 60, 120, 4, 1},
+                                               {60, 60, 120, 4, 0.5f},
+                                               {120, 60, 120, 4, 0.5f},
+                                               {50, 60, 120, 4, 0},
+                                               {130, 60, 120, 4, 0}})
         EXPECT_NEAR(softBandWindow(c.x, c.lo, c.hi, c.w), c.value, 1e-6f) << c.x;
 }
 
@@ -256,9 +263,9 @@ TEST(AudioRainState, ForcedScenesTakeOverWhileTheRouteDecidesOtherwise) {
         std::array<float, 4> weights;  // downtown, residential, highway, tunnel
     };
     const std::vector<Case> cases = {
-        {2, 10.0f, {0, 1, 0, 0}}, {3, 100.0f, {0, 0, 1, 0}}, {4, 10.0f, {0, 0, 0, 1}}, {1, 180.0f, {1, 0, 0, 0}},
-        {0, 100.0f, {0, 1, 0, 0}}, {0, 150.0f, {0, 0, 1, 0}}, {0, 184.0f, {0, 0, 0, 1}}, {0, 20.0f, {1, 0, 0, 0}},
-        {9, 10.0f, {0, 0, 0, 1}},  // out of range: treated as 4
+        {2, 10.0f, {0, 1, 0, 0}},  {3, 100.0f, {0, 0, 1, 0}}, {4, 10.0f, {0, 0, 0, 1}},
+        {1, 180.0f, {1, 0, 0, 0}}, {0, 100.0f, {0, 1, 0, 0}}, {0, 150.0f, {0, 0, 1, 0}},
+        {0, 184.0f, {0, 0, 0, 1}}, {0, 20.0f, {1, 0, 0, 0}},  {9, 10.0f, {0, 0, 0, 1}},  // out of range: treated as 4
     };
     for (const Case& c : cases) {
         RainRun r;
@@ -267,7 +274,8 @@ TEST(AudioRainState, ForcedScenesTakeOverWhileTheRouteDecidesOtherwise) {
         r.state.routePos = c.routePos;
         r.run(12.0f);
         const std::array<float, 4> got = {r.state.wDown, r.state.wRes, r.state.wHwy, r.state.wTun};
-        for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], c.weights[i], 0.01f) << c.scene << " at " << c.routePos << " weight " << i;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(got[i], c.weights[i], 0.01f) << c.scene << " at " << c.routePos << " weight " << i;
         EXPECT_NEAR(got[0] + got[1] + got[2] + got[3], 1.0f, 1e-5f);
     }
     RainRun atStop;
@@ -360,7 +368,8 @@ TEST(AudioRainState, BladesFollowTheClampedCount) {
 // ---- Silk
 
 TEST(AudioSilkState, SilenceSettlesTheLevelsBySensitivity) {
-    for (const auto& [sensitivity, level] : std::vector<std::pair<float, float>>{{0.0f, 0.15625f}, {1.0f, 0.0f}, {2.0f, 0.0f}}) {
+    for (const auto& [sensitivity, level] :
+         std::vector<std::pair<float, float>>{{0.0f, 0.15625f}, {1.0f, 0.0f}, {2.0f, 0.0f}}) {
         AudioSilkState s;
         for (int i = 0; i < 30 * 60; ++i) s.update(1.0f / 30.0f, kSilence.data(), kSilence.data(), sensitivity);
         EXPECT_NEAR(s.midLevel, level, 1e-3f) << sensitivity;

@@ -24,7 +24,8 @@ public:
         const float env = beat ? envelope(seconds) : 0.0f;
         for (int j = 0; j < 1024; ++j) {
             const double ts = seconds - (1023 - j) / 22050.0;
-            f.row(4)[j] = beat ? static_cast<float>(envelope(static_cast<float>(ts)) * std::sin(2.0 * M_PI * 60.0 * ts)) : 0.0f;
+            f.row(4)[j] =
+                beat ? static_cast<float>(envelope(static_cast<float>(ts)) * std::sin(2.0 * M_PI * 60.0 * ts)) : 0.0f;
         }
         for (int k = 0; k < 256; ++k) {
             f.row(0)[k] = env * ((k < 6 ? (1.0f - k / 6.0f) * 0.9f : 0.0f) + 0.15f * std::exp(-k / 40.0f));
