@@ -92,7 +92,7 @@ float bokeh(vec2 d, float r, float soft)
     float below = whole < 4.5 ? t4 : whole < 5.5 ? t5 : whole < 6.5 ? t6 : whole < 7.5 ? t7 : t8;
     float above = whole < 4.5 ? t5 : whole < 5.5 ? t6 : whole < 6.5 ? t7 : t8;
     float edge = mix(below, above, n - whole);
-    float rr = len / (r * (1.0 - 0.035 * (1.0 - edge)));
+    float rr = len / (r * (1.0 - 0.015 * (1.0 - edge)));
     return smoothstep(1.0, 1.0 - soft, rr) * (0.75 + 0.25 * smoothstep(0.6, 1.0, rr));
 }
 
