@@ -39,8 +39,11 @@ void main()
     p.y = -p.y;
     vec3 col = mix(vec3(0.02, 0.05, 0.09), vec3(0.0, 0.12, 0.2), p.y + 0.5);
     int layers = int(clamp(maxIterations, 4.0, 24.0));
-    // Far layers first, so near bubbles cover them.
+    // Far layers first, so near bubbles cover them; each nearer layer is a step less faded.
+    float fadeStep = exp(fadeIntensity * 0.3);
+    float fade = exp(-float(layers - 1) * fadeIntensity * 0.3) / fadeStep;
     for (int i = layers - 1; i >= 0; --i) {
+        fade *= fadeStep;
         float z = nearPlane * 0.25 + float(i) * 0.35;
         float scale = 1.0 / z;
         vec2 q = p / scale * 2.0 + vec2(float(i) * 3.7, time * bubbleSpeed * 2.0 + float(i) * 1.3);
@@ -49,7 +52,6 @@ void main()
         if (h.x > 0.45) continue;
         vec2 c = id + 0.5 + (h - 0.5) * 0.5;
         float r = (0.15 + 0.25 * h.y) * bubbleSize * 1.6;
-        if (length(q - c) > r + 0.16) continue;
         c.x += sin(time * bubbleSpeed * 3.0 + h.y * 6.28) * 0.15;
         float d = length(q - c) / r;
         if (d < 1.0) {
@@ -58,8 +60,9 @@ void main()
             vec2 n = (q - c) / r;
             float thickness = h.x * 3.0 + n.y * 0.8 + time * 0.1;
             vec3 c0 = film(thickness) * colorIntensity * 0.6;
-            float highlight = exp(-length(n - vec2(-0.4, 0.45)) * 12.0) * lightIntensity;
-            float fade = exp(-float(i) * fadeIntensity * 0.3);
+            vec2 toLight = n - vec2(-0.4, 0.45);
+            float spot = max(1.0 - dot(toLight, toLight) * 40.0, 0.0);
+            float highlight = spot * spot * lightIntensity;  // a soft window reflection
             float alpha = clamp((rim * 0.8 + 0.08) * bubbleOpacity * fade, 0.0, 1.0);
             col = mix(col, c0, alpha);
             col += vec3(1.0) * highlight * fade * 0.5;
