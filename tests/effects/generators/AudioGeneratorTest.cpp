@@ -443,5 +443,29 @@ TEST_F(AudioGeneratorTest, ThePrismBassFollowerSeedsThenFollowsAndHoldsOnTimeJum
     EXPECT_NEAR(prism.bassLevel, loud * std::exp(-0.25f * 0.1f), 1e-5f);
 }
 
+// AudioGraph draws the waveform with the kit's lines across the canvas, outline first.
+TEST_F(AudioGeneratorTest, TheAudioGraphSpansTheCanvasAtItsHeight) {
+    auto source = std::make_shared<SyntheticAudioSource>();
+    CurrentAudioSource current(source);
+    source->write(2.0f, false);  // a silent waveform: the line lies at (1 - "Y Translate") x height
+    const std::string saved =
+        R"({"param": {"Y Translate": {"value": 0.25}, "Thickness": {"value": 4}, "Stroke": {"value": 1},
+             "Stroke Thickness": {"value": 3}}, "osc": {}})";
+    auto graph = makeEffect(155, "id", nlohmann::json::parse(saved));
+    auto input = solidFrame({0, 0, 0, 255}, 16, 16);  // the canvas, not the input, sets the extent
+    auto canvas = solidFrame({0, 0, 0, 0}, 200, 100);
+    graph->shade(input, canvas);
+    const Pixels pixels = readPixels(*canvas);
+    for (int x : {10, 100, 190}) {
+        EXPECT_TRUE(isNear(pixels.at(x, 75), {99, 199, 255, 255}, 2)) << x << describe(pixels.at(x, 75));
+        EXPECT_TRUE(isNear(pixels.at(x, 79), {255, 255, 255, 255}, 2)) << x << describe(pixels.at(x, 79));
+        EXPECT_TRUE(isNear(pixels.at(x, 30), {0, 0, 0, 255})) << x;
+    }
+    // Without the outline only the line itself shows.
+    static_cast<TableSettings&>(*graph->settings()).parameter("Stroke Thickness").setValue(0.0f);
+    graph->shade(input, canvas);
+    EXPECT_TRUE(isNear(readPixels(*canvas).at(100, 79), {0, 0, 0, 255})) << describe(readPixels(*canvas).at(100, 79));
+}
+
 }  // namespace
 }  // namespace halcyra::test
