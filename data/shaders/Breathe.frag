@@ -1,7 +1,8 @@
 #version 330 core
-// Breathe: a tunnel of soft rings that slowly inhales and exhales, its colours flowing outward.
+// Breathe: a glowing flower of light that slowly breathes in and out; rings of petals flow
+// outward from its heart and their colours drift as they go.
 //   pulseIntensity  the zoom and the depth of the breath ("Zoom")
-//   warpSpeed       how fast the rings flow
+//   warpSpeed       how fast the rings flow outward
 //   colorShift      palette (-1 to 1)
 uniform sampler2D tex;
 uniform float pulseIntensity;
@@ -13,19 +14,27 @@ uniform vec2 dimensions;
 in vec2 texCoordVarying;
 out vec4 fragColor;
 
+vec3 palette(float t) { return 0.5 + 0.5 * cos(6.2831853 * (t + vec3(0.0, 0.3, 0.6))); }
+
 void main()
 {
     vec2 p = (texCoordVarying - 0.5) * vec2(dimensions.x / dimensions.y, 1.0);
     float breath = 0.5 + 0.5 * sin(time * 0.6);
-    float r = length(p) / (pulseIntensity * (0.8 + 0.25 * breath));
+    float zoom = max(pulseIntensity, 0.1) * (0.85 + 0.2 * breath);
+    float r = length(p) / zoom;
     float a = atan(p.y, p.x);
-    float depth = 0.3 / max(r, 0.02);
-    float flow = depth + time * warpSpeed * 0.05;
-    float rings = 0.5 + 0.5 * sin(flow * 6.2831853 + sin(a * 3.0 + time * 0.3) * 0.4 * breath);
-    vec3 col = 0.5 + 0.5 * cos(6.2831853 * (flow * 0.15 + colorShift + vec3(0.0, 0.33, 0.67)));
-    col *= 0.35 + 0.65 * pow(rings, 3.0);
-    col *= smoothstep(0.0, 0.25, r);                    // dark heart of the tunnel
-    col += vec3(1.0, 0.9, 0.95) * exp(-r * 6.0) * 0.25 * breath;  // the light at its end
-    col *= 1.0 - smoothstep(0.6, 1.4, r) * 0.5;
-    fragColor = vec4(col, 1.0);
+    // Rings in a logarithmic flow, so they keep their look as they grow.
+    float flow = log(max(r, 1e-3)) * 2.2 - time * warpSpeed * 0.08;
+    float ring = fract(flow);
+    float index = floor(flow);
+    // Each ring holds petals turned half a petal from the next.
+    float petals = 7.0;
+    float turn = a * petals / 6.2831853 + index * 0.5 + time * 0.03;
+    float petal = abs(fract(turn) - 0.5) * 2.0;
+    float shape = smoothstep(0.95, 0.2, petal * petal + (ring - 0.5) * (ring - 0.5) * 3.2);
+    vec3 col = palette(colorShift + index * 0.09 + breath * 0.05) * shape;
+    col += palette(colorShift + 0.5) * exp(-r * 7.0) * (0.5 + 0.8 * breath);  // the heart
+    col *= smoothstep(0.02, 0.12, r) * 0.8 + 0.2;
+    col *= exp(-r * 0.9);
+    fragColor = vec4(1.0 - exp(-col * 1.8), 1.0);
 }
