@@ -24,7 +24,9 @@ float cells(vec2 p, float t)
         for (int x = -1; x <= 1; ++x) {
             vec2 g = vec2(x, y);
             vec2 o = hash2(i + g);
-            o = 0.1 + 0.8 * o;
+            // Each cell's seed wanders on a triangle wave: slow motion without per-cell sines.
+            vec2 w = abs(fract(o + t * 0.15) * 2.0 - 1.0);
+            o = 0.1 + 0.8 * w * w * (3.0 - 2.0 * w);
             float d = length(g + o - f);
             if (d < d1) { d2 = d1; d1 = d; } else if (d < d2) d2 = d;
         }
