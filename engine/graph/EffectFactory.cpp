@@ -10,6 +10,31 @@
 #include "engine/effects/filters/HalfToneShader.h"
 #include "engine/effects/filters/LightenShader.h"
 #include "engine/effects/generators/GalaxyShader.h"
+// The audio-reactive generators, Accretion to Clouds.
+#include "engine/effects/generators/AccretionShader.h"
+#include "engine/effects/generators/AerogelShader.h"
+#include "engine/effects/generators/AudioAuroraShader.h"
+#include "engine/effects/generators/AudioBallShader.h"
+#include "engine/effects/generators/AudioBlocksShader.h"
+#include "engine/effects/generators/AudioBumperShader.h"
+#include "engine/effects/generators/AudioCymaticsShader.h"
+#include "engine/effects/generators/AudioGlowBarsShader.h"
+#include "engine/effects/generators/AudioGraphShader.h"
+#include "engine/effects/generators/AudioMountainsShader.h"
+#include "engine/effects/generators/AudioOscillatorShader.h"
+#include "engine/effects/generators/AudioPendulumShader.h"
+#include "engine/effects/generators/AudioPhasePortraitShader.h"
+#include "engine/effects/generators/AudioPrismShader.h"
+#include "engine/effects/generators/AudioPulseGridShader.h"
+#include "engine/effects/generators/AudioRainShader.h"
+#include "engine/effects/generators/AudioSilkShader.h"
+#include "engine/effects/generators/AudioSuminagashiShader.h"
+#include "engine/effects/generators/AudioWaveformShader.h"
+#include "engine/effects/generators/AuroraShader.h"
+#include "engine/effects/generators/BreatheShader.h"
+#include "engine/effects/generators/BubblesShader.h"
+#include "engine/effects/generators/ChromeGrillShader.h"
+#include "engine/effects/generators/CloudShader.h"
 #include "engine/effects/generators/MeltShader.h"
 #include "engine/effects/generators/PlasmaShader.h"
 #include "engine/graph/Settings.h"
@@ -60,6 +85,55 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
             return makeWithOwnName<LightenShader, LightenSettings>(std::move(shaderId), std::move(config));
         case 173:
             return makeWithOwnName<DarkenShader, DarkenSettings>(std::move(shaderId), std::move(config));
+        // The audio-reactive generators, Accretion to Clouds.
+        case 16:
+            return makeWithDisplayName<AudioWaveformShader, AudioWaveformSettings>(type, std::move(shaderId), std::move(config));
+        case 17:
+            return makeWithDisplayName<AudioBumperShader, AudioBumperSettings>(type, std::move(shaderId), std::move(config));
+        case 18:
+            return makeWithDisplayName<AudioMountainsShader, AudioMountainsSettings>(type, std::move(shaderId), std::move(config));
+        case 27:
+            return makeWithDisplayName<CloudShader, CloudSettings>(type, std::move(shaderId), std::move(config));
+        case 99:
+            return makeWithOwnName<ChromeGrillShader, ChromeGrillSettings>(std::move(shaderId), std::move(config));
+        case 105:
+            return makeWithOwnName<AudioBlocksShader, AudioBlocksSettings>(std::move(shaderId), std::move(config));
+        case 116:
+            return makeWithOwnName<BreatheShader, BreatheSettings>(std::move(shaderId), std::move(config));
+        case 117:
+            return makeWithOwnName<AerogelShader, AerogelSettings>(std::move(shaderId), std::move(config));
+        case 138:
+            return makeWithOwnName<AccretionShader, AccretionSettings>(std::move(shaderId), std::move(config));
+        case 148:
+            return makeWithOwnName<BubblesShader, BubblesSettings>(std::move(shaderId), std::move(config));
+        case 150:
+            return makeWithOwnName<AudioBallShader, AudioBallSettings>(std::move(shaderId), std::move(config));
+        case 152:
+            return makeWithOwnName<AudioGlowBarsShader, AudioGlowBarsSettings>(std::move(shaderId), std::move(config));
+        case 154:
+            return makeWithOwnName<AudioOscillatorShader, AudioOscillatorSettings>(std::move(shaderId), std::move(config));
+        case 155:
+            return makeWithOwnName<AudioGraphShader, AudioGraphSettings>(std::move(shaderId), std::move(config));
+        case 164:
+            return makeWithOwnName<AudioCymaticsShader, AudioCymaticsSettings>(std::move(shaderId), std::move(config));
+        case 165:
+            return makeWithOwnName<AuroraShader, AuroraSettings>(std::move(shaderId), std::move(config));
+        case 168:
+            return makeWithOwnName<AudioAuroraShader, AudioAuroraSettings>(std::move(shaderId), std::move(config));
+        case 169:
+            return makeWithOwnName<AudioPulseGridShader, AudioPulseGridSettings>(std::move(shaderId), std::move(config));
+        case 184:
+            return makeWithOwnName<AudioSilkShader, AudioSilkSettings>(std::move(shaderId), std::move(config));
+        case 185:
+            return makeWithOwnName<AudioPrismShader, AudioPrismSettings>(std::move(shaderId), std::move(config));
+        case 186:
+            return makeWithOwnName<AudioSuminagashiShader, AudioSuminagashiSettings>(std::move(shaderId), std::move(config));
+        case 187:
+            return makeWithOwnName<AudioPhasePortraitShader, AudioPhasePortraitSettings>(std::move(shaderId), std::move(config));
+        case 188:
+            return makeWithOwnName<AudioRainShader, AudioRainSettings>(std::move(shaderId), std::move(config));
+        case 189:
+            return makeWithOwnName<AudioPendulumShader, AudioPendulumSettings>(std::move(shaderId), std::move(config));
         case 2:    // BlurShader, BlurSettings (display name)
         case 3:    // PixelShader, PixelSettings (display name)
         case 4:    // GlitchShader, GlitchSettings (display name)
@@ -74,15 +148,11 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
         case 13:   // WobbleShader, WobbleSettings (display name)
         case 14:   // SliderShader, SliderSettings (display name)
         case 15:   // RingsShader, RingsSettings (display name)
-        case 16:   // AudioWaveformShader, AudioWaveformSettings (display name)
-        case 17:   // AudioBumperShader, AudioBumperSettings (display name)
-        case 18:   // AudioMountainsShader, AudioMountainsSettings (display name)
         case 20:   // MountainsShader, MountainsSettings (display name)
         case 22:   // RainbowRotatorShader, RainbowRotatorSettings (display name)
         case 23:   // RubiksShader, RubiksSettings (display name)
         case 25:   // FujiShader, FujiSettings (display name)
         case 26:   // FractalShader, FractalSettings (display name)
-        case 27:   // CloudShader, CloudSettings (display name)
         case 29:   // OctahedronShader, OctahedronSettings (display name)
         case 30:   // DiscoShader, DiscoSettings (display name)
         case 31:   // LiquidShader, LiquidSettings (display name)
@@ -148,13 +218,11 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
         case 96:   // WelcomeRingsShader, WelcomeRingsSettings (own name)
         case 97:   // MistShader, MistSettings (own name)
         case 98:   // FibersShader, FibersSettings (own name)
-        case 99:   // ChromeGrillShader, ChromeGrillSettings (own name)
         case 100:  // GlitchAudioShader, GlitchAudioSettings (own name)
         case 101:  // DoubleBlurShader, DoubleBlurSettings (own name)
         case 102:  // OutlineShader, OutlineSettings (own name)
         case 103:  // CosmosShader, CosmosSettings (own name)
         case 104:  // FloatingSparksShader, FloatingSparksSettings (own name)
-        case 105:  // AudioBlocksShader, AudioBlocksSettings (own name)
         case 106:  // CloudyShapesShader, CloudyShapesSettings (own name)
         case 107:  // SpaceRingsShader, SpaceRingsSettings (own name)
         case 108:  // UnknownPleasuresShader, UnknownPleasuresSettings (own name)
@@ -165,8 +233,6 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
         case 113:  // PerplexionShader, PerplexionSettings (own name)
         case 114:  // OctagramsShader, OctagramsSettings (own name)
         case 115:  // HeptagonsShader, HeptagonsSettings (own name)
-        case 116:  // BreatheShader, BreatheSettings (own name)
-        case 117:  // AerogelShader, AerogelSettings (own name)
         case 118:  // ScratchyShader, ScratchySettings (own name)
         case 119:  // DiffractorShader, DiffractorSettings (own name)
         case 120:  // AutotangentShader, AutotangentSettings (own name)
@@ -186,7 +252,6 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
         case 135:  // CloudyTunnelShader, CloudyTunnelSettings (own name)
         case 136:  // FirefliesShader, FirefliesSettings (own name)
         case 137:  // GodRayShader, GodRaySettings (own name)
-        case 138:  // AccretionShader, AccretionSettings (own name)
         case 139:  // FlamingShader, FlamingSettings (own name)
         case 140:  // GlowBeatShader, GlowBeatSettings (own name)
         case 141:  // SynthwaveShader, SynthwaveSettings (own name)
@@ -195,14 +260,9 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
         case 144:  // GlassyShader, GlassySettings (own name)
         case 146:  // SynthflyShader, SynthflySettings (own name)
         case 147:  // ElectricEelsShader, ElectricEelsSettings (own name)
-        case 148:  // BubblesShader, BubblesSettings (own name)
         case 149:  // DiffusionShader, DiffusionSettings (own name)
-        case 150:  // AudioBallShader, AudioBallSettings (own name)
         case 151:  // CircleMixShader, CircleMixSettings (own name)
-        case 152:  // AudioGlowBarsShader, AudioGlowBarsSettings (own name)
         case 153:  // LavaShader, LavaSettings (own name)
-        case 154:  // AudioOscillatorShader, AudioOscillatorSettings (own name)
-        case 155:  // AudioGraphShader, AudioGraphSettings (own name)
         case 156:  // StageShader, StageSettings (own name)
         case 157:  // RetroPCShader, RetroPCSettings (own name)
         case 158:  // CircleBlurShader, CircleBlurSettings (own name)
@@ -211,12 +271,8 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
         case 161:  // NeonShader, NeonSettings (own name)
         case 162:  // ScrapbookShader, ScrapbookSettings (own name)
         case 163:  // FlockingShader, FlockingSettings (own name)
-        case 164:  // AudioCymaticsShader, AudioCymaticsSettings (own name)
-        case 165:  // AuroraShader, AuroraSettings (own name)
         case 166:  // CrystalKaleidoscopeShader, CrystalKaleidoscopeSettings (display name)
         case 167:  // CyberWarehouseShader, CyberWarehouseSettings (display name)
-        case 168:  // AudioAuroraShader, AudioAuroraSettings (own name)
-        case 169:  // AudioPulseGridShader, AudioPulseGridSettings (own name)
         case 170:  // ChromaCompassShader, ChromaCompassSettings (own name)
         case 171:  // SolarWaveShader, SolarWaveSettings (own name)
         case 174:  // IridescentShader, IridescentSettings (own name)
@@ -229,12 +285,6 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
         case 181:  // MatchBlendShader, MatchBlendSettings (display name)
         case 182:  // MaskEngineShader, MaskEngineSettings (display name)
         case 183:  // RisoColumnsShader, RisoColumnsSettings (own name)
-        case 184:  // AudioSilkShader, AudioSilkSettings (own name)
-        case 185:  // AudioPrismShader, AudioPrismSettings (own name)
-        case 186:  // AudioSuminagashiShader, AudioSuminagashiSettings (own name)
-        case 187:  // AudioPhasePortraitShader, AudioPhasePortraitSettings (own name)
-        case 188:  // AudioRainShader, AudioRainSettings (own name)
-        case 189:  // AudioPendulumShader, AudioPendulumSettings (own name)
             (void)shaderId;
             (void)config;
             logMessage("Shader type %d (%s) is not available", type, shaderTypeName(type).c_str());

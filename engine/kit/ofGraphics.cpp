@@ -453,6 +453,15 @@ void ofDrawLine(float x1, float y1, float x2, float y2) {
 
 namespace kit::detail {
 
+void drawLineStrip(const std::vector<ofVec3f>& points, bool closed) {
+    if (points.size() < 2) return;
+    const float width = state().style.lineWidth;
+    if (width > 1.0f)
+        drawThickPolyline(points, closed, width);
+    else
+        drawScratch(closed ? OF_PRIMITIVE_LINE_LOOP : OF_PRIMITIVE_LINE_STRIP, points);
+}
+
 ofShader* prepareDraw(bool textured) {
     ContextResources* r = resources();
     if (!r || !r->ok) return nullptr;

@@ -8,6 +8,8 @@
 // top of the window.
 #include <epoxy/gl.h>
 
+#include <vector>
+
 #include "engine/kit/ofColor.h"
 #include "engine/kit/ofVectorMath.h"
 
@@ -107,6 +109,8 @@ ofShader* currentShader();
 // Whether an ofTexture is bound on unit 0 through ofTexture::bind, so meshes draw textured.
 void setTextureBound(bool bound);
 bool textureBound();
+// An open or closed line through `points` at the current colour and line width (ofPolyline::draw).
+void drawLineStrip(const std::vector<ofVec3f>& points, bool closed);
 // Marks the current target as an fbo (rows top-first) or the default framebuffer.
 void setTargetIsFbo(bool isFbo);
 }  // namespace kit::detail

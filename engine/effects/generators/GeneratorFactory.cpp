@@ -4,6 +4,31 @@
 
 #include "engine/core/Identifiers.h"
 #include "engine/effects/generators/GalaxyShader.h"
+// The audio-reactive generators, Accretion to Clouds.
+#include "engine/effects/generators/AccretionShader.h"
+#include "engine/effects/generators/AerogelShader.h"
+#include "engine/effects/generators/AudioAuroraShader.h"
+#include "engine/effects/generators/AudioBallShader.h"
+#include "engine/effects/generators/AudioBlocksShader.h"
+#include "engine/effects/generators/AudioBumperShader.h"
+#include "engine/effects/generators/AudioCymaticsShader.h"
+#include "engine/effects/generators/AudioGlowBarsShader.h"
+#include "engine/effects/generators/AudioGraphShader.h"
+#include "engine/effects/generators/AudioMountainsShader.h"
+#include "engine/effects/generators/AudioOscillatorShader.h"
+#include "engine/effects/generators/AudioPendulumShader.h"
+#include "engine/effects/generators/AudioPhasePortraitShader.h"
+#include "engine/effects/generators/AudioPrismShader.h"
+#include "engine/effects/generators/AudioPulseGridShader.h"
+#include "engine/effects/generators/AudioRainShader.h"
+#include "engine/effects/generators/AudioSilkShader.h"
+#include "engine/effects/generators/AudioSuminagashiShader.h"
+#include "engine/effects/generators/AudioWaveformShader.h"
+#include "engine/effects/generators/AuroraShader.h"
+#include "engine/effects/generators/BreatheShader.h"
+#include "engine/effects/generators/BubblesShader.h"
+#include "engine/effects/generators/ChromeGrillShader.h"
+#include "engine/effects/generators/CloudShader.h"
 #include "engine/effects/generators/MeltShader.h"
 #include "engine/effects/generators/PlasmaShader.h"
 
@@ -14,6 +39,15 @@ namespace {
 template <class EffectClass, class SettingsClass>
 std::shared_ptr<Shader> makeWithName(std::string name) {
     auto* settings = new SettingsClass(generateId(), nlohmann::json(0), std::move(name));
+    std::shared_ptr<Shader> generator = std::make_shared<EffectClass>(settings);
+    generator->setup();
+    return generator;
+}
+
+// The same for the settings classes that name themselves.
+template <class EffectClass, class SettingsClass>
+std::shared_ptr<Shader> makeWithOwnName() {
+    auto* settings = new SettingsClass(generateId(), nlohmann::json(0));
     std::shared_ptr<Shader> generator = std::make_shared<EffectClass>(settings);
     generator->setup();
     return generator;
@@ -32,6 +66,55 @@ std::shared_ptr<Shader> makeGenerator(ShaderSourceType index) {
             return makeWithName<MeltShader, MeltSettings>(shaderSourceTypeName(index));
         case 21:  // ShaderType 19
             return makeWithName<GalaxyShader, GalaxySettings>(shaderSourceTypeName(index));
+        // The audio-reactive generators, Accretion to Clouds.
+        case 15:
+            return makeWithName<CloudShader, CloudSettings>(shaderSourceTypeName(index));
+        case 18:
+            return makeWithName<AudioWaveformShader, AudioWaveformSettings>(shaderSourceTypeName(index));
+        case 19:
+            return makeWithName<AudioBumperShader, AudioBumperSettings>(shaderSourceTypeName(index));
+        case 20:
+            return makeWithName<AudioMountainsShader, AudioMountainsSettings>(shaderSourceTypeName(index));
+        case 44:
+            return makeWithOwnName<ChromeGrillShader, ChromeGrillSettings>();
+        case 48:
+            return makeWithOwnName<AudioBlocksShader, AudioBlocksSettings>();
+        case 59:
+            return makeWithOwnName<BreatheShader, BreatheSettings>();
+        case 60:
+            return makeWithOwnName<AerogelShader, AerogelSettings>();
+        case 71:
+            return makeWithOwnName<AccretionShader, AccretionSettings>();
+        case 79:
+            return makeWithOwnName<BubblesShader, BubblesSettings>();
+        case 80:
+            return makeWithOwnName<AudioBallShader, AudioBallSettings>();
+        case 81:
+            return makeWithOwnName<AudioGlowBarsShader, AudioGlowBarsSettings>();
+        case 83:
+            return makeWithOwnName<AudioOscillatorShader, AudioOscillatorSettings>();
+        case 84:
+            return makeWithOwnName<AudioGraphShader, AudioGraphSettings>();
+        case 86:
+            return makeWithOwnName<AudioCymaticsShader, AudioCymaticsSettings>();
+        case 87:
+            return makeWithOwnName<AuroraShader, AuroraSettings>();
+        case 89:
+            return makeWithOwnName<AudioAuroraShader, AudioAuroraSettings>();
+        case 90:
+            return makeWithOwnName<AudioPulseGridShader, AudioPulseGridSettings>();
+        case 99:
+            return makeWithOwnName<AudioSilkShader, AudioSilkSettings>();
+        case 100:
+            return makeWithOwnName<AudioPrismShader, AudioPrismSettings>();
+        case 101:
+            return makeWithOwnName<AudioSuminagashiShader, AudioSuminagashiSettings>();
+        case 102:
+            return makeWithOwnName<AudioPhasePortraitShader, AudioPhasePortraitSettings>();
+        case 103:
+            return makeWithOwnName<AudioRainShader, AudioRainSettings>();
+        case 104:
+            return makeWithOwnName<AudioPendulumShader, AudioPendulumSettings>();
         case 0:    // FrequencyVisualizerShader, FrequencyVisualizerSettings (display name), ShaderType 46
         case 1:    // CurlySquaresShader, CurlySquaresSettings (display name), ShaderType 44
         case 2:    // PlasmaTwoShader, PlasmaTwoSettings (display name), ShaderType 43
@@ -46,11 +129,7 @@ std::shared_ptr<Shader> makeGenerator(ShaderSourceType index) {
         case 11:   // EmptyShader, EmptySettings (display name), ShaderType 0
         case 13:   // FractalShader, FractalSettings (display name), ShaderType 26
         case 14:   // FujiShader, FujiSettings (display name), ShaderType 25
-        case 15:   // CloudShader, CloudSettings (display name), ShaderType 27
         case 17:   // RingsShader, RingsSettings (display name), ShaderType 15
-        case 18:   // AudioWaveformShader, AudioWaveformSettings (display name), ShaderType 16
-        case 19:   // AudioBumperShader, AudioBumperSettings (display name), ShaderType 17
-        case 20:   // AudioMountainsShader, AudioMountainsSettings (display name), ShaderType 18
         case 22:   // WarpShader, WarpSettings (display name), ShaderType 47
         case 23:   // HilbertShader, HilbertSettings (display name), ShaderType 48
         case 24:   // SolidColorShader, SolidColorSettings (display name), ShaderType 50
@@ -72,10 +151,8 @@ std::shared_ptr<Shader> makeGenerator(ShaderSourceType index) {
         case 41:   // WelcomeRingsShader, WelcomeRingsSettings (own name), ShaderType 96
         case 42:   // MistShader, MistSettings (own name), ShaderType 97
         case 43:   // FibersShader, FibersSettings (own name), ShaderType 98
-        case 44:   // ChromeGrillShader, ChromeGrillSettings (own name), ShaderType 99
         case 46:   // CosmosShader, CosmosSettings (own name), ShaderType 103
         case 47:   // FloatingSparksShader, FloatingSparksSettings (own name), ShaderType 104
-        case 48:   // AudioBlocksShader, AudioBlocksSettings (own name), ShaderType 105
         case 49:   // CloudyShapesShader, CloudyShapesSettings (own name), ShaderType 106
         case 50:   // SpaceRingsShader, SpaceRingsSettings (own name), ShaderType 107
         case 51:   // UnknownPleasuresShader, UnknownPleasuresSettings (own name), ShaderType 108
@@ -86,8 +163,6 @@ std::shared_ptr<Shader> makeGenerator(ShaderSourceType index) {
         case 56:   // PerplexionShader, PerplexionSettings (own name), ShaderType 113
         case 57:   // OctagramsShader, OctagramsSettings (own name), ShaderType 114
         case 58:   // HeptagonsShader, HeptagonsSettings (own name), ShaderType 115
-        case 59:   // BreatheShader, BreatheSettings (own name), ShaderType 116
-        case 60:   // AerogelShader, AerogelSettings (own name), ShaderType 117
         case 61:   // DiffractorShader, DiffractorSettings (own name), ShaderType 119
         case 62:   // PlasmorShader, PlasmorSettings (own name), ShaderType 121
         case 63:   // ColoredDropsShader, ColoredDropsSettings (own name), ShaderType 122
@@ -98,25 +173,15 @@ std::shared_ptr<Shader> makeGenerator(ShaderSourceType index) {
         case 68:   // PixelAudioPartyShader, PixelAudioPartySettings (own name), ShaderType 134
         case 69:   // CloudyTunnelShader, CloudyTunnelSettings (own name), ShaderType 135
         case 70:   // FirefliesShader, FirefliesSettings (own name), ShaderType 136
-        case 71:   // AccretionShader, AccretionSettings (own name), ShaderType 138
         case 72:   // FlamingShader, FlamingSettings (own name), ShaderType 139
         case 73:   // GlowBeatShader, GlowBeatSettings (own name), ShaderType 140
         case 74:   // SynthwaveShader, SynthwaveSettings (own name), ShaderType 141
         case 75:   // GlassyShader, GlassySettings (own name), ShaderType 144
         case 77:   // SynthflyShader, SynthflySettings (own name), ShaderType 146
         case 78:   // ElectricEelsShader, ElectricEelsSettings (own name), ShaderType 147
-        case 79:   // BubblesShader, BubblesSettings (own name), ShaderType 148
-        case 80:   // AudioBallShader, AudioBallSettings (own name), ShaderType 150
-        case 81:   // AudioGlowBarsShader, AudioGlowBarsSettings (own name), ShaderType 152
         case 82:   // LavaShader, LavaSettings (own name), ShaderType 153
-        case 83:   // AudioOscillatorShader, AudioOscillatorSettings (own name), ShaderType 154
-        case 84:   // AudioGraphShader, AudioGraphSettings (own name), ShaderType 155
         case 85:   // FlockingShader, FlockingSettings (own name), ShaderType 163
-        case 86:   // AudioCymaticsShader, AudioCymaticsSettings (own name), ShaderType 164
-        case 87:   // AuroraShader, AuroraSettings (own name), ShaderType 165
         case 88:   // CyberWarehouseShader, CyberWarehouseSettings (name "CyberWarehouse"), ShaderType 167
-        case 89:   // AudioAuroraShader, AudioAuroraSettings (own name), ShaderType 168
-        case 90:   // AudioPulseGridShader, AudioPulseGridSettings (own name), ShaderType 169
         case 91:   // IridescentShader, IridescentSettings (own name), ShaderType 174
         case 92:   // DiscoSunShader, DiscoSunSettings (own name), ShaderType 175
         case 93:   // MarbleCavesShader, MarbleCavesSettings (own name), ShaderType 176
@@ -125,12 +190,6 @@ std::shared_ptr<Shader> makeGenerator(ShaderSourceType index) {
         case 96:   // MarbleFlowShader, MarbleFlowSettings (own name), ShaderType 179
         case 97:   // FerroShader, FerroSettings (own name), ShaderType 180
         case 98:   // RisoColumnsShader, RisoColumnsSettings (own name), ShaderType 183
-        case 99:   // AudioSilkShader, AudioSilkSettings (own name), ShaderType 184
-        case 100:  // AudioPrismShader, AudioPrismSettings (own name), ShaderType 185
-        case 101:  // AudioSuminagashiShader, AudioSuminagashiSettings (own name), ShaderType 186
-        case 102:  // AudioPhasePortraitShader, AudioPhasePortraitSettings (own name), ShaderType 187
-        case 103:  // AudioRainShader, AudioRainSettings (own name), ShaderType 188
-        case 104:  // AudioPendulumShader, AudioPendulumSettings (own name), ShaderType 189
             return nullptr;
         default:
             return nullptr;

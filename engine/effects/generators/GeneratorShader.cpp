@@ -26,7 +26,7 @@ void GeneratorShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo>
     program->setUniform2f("dimensions", static_cast<float>(input->getWidth()), static_cast<float>(input->getHeight()));
     setUniforms(*input);
     ofSetColor(255, 255, 255, 255);
-    input->draw(0, 0);
+    drawInput(*input);
     program->end();
     output->end();
 }
@@ -34,4 +34,8 @@ void GeneratorShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo>
 void GeneratorShader::setUniforms(const ofFbo& input) {
     (void)input;
     setParameterUniforms(*program, shaderSettings->parameters);
+}
+
+void GeneratorShader::drawInput(const ofFbo& input) {
+    input.draw(0, 0);
 }

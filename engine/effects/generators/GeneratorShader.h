@@ -31,6 +31,8 @@ public:
 protected:
     // The class's own uniforms: by default every listed Parameter under its label's uniform name.
     virtual void setUniforms(const ofFbo& input);
+    // Draws the input that carries the program: at (0, 0) at its own size unless a class says otherwise.
+    virtual void drawInput(const ofFbo& input);
 
     const std::string generatorProgramPath;
     bool sendsInputTexture = true;  // false for the classes whose sampler reads unit 0

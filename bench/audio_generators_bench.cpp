@@ -1,0 +1,118 @@
+// Frame cost of every audio-reactive generator, Accretion to Clouds, at 1280 x 720, finished on the
+// GPU (llvmpipe under Xvfb here; 40 ms is the ceiling), fed a beating synthetic audio source; and
+// the cost of one audio upload (256 floats of the spectrum row). The CPU column counts every thread
+// of the process, the rasteriser's included, so it holds on a shared, loaded machine.
+#include <benchmark/benchmark.h>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/effects/generators/AudioFrame.h"
+#include "engine/graph/EffectFactory.h"
+#include "engine/graph/Shader.h"
+#include "engine/graph/TimeParameters.h"
+#include "engine/kit/ofAppGLFWWindow.h"
+#include "engine/kit/ofFbo.h"
+#include "engine/kit/ofGraphics.h"
+#include "engine/kit/ofShader.h"
+#include "engine/kit/ofUtils.h"
+#include "engine/parameters/Parameter.h"
+#include "tests/effects/generators/SyntheticAudio.h"
+
+namespace {
+
+// One GL context and one beating source for the whole program.
+bool ready() {
+    static bool ok = [] {
+        ofGLFWWindowSettings settings;
+        settings.setGLVersion(3, 3);
+        static auto window = ofCreateWindow(settings);
+        if (!window) return false;
+        ofSetDataPathRoot(HALCYRA_DATA_DIR);
+        auto source = std::make_shared<halcyra::test::SyntheticAudioSource>();
+        source->write(2.0f, true);
+        AudioSourceService::getService()->setCurrentSource(source);
+        return true;
+    }();
+    return ok;
+}
+
+std::shared_ptr<ofFbo> blackFrame(int width, int height) {
+    auto fbo = std::make_shared<ofFbo>();
+    fbo->allocate(width, height, GL_RGBA);
+    fbo->begin();
+    ofClear(0, 0, 0, 255);
+    fbo->end();
+    return fbo;
+}
+
+void BM_AudioGeneratorFrame(benchmark::State& state) {
+    if (!ready()) {
+        state.SkipWithError("no OpenGL display");
+        return;
+    }
+    const auto type = static_cast<ShaderType>(state.range(0));
+    auto effect = makeEffect(type, "bench", nlohmann::json(0));
+    if (!effect) {
+        state.SkipWithError("no such type");
+        return;
+    }
+    state.SetLabel(shaderTypeName(type));
+    auto input = blackFrame(1280, 720);
+    auto output = blackFrame(1280, 720);
+    float seconds = 1.0f;
+    for (auto _ : state) {
+        TimeParameters::instance().time->setValue(seconds += 1.0f / 60.0f);
+        effect->shade(input, output);
+        glFinish();
+    }
+}
+BENCHMARK(BM_AudioGeneratorFrame)
+    ->ArgName("type")
+    ->Arg(138)
+    ->Arg(117)
+    ->Arg(168)
+    ->Arg(150)
+    ->Arg(105)
+    ->Arg(17)
+    ->Arg(164)
+    ->Arg(152)
+    ->Arg(155)
+    ->Arg(18)
+    ->Arg(154)
+    ->Arg(189)
+    ->Arg(187)
+    ->Arg(185)
+    ->Arg(169)
+    ->Arg(188)
+    ->Arg(184)
+    ->Arg(186)
+    ->Arg(16)
+    ->Arg(165)
+    ->Arg(116)
+    ->Arg(148)
+    ->Arg(99)
+    ->Arg(27)
+    ->Arg(19)  // Galaxy, the reference of the older generators
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()  // llvmpipe's threads included: CPU / cores estimates an idle machine
+    ->MinTime(1.0);
+
+void BM_AudioUpload(benchmark::State& state) {
+    if (!ready()) {
+        state.SkipWithError("no OpenGL display");
+        return;
+    }
+    auto prism = makeEffect(185, "bench", nlohmann::json(0));
+    if (!prism || !prism->program->isLoaded()) {
+        state.SkipWithError("program did not load");
+        return;
+    }
+    prism->program->begin();
+    for (auto _ : state) AudioFrame().upload(*prism->program);
+    prism->program->end();
+    glFinish();
+}
+BENCHMARK(BM_AudioUpload)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

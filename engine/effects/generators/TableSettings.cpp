@@ -1,0 +1,60 @@
+#include "engine/effects/generators/TableSettings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Logging.h"
+#include "engine/parameters/Oscillator.h"
+
+namespace {
+
+std::shared_ptr<Parameter> makeParameter(const ParameterRow& row) {
+    if (row.type == ParameterType_Color) return std::make_shared<Parameter>(row.label, ParameterType_Color);
+    return std::make_shared<Parameter>(row.label, row.value, row.min, row.max, row.type);
+}
+
+}  // namespace
+
+TableSettings::TableSettings(std::string shaderId, nlohmann::json json, std::string name,
+                             const std::vector<ParameterRow>& rows, OscillatorOrder order)
+    : ShaderSettings(std::move(shaderId), json, std::move(name)) {
+    std::vector<std::shared_ptr<Parameter>> made;
+    std::vector<std::shared_ptr<Oscillator>> madeOscillators;
+    made.reserve(rows.size());
+    for (const ParameterRow& row : rows) {
+        made.push_back(makeParameter(row));
+        if (row.oscillates && order == OscillatorOrder::AfterEachParameter)
+            madeOscillators.push_back(std::make_shared<WaveformOscillator>(made.back()));
+    }
+    if (order == OscillatorOrder::AfterAllParameters) {
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].oscillates) madeOscillators.push_back(std::make_shared<WaveformOscillator>(made[i]));
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const auto& c = rows[i].color;
+        if (rows[i].type == ParameterType_Color) made[i]->setColor(c[0], c[1], c[2], c[3]);
+    }
+    parameters = std::move(made);
+    oscillators = std::move(madeOscillators);
+    load(std::move(json));
+    registerParameters();
+}
+
+Parameter& TableSettings::parameter(const char* label) const {
+    for (const auto& p : parameters)
+        if (p && p->name == label) return *p;
+    static Parameter missing("missing", 0.0f, 0.0f, 1.0f, ParameterType_Float);
+    static bool logged = false;
+    if (!logged) {
+        logMessage("Settings %s list no Parameter \"%s\"", name.c_str(), label);
+        logged = true;
+    }
+    return missing;
+}
+
+float TableSettings::clampedValue(const char* label) const {
+    const Parameter& p = parameter(label);
+    if (!std::isfinite(p.value)) return p.defaultValue;
+    return std::clamp(p.value, std::min(p.min, p.max), std::max(p.min, p.max));
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Settings of the generators whose Parameters come from a table: one row per Parameter in list
+// order, with its kind, default, range, whether it gets a WaveformOscillator of its own and, for
+// colours, the default RGBA. The rendering reads the values by label.
+//
+// Threads: engine thread.
+#include <array>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/graph/Settings.h"
+#include "engine/parameters/Parameter.h"
+
+struct ParameterRow {
+    const char* label;
+    ParameterType type;
+    float value;
+    float min;
+    float max;
+    bool oscillates;
+    std::array<float, 4> color{0.0f, 0.0f, 0.0f, 1.0f};  // Color rows only
+};
+
+// When the oscillators are made: each right after its Parameter, or all after the last Parameter.
+enum class OscillatorOrder { AfterEachParameter, AfterAllParameters };
+
+class TableSettings : public ShaderSettings {
+public:
+    // Builds the rows' Parameters and oscillators, sets the colour defaults, fills `parameters` and
+    // `oscillators` in row order, then loads `json` and registers the lists.
+    TableSettings(std::string shaderId, nlohmann::json json, std::string name, const std::vector<ParameterRow>& rows,
+                  OscillatorOrder order = OscillatorOrder::AfterEachParameter);
+
+    // The listed Parameter with this label. A label the class does not list is a programming error:
+    // it logs once and reads a Parameter of value 0.
+    Parameter& parameter(const char* label) const;
+    float value(const char* label) const { return parameter(label).value; }
+    int intValue(const char* label) const { return parameter(label).intValue; }
+    bool boolValue(const char* label) const { return parameter(label).boolValue; }
+    const std::array<float, 4>& color(const char* label) const { return *parameter(label).color; }
+    // The value limited to the Parameter's range (its default when not finite): for values used as
+    // counts, loop bounds or sizes, which a saved file or a strand may have pushed outside.
+    float clampedValue(const char* label) const;
+    int clampedInt(const char* label) const { return static_cast<int>(clampedValue(label)); }
+};
