@@ -18,6 +18,7 @@
 #include "app/Prefs.h"
 #include "app/Theme.h"
 #include "app/Toast.h"
+#include "app/inspector/ShaderCodeEditor.h"
 #include "bridge/EngineBridge.h"
 
 namespace {
@@ -204,6 +205,15 @@ void MainWindow::setStageMode(bool on) {
     browser->setVisible(!on);
     if (!on) editorPage->setFocus(Qt::OtherFocusReason);
     updateUiState();
+}
+
+ShaderCodeEditor* MainWindow::editShader(const QString& shaderId, const QString& name) {
+    QPointer<ShaderCodeEditor>& editor = shaderEditors[shaderId];
+    if (!editor) editor = new ShaderCodeEditor(shaderId, name, this);
+    editor->show();
+    editor->raise();
+    editor->activateWindow();
+    return editor;
 }
 
 // ---- Links ---------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // The program's one top-level window: it lays out the panels around the central page stack, starts the
 // engine on its first event-loop turn, is the user interface's log sink, and stops the engine in order
 // when it is destroyed. The panels own their logic; this class is wiring.
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -13,6 +14,7 @@ class QLabel;
 class QSplitter;
 class QStackedWidget;
 class QTimer;
+class ShaderCodeEditor;
 class Toast;
 
 class MainWindow : public QMainWindow {
@@ -26,6 +28,8 @@ public:
     void updateUiState();
     void setStageMode(bool on);
     void onNodeSelected(const QString& id);
+    // Shows the code editor of an effect's program: one per effect, made when there is none.
+    ShaderCodeEditor* editShader(const QString& shaderId, const QString& name);
     // Brings the window forward; a non-empty text is a link to open.
     void openLink(const QString& text);
 
@@ -62,4 +66,5 @@ private:
     QString selectedNodeId;
     QString currentFile;
     bool stageMode = false;
+    QHash<QString, QPointer<ShaderCodeEditor>> shaderEditors;
 };

@@ -96,6 +96,13 @@ struct ParameterInfo {
     QString midiDescriptor;
 };
 
+// The outcome of compiling an edited fragment program.
+struct ShaderCompileResult {
+    bool ok = false;
+    QString log;        // the compiler's text when the compile failed
+    int errorLine = 0;  // the 1-based line the log names, 0 when none
+};
+
 // One strand of the community feed.
 struct SharedStrand {
     QString slug;

@@ -161,6 +161,14 @@ public:
     bool loadWorkspace(const QString& path);
     void saveWorkspace(const QString& path, const QString& name);
 
+    // ---- Shader code of an effect or a generator source's generator
+    QString shaderSourcePath(const QString& shaderId) const;
+    // The source in use (the override, else the file); a file that is not UTF-8 is read as Latin-1.
+    QString shaderSource(const QString& shaderId) const;
+    bool shaderHasSourceOverride(const QString& shaderId) const;
+    ShaderCompileResult setShaderFragmentSource(const QString& shaderId, const QString& source);
+    void revertShaderSource(const QString& shaderId);
+
     // ---- The engine's callbacks. Registered by start; public so a test can fire them from any
     // thread as the engine would.
     static void onGraphChanged();

@@ -675,6 +675,38 @@ HLC_API void hlc_register_library_changed_callback(void (*callback)(void));
  * Fails: never. Frees: nothing (the strings stay the engine's). */
 HLC_API void hlc_register_midi_learned_callback(void (*callback)(const char* paramId, const char* descriptor));
 
+/* ---- Shader code ---------------------------------------------------------------------------
+ * The GLSL fragment program of an effect, or of the generator a generator source runs, read and
+ * replaced while it renders. An edit that compiles stays in force (the source override) until it is
+ * reverted; one that fails leaves the running program as it was. Every entry works on the engine
+ * thread through the hand-over: compiles need its OpenGL context and replace the override. */
+
+typedef struct HLCShaderCompileResult {
+    bool ok;          /* the edited source compiled and is now in use */
+    char* log;        /* the compiler's log when ok is false and it is not empty, else NULL */
+    int32_t errorLine; /* the source line the log names when the compile failed, else 0 */
+} HLCShaderCompileResult;
+
+/* The absolute path of the program's fragment file in the data folder.
+ * Thread: any. Fails: NULL (NULL id, no such effect or generator). Frees: free(). */
+HLC_API char* hlc_get_shader_source_path(const char* shaderId);
+/* The fragment source in use: the override when one is in force, else the file's text.
+ * Thread: any. Fails: NULL (NULL id, no such effect, an empty or unreadable file). Frees: free(). */
+HLC_API char* hlc_get_shader_source(const char* shaderId);
+/* Whether an edited source is in force for the effect.
+ * Thread: any. Fails: false (NULL id, no such effect). Frees: nothing. */
+HLC_API bool hlc_shader_has_source_override(const char* shaderId);
+/* Compiles `source` (UTF-8) as the effect's fragment stage and, when it compiles, uses it.
+ * Thread: any. Fails: ok false with log "Shader not found" for an unknown id; ok false, no log for
+ * NULL arguments or a stopped engine. Frees: hlc_free_shader_compile_result. */
+HLC_API HLCShaderCompileResult hlc_set_shader_fragment_source(const char* shaderId, const char* source);
+/* Drops the override, its log and error line, and loads the program from its files again.
+ * Thread: any. Fails: nothing happens for NULL or an unknown id. Frees: nothing. */
+HLC_API void hlc_revert_shader_source(const char* shaderId);
+/* Frees the log of a compile result (the record itself is the caller's).
+ * Thread: any. Fails: nothing happens for NULL. Frees: the log. */
+HLC_API void hlc_free_shader_compile_result(HLCShaderCompileResult* result);
+
 /* ---- Per-frame hooks ----------------------------------------------------------------------- */
 
 /* Renders the live catalogue previews; the frame step calls it.
