@@ -18,6 +18,7 @@ void FilterShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> ou
     if (!input || !input->isAllocated() || !output || !output->isAllocated()) return;
     const bool hasProgram = program && program->isLoaded();
     output->begin();
+    if (pass.clearsBeforeProgram) ofClear(0, 0, 0, 0);
     beginProgram();
     if (pass.clearsTwice) {
         ofClear(0, 0, 0, 255);
@@ -40,4 +41,9 @@ void FilterShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> ou
 void FilterShader::setUniforms(const ofFbo& input) {
     (void)input;
     setParameterUniforms(*program, shaderSettings->parameters);
+}
+
+void setColorUniform(const ofShader& program, const std::string& name, const Parameter& color, bool opaque) {
+    const auto& rgba = *color.color;
+    program.setUniform4f(name, rgba[0], rgba[1], rgba[2], opaque ? 1.0f : rgba[3]);
 }

@@ -13,12 +13,15 @@
 #include "engine/graph/Shader.h"
 
 class ofFbo;
+class ofShader;
+class Parameter;
 
 // How a filter's pass differs from the plain one.
 struct FilterPass {
-    const char* programPath;   // "shaders/" + program name, no extension
-    bool clearsTwice = false;  // clears the canvas to opaque and then transparent black first
-    bool sendsTime = true;     // sends the global "Time" as "time"
+    const char* programPath;           // "shaders/" + program name, no extension
+    bool clearsTwice = false;          // clears the canvas to opaque and then transparent black first
+    bool clearsBeforeProgram = false;  // clears the canvas once to transparent black before binding
+    bool sendsTime = true;             // sends the global "Time" as "time"
 };
 
 class FilterShader : public Shader {
@@ -40,3 +43,6 @@ protected:
 
     const FilterPass pass;
 };
+
+// `name` as a vec4 of the Colour Parameter's RGBA; `opaque` sends alpha 1 instead of its own.
+void setColorUniform(const ofShader& program, const std::string& name, const Parameter& color, bool opaque = false);
