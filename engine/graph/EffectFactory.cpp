@@ -12,11 +12,14 @@
 #include "engine/effects/filters/ColorPassShader.h"
 #include "engine/effects/filters/ColorStepperShader.h"
 #include "engine/effects/filters/ComicbookShader.h"
+#include "engine/effects/filters/CrosshatchShader.h"
 #include "engine/effects/filters/DarkenShader.h"
 #include "engine/effects/filters/DitherShader.h"
 #include "engine/effects/filters/DoubleBlurShader.h"
 #include "engine/effects/filters/GameboyShader.h"
 #include "engine/effects/filters/GlitchAudioShader.h"
+#include "engine/effects/filters/GlitchDigitalShader.h"
+#include "engine/effects/filters/GlitchRGBShader.h"
 #include "engine/effects/filters/GlitchShader.h"
 #include "engine/effects/filters/HSBShader.h"
 #include "engine/effects/filters/HalfToneShader.h"
@@ -88,6 +91,9 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
         case 34:
             return makeWithDisplayName<ColorPassShader, ColorPassSettings>(
                 type, std::move(shaderId), std::move(config));
+        case 39:
+            return makeWithDisplayName<CrosshatchShader, CrosshatchSettings>(
+                type, std::move(shaderId), std::move(config));
         case 49:
             return makeWithDisplayName<SixteenBitShader, SixteenBitSettings>(
                 type, std::move(shaderId), std::move(config));
@@ -99,6 +105,10 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
             return makeWithOwnName<OneBitDitherShader, OneBitDitherSettings>(std::move(shaderId), std::move(config));
         case 89:
             return makeWithOwnName<PixelPlayShader, PixelPlaySettings>(std::move(shaderId), std::move(config));
+        case 94:
+            return makeWithOwnName<GlitchDigitalShader, GlitchDigitalSettings>(std::move(shaderId), std::move(config));
+        case 95:
+            return makeWithOwnName<GlitchRGBShader, GlitchRGBSettings>(std::move(shaderId), std::move(config));
         case 100:
             return makeWithOwnName<GlitchAudioShader, GlitchAudioSettings>(std::move(shaderId), std::move(config));
         case 101:
@@ -174,7 +184,6 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
         case 35:   // FishEyeShader, FishEyeSettings (display name)
         case 36:   // PsycurvesShader, PsycurvesSettings (display name)
         case 37:   // TissueShader, TissueSettings (display name)
-        case 39:   // CrosshatchShader, CrosshatchSettings (display name)
         case 40:   // MaskShader, MaskSettings (display name)
         case 41:   // LumaMaskMakerShader, LumaMaskMakerSettings (display name)
         case 42:   // DancingSquaresShader, DancingSquaresSettings (display name)
@@ -220,8 +229,6 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
         case 91:   // IsoFractShader, IsoFractSettings (own name)
         case 92:   // OnOffShader, OnOffSettings (own name)
         case 93:   // MotionBlurTextureShader, MotionBlurTextureSettings (own name)
-        case 94:   // GlitchDigitalShader, GlitchDigitalSettings (own name)
-        case 95:   // GlitchRGBShader, GlitchRGBSettings (own name)
         case 96:   // WelcomeRingsShader, WelcomeRingsSettings (own name)
         case 97:   // MistShader, MistSettings (own name)
         case 98:   // FibersShader, FibersSettings (own name)

@@ -13,10 +13,15 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSourceService.h"
 #include "engine/effects/filters/ColorPassShader.h"
+#include "engine/effects/filters/CrosshatchShader.h"
+#include "engine/effects/filters/GameboyShader.h"
+#include "engine/effects/filters/GlitchDigitalShader.h"
+#include "engine/effects/filters/GlitchRGBShader.h"
 #include "engine/graph/EffectFactory.h"
 #include "engine/kit/ofShader.h"
 #include "engine/kit/ofTexture.h"
 #include "engine/kit/ofUtils.h"
+#include "engine/library/TextureLibrary.h"
 #include "tests/effects/filters/FilterContactSheet.h"
 #include "tests/effects/filters/FilterTestSupport.h"
 
@@ -377,6 +382,39 @@ const std::vector<FilterCase>& filterCases() {
              EXPECT_GT(luma(out.at(160, 135)), luma(out.at(5, 135)) + 150);
              EXPECT_GT(luma(out.at(160, 135)), luma(out.at(314, 135)) + 150);
          }},
+        {39, "Crosshatch",
+         {{"Amount", F, 1, 0, 10, true},
+          {"texture", F, 0, 0, 1000, false},
+          {"Outline Exponent Base", F, 1.3f, 0.5f, 3, true},
+          {"Hatch Angle Quad Factor", F, 0.08f, 0, 0.5f, true},
+          {"Hatch Sharpness", F, 1, 0.01f, 5, true},
+          {"Paper Color R", F, 0.95f, 0, 1, true},
+          {"Paper Color G", F, 0.95f, 0, 1, true},
+          {"Paper Color B", F, 0.92f, 0, 1, true},
+          {"Noise Wiggle Amount", F, 10, 0, 50, true}},
+         "{}", "pen strokes on paper, denser where darker",
+         [](const Pixels&, const Pixels& out) {
+             auto isPaper = [](const Rgba& c, int, int) { return luma(c) > 200; };
+             EXPECT_GT(share(out, barMiddle(0), isPaper), 0.9);
+             EXPECT_LT(share(out, barMiddle(7), isPaper), 0.5);
+             EXPECT_GT(share(out, {260, 100, 320, 170}, isPaper), share(out, {0, 100, 60, 170}, isPaper) + 0.3);
+             EXPECT_GT(channelMean(out, barMiddle(0), 0), channelMean(out, barMiddle(0), 2));  // warm paper
+         }},
+        {94, "GlitchDigital",
+         {{"texture", F, 0, 0, 1000, false}, {"amount", F, 0.5f, 0, 1, true}, {"threshold", F, 0.5f, 0, 1, true}}, "{}",
+         "breaks some macroblocks and leaves the rest",
+         [](const Pixels& in, const Pixels& out) {
+             const double changed = changedShare(in, out, kWhole);
+             EXPECT_GT(changed, 0.03);
+             EXPECT_LT(changed, 0.6);
+         }},
+        {95, "GlitchRGB",
+         {{"Amplitude", F, 0.1f, 0, 1, true}, {"Speed", F, 0.1f, 0, 1, true}, {"Texture", F, 0, 0, 1000, false}},
+         R"({"Amplitude": 0.5})", "tears red and blue sideways by rows, green stays",
+         [](const Pixels& in, const Pixels& out) {
+             EXPECT_GT(changedShare(in, out, kBars), 0.03);
+             EXPECT_EQ(share(out, kWhole, [&](const Rgba& c, int x, int y) { return std::abs(c[1] - in.at(x, y)[1]) <= 1; }), 1.0);
+         }},
         {101, "DoubleBlur", {{"Amount", F, 5, 0, 100, true}, {"Brightness", F, 1, 0, 2, true}}, R"({"Amount": 10})",
          "softens the bars' edges and keeps the mean",
          [](const Pixels& in, const Pixels& out) { expectBlurred(in, out, 0.5, 3.0); }},
@@ -639,6 +677,86 @@ TEST_F(FilterTableTest, GlitchAudioUploadsTheSpectrumOfTheCurrentSource) {
     spectrum[3] = 1.0f;
     EXPECT_TRUE(isNear(readPixels(*render(*probe, frame)).centre(), {64, 191, 0, 255}));  // kept
     service->currentSource = previous;
+}
+
+// The texture filters bind the library texture that setup chose on unit 8, list the library's
+// names as their texture choices, and draw without a texture when the library lacks it.
+TEST_F(FilterTableTest, TextureFiltersBindTheLibraryTexturesTheyChoose) {
+    TextureLibrary& library = TextureLibrary::instance();
+    const std::vector<std::string> names = library.allTextureNames();
+    ASSERT_FALSE(names.empty());
+    auto crosshatch = std::static_pointer_cast<CrosshatchShader>(make(39));
+    auto digital = std::static_pointer_cast<GlitchDigitalShader>(make(94));
+    auto rgb = std::static_pointer_cast<GlitchRGBShader>(make(95));
+    auto gameboy = std::static_pointer_cast<GameboyShader>(make(54));
+    EXPECT_EQ(crosshatch->texture, library.textureNamed("bark1"));
+    EXPECT_EQ(digital->texture, library.textureNamed("bark1"));
+    EXPECT_EQ(rgb->texture, library.textureNamed("Gravel Path"));
+    ASSERT_TRUE(crosshatch->texture && rgb->texture);
+    EXPECT_FALSE(gameboy->texture);
+    EXPECT_EQ(crosshatch->typedSettings->texture->options, names);
+    EXPECT_EQ(digital->typedSettings->texture->options, names);
+    EXPECT_EQ(rgb->typedSettings->texture->options, names);
+    std::vector<std::string> withNone = names;
+    withNone.insert(withNone.begin(), "No Texture");
+    EXPECT_EQ(gameboy->typedSettings->texture->options, withNone);
+
+    // Probes that show what each sampler reads at the middle of its texture.
+    useTemporaryData();
+    struct Probe {
+        std::shared_ptr<Shader> effect;
+        std::string program;
+        std::string sampler;
+    };
+    const std::vector<Probe> probes = {{crosshatch, "Crosshatch", "rand"},
+                                       {digital, "GlitchDigital", "tex2"},
+                                       {rgb, "Glitch RGB", "tex2"},
+                                       {gameboy, "Gameboy", "tex2"}};
+    auto input = solidFrame({10, 200, 30, 255}, 16, 16);
+    auto shown = [&](const Probe& probe) {
+        probe.effect->setup();
+        EXPECT_TRUE(probe.effect->program->isLoaded()) << probe.program;
+        return readPixels(*render(*probe.effect, input)).centre();
+    };
+    // The middle of a texture: the mean of the four texels around it, as the sampler filters them.
+    auto middleOf = [](const Texture& texture) {
+        const Pixels p = readPixels(texture.frameBuffer);
+        Rgba mean{};
+        for (int y : {p.height / 2 - 1, p.height / 2})
+            for (int x : {p.width / 2 - 1, p.width / 2})
+                for (int ch = 0; ch < 4; ++ch) mean[ch] += p.at(x, y)[ch];
+        for (int& channel : mean) channel /= 4;
+        return mean;
+    };
+    const Rgba bark = middleOf(*crosshatch->texture);
+    const Rgba gravel = middleOf(*rgb->texture);
+    for (const auto& probe : probes) {
+        write("shaders/" + probe.program + ".vert", testVert);
+        write("shaders/" + probe.program + ".frag",
+              probeFrag("uniform sampler2D " + probe.sampler + ";", "texture(" + probe.sampler + ", vec2(0.5))"));
+    }
+    EXPECT_TRUE(isNear(shown(probes[0]), bark, 4)) << describe(shown(probes[0]));
+    EXPECT_TRUE(isNear(shown(probes[1]), bark, 4));
+    EXPECT_TRUE(isNear(shown(probes[2]), gravel, 4));
+    // Gameboy chooses no texture: its sampler reads unit 0, where the input is drawn from.
+    EXPECT_TRUE(isNear(shown(probes[3]), {10, 200, 30, 255}));
+
+    // Another choice changes the number only; the bound texture stays.
+    rgb->typedSettings->texture->setValue(2.0f);
+    EXPECT_TRUE(isNear(readPixels(*render(*rgb, input)).centre(), gravel, 4));
+
+    // A library without the named textures: nothing is bound, the choices are empty.
+    library.load();
+    EXPECT_TRUE(library.allTextureNames().empty());
+    for (const auto& probe : {probes[0], probes[1], probes[2]}) {
+        EXPECT_TRUE(isNear(shown(probe), {10, 200, 30, 255})) << probe.program;
+        EXPECT_FALSE(std::static_pointer_cast<FilterShader>(probe.effect)->texture) << probe.program;
+    }
+    EXPECT_TRUE(crosshatch->typedSettings->texture->options.empty());
+    gameboy->setup();
+    EXPECT_EQ(gameboy->typedSettings->texture->options, std::vector<std::string>{"No Texture"});
+    ofSetDataPathRoot(dataDir());
+    library.load();  // as it was, for the rest of the process
 }
 
 // Without its program every filter logs, draws its input and loads the repaired file on a later
