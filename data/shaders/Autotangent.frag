@@ -12,22 +12,22 @@ uniform vec3 color;
 in vec2 texCoordVarying;
 out vec4 fragColor;
 
-float luma(vec2 at) { return dot(texture(tex, clamp(at, 0.0, 1.0)).rgb, vec3(0.299, 0.587, 0.114)); }
-
 void main()
 {
     vec2 dims = max(dimensions, vec2(1.0));
     vec2 texel = 1.5 / dims;
     vec4 source = texture(tex, texCoordVarying);
     vec2 uv = texCoordVarying;
-    // Gradient from a Sobel kernel on a slightly spread grid, with a colour term so that edges
-    // between colours of equal brightness still show.
-    float tl = luma(uv + texel * vec2(-1, -1)), t = luma(uv + texel * vec2(0, -1)), tr = luma(uv + texel * vec2(1, -1));
-    float l = luma(uv + texel * vec2(-1, 0)), r = luma(uv + texel * vec2(1, 0));
-    float bl = luma(uv + texel * vec2(-1, 1)), b = luma(uv + texel * vec2(0, 1)), br = luma(uv + texel * vec2(1, 1));
-    vec2 g = vec2((tr + 2.0 * r + br) - (tl + 2.0 * l + bl), (bl + 2.0 * b + br) - (tl + 2.0 * t + tr));
-    vec3 dx = texture(tex, clamp(uv + vec2(texel.x, 0), 0.0, 1.0)).rgb - texture(tex, clamp(uv - vec2(texel.x, 0), 0.0, 1.0)).rgb;
-    vec3 dy = texture(tex, clamp(uv + vec2(0, texel.y), 0.0, 1.0)).rgb - texture(tex, clamp(uv - vec2(0, texel.y), 0.0, 1.0)).rgb;
+    // The gradient from central differences of the colour; its brightness part gives the
+    // contour's direction, its largest channel change how strong the contour is.
+    vec3 right = texture(tex, clamp(uv + vec2(texel.x, 0.0), 0.0, 1.0)).rgb;
+    vec3 left = texture(tex, clamp(uv - vec2(texel.x, 0.0), 0.0, 1.0)).rgb;
+    vec3 below = texture(tex, clamp(uv + vec2(0.0, texel.y), 0.0, 1.0)).rgb;
+    vec3 above = texture(tex, clamp(uv - vec2(0.0, texel.y), 0.0, 1.0)).rgb;
+    vec3 dx = right - left;
+    vec3 dy = below - above;
+    const vec3 weights = vec3(0.299, 0.587, 0.114);
+    vec2 g = vec2(dot(dx, weights), dot(dy, weights)) * 4.0;
     float colourEdge = max(length(dx), length(dy));
     float edge = clamp(max(length(g) * 0.5, colourEdge) * 2.0 - 0.3, 0.0, 1.0);
     vec2 normal = length(g) > 1e-4 ? normalize(g) : (length(dx) >= length(dy) ? vec2(1, 0) : vec2(0, 1));

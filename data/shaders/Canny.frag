@@ -1,6 +1,6 @@
 #version 330 core
 // Canny: one-pixel edge lines in edgeColor on backgroundColor. The gradient is the strongest of
-// the three channels' Sobel gradients; a pixel is an edge where that is a local maximum across
+// the three channels' gradients; a pixel is an edge where that is a local maximum across
 // the edge and at least maxThresh, or at least minThresh with a strong neighbour along the edge.
 uniform sampler2D tex;
 uniform vec2 dimensions;
@@ -17,17 +17,15 @@ vec2 texel;
 
 vec3 tap(vec2 at) { return texture(tex, clamp(at, 0.0, 1.0)).rgb; }
 
+// The strongest channel's gradient from central differences, scaled to the Sobel kernel's size.
 vec2 gradientAt(vec2 at)
 {
-    vec3 tl = tap(at + texel * vec2(-1, -1)), t = tap(at + texel * vec2(0, -1)), tr = tap(at + texel * vec2(1, -1));
-    vec3 l = tap(at + texel * vec2(-1, 0)), r = tap(at + texel * vec2(1, 0));
-    vec3 bl = tap(at + texel * vec2(-1, 1)), b = tap(at + texel * vec2(0, 1)), br = tap(at + texel * vec2(1, 1));
-    vec3 gx = (tr + 2.0 * r + br) - (tl + 2.0 * l + bl);
-    vec3 gy = (bl + 2.0 * b + br) - (tl + 2.0 * t + tr);
+    vec3 gx = tap(at + vec2(texel.x, 0.0)) - tap(at - vec2(texel.x, 0.0));
+    vec3 gy = tap(at + vec2(0.0, texel.y)) - tap(at - vec2(0.0, texel.y));
     vec3 m = gx * gx + gy * gy;
-    if (m.r >= m.g && m.r >= m.b) return vec2(gx.r, gy.r);
-    if (m.g >= m.b) return vec2(gx.g, gy.g);
-    return vec2(gx.b, gy.b);
+    if (m.r >= m.g && m.r >= m.b) return 4.0 * vec2(gx.r, gy.r);
+    if (m.g >= m.b) return 4.0 * vec2(gx.g, gy.g);
+    return 4.0 * vec2(gx.b, gy.b);
 }
 
 void main()

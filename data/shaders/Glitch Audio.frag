@@ -21,26 +21,26 @@ uniform float audio[256];
 in vec2 texCoordVarying;
 out vec4 fragColor;
 
-float hash(vec2 p)
+vec2 hash2(vec2 p)
 {
-    p = fract(p * vec2(234.34, 435.345));
-    p += dot(p, p + 34.23);
-    return fract(p.x * p.y);
+    vec3 q = fract(vec3(p.xyx) * vec3(0.1031, 0.1030, 0.0973));
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.xx + q.yz) * q.zy);
 }
 
-float noise(vec2 p)
+// Two value-noise fields at once, each in 0..1.
+vec2 noise2(vec2 p)
 {
     vec2 i = floor(p);
     vec2 f = fract(p);
     vec2 u = f * f * (3.0 - 2.0 * f);
-    return mix(mix(hash(i), hash(i + vec2(1, 0)), u.x), mix(hash(i + vec2(0, 1)), hash(i + vec2(1, 1)), u.x), u.y);
+    return mix(mix(hash2(i), hash2(i + vec2(1, 0)), u.x), mix(hash2(i + vec2(0, 1)), hash2(i + vec2(1, 1)), u.x), u.y);
 }
 
 vec2 displacement(vec2 uv, float offset, float strength)
 {
     vec2 p = uv * noiseScale + vec2(noiseXOffset, noiseYOffset) + offset + vec2(time * 0.3, -time * 0.2);
-    vec2 n = vec2(noise(p), noise(p + vec2(5.2, 1.3))) - 0.5;
-    return n * strength;
+    return (noise2(p) - 0.5) * strength;
 }
 
 void main()

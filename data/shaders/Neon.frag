@@ -15,15 +15,13 @@ out vec4 fragColor;
 
 vec3 tap(vec2 at) { return texture(tex, clamp(at, 0.0, 1.0)).rgb; }
 
+// The strongest channel's change across `step` each way, from central differences.
 float edgeAt(vec2 step)
 {
     vec2 uv = texCoordVarying;
-    vec3 tl = tap(uv + step * vec2(-1, -1)), t = tap(uv + step * vec2(0, -1)), tr = tap(uv + step * vec2(1, -1));
-    vec3 l = tap(uv + step * vec2(-1, 0)), r = tap(uv + step * vec2(1, 0));
-    vec3 bl = tap(uv + step * vec2(-1, 1)), b = tap(uv + step * vec2(0, 1)), br = tap(uv + step * vec2(1, 1));
-    vec3 gx = (tr + 2.0 * r + br) - (tl + 2.0 * l + bl);
-    vec3 gy = (bl + 2.0 * b + br) - (tl + 2.0 * t + tr);
-    vec3 m = sqrt(gx * gx + gy * gy) * 0.25;
+    vec3 gx = tap(uv + vec2(step.x, 0.0)) - tap(uv - vec2(step.x, 0.0));
+    vec3 gy = tap(uv + vec2(0.0, step.y)) - tap(uv - vec2(0.0, step.y));
+    vec3 m = sqrt(gx * gx + gy * gy);
     return max(m.r, max(m.g, m.b));
 }
 

@@ -1,5 +1,5 @@
 #version 330 core
-// Scratchy: worn film. Twelve times a second up to sixteen scratches are drawn anew, each at a
+// Scratchy: worn film. Twelve times a second up to twelve scratches are drawn anew, each at a
 // random place with a probability of amount; they run down the frame, or across it while
 // direction is 1, one to three pixels wide, light or dark, their strength flickering along them.
 uniform sampler2D tex;
@@ -27,7 +27,7 @@ void main()
     float extent = direction == 1 ? dims.y : dims.x;
     float frame = floor(time * 12.0);
     vec3 rgb = source.rgb;
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < 12; ++i) {
         float id = float(i);
         if (hash(vec2(id, frame)) >= amount) continue;
         float place = hash(vec2(id + 17.0, frame + 3.0));
