@@ -1,6 +1,7 @@
 #version 330 core
-// Autotangent: dashes along the contours of the picture, drawn in color, crawl along them at
-// speed; everything else is dimmed to brightness. amount mixes the result over the input.
+// Autotangent: the picture's tangents drawn in color: dashes that crawl along its hard edges and
+// contour lines of its brightness that drift across its soft slopes, both at speed; everything
+// else is dimmed to brightness. amount mixes the result over the input.
 uniform sampler2D tex;
 uniform vec2 dimensions;
 uniform float time;
@@ -33,7 +34,15 @@ void main()
     vec2 normal = length(g) > 1e-4 ? normalize(g) : (length(dx) >= length(dy) ? vec2(1, 0) : vec2(0, 1));
     vec2 tangent = vec2(-normal.y, normal.x);
     float dash = step(0.45, fract(dot(uv * dims, tangent) / 14.0 - time * speed));
+    // Contour lines of the brightness, ten over the full range, one screen pixel wide whatever
+    // the slope; they lie along the tangents of the picture and drift across it at speed.
+    float level = dot(source.rgb, weights) * 10.0 - time * speed;
+    float width = max(fwidth(level), 1e-4);
+    float nearest = abs(fract(level + 0.5) - 0.5);
+    // Flat areas have no slope and so no contour, whatever level they sit at.
+    float contour = (1.0 - smoothstep(0.5 * width, 1.5 * width, nearest)) * step(width, 0.5) * step(0.002, width);
+    float ink = max(edge * dash, contour * 0.85);
     vec3 dimmed = source.rgb * brightness;
-    vec3 drawn = mix(dimmed, color, edge * dash);
-    fragColor = vec4(mix(source.rgb, drawn, amount), max(source.a, edge * dash * amount));
+    vec3 drawn = mix(dimmed, color, ink);
+    fragColor = vec4(mix(source.rgb, drawn, amount), max(source.a, ink * amount));
 }

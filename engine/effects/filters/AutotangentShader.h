@@ -1,7 +1,8 @@
 #pragma once
-// Autotangent (ShaderType 120): short strokes drawn along the contours of the picture, in "Color",
-// crawling along them with time ("Speed"); the rest is dimmed to "Brightness" and the whole mixed over
-// the input by "Amount". Program "shaders/Autotangent"; "color" is a vec3.
+// Autotangent (ShaderType 120): the picture's tangents in "Color": dashes crawling along its hard
+// edges and contour lines of its brightness drifting over its slopes, at "Speed"; the rest is
+// dimmed to "Brightness" and the whole mixed over the input by "Amount". Program
+// "shaders/Autotangent"; "color" is a vec3.
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
