@@ -21,13 +21,12 @@ vec3 tap(vec2 at) { return texture(tex, clamp(at, 0.0, 1.0)).rgb; }
 void main()
 {
     vec2 uv = texCoordVarying;
-    vec2 step = max(edgeWidth, 0.5) / max(dimensions, vec2(1.0));
-    vec3 tl = tap(uv + step * vec2(-1, -1)), t = tap(uv + step * vec2(0, -1)), tr = tap(uv + step * vec2(1, -1));
-    vec3 l = tap(uv + step * vec2(-1, 0)), r = tap(uv + step * vec2(1, 0));
-    vec3 bl = tap(uv + step * vec2(-1, 1)), b = tap(uv + step * vec2(0, 1)), br = tap(uv + step * vec2(1, 1));
-    vec3 gx = (tr + 2.0 * r + br) - (tl + 2.0 * l + bl);
-    vec3 gy = (bl + 2.0 * b + br) - (tl + 2.0 * t + tr);
-    vec3 m = sqrt(gx * gx + gy * gy) * 0.25;
+    vec2 spacing = max(edgeWidth, 0.5) / max(dimensions, vec2(1.0));
+    // The colour's change across and down from central differences: a full step between two
+    // colours reads as 1.
+    vec3 gx = tap(uv + vec2(spacing.x, 0.0)) - tap(uv - vec2(spacing.x, 0.0));
+    vec3 gy = tap(uv + vec2(0.0, spacing.y)) - tap(uv - vec2(0.0, spacing.y));
+    vec3 m = sqrt(gx * gx + gy * gy);
     float edge = max(m.r, max(m.g, m.b));
     float threshold = 1.0 - edgeThreshold;
     float ink = smoothstep(threshold - edgeSoftness, threshold + edgeSoftness + 1e-3, edge);

@@ -1,7 +1,8 @@
 #version 330 core
-// Scratchy: worn film. Twelve times a second up to twelve scratches are drawn anew, each at a
-// random place with a probability of amount; they run down the frame, or across it while
-// direction is 1, one to three pixels wide, light or dark, their strength flickering along them.
+// Scratchy: worn film. The frame is cut into twelve lanes, down the frame or, while direction is
+// 1, across it; twelve times a second each lane gets a scratch with a probability of amount, at a
+// random place in the lane, slightly slanted, one to three pixels wide, light or dark, its
+// strength flickering along it. A pixel looks only at its own lane and the two beside it.
 uniform sampler2D tex;
 uniform vec2 dimensions;
 uniform float time;
@@ -10,6 +11,8 @@ uniform int direction;
 
 in vec2 texCoordVarying;
 out vec4 fragColor;
+
+const float lanes = 12.0;
 
 float hash(vec2 p)
 {
@@ -26,18 +29,17 @@ void main()
     float along = direction == 1 ? texCoordVarying.x : texCoordVarying.y;
     float extent = direction == 1 ? dims.y : dims.x;
     float frame = floor(time * 12.0);
+    float lane = floor(across * lanes);
     vec3 rgb = source.rgb;
-    for (int i = 0; i < 12; ++i) {
-        float id = float(i);
-        if (hash(vec2(id, frame)) >= amount) continue;
-        float place = hash(vec2(id + 17.0, frame + 3.0));
-        // A slight slant and wobble, as a scratch drifts in the gate.
+    for (int i = -1; i <= 1; ++i) {
+        float id = lane + float(i);
+        float present = step(hash(vec2(id, frame)), amount - 1e-4);
+        float place = (id + 0.1 + 0.8 * hash(vec2(id + 17.0, frame + 3.0))) / lanes;
         place += (along - 0.5) * (hash(vec2(id, frame + 9.0)) - 0.5) * 0.02;
         float widthPx = 1.0 + 2.0 * hash(vec2(id + 5.0, frame));
         float distancePx = abs(across - place) * extent;
-        if (distancePx > widthPx) continue;
         float flicker = 0.55 + 0.45 * sin(along * (10.0 + 30.0 * hash(vec2(id, frame + 1.0))) + id);
-        float strength = (1.0 - distancePx / widthPx) * flicker;
+        float strength = present * max(1.0 - distancePx / widthPx, 0.0) * flicker;
         vec3 scratch = hash(vec2(id + 2.0, frame)) < 0.7 ? vec3(0.95, 0.93, 0.85) : vec3(0.05);
         rgb = mix(rgb, scratch, clamp(strength, 0.0, 1.0));
     }
