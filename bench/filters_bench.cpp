@@ -25,9 +25,9 @@ constexpr int kHeight = 720;
 
 // Every filter of the filter frame's table, the texture filters, the two-pass blur and the audio
 // glitch.
-const std::vector<ShaderType> kFilterTypes = {1,  2,  3,  4,   8,   12,  21,  22,  33,  34,  38,  39,  49,  54,  61,  73,
-                                              87, 89, 94, 95,  100, 101, 102, 118, 120, 125, 129, 131, 143, 157, 158,
-                                              160, 161, 170, 171};
+const std::vector<ShaderType> kFilterTypes = {1,   2,   3,   4,   8,   12,  21,  22,  33,  34,  38,  39,
+                                              49,  54,  61,  73,  87,  89,  94,  95,  100, 101, 102, 118,
+                                              120, 125, 129, 131, 143, 157, 158, 160, 161, 170, 171};
 
 // A loud, changing spectrum, so that the audio glitch does its full work.
 class BusyAudioSource : public AudioSource {

@@ -4,8 +4,8 @@
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
 #include <stb/stb_easy_font.h>
+#include <stb/stb_image_write.h>
 
 namespace halcyra::test {
 namespace {
@@ -34,7 +34,9 @@ void drawText(std::vector<uint8_t>& image, int width, int height, int left, int 
 ContactSheet::ContactSheet(int columns, int tileWidth, int tileHeight)
     : columns(columns), tileWidth(tileWidth), tileHeight(tileHeight) {}
 
-void ContactSheet::add(const std::string& label, const Pixels& tile) { entries.push_back({label, tile}); }
+void ContactSheet::add(const std::string& label, const Pixels& tile) {
+    entries.push_back({label, tile});
+}
 
 bool ContactSheet::save(const std::filesystem::path& file) const {
     const int rows = (static_cast<int>(entries.size()) + columns - 1) / columns;
@@ -54,7 +56,8 @@ bool ContactSheet::save(const std::filesystem::path& file) const {
                 // Transparent parts show over a checkerboard.
                 const int checker = ((x / 8 + y / 8) % 2) ? 90 : 60;
                 uint8_t* out = &image[(static_cast<size_t>(top + y) * width + left + x) * 4];
-                for (int ch = 0; ch < 3; ++ch) out[ch] = static_cast<uint8_t>((c[ch] * c[3] + checker * (255 - c[3])) / 255);
+                for (int ch = 0; ch < 3; ++ch)
+                    out[ch] = static_cast<uint8_t>((c[ch] * c[3] + checker * (255 - c[3])) / 255);
                 out[3] = 255;
             }
         }
@@ -62,7 +65,8 @@ bool ContactSheet::save(const std::filesystem::path& file) const {
         const std::string& label = entries[i].label;
         const size_t brace = label.find('{');
         drawText(image, width, height, left + 2, top + tileHeight + 5, label.substr(0, brace), 2);
-        if (brace != std::string::npos) drawText(image, width, height, left + 2, top + tileHeight + 26, label.substr(brace), 1);
+        if (brace != std::string::npos)
+            drawText(image, width, height, left + 2, top + tileHeight + 26, label.substr(brace), 1);
     }
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);

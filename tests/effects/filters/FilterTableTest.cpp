@@ -1,6 +1,10 @@
 // The single-input filters as one table: each row names a filter, its parameter table and a
 // property of its look on the generated test image. Every test walks the whole table inside one
 // GL context.
+//
+// Sections: Properties (measures a row's check uses), The table, Table tests (type, parameters,
+// save and load, looks, placement), Uniform probes, Two-pass blur and audio glitch, Texture
+// filters, Bad input, Contact sheets.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -125,34 +129,48 @@ void expectConstantBlocks(const Pixels& out, int block) {
     EXPECT_EQ(broken, 0) << "pixels off their block's colour";
 }
 
-bool isDark(const Rgba& c) { return maxChannel(c) <= 40; }
+bool isDark(const Rgba& c) {
+    return maxChannel(c) <= 40;
+}
 
 // ---- The table --------------------------------------------------------------------------------
 
 const std::vector<FilterCase>& filterCases() {
     static const std::vector<FilterCase> cases = {
-        {2, "Retro Blur", {{"Amount", F, 0.01f, 0, 10, true}}, R"({"Amount": 0.2})",
+        {2,
+         "Retro Blur",
+         {{"Amount", F, 0.01f, 0, 10, true}},
+         R"({"Amount": 0.2})",
          "softens the bars' edges and keeps the mean",
          [](const Pixels& in, const Pixels& out) { expectBlurred(in, out, 0.6, 3.0); }},
-        {3, "Pixelate", {{"Size", F, 24.1f, 1, 300, true}, {"Gradient", F, 0, 0, 1, true}}, R"({"Size": 16})",
+        {3,
+         "Pixelate",
+         {{"Size", F, 24.1f, 1, 300, true}, {"Gradient", F, 0, 0, 1, true}},
+         R"({"Size": 16})",
          "constant 16-pixel blocks",
          [](const Pixels& in, const Pixels& out) {
              expectConstantBlocks(out, 16);
              EXPECT_LE(distinctValues(out, {0, 96, kImageWidth, 176}, 0).size(), 20u);
              EXPECT_GT(distinctValues(in, kRamp, 0).size(), 200u);
          }},
-        {4, "Glitch",
+        {4,
+         "Glitch",
          {{"amount", F, 0.5f, 0, 1, true},
           {"Block Size", F, 0.5f, 0.01f, 2, true},
           {"Aberration", F, 1, 0, 5, true},
           {"Speed", F, 1, 0, 5, true}},
-         "{}", "tears some blocks and leaves the rest",
+         "{}",
+         "tears some blocks and leaves the rest",
          [](const Pixels& in, const Pixels& out) {
              const double changed = changedShare(in, out, kWhole);
              EXPECT_GT(changed, 0.03);
              EXPECT_LT(changed, 0.7);
          }},
-        {8, "ASCII", {{"Size", F, 1, 0, 5, true}}, "{}", "glyphs carry more ink where the picture is brighter",
+        {8,
+         "ASCII",
+         {{"Size", F, 1, 0, 5, true}},
+         "{}",
+         "glyphs carry more ink where the picture is brighter",
          [](const Pixels&, const Pixels& out) {
              auto lit = [](const Rgba& c, int, int) { return !isDark(c); };
              const double dark = share(out, {0, 96, 48, 176}, lit);
@@ -161,18 +179,28 @@ const std::vector<FilterCase>& filterCases() {
              EXPECT_GT(bright, dark + 0.3);
              EXPECT_LT(bright, 0.95);  // glyphs, not a filled cell
          }},
-        {12, "RGBShift", {{"speed", F, 1, 0, 5, true}, {"amount", F, 1, 0, 2, true}}, R"({"speed": 0, "amount": 2})",
+        {12,
+         "RGBShift",
+         {{"speed", F, 1, 0, 5, true}, {"amount", F, 1, 0, 2, true}},
+         R"({"speed": 0, "amount": 2})",
          "red and blue move apart, green stays",
          [](const Pixels& in, const Pixels& out) {
              EXPECT_GE(bestShift(in, out, 0), 4);
              EXPECT_EQ(bestShift(in, out, 1), 0);
              EXPECT_LE(bestShift(in, out, 2), -4);
          }},
-        {22, "Color Spin", {{"Frequency", F, 1, 0, 5, true}, {"Height", F, 1, 0, 2, true}}, "{}",
+        {22,
+         "Color Spin",
+         {{"Frequency", F, 1, 0, 5, true}, {"Height", F, 1, 0, 2, true}},
+         "{}",
          "colours the grey ramp with bands that change down the frame",
          [](const Pixels&, const Pixels& out) {
              const Area bright{200, kBarRows, kImageWidth, kImageHeight};
-             EXPECT_GT(share(out, bright, [](const Rgba& c, int, int) { return maxChannel(c) - std::min(c[0], std::min(c[1], c[2])) > 50; }), 0.8);
+             EXPECT_GT(share(out, bright,
+                             [](const Rgba& c, int, int) {
+                                 return maxChannel(c) - std::min(c[0], std::min(c[1], c[2])) > 50;
+                             }),
+                       0.8);
              std::set<int> dominant;
              for (int y = kBarRows; y < kImageHeight; y += 4) {
                  const Rgba c = out.at(280, y);
@@ -180,149 +208,221 @@ const std::vector<FilterCase>& filterCases() {
              }
              EXPECT_GE(dominant.size(), 2u);
          }},
-        {33, "Sobel", {{"Tolerance", F, 1, 0, 5, true}, {"Width", F, 1, 1, 10, true}}, "{}",
+        {33,
+         "Sobel",
+         {{"Tolerance", F, 1, 0, 5, true}, {"Width", F, 1, 1, 10, true}},
+         "{}",
          "lights the edges and darkens the flats",
          [](const Pixels& in, const Pixels& out) {
              expectEdgesMarked(in, out, 0.0, 8, [](const Rgba& c) { return maxChannel(c) > 150; });
              EXPECT_LT(channelMean(out, {20, 100, 300, 170}, 0), 10);
          }},
-        {34, "Color Pass", {{"Low Hue", F, 0, 0, 1, true}, {"High Hue", F, 0.5f, 0, 1, true}, {"Draw Miss", B, 0, 0, 1, false}},
-         "{}", "keeps red to cyan, drops blue, magenta and greys",
+        {34,
+         "Color Pass",
+         {{"Low Hue", F, 0, 0, 1, true}, {"High Hue", F, 0.5f, 0, 1, true}, {"Draw Miss", B, 0, 0, 1, false}},
+         "{}",
+         "keeps red to cyan, drops blue, magenta and greys",
          [](const Pixels& in, const Pixels& out) {
-             for (int bar : {1, 2, 3, 5}) EXPECT_TRUE(isNear(out.at(bar * 40 + 20, 45), in.at(bar * 40 + 20, 45))) << bar;
+             for (int bar : {1, 2, 3, 5})
+                 EXPECT_TRUE(isNear(out.at(bar * 40 + 20, 45), in.at(bar * 40 + 20, 45))) << bar;
              for (int bar : {0, 4, 6, 7}) EXPECT_EQ(out.at(bar * 40 + 20, 45)[3], 0) << bar;
              EXPECT_EQ(channelMean(out, kRamp, 3), 0);
          }},
-        {49, "16bit", {{"Pixel Factor", F, 150, 100, 400, true}}, "{}", "cuts the ramp to at most 32 levels",
+        {49,
+         "16bit",
+         {{"Pixel Factor", F, 150, 100, 400, true}},
+         "{}",
+         "cuts the ramp to at most 32 levels",
          [](const Pixels& in, const Pixels& out) {
              EXPECT_LE(distinctValues(out, kRamp, 0).size(), 32u);
              EXPECT_GT(distinctValues(out, kRamp, 0).size(), 8u);
              EXPECT_GT(changedShare(in, out, kWhole), 0.0);
          }},
-        {61, "Canny",
+        {61,
+         "Canny",
          {{"Background Color", C, 1, -1, 2, false},
           {"Edge Color", C, 1, -1, 2, false},
           {"Min Threshold", F, 0.1f, 0, 5, false},
           {"Max Threshold", F, 0.6f, 0, 5, false}},
-         "{}", "thin white lines on black at the edges only",
+         "{}",
+         "thin white lines on black at the edges only",
          [](const Pixels& in, const Pixels& out) {
-             EXPECT_EQ(share(out, kWhole, [](const Rgba& c, int, int) { return isNear(c, {0, 0, 0, 255}, 2) || isNear(c, {255, 255, 255, 255}, 2); }), 1.0);
+             EXPECT_EQ(share(out, kWhole,
+                             [](const Rgba& c, int, int) {
+                                 return isNear(c, {0, 0, 0, 255}, 2) || isNear(c, {255, 255, 255, 255}, 2);
+                             }),
+                       1.0);
              expectEdgesMarked(in, out, 0.0, 2, [](const Rgba& c) { return c[0] == 255; });
              EXPECT_GT(share(out, {10, 87, 30, 93}, [](const Rgba& c, int, int) { return c[0] == 255; }), 0.1);
              EXPECT_LT(share(out, kBars, [](const Rgba& c, int, int) { return c[0] == 255; }), 0.06);  // thin
          }},
-        {73, "ColorStepper",
+        {73,
+         "ColorStepper",
          {{"Speed", F, 1, 0.1f, 10, true}, {"Smoothness", F, 0.5f, 0, 1, true}, {"Amount", F, 1, 0, 1, true}},
-         R"({"Smoothness": 0})", "paints the ramp in six flat bands",
+         R"({"Smoothness": 0})",
+         "paints the ramp in six flat bands",
          [](const Pixels&, const Pixels& out) {
              std::set<std::array<int, 3>> colours;
-             for (int x = 0; x < kImageWidth; ++x) colours.insert({out.at(x, 135)[0], out.at(x, 135)[1], out.at(x, 135)[2]});
+             for (int x = 0; x < kImageWidth; ++x)
+                 colours.insert({out.at(x, 135)[0], out.at(x, 135)[1], out.at(x, 135)[2]});
              EXPECT_EQ(colours.size(), 6u);
          }},
-        {87, "OneBitDither",
-         {{"Scale", F, 1, 0, 5, true}, {"Light Color", C, 1, -1, 2, false}, {"Dark Color", C, 1, -1, 2, false}}, "{}",
+        {87,
+         "OneBitDither",
+         {{"Scale", F, 1, 0, 5, true}, {"Light Color", C, 1, -1, 2, false}, {"Dark Color", C, 1, -1, 2, false}},
+         "{}",
          "only the light and dark colours, more light where brighter",
          [](const Pixels&, const Pixels& out) {
              const Rgba light{128, 204, 166, 255}, dark{51, 77, 102, 255};
              auto isLight = [&](const Rgba& c, int, int) { return isNear(c, light, 2); };
-             EXPECT_EQ(share(out, kWhole, [&](const Rgba& c, int x, int y) { return isLight(c, x, y) || isNear(c, dark, 2); }), 1.0);
+             EXPECT_EQ(share(out, kWhole,
+                             [&](const Rgba& c, int x, int y) { return isLight(c, x, y) || isNear(c, dark, 2); }),
+                       1.0);
              EXPECT_GT(share(out, barMiddle(0), isLight), 0.95);
              EXPECT_EQ(share(out, barMiddle(7), isLight), 0.0);
              EXPECT_NEAR(share(out, {150, 100, 170, 170}, isLight), 0.5, 0.15);
          }},
-        {89, "PixelPlay", {{"Amount", F, 1, 0, 1, true}, {"Displace Factor", F, 0.5f, 0, 1, true}}, "{}",
+        {89,
+         "PixelPlay",
+         {{"Amount", F, 1, 0, 1, true}, {"Displace Factor", F, 0.5f, 0, 1, true}},
+         "{}",
          "a mosaic of cells moved along their rows",
          [](const Pixels& in, const Pixels& out) {
              auto sameAsRight = [](const Pixels& p) {
-                 return share(p, {0, kBarRows, kImageWidth - 1, kImageHeight}, [&](const Rgba& c, int x, int y) { return c == p.at(x + 1, y); });
+                 return share(p, {0, kBarRows, kImageWidth - 1, kImageHeight},
+                              [&](const Rgba& c, int x, int y) { return c == p.at(x + 1, y); });
              };
              EXPECT_GT(sameAsRight(out), 0.85);
              EXPECT_LT(sameAsRight(in), 0.3);
              EXPECT_GT(changedShare(in, out, kBars), 0.1);
          }},
-        {102, "Outline", {{"Weight", F, 10, 0, 100, true}, {"Color", C, 0, 0, 1, false}, {"Fineness", F, 64, 1, 300, true}},
-         "{}", "black strokes along the edges, the rest unchanged",
+        {102,
+         "Outline",
+         {{"Weight", F, 10, 0, 100, true}, {"Color", C, 0, 0, 1, false}, {"Fineness", F, 64, 1, 300, true}},
+         "{}",
+         "black strokes along the edges, the rest unchanged",
          [](const Pixels& in, const Pixels& out) {
              expectEdgesMarked(in, out, 1.0, 3, isDark);
              EXPECT_LT(changedShare(in, out, {0, 95, kImageWidth, kImageHeight}), 0.01);
          }},
-        {118, "Scratchy", {{"Amount", F, 0.1f, 0, 1, true}, {"Direction", B, 0, 0, 1, false}}, R"({"Amount": 0.6})",
+        {118,
+         "Scratchy",
+         {{"Amount", F, 0.1f, 0, 1, true}, {"Direction", B, 0, 0, 1, false}},
+         R"({"Amount": 0.6})",
          "thin scratches down the frame",
          [](const Pixels& in, const Pixels& out) {
              EXPECT_GE(changedLines(in, out, true), 2);
              EXPECT_EQ(changedLines(in, out, false), 0);
              EXPECT_LT(changedShare(in, out, kWhole), 0.3);
          }},
-        {118, "Scratchy", {{"Amount", F, 0.1f, 0, 1, true}, {"Direction", B, 0, 0, 1, false}},
-         R"({"Amount": 0.6, "Direction": 1})", "thin scratches across the frame",
+        {118,
+         "Scratchy",
+         {{"Amount", F, 0.1f, 0, 1, true}, {"Direction", B, 0, 0, 1, false}},
+         R"({"Amount": 0.6, "Direction": 1})",
+         "thin scratches across the frame",
          [](const Pixels& in, const Pixels& out) {
              EXPECT_GE(changedLines(in, out, false), 2);
              EXPECT_EQ(changedLines(in, out, true), 0);
              EXPECT_LT(changedShare(in, out, kWhole), 0.3);
          }},
-        {120, "Autotangent",
-         {{"Amount", F, 1, 0, 1, true}, {"Brightness", F, 0.2f, 0, 3, true}, {"Speed", F, 1, 0, 2, true}, {"Color", C, 0, 0, 1, false}},
-         "{}", "dims the picture and dashes its edges in white",
+        {120,
+         "Autotangent",
+         {{"Amount", F, 1, 0, 1, true},
+          {"Brightness", F, 0.2f, 0, 3, true},
+          {"Speed", F, 1, 0, 2, true},
+          {"Color", C, 0, 0, 1, false}},
+         "{}",
+         "dims the picture and dashes its edges in white",
          [](const Pixels& in, const Pixels& out) {
              expectEdgesMarked(in, out, 0.2, 4, [](const Rgba& c) { return luma(c) > 200; });
          }},
-        {125, "Comicbook",
+        {125,
+         "Comicbook",
          {{"Edge Threshold", F, 0.8f, 0, 1, true},
           {"Edge Width", F, 1, 0.5f, 5, true},
           {"Edge Softness", F, 0, 0, 0.3f, true},
           {"Saturation", F, 1, 0, 1, true},
           {"Posterize", F, 0, 0, 1, true},
           {"Color Bleed", F, 0, 0, 1, true}},
-         "{}", "inks the edges and keeps flat colour",
+         "{}",
+         "inks the edges and keeps flat colour",
          [](const Pixels& in, const Pixels& out) { expectEdgesMarked(in, out, 1.0, 3, isDark); }},
-        {125, "Comicbook", {}, R"({"Posterize": 1})", "posterized: the ramp in three levels",
-         [](const Pixels&, const Pixels& out) { EXPECT_LE(distinctValues(out, {0, 100, 320, 170}, 0).size(), 3u); }},
-        {129, "Stellar",
+        {125,
+         "Comicbook",
+         {},
+         R"({"Posterize": 1})",
+         "posterized: the ramp in three levels",
+         [](const Pixels&, const Pixels& out) {
+             EXPECT_LE(distinctValues(out, {0, 100, 320, 170}, 0).size(), 3u);
+         }},
+        {129,
+         "Stellar",
          {{"Threshold", F, 0.7f, 0, 1, true},
           {"Decay", F, 1, 0.9f, 1, true},
           {"Density", F, 0.9f, 0.1f, 2, true},
           {"Weight", F, 0.05f, 0, 0.2f, true},
           {"Center X", F, 0.5f, 0, 1, true},
           {"Center Y", F, 0.5f, 0, 1, true}},
-         "{}", "adds rays of light: nothing darker, the black bar lit",
+         "{}",
+         "adds rays of light: nothing darker, the black bar lit",
          [](const Pixels& in, const Pixels& out) {
-             EXPECT_EQ(share(out, kWhole, [&](const Rgba& c, int x, int y) {
-                           const Rgba o = in.at(x, y);
-                           return c[0] + 2 < o[0] || c[1] + 2 < o[1] || c[2] + 2 < o[2];
-                       }), 0.0);
+             EXPECT_EQ(share(out, kWhole,
+                             [&](const Rgba& c, int x, int y) {
+                                 const Rgba o = in.at(x, y);
+                                 return c[0] + 2 < o[0] || c[1] + 2 < o[1] || c[2] + 2 < o[2];
+                             }),
+                       0.0);
              EXPECT_GT(channelMean(out, barMiddle(7), 2), 40);
          }},
-        {131, "StrangeScreen", {{"Cell Count", I, 39, 5, 80, true}, {"Background Color", C, 0, 0, 1, false}}, "{}",
+        {131,
+         "StrangeScreen",
+         {{"Cell Count", I, 39, 5, 80, true}, {"Background Color", C, 0, 0, 1, false}},
+         "{}",
          "round cells of the picture on grey",
          [](const Pixels& in, const Pixels& out) {
-             EXPECT_GT(share(out, kWhole, [](const Rgba& c, int, int) { return isNear(c, {128, 128, 128, 255}, 4); }), 0.12);
+             EXPECT_GT(share(out, kWhole,
+                             [](const Rgba& c, int, int) {
+                                 return isNear(c, {128, 128, 128, 255}, 4);
+                             }),
+                       0.12);
              EXPECT_GT(channelMean(out, barMiddle(5), 0), channelMean(out, barMiddle(5), 1) + 40);  // red stays red
              EXPECT_GT(changedShare(in, out, kWhole), 0.3);
          }},
-        {143, "StrawberryWine",
-         {{"Color Desaturation", F, 0.5f, 0, 1, true}, {"Channel Mix", F, 0.5f, 0, 1, true}, {"Red Intensity", F, 1, 0, 2, true}},
-         "{}", "greys turn rosé",
+        {143,
+         "StrawberryWine",
+         {{"Color Desaturation", F, 0.5f, 0, 1, true},
+          {"Channel Mix", F, 0.5f, 0, 1, true},
+          {"Red Intensity", F, 1, 0, 2, true}},
+         "{}",
+         "greys turn rosé",
          [](const Pixels&, const Pixels& out) {
              EXPECT_GT(channelMean(out, kRamp, 0), channelMean(out, kRamp, 1) + 15);
              EXPECT_GT(channelMean(out, kRamp, 0), channelMean(out, kRamp, 2) + 5);
          }},
-        {157, "RetroPC",
+        {157,
+         "RetroPC",
          {{"Gamma", F, 1, 0.1f, 3, true},
           {"Pixel Size", F, 4, 1, 16, true},
           {"Dither Amount", F, 1, 0, 1, true},
           {"Palette", I, 0, 0, 7, false},
           {"Hue Shift", F, 0, -1, 1, true},
           {"Saturation", F, 1, 0, 2, true}},
-         "{}", "4-pixel blocks of ZX Spectrum colours",
+         "{}",
+         "4-pixel blocks of ZX Spectrum colours",
          [](const Pixels&, const Pixels& out) {
              expectConstantBlocks(out, 4);
-             EXPECT_EQ(share(out, kWhole, [](const Rgba& c, int, int) {
+             EXPECT_EQ(
+                 share(out, kWhole,
+                       [](const Rgba& c, int, int) {
                            for (int ch = 0; ch < 3; ++ch)
-                               if (std::abs(c[ch] - 0) > 1 && std::abs(c[ch] - 214) > 1 && std::abs(c[ch] - 255) > 1) return false;
+                               if (std::abs(c[ch] - 0) > 1 && std::abs(c[ch] - 214) > 1 && std::abs(c[ch] - 255) > 1)
+                                   return false;
                            return true;
-                       }), 1.0);
+                       }),
+                 1.0);
          }},
-        {158, "CircleBlur",
+        {158,
+         "CircleBlur",
          {{"Blur Radius", F, 0.05f, 0, 0.2f, true},
           {"Channel Separation", F, 1, 0, 1, true},
           {"Threshold", F, 0.35f, 0, 1, true},
@@ -330,16 +430,19 @@ const std::vector<FilterCase>& filterCases() {
           {"Spiral", F, 0, 0, 1, true},
           {"Hue Shift", F, 0, 0, 1, true},
           {"Chromatic Strength", F, 1, 0, 1, true}},
-         "{}", "softens the edges and keeps the mean near",
+         "{}",
+         "softens the edges and keeps the mean near",
          [](const Pixels& in, const Pixels& out) { expectBlurred(in, out, 0.6, 14.0); }},
-        {160, "RuttEtra",
+        {160,
+         "RuttEtra",
          {{"Lines", F, 42.6f, 10, 200, true},
           {"Line Width", F, 3.62f, 0.1f, 5, true},
           {"Extrusion", F, 0.02f, 0, 1, true},
           {"Y Scale", F, 0.98f, 0.1f, 2, true},
           {"Brightness", F, 1.5f, 0, 5, true},
           {"Fill Opacity", F, 1, 0, 1, true}},
-         R"({"Lines": 20})", "lit scan lines over black, none over the black bar",
+         R"({"Lines": 20})",
+         "lit scan lines over black, none over the black bar",
          [](const Pixels&, const Pixels& out) {
              int darkRows = 0, litRows = 0;
              for (int y = 0; y < kBarRows; ++y) {
@@ -351,38 +454,46 @@ const std::vector<FilterCase>& filterCases() {
              EXPECT_GT(litRows, kBarRows * 15 / 100);
              EXPECT_LT(channelMean(out, barMiddle(7), 0) + channelMean(out, barMiddle(7), 1), 4);
          }},
-        {161, "Neon", {{"Intensity", F, 1.5f, 0, 5, true}, {"Speed", F, 0.4f, 0, 2, true}, {"Glow", F, 0.005f, 0.001f, 0.05f, true}},
-         "{}", "glowing edges over a dimmed picture",
+        {161,
+         "Neon",
+         {{"Intensity", F, 1.5f, 0, 5, true}, {"Speed", F, 0.4f, 0, 2, true}, {"Glow", F, 0.005f, 0.001f, 0.05f, true}},
+         "{}",
+         "glowing edges over a dimmed picture",
          [](const Pixels& in, const Pixels& out) {
              expectEdgesMarked(in, out, 0.2, 6, [](const Rgba& c) { return maxChannel(c) > 180; });
          }},
-        {170, "ChromaCompass",
+        {170,
+         "ChromaCompass",
          {{"Rotation Angle", F, 0, -6.2832f, 6.2832f, true},
           {"Pivot U", F, 0, -0.5f, 0.5f, true},
           {"Pivot V", F, 0, -0.5f, 0.5f, true},
           {"Saturation Gamma", F, 1, 0.25f, 4, true},
           {"Luma Shift", F, 0, -0.25f, 0.25f, true},
           {"Mix", F, 1, 0, 1, true}},
-         R"({"Rotation Angle": 3.1416})", "half a turn: red goes cyan, greys stay grey",
+         R"({"Rotation Angle": 3.1416})",
+         "half a turn: red goes cyan, greys stay grey",
          [](const Pixels& in, const Pixels& out) {
              const Rgba red = out.at(5 * 40 + 20, 45);
              EXPECT_GT(red[1], red[0] + 60) << describe(red);
              EXPECT_GT(red[2], red[0] + 60) << describe(red);
              EXPECT_LT(changedShare(in, out, kRamp), 0.01);
          }},
-        {171, "Solar Wave",
+        {171,
+         "Solar Wave",
          {{"Frequency", F, 1, 0.5f, 6, true},
           {"Phase", F, 0, 0, 6.2832f, true},
           {"Phase Spread", F, 0, -3.1416f, 3.1416f, true},
           {"Drive", F, 1, 0.5f, 3, true},
           {"Bias", F, 0, -0.5f, 0.5f, true},
           {"Mix", F, 1, 0, 1, true}},
-         "{}", "solarised: the ramp rises and falls again",
+         "{}",
+         "solarised: the ramp rises and falls again",
          [](const Pixels&, const Pixels& out) {
              EXPECT_GT(luma(out.at(160, 135)), luma(out.at(5, 135)) + 150);
              EXPECT_GT(luma(out.at(160, 135)), luma(out.at(314, 135)) + 150);
          }},
-        {39, "Crosshatch",
+        {39,
+         "Crosshatch",
          {{"Amount", F, 1, 0, 10, true},
           {"texture", F, 0, 0, 1000, false},
           {"Outline Exponent Base", F, 1.3f, 0.5f, 3, true},
@@ -392,7 +503,8 @@ const std::vector<FilterCase>& filterCases() {
           {"Paper Color G", F, 0.95f, 0, 1, true},
           {"Paper Color B", F, 0.92f, 0, 1, true},
           {"Noise Wiggle Amount", F, 10, 0, 50, true}},
-         "{}", "pen strokes on paper, denser where darker",
+         "{}",
+         "pen strokes on paper, denser where darker",
          [](const Pixels&, const Pixels& out) {
              auto isPaper = [](const Rgba& c, int, int) { return luma(c) > 200; };
              EXPECT_GT(share(out, barMiddle(0), isPaper), 0.9);
@@ -400,25 +512,35 @@ const std::vector<FilterCase>& filterCases() {
              EXPECT_GT(share(out, {260, 100, 320, 170}, isPaper), share(out, {0, 100, 60, 170}, isPaper) + 0.3);
              EXPECT_GT(channelMean(out, barMiddle(0), 0), channelMean(out, barMiddle(0), 2));  // warm paper
          }},
-        {94, "GlitchDigital",
-         {{"texture", F, 0, 0, 1000, false}, {"amount", F, 0.5f, 0, 1, true}, {"threshold", F, 0.5f, 0, 1, true}}, "{}",
+        {94,
+         "GlitchDigital",
+         {{"texture", F, 0, 0, 1000, false}, {"amount", F, 0.5f, 0, 1, true}, {"threshold", F, 0.5f, 0, 1, true}},
+         "{}",
          "breaks some macroblocks and leaves the rest",
          [](const Pixels& in, const Pixels& out) {
              const double changed = changedShare(in, out, kWhole);
              EXPECT_GT(changed, 0.03);
              EXPECT_LT(changed, 0.6);
          }},
-        {95, "GlitchRGB",
+        {95,
+         "GlitchRGB",
          {{"Amplitude", F, 0.1f, 0, 1, true}, {"Speed", F, 0.1f, 0, 1, true}, {"Texture", F, 0, 0, 1000, false}},
-         R"({"Amplitude": 0.5})", "tears red and blue sideways by rows, green stays",
+         R"({"Amplitude": 0.5})",
+         "tears red and blue sideways by rows, green stays",
          [](const Pixels& in, const Pixels& out) {
              EXPECT_GT(changedShare(in, out, kBars), 0.03);
-             EXPECT_EQ(share(out, kWhole, [&](const Rgba& c, int x, int y) { return std::abs(c[1] - in.at(x, y)[1]) <= 1; }), 1.0);
+             EXPECT_EQ(
+                 share(out, kWhole, [&](const Rgba& c, int x, int y) { return std::abs(c[1] - in.at(x, y)[1]) <= 1; }),
+                 1.0);
          }},
-        {101, "DoubleBlur", {{"Amount", F, 5, 0, 100, true}, {"Brightness", F, 1, 0, 2, true}}, R"({"Amount": 10})",
+        {101,
+         "DoubleBlur",
+         {{"Amount", F, 5, 0, 100, true}, {"Brightness", F, 1, 0, 2, true}},
+         R"({"Amount": 10})",
          "softens the bars' edges and keeps the mean",
          [](const Pixels& in, const Pixels& out) { expectBlurred(in, out, 0.5, 3.0); }},
-        {100, "GlitchAudio",
+        {100,
+         "GlitchAudio",
          {{"Noise Scale", F, 2.2f, 0, 10, true},
           {"Noise X Offset", F, 0, -10, 10, true},
           {"Noise Y Offset", F, 0, -10, 10, true},
@@ -428,7 +550,8 @@ const std::vector<FilterCase>& filterCases() {
           {"Noise Offset R", F, 0, 0, 50, true},
           {"Noise Offset G", F, 10, 0, 50, true},
           {"Noise Offset B", F, 20, 0, 50, true}},
-         "{}", "in silence the channels ripple apart at the edges",
+         "{}",
+         "in silence the channels ripple apart at the edges",
          [](const Pixels& in, const Pixels& out) {
              const double changed = changedShare(in, out, kBars);
              EXPECT_GT(changed, 0.03);
@@ -438,7 +561,11 @@ const std::vector<FilterCase>& filterCases() {
     return cases;
 }
 
-std::string paramJson(const char* param) { return std::string(R"({"osc": {}, "param": )") + param + "}"; }
+std::string paramJson(const char* param) {
+    return std::string(R"({"osc": {}, "param": )") + param + "}";
+}
+
+// ---- Table tests --------------------------------------------------------------------------------
 
 class FilterTableTest : public EffectGlTest {
 protected:
@@ -484,10 +611,14 @@ TEST_F(FilterTableTest, EveryFilterSavesAndLoadsItsParameters) {
         auto& parameters = original->settings()->parameters;
         for (size_t i = 0; i < parameters.size(); ++i) {
             Parameter& p = *parameters[i];
-            if (p.type == ParameterType_Color) p.setColor(0.25f, 0.5f, 0.75f, 1.0f);
-            else if (p.type == ParameterType_Bool) p.setBoolValue(!p.boolValue);
-            else if (p.type == ParameterType_Int) p.setIntValue(static_cast<int>(p.min) + 1);
-            else p.setValue(p.min + (p.max - p.min) * (0.3f + 0.05f * static_cast<float>(i)));
+            if (p.type == ParameterType_Color)
+                p.setColor(0.25f, 0.5f, 0.75f, 1.0f);
+            else if (p.type == ParameterType_Bool)
+                p.setBoolValue(!p.boolValue);
+            else if (p.type == ParameterType_Int)
+                p.setIntValue(static_cast<int>(p.min) + 1);
+            else
+                p.setValue(p.min + (p.max - p.min) * (0.3f + 0.05f * static_cast<float>(i)));
         }
         const nlohmann::json saved = original->settings()->serialize();
         auto loaded = make(c.type, saved.dump());
@@ -537,6 +668,8 @@ TEST_F(FilterTableTest, ASmallerInputSitsAtTheTopLeftWithTheRestTransparent) {
     EXPECT_TRUE(isNear(readPixels(*canvas).at(5, 5), {61, 41, 0, 255}));
 }
 
+// ---- Uniform probes -----------------------------------------------------------------------------
+
 // Programs that show the uniforms the engine sets, per filter.
 TEST_F(FilterTableTest, UniformProbes) {
     useTemporaryData();
@@ -577,18 +710,22 @@ TEST_F(FilterTableTest, UniformProbes) {
     EXPECT_TRUE(isNear(probe(8, "Ascii", "uniform float time;", showTime), {0, 0, 0, 255}));
     EXPECT_TRUE(isNear(probe(33, "Sobel", "uniform float time;", showTime), {128, 0, 0, 255}));
     // Parameters whose uniform departs from the naming rule.
-    EXPECT_TRUE(isNear(probe(2, "blur", "uniform float radius;", "vec4(radius, 0.0, 0.0, 1.0)", paramJson(R"({"Amount": 0.5})")),
-                       {128, 0, 0, 255}));
-    EXPECT_TRUE(isNear(probe(4, "Glitch", "uniform float aberrationAmount;", "vec4(aberrationAmount / 5.0, 0.0, 0.0, 1.0)"),
-                       {51, 0, 0, 255}));
-    EXPECT_TRUE(isNear(probe(61, "Canny", "uniform vec4 backgroundColor; uniform vec4 edgeColor; uniform float maxThresh;",
-                             "vec4(backgroundColor.a, edgeColor.g, maxThresh, 1.0)"),
-                       {255, 255, 153, 255}));
+    EXPECT_TRUE(isNear(
+        probe(2, "blur", "uniform float radius;", "vec4(radius, 0.0, 0.0, 1.0)", paramJson(R"({"Amount": 0.5})")),
+        {128, 0, 0, 255}));
+    EXPECT_TRUE(
+        isNear(probe(4, "Glitch", "uniform float aberrationAmount;", "vec4(aberrationAmount / 5.0, 0.0, 0.0, 1.0)"),
+               {51, 0, 0, 255}));
+    EXPECT_TRUE(
+        isNear(probe(61, "Canny", "uniform vec4 backgroundColor; uniform vec4 edgeColor; uniform float maxThresh;",
+                     "vec4(backgroundColor.a, edgeColor.g, maxThresh, 1.0)"),
+               {255, 255, 153, 255}));
     EXPECT_TRUE(isNear(probe(102, "Stroke", "uniform vec4 strokeColor;", "strokeColor",
                              R"({"osc": {}, "param": {"Color": {"r": 0.2, "g": 0.4, "b": 0.6, "a": 0.0}}})"),
                        {51, 102, 153, 255}));
-    EXPECT_TRUE(isNear(probe(129, "Stellar", "uniform vec2 center;", "vec4(center, 0.0, 1.0)", paramJson(R"({"Center X": 0.2})")),
-                       {51, 128, 0, 255}));
+    EXPECT_TRUE(isNear(
+        probe(129, "Stellar", "uniform vec2 center;", "vec4(center, 0.0, 1.0)", paramJson(R"({"Center X": 0.2})")),
+        {51, 128, 0, 255}));
     EXPECT_TRUE(isNear(probe(131, "StrangeScreen", "uniform float cellCount; uniform vec4 backgroundColor;",
                              "vec4(cellCount / 100.0, backgroundColor.rgb)"),
                        {99, 128, 128, 128}));
@@ -618,6 +755,8 @@ TEST_F(FilterTableTest, StrangeScreenKeepsMovingWhileTheGlobalTimeIsFrozen) {
     EXPECT_TRUE(isNear(readPixels(*render(*effect, frame)).centre(), {128, 0, 0, 255}));
     ofSetElapsedTimeSource({});
 }
+
+// ---- Two-pass blur and audio glitch -------------------------------------------------------------
 
 // Blur runs across (direction 0) into a buffer of the input's size, then down (1) into the canvas.
 TEST_F(FilterTableTest, BlurPassesAcrossThenDownThroughAnInputSizedBuffer) {
@@ -678,6 +817,8 @@ TEST_F(FilterTableTest, GlitchAudioUploadsTheSpectrumOfTheCurrentSource) {
     EXPECT_TRUE(isNear(readPixels(*render(*probe, frame)).centre(), {64, 191, 0, 255}));  // kept
     service->currentSource = previous;
 }
+
+// ---- Texture filters ----------------------------------------------------------------------------
 
 // The texture filters bind the library texture that setup chose on unit 8, list the library's
 // names as their texture choices, and draw without a texture when the library lacks it.
@@ -759,6 +900,8 @@ TEST_F(FilterTableTest, TextureFiltersBindTheLibraryTexturesTheyChoose) {
     library.load();  // as it was, for the rest of the process
 }
 
+// ---- Bad input ----------------------------------------------------------------------------------
+
 // Without its program every filter logs, draws its input and loads the repaired file on a later
 // setup.
 TEST_F(FilterTableTest, WithoutItsProgramEveryFilterShowsItsInputUntilRepaired) {
@@ -782,6 +925,8 @@ TEST_F(FilterTableTest, WithoutItsProgramEveryFilterShowsItsInputUntilRepaired) 
     }
 }
 
+// ---- Contact sheets -----------------------------------------------------------------------------
+
 // The contact sheets: every filter of the table on the test image and on Plasma, labelled.
 TEST_F(FilterTableTest, ContactSheetsOfEveryFilter) {
     const char* folder = std::getenv("HALCYRA_SCREENSHOT_DIR");
@@ -797,7 +942,8 @@ TEST_F(FilterTableTest, ContactSheetsOfEveryFilter) {
     std::set<ShaderType> seen;
     for (const auto& c : filterCases()) {
         if (!seen.insert(c.type).second) continue;
-        const std::string label = shaderTypeName(c.type) + (std::string(c.param) == "{}" ? "" : " " + std::string(c.param));
+        const std::string label =
+            shaderTypeName(c.type) + (std::string(c.param) == "{}" ? "" : " " + std::string(c.param));
         auto effect = make(c.type, paramJson(c.param));
         onImage.add(label, readPixels(*render(*effect, testImage)));
         auto defaults = make(c.type);

@@ -49,9 +49,8 @@ inline constexpr int kImageWidth = 320;
 inline constexpr int kImageHeight = 180;
 inline constexpr int kBarWidth = 40;
 inline constexpr int kBarRows = 90;
-inline const Rgba kBarColours[8] = {{255, 255, 255, 255}, {255, 255, 0, 255}, {0, 255, 255, 255},
-                                    {0, 255, 0, 255},     {255, 0, 255, 255}, {255, 0, 0, 255},
-                                    {0, 0, 255, 255},     {0, 0, 0, 255}};
+inline const Rgba kBarColours[8] = {{255, 255, 255, 255}, {255, 255, 0, 255}, {0, 255, 255, 255}, {0, 255, 0, 255},
+                                    {255, 0, 255, 255},   {255, 0, 0, 255},   {0, 0, 255, 255},   {0, 0, 0, 255}};
 
 inline Pixels testImagePixels() {
     Pixels image{kImageWidth, kImageHeight, std::vector<uint8_t>(kImageWidth * kImageHeight * 4)};
@@ -75,10 +74,16 @@ inline constexpr Area kBars{0, 0, kImageWidth, kBarRows};
 inline constexpr Area kRamp{0, kBarRows, kImageWidth, kImageHeight};
 inline constexpr Area kWhole{0, 0, kImageWidth, kImageHeight};
 // The middle of bar `i`, away from its edges.
-inline Area barMiddle(int i) { return {i * kBarWidth + 10, 20, i * kBarWidth + 30, 70}; }
+inline Area barMiddle(int i) {
+    return {i * kBarWidth + 10, 20, i * kBarWidth + 30, 70};
+}
 
-inline int luma(const Rgba& c) { return (299 * c[0] + 587 * c[1] + 114 * c[2]) / 1000; }
-inline int maxChannel(const Rgba& c) { return std::max(c[0], std::max(c[1], c[2])); }
+inline int luma(const Rgba& c) {
+    return (299 * c[0] + 587 * c[1] + 114 * c[2]) / 1000;
+}
+inline int maxChannel(const Rgba& c) {
+    return std::max(c[0], std::max(c[1], c[2]));
+}
 
 // The mean of channel `channel` over `area`.
 inline double channelMean(const Pixels& p, Area area, int channel) {
