@@ -18,10 +18,7 @@ uniform float chromaticStrength;
 in vec2 texCoordVarying;
 out vec4 fragColor;
 
-const vec2 disc[16] = vec2[16](vec2(0.1768, 0.0000), vec2(-0.2258, 0.2068), vec2(0.0346, -0.3938), vec2(0.2846, 0.3712),
-                               vec2(-0.5222, -0.0924), vec2(0.4947, -0.3147), vec2(-0.1655, 0.6155), vec2(-0.3156, -0.6076),
-                               vec2(0.6846, 0.2500), vec2(-0.7122, 0.2940), vec2(0.3433, -0.7337), vec2(0.2538, 0.8089),
-                               vec2(-0.7648, -0.4432), vec2(0.8971, -0.1973), vec2(-0.5475, 0.7788), vec2(-0.1265, -0.9761));
+const vec2 disc[16] = vec2[16](vec2(0.0312, 0.0000), vec2(-0.0691, 0.0633), vec2(0.0137, -0.1557), vec2(0.1331, 0.1736), vec2(-0.2770, -0.0490), vec2(0.2900, -0.1845), vec2(-0.1055, 0.3923), vec2(-0.2161, -0.4160), vec2(0.4990, 0.1822), vec2(-0.5488, 0.2266), vec2(0.2781, -0.5944), vec2(0.2151, 0.6858), vec2(-0.6760, -0.3917), vec2(0.8241, -0.1812), vec2(-0.5212, 0.7414), vec2(-0.1245, -0.9607));
 
 const vec3 roles[16] = vec3[16](vec3(1, 0, 0), vec3(0, 1, 0), vec3(0, 0, 1), vec3(1, 0, 0), vec3(0, 1, 0), vec3(0, 0, 1),
                                 vec3(1, 0, 0), vec3(0, 1, 0), vec3(0, 0, 1), vec3(1, 0, 0), vec3(0, 1, 0), vec3(0, 0, 1),
@@ -48,17 +45,22 @@ void main()
     float alpha = 0.0;
     // Tap i reads for red, green or blue by i mod 3 (red further out, blue nearer in).
     vec3 reach = 1.0 + split * vec3(1.0, 0.0, -1.0);
+    // Tap i lies at (i + 0.5) / 16 of the radius, so the twist grows by the same angle from tap to
+    // tap and one rotation, applied again at each tap, carries it; taps count by their radius so
+    // that the disc is covered evenly.
+    float turnPerTap = spiral * 6.2831853 / 16.0;
+    mat2 twistStep = mat2(cos(turnPerTap), sin(turnPerTap), -sin(turnPerTap), cos(turnPerTap));
+    mat2 twist = turn * mat2(cos(0.5 * turnPerTap), sin(0.5 * turnPerTap), -sin(0.5 * turnPerTap), cos(0.5 * turnPerTap));
     for (int i = 0; i < 16; ++i) {
-        vec2 offset = turn * disc[i];
-        // The twist is a rotation by an angle that grows with the tap's distance from the middle.
-        float twist = spiral * length(disc[i]) * 6.2831853;
-        offset = mat2(cos(twist), sin(twist), -sin(twist), cos(twist)) * offset;
         vec3 role = roles[i];
+        vec2 offset = twist * disc[i];
+        twist = twist * twistStep;
         vec4 c = texture(tex, texCoordVarying + offset * scale * dot(role, reach));
-        vec3 w = mix(vec3(1.0), role, apart) * (1.0 + max(c.rgb - threshold, 0.0) * 3.0);
+        float area = (float(i) + 0.5) / 8.0;
+        vec3 w = mix(vec3(1.0), role, apart) * (1.0 + max(c.rgb - threshold, 0.0) * 3.0) * area;
         sum += c.rgb * w;
         total += w;
-        alpha += c.a;
+        alpha += c.a * area;
     }
     vec3 rgb = turnHue(sum / total, hueShift);
     fragColor = vec4(clamp(rgb, 0.0, 1.0), alpha / 16.0);

@@ -1,5 +1,5 @@
 #version 330 core
-// Stellar: light rays. Each pixel gathers, over 16 steps toward center (density of the way
+// Stellar: light rays. Each pixel gathers, over 12 steps toward center (density of the way
 // there, started at a per-pixel jitter that hides the steps), the light of what it passes that is brighter than threshold, each step weighted by
 // 2 x weight and fading by decay; the rays are added over the input.
 uniform sampler2D tex;
@@ -16,7 +16,7 @@ out vec4 fragColor;
 
 void main()
 {
-    const int steps = 16;
+    const int steps = 12;
     vec2 uv = texCoordVarying;
     vec2 delta = (uv - center) * density / float(steps);
     uv -= delta * fract(sin(dot(texCoordVarying * dimensions, vec2(12.9898, 78.233))) * 43758.5453);
