@@ -3,12 +3,43 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Logging.h"
+#include "engine/effects/filters/AsciiShader.h"
+#include "engine/effects/filters/AutotangentShader.h"
+#include "engine/effects/filters/BlurShader.h"
+#include "engine/effects/filters/CannyShader.h"
+#include "engine/effects/filters/ChromaCompassShader.h"
+#include "engine/effects/filters/CircleBlurShader.h"
+#include "engine/effects/filters/ColorPassShader.h"
+#include "engine/effects/filters/ColorStepperShader.h"
+#include "engine/effects/filters/ComicbookShader.h"
+#include "engine/effects/filters/CrosshatchShader.h"
 #include "engine/effects/filters/DarkenShader.h"
 #include "engine/effects/filters/DitherShader.h"
+#include "engine/effects/filters/DoubleBlurShader.h"
 #include "engine/effects/filters/GameboyShader.h"
+#include "engine/effects/filters/GlitchAudioShader.h"
+#include "engine/effects/filters/GlitchDigitalShader.h"
+#include "engine/effects/filters/GlitchRGBShader.h"
+#include "engine/effects/filters/GlitchShader.h"
 #include "engine/effects/filters/HSBShader.h"
 #include "engine/effects/filters/HalfToneShader.h"
 #include "engine/effects/filters/LightenShader.h"
+#include "engine/effects/filters/NeonShader.h"
+#include "engine/effects/filters/OneBitDitherShader.h"
+#include "engine/effects/filters/OutlineShader.h"
+#include "engine/effects/filters/PixelPlayShader.h"
+#include "engine/effects/filters/PixelShader.h"
+#include "engine/effects/filters/RGBShiftShader.h"
+#include "engine/effects/filters/RainbowRotatorShader.h"
+#include "engine/effects/filters/RetroPCShader.h"
+#include "engine/effects/filters/RuttEtraShader.h"
+#include "engine/effects/filters/ScratchyShader.h"
+#include "engine/effects/filters/SixteenBitShader.h"
+#include "engine/effects/filters/SobelShader.h"
+#include "engine/effects/filters/SolarWaveShader.h"
+#include "engine/effects/filters/StellarShader.h"
+#include "engine/effects/filters/StrangeScreenShader.h"
+#include "engine/effects/filters/StrawberryWineShader.h"
 #include "engine/effects/generators/GalaxyShader.h"
 // The audio-reactive generators, Accretion to Clouds.
 #include "engine/effects/generators/AccretionShader.h"
@@ -67,6 +98,75 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
     // moves from the second group (classes not built yet, falling through to one end, so it must
     // hold no class) to the first once its class exists.
     switch (type) {
+        case 2:
+            return makeWithDisplayName<BlurShader, BlurSettings>(type, std::move(shaderId), std::move(config));
+        case 3:
+            return makeWithDisplayName<PixelShader, PixelSettings>(type, std::move(shaderId), std::move(config));
+        case 4:
+            return makeWithDisplayName<GlitchShader, GlitchSettings>(type, std::move(shaderId), std::move(config));
+        case 8:
+            return makeWithDisplayName<AsciiShader, AsciiSettings>(type, std::move(shaderId), std::move(config));
+        case 12:
+            return makeWithDisplayName<RGBShiftShader, RGBShiftSettings>(type, std::move(shaderId), std::move(config));
+        case 22:
+            return makeWithDisplayName<RainbowRotatorShader, RainbowRotatorSettings>(
+                type, std::move(shaderId), std::move(config));
+        case 33:
+            return makeWithDisplayName<SobelShader, SobelSettings>(type, std::move(shaderId), std::move(config));
+        case 34:
+            return makeWithDisplayName<ColorPassShader, ColorPassSettings>(
+                type, std::move(shaderId), std::move(config));
+        case 39:
+            return makeWithDisplayName<CrosshatchShader, CrosshatchSettings>(
+                type, std::move(shaderId), std::move(config));
+        case 49:
+            return makeWithDisplayName<SixteenBitShader, SixteenBitSettings>(
+                type, std::move(shaderId), std::move(config));
+        case 61:
+            return makeWithDisplayName<CannyShader, CannySettings>(type, std::move(shaderId), std::move(config));
+        case 73:
+            return makeWithOwnName<ColorStepperShader, ColorStepperSettings>(std::move(shaderId), std::move(config));
+        case 87:
+            return makeWithOwnName<OneBitDitherShader, OneBitDitherSettings>(std::move(shaderId), std::move(config));
+        case 89:
+            return makeWithOwnName<PixelPlayShader, PixelPlaySettings>(std::move(shaderId), std::move(config));
+        case 94:
+            return makeWithOwnName<GlitchDigitalShader, GlitchDigitalSettings>(std::move(shaderId), std::move(config));
+        case 95:
+            return makeWithOwnName<GlitchRGBShader, GlitchRGBSettings>(std::move(shaderId), std::move(config));
+        case 100:
+            return makeWithOwnName<GlitchAudioShader, GlitchAudioSettings>(std::move(shaderId), std::move(config));
+        case 101:
+            return makeWithOwnName<DoubleBlurShader, DoubleBlurSettings>(std::move(shaderId), std::move(config));
+        case 102:
+            return makeWithOwnName<OutlineShader, OutlineSettings>(std::move(shaderId), std::move(config));
+        case 118:
+            return makeWithOwnName<ScratchyShader, ScratchySettings>(std::move(shaderId), std::move(config));
+        case 120:
+            return makeWithOwnName<AutotangentShader, AutotangentSettings>(std::move(shaderId), std::move(config));
+        case 125:
+            return makeWithOwnName<ComicbookShader, ComicbookSettings>(std::move(shaderId), std::move(config));
+        case 129:
+            return makeWithDisplayName<StellarShader, StellarSettings>(type, std::move(shaderId), std::move(config));
+        case 131:
+            return makeWithDisplayName<StrangeScreenShader, StrangeScreenSettings>(
+                type, std::move(shaderId), std::move(config));
+        case 143:
+            return makeWithDisplayName<StrawberryWineShader, StrawberryWineSettings>(
+                type, std::move(shaderId), std::move(config));
+        case 157:
+            return makeWithOwnName<RetroPCShader, RetroPCSettings>(std::move(shaderId), std::move(config));
+        case 158:
+            return makeWithOwnName<CircleBlurShader, CircleBlurSettings>(std::move(shaderId), std::move(config));
+        case 160:
+            return makeWithOwnName<RuttEtraShader, RuttEtraSettings>(std::move(shaderId), std::move(config));
+        case 161:
+            return makeWithOwnName<NeonShader, NeonSettings>(std::move(shaderId), std::move(config));
+        case 170:
+            return makeWithOwnName<ChromaCompassShader, ChromaCompassSettings>(std::move(shaderId), std::move(config));
+        case 171:
+            return makeWithDisplayName<SolarWaveShader, SolarWaveSettings>(
+                type, std::move(shaderId), std::move(config));
         case 1:
             return makeWithDisplayName<HSBShader, HSBSettings>(type, std::move(shaderId), std::move(config));
         case 19:
@@ -134,22 +234,16 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
             return makeWithOwnName<AudioRainShader, AudioRainSettings>(std::move(shaderId), std::move(config));
         case 189:
             return makeWithOwnName<AudioPendulumShader, AudioPendulumSettings>(std::move(shaderId), std::move(config));
-        case 2:    // BlurShader, BlurSettings (display name)
-        case 3:    // PixelShader, PixelSettings (display name)
-        case 4:    // GlitchShader, GlitchSettings (display name)
         case 5:    // MirrorShader, MirrorSettings (display name)
         case 6:    // TransformShader, TransformSettings (display name)
         case 7:    // FeedbackShader, FeedbackSettings (display name)
-        case 8:    // AsciiShader, AsciiSettings (display name)
         case 9:    // KaleidoscopeShader, KaleidoscopeSettings (display name)
         case 10:   // TileShader, TileSettings (display name)
         case 11:   // MixShader, MixSettings (display name)
-        case 12:   // RGBShiftShader, RGBShiftSettings (display name)
         case 13:   // WobbleShader, WobbleSettings (display name)
         case 14:   // SliderShader, SliderSettings (display name)
         case 15:   // RingsShader, RingsSettings (display name)
         case 20:   // MountainsShader, MountainsSettings (display name)
-        case 22:   // RainbowRotatorShader, RainbowRotatorSettings (display name)
         case 23:   // RubiksShader, RubiksSettings (display name)
         case 25:   // FujiShader, FujiSettings (display name)
         case 26:   // FractalShader, FractalSettings (display name)
@@ -157,12 +251,9 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
         case 30:   // DiscoShader, DiscoSettings (display name)
         case 31:   // LiquidShader, LiquidSettings (display name)
         case 32:   // TriangleMapShader, TriangleMapSettings (display name)
-        case 33:   // SobelShader, SobelSettings (display name)
-        case 34:   // ColorPassShader, ColorPassSettings (display name)
         case 35:   // FishEyeShader, FishEyeSettings (display name)
         case 36:   // PsycurvesShader, PsycurvesSettings (display name)
         case 37:   // TissueShader, TissueSettings (display name)
-        case 39:   // CrosshatchShader, CrosshatchSettings (display name)
         case 40:   // MaskShader, MaskSettings (display name)
         case 41:   // LumaMaskMakerShader, LumaMaskMakerSettings (display name)
         case 42:   // DancingSquaresShader, DancingSquaresSettings (display name)
@@ -172,7 +263,6 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
         case 46:   // FrequencyVisualizerShader, FrequencyVisualizerSettings (display name)
         case 47:   // WarpShader, WarpSettings (display name)
         case 48:   // HilbertShader, HilbertSettings (display name)
-        case 49:   // SixteenBitShader, SixteenBitSettings (display name)
         case 50:   // SolidColorShader, SolidColorSettings (display name)
         case 52:   // SlidingFrameShader, SlidingFrameSettings (display name)
         case 53:   // StaticFrameShader, StaticFrameSettings (display name)
@@ -182,7 +272,6 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
         case 58:   // BounceShader, BounceSettings (display name)
         case 59:   // CirclePathShader, CirclePathSettings (display name)
         case 60:   // VHSShader, VHSSettings (display name)
-        case 61:   // CannyShader, CannySettings (display name)
         case 62:   // SnowfallShader, SnowfallSettings (display name)
         case 63:   // TextureMaskShader, TextureMaskSettings (display name)
         case 64:   // LimboShader, LimboSettings (display name)
@@ -192,7 +281,6 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
         case 69:   // GyroidsShader, GyroidsSettings (display name)
         case 71:   // ColorSwapShader, ColorSwapSettings (display name)
         case 72:   // GridRunShader, GridRunSettings (display name)
-        case 73:   // ColorStepperShader, ColorStepperSettings (own name)
         case 74:   // MultiMixShader, MultiMixSettings (own name)
         case 75:   // RotateShader, RotateSettings (own name)
         case 76:   // SwitcherShader, SwitcherSettings (own name)
@@ -206,21 +294,14 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
         case 84:   // TwistedCubesShader, TwistedCubesSettings (own name)
         case 85:   // TwistedTripShader, TwistedTripSettings (own name)
         case 86:   // OldTVShader, OldTVSettings (own name)
-        case 87:   // OneBitDitherShader, OneBitDitherSettings (own name)
         case 88:   // DirtyPlasmaShader, DirtyPlasmaSettings (own name)
-        case 89:   // PixelPlayShader, PixelPlaySettings (own name)
         case 90:   // SwirlShader, SwirlSettings (display name)
         case 91:   // IsoFractShader, IsoFractSettings (own name)
         case 92:   // OnOffShader, OnOffSettings (own name)
         case 93:   // MotionBlurTextureShader, MotionBlurTextureSettings (own name)
-        case 94:   // GlitchDigitalShader, GlitchDigitalSettings (own name)
-        case 95:   // GlitchRGBShader, GlitchRGBSettings (own name)
         case 96:   // WelcomeRingsShader, WelcomeRingsSettings (own name)
         case 97:   // MistShader, MistSettings (own name)
         case 98:   // FibersShader, FibersSettings (own name)
-        case 100:  // GlitchAudioShader, GlitchAudioSettings (own name)
-        case 101:  // DoubleBlurShader, DoubleBlurSettings (own name)
-        case 102:  // OutlineShader, OutlineSettings (own name)
         case 103:  // CosmosShader, CosmosSettings (own name)
         case 104:  // FloatingSparksShader, FloatingSparksSettings (own name)
         case 106:  // CloudyShapesShader, CloudyShapesSettings (own name)
@@ -233,19 +314,14 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
         case 113:  // PerplexionShader, PerplexionSettings (own name)
         case 114:  // OctagramsShader, OctagramsSettings (own name)
         case 115:  // HeptagonsShader, HeptagonsSettings (own name)
-        case 118:  // ScratchyShader, ScratchySettings (own name)
         case 119:  // DiffractorShader, DiffractorSettings (own name)
-        case 120:  // AutotangentShader, AutotangentSettings (own name)
         case 121:  // PlasmorShader, PlasmorSettings (own name)
         case 122:  // ColoredDropsShader, ColoredDropsSettings (own name)
         case 123:  // SimpleShapeShader, SimpleShapeSettings (own name)
         case 124:  // BackgroundShader, BackgroundSettings (own name)
-        case 125:  // ComicbookShader, ComicbookSettings (own name)
         case 126:  // SimpleBarsShader, SimpleBarsSettings (own name)
         case 127:  // SpiralShader, SpiralSettings (own name)
         case 128:  // WebShader, WebSettings (own name)
-        case 129:  // StellarShader, StellarSettings (own name)
-        case 131:  // StrangeScreenShader, StrangeScreenSettings (own name)
         case 132:  // CompanionsShader, CompanionsSettings (own name)
         case 133:  // WavyShader, WavySettings (own name)
         case 134:  // PixelAudioPartyShader, PixelAudioPartySettings (own name)
@@ -256,7 +332,6 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
         case 140:  // GlowBeatShader, GlowBeatSettings (own name)
         case 141:  // SynthwaveShader, SynthwaveSettings (own name)
         case 142:  // SpectrumClashShader, SpectrumClashSettings (own name)
-        case 143:  // StrawberryWineShader, StrawberryWineSettings (own name)
         case 144:  // GlassyShader, GlassySettings (own name)
         case 146:  // SynthflyShader, SynthflySettings (own name)
         case 147:  // ElectricEelsShader, ElectricEelsSettings (own name)
@@ -264,17 +339,11 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
         case 151:  // CircleMixShader, CircleMixSettings (own name)
         case 153:  // LavaShader, LavaSettings (own name)
         case 156:  // StageShader, StageSettings (own name)
-        case 157:  // RetroPCShader, RetroPCSettings (own name)
-        case 158:  // CircleBlurShader, CircleBlurSettings (own name)
         case 159:  // WindowsShader, WindowsSettings (own name)
-        case 160:  // RuttEtraShader, RuttEtraSettings (own name)
-        case 161:  // NeonShader, NeonSettings (own name)
         case 162:  // ScrapbookShader, ScrapbookSettings (own name)
         case 163:  // FlockingShader, FlockingSettings (own name)
         case 166:  // CrystalKaleidoscopeShader, CrystalKaleidoscopeSettings (display name)
         case 167:  // CyberWarehouseShader, CyberWarehouseSettings (display name)
-        case 170:  // ChromaCompassShader, ChromaCompassSettings (own name)
-        case 171:  // SolarWaveShader, SolarWaveSettings (own name)
         case 174:  // IridescentShader, IridescentSettings (own name)
         case 175:  // DiscoSunShader, DiscoSunSettings (own name)
         case 176:  // MarbleCavesShader, MarbleCavesSettings (own name)

@@ -1,6 +1,93 @@
 #include "engine/library/TextureLibrary.h"
 
+#include <algorithm>
+
+#include "engine/kit/ofAppGLFWWindow.h"
+#include "engine/kit/ofGraphics.h"
+#include "engine/kit/ofImage.h"
+#include "engine/kit/ofLog.h"
+#include "engine/kit/ofUtils.h"
+
+namespace {
+
+// The file name less its last four characters (a dot and a three-letter extension); shorter
+// names stay whole.
+std::string textureName(const std::string& fileName) {
+    return fileName.size() < 4 ? fileName : fileName.substr(0, fileName.size() - 4);
+}
+
+std::shared_ptr<Texture> makeTexture(const std::string& fileName, const std::string& path) {
+    ofImage image;
+    if (!image.load(path)) {
+        ofLogError("TextureLibrary") << "\"" << path << "\" is not a readable image; left out of the library";
+        return nullptr;
+    }
+    auto texture = std::make_shared<Texture>();
+    texture->name = textureName(fileName);
+    texture->path = path;
+    ofFboSettings settings;
+    settings.width = image.getWidth();
+    settings.height = image.getHeight();
+    settings.internalformat = GL_RGBA;
+    settings.wrapModeHorizontal = GL_REPEAT;
+    settings.wrapModeVertical = GL_REPEAT;
+    if (!texture->frameBuffer.allocate(settings)) return nullptr;
+    texture->frameBuffer.begin();
+    ofClear(0, 0, 0, 0);
+    ofPushStyle();
+    ofDisableAlphaBlending();
+    ofSetColor(255);
+    image.draw(0, 0);
+    ofPopStyle();
+    texture->frameBuffer.end();
+    return texture;
+}
+
+}  // namespace
+
 TextureLibrary& TextureLibrary::instance() {
     static TextureLibrary* library = new TextureLibrary();
     return *library;
+}
+
+void TextureLibrary::load() {
+    if (!ofHasCurrentContext()) {
+        ofLogError("TextureLibrary") << "load(): no OpenGL context; textures not loaded";
+        return;
+    }
+    ofDirectory folder("shaders/textures");
+    folder.listDir();
+    std::vector<std::shared_ptr<Texture>> loadedTextures;
+    for (size_t i = 0; i < folder.size(); ++i)
+        if (auto texture = makeTexture(folder.getName(i), folder.getPath(i))) loadedTextures.push_back(texture);
+    std::stable_sort(loadedTextures.begin(), loadedTextures.end(),
+                     [](const auto& a, const auto& b) { return a->name < b->name; });
+    loaded = true;
+    textures = std::move(loadedTextures);
+    ofLogNotice("TextureLibrary") << textures.size() << " textures loaded";
+}
+
+std::vector<std::shared_ptr<Texture>> TextureLibrary::allTextures() {
+    if (!loaded) load();
+    return textures;
+}
+
+std::vector<std::string> TextureLibrary::allTextureNames() {
+    std::vector<std::string> names;
+    for (const auto& texture : allTextures()) names.push_back(texture->name);
+    return names;
+}
+
+std::shared_ptr<Texture> TextureLibrary::textureNamed(const std::string& name) {
+    if (!loaded) load();
+    for (const auto& texture : textures)
+        if (texture->name == name) return texture;
+    // Effects ask for some textures by file name ("bark1.png"); the library names them without
+    // the extension, so a name with one is tried again the way the library names files.
+    if (name.find('.') != std::string::npos) {
+        const std::string bare = textureName(name);
+        for (const auto& texture : textures)
+            if (texture->name == bare) return texture;
+    }
+    return nullptr;
 }

@@ -6,6 +6,7 @@
 #include "engine/kit/ofFbo.h"
 #include "engine/kit/ofGraphics.h"
 #include "engine/kit/ofShader.h"
+#include "engine/library/TextureLibrary.h"
 #include "engine/parameters/Parameter.h"
 
 FilterShader::FilterShader(ShaderSettings* settings, FilterPass pass) : Shader(settings), pass(pass) {}
@@ -18,6 +19,7 @@ void FilterShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> ou
     if (!input || !input->isAllocated() || !output || !output->isAllocated()) return;
     const bool hasProgram = program && program->isLoaded();
     output->begin();
+    if (pass.clearsBeforeProgram) ofClear(0, 0, 0, 0);
     beginProgram();
     if (pass.clearsTwice) {
         ofClear(0, 0, 0, 255);
@@ -25,6 +27,8 @@ void FilterShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> ou
     }
     if (hasProgram) {
         program->setUniformTexture("tex", input->getTexture(), 4);
+        if (texture && pass.textureUniform)
+            program->setUniformTexture(pass.textureUniform, texture->frameBuffer.getTexture(), 8);
         setUniforms(*input);
         program->setUniform2f("dimensions", static_cast<float>(input->getWidth()),
                               static_cast<float>(input->getHeight()));
@@ -40,4 +44,18 @@ void FilterShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> ou
 void FilterShader::setUniforms(const ofFbo& input) {
     (void)input;
     setParameterUniforms(*program, shaderSettings->parameters);
+}
+
+void setColorUniform(const ofShader& program, const std::string& name, const Parameter& color, bool opaque) {
+    const auto& rgba = *color.color;
+    program.setUniform4f(name, rgba[0], rgba[1], rgba[2], opaque ? 1.0f : rgba[3]);
+}
+
+void FilterShader::chooseLibraryTexture(const char* name, std::vector<std::string>& names, Parameter& choice,
+                                        bool offersNone) {
+    TextureLibrary& library = TextureLibrary::instance();
+    texture = name ? library.textureNamed(name) : nullptr;
+    names = library.allTextureNames();
+    if (offersNone) names.insert(names.begin(), "No Texture");
+    choice.options = names;
 }

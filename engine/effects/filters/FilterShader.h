@@ -9,16 +9,22 @@
 // Threads: engine thread, inside the engine's GL context.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/graph/Shader.h"
 
 class ofFbo;
+class ofShader;
+class Parameter;
+struct Texture;
 
 // How a filter's pass differs from the plain one.
 struct FilterPass {
-    const char* programPath;   // "shaders/" + program name, no extension
-    bool clearsTwice = false;  // clears the canvas to opaque and then transparent black first
-    bool sendsTime = true;     // sends the global "Time" as "time"
+    const char* programPath;               // "shaders/" + program name, no extension
+    bool clearsTwice = false;              // clears the canvas to opaque and then transparent black first
+    bool clearsBeforeProgram = false;      // clears the canvas once to transparent black before binding
+    bool sendsTime = true;                 // sends the global "Time" as "time"
+    const char* textureUniform = nullptr;  // the sampler that takes the library texture, on unit 8
 };
 
 class FilterShader : public Shader {
@@ -30,13 +36,25 @@ public:
     void setup() override;
     // The standard sequence: begin `output`, bind the program, clear when the pass says so, "tex"
     // (the input's texture on unit 4), setUniforms, "dimensions" (the input's width and height),
-    // "time" unless the pass says not, draw the input at (0, 0) at its own size, end. Without a
-    // loaded program the input is drawn as it is. An unallocated input or output draws nothing.
+    // "time" unless the pass says not, draw the input at (0, 0) at its own size, end. Right after
+    // "tex" a chosen library texture is bound to the pass's texture sampler on unit 8; without one
+    // nothing is bound there and the sampler reads unit 0. Without a loaded program the input is
+    // drawn as it is. An unallocated input or output draws nothing.
     void shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> output) override;
+
+    std::shared_ptr<Texture> texture;  // the library texture bound on unit 8, or empty
 
 protected:
     // The class's own uniforms: by default every listed Parameter under its label's uniform name.
     virtual void setUniforms(const ofFbo& input);
+    // Chooses the library texture called `name` (none when `name` is null or the library lacks it)
+    // and fills `names` with the library's texture names, "No Texture" first when `offersNone`,
+    // which become the options of `choice`. The choice's value is left as it is.
+    void chooseLibraryTexture(const char* name, std::vector<std::string>& names, Parameter& choice,
+                              bool offersNone = false);
 
     const FilterPass pass;
 };
+
+// `name` as a vec4 of the Colour Parameter's RGBA; `opaque` sends alpha 1 instead of its own.
+void setColorUniform(const ofShader& program, const std::string& name, const Parameter& color, bool opaque = false);

@@ -28,13 +28,12 @@ GameboySettings::GameboySettings(std::string shaderId, nlohmann::json json, std:
 }
 
 GameboyShader::GameboyShader(GameboySettings* settings)
-    : FilterShader(settings, {.programPath = "shaders/Gameboy", .clearsTwice = true}), typedSettings(settings) {}
+    : FilterShader(settings, {.programPath = "shaders/Gameboy", .clearsTwice = true, .textureUniform = "tex2"}),
+      typedSettings(settings) {}
 
 void GameboyShader::setup() {
     FilterShader::setup();
-    // The texture library offers no names to this build yet; the list holds the empty choice alone.
-    typedSettings->textureNames = {"No Texture"};
-    typedSettings->texture->options = typedSettings->textureNames;
+    chooseLibraryTexture(nullptr, typedSettings->textureNames, *typedSettings->texture, true);
 }
 
 void GameboyShader::setUniforms(const ofFbo& input) {

@@ -38,8 +38,9 @@ class GameboyShader : public FilterShader {
 public:
     explicit GameboyShader(GameboySettings* settings);
     ShaderType type() override { return 54; }
-    // Loads the program and offers "No Texture" as the choices of "Texture". No library texture is
-    // ever bound: the effect never chooses one, so "tex2" reads texture unit 0.
+    // Loads the program and offers "No Texture" and the library's names as the choices of
+    // "Texture". No library texture is ever bound: the effect never chooses one, so "tex2" reads
+    // texture unit 0.
     void setup() override;
 
     GameboySettings* typedSettings;  // owned by the base

@@ -12,36 +12,10 @@
 #include "engine/graph/EffectFactory.h"
 #include "engine/kit/ofShader.h"
 #include "engine/parameters/Oscillator.h"
-#include "tests/effects/generators/EffectTestSupport.h"
+#include "tests/effects/filters/FilterTestSupport.h"
 
 namespace halcyra::test {
 namespace {
-
-struct Row {
-    const char* label;
-    ParameterType type;
-    float value, min, max;
-    bool hasOscillator;
-};
-
-void expectRows(const Settings& settings, const std::string& name, const std::vector<Row>& rows) {
-    EXPECT_EQ(settings.name, name);
-    ASSERT_EQ(settings.parameters.size(), rows.size()) << name;
-    size_t oscillator = 0;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const Parameter& p = *settings.parameters[i];
-        EXPECT_EQ(p.name, rows[i].label) << name;
-        EXPECT_EQ(p.type, rows[i].type) << p.name;
-        EXPECT_FLOAT_EQ(p.value, rows[i].value) << p.name;
-        EXPECT_FLOAT_EQ(p.min, rows[i].min) << p.name;
-        EXPECT_FLOAT_EQ(p.max, rows[i].max) << p.name;
-        EXPECT_EQ(p.settingsName, name) << p.name;
-        if (!rows[i].hasOscillator) continue;
-        ASSERT_LT(oscillator, settings.oscillators.size()) << p.name;
-        EXPECT_EQ(settings.oscillators[oscillator++]->target, settings.parameters[i]) << p.name;
-    }
-    EXPECT_EQ(oscillator, settings.oscillators.size()) << name;
-}
 
 constexpr ParameterType F = ParameterType_Float;
 
