@@ -60,6 +60,7 @@ bool PulseConnection::iterate(int64_t timeoutUs) {
 bool PulseConnection::runUntil(const std::function<bool()>& isDone) {
     auto deadline = Clock::now() + kServerTimeout;
     while (!isDone()) {
+        if (isWoken.load()) return false;  // the owner is shutting down
         auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
         if (left.count() <= 0 || !iterate(left.count())) return false;
     }

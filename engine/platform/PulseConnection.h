@@ -24,11 +24,13 @@ public:
 
     // One turn of the loop: waits at most timeoutUs for server events or a wake-up.
     bool iterate(int64_t timeoutUs);
-    // Turns the loop until `isDone` holds, at most two seconds; false on timeout or failure.
+    // Turns the loop until `isDone` holds, at most two seconds; false on timeout, failure or a
+    // wake-up that no waitWritable took.
     bool runUntil(const std::function<bool()>& isDone);
     // Waits for `operation` until `isDone` holds (set by its callback); cancels it on timeout.
     bool query(pa_operation* operation, const bool& isDone);
-    // Ends an iterate in progress at once and marks the wake-up for takeWakeUp. Any thread.
+    // Ends an iterate in progress at once and marks the wake-up for takeWakeUp; may come before
+    // connect, which then gives up. Any thread.
     void wakeUp();
     bool takeWakeUp() { return isWoken.exchange(false); }
 

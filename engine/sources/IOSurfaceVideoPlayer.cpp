@@ -345,23 +345,36 @@ void IOSurfaceVideoPlayer::update() {
         std::lock_guard lock(p.mutex);
         const double t = p.currentTime();
         const double interval = 1.0 / std::max(p.frameRate, 1.0f);
-        if (p.speed < 0.0f && p.playing && std::fabs(t - p.lastShownTime) >= interval &&
-            std::fabs(t - p.lastReverseSeekTime) >= interval) {
-            p.lastReverseSeekTime = t;
-            p.requestSeek(t);
-        }
         const double deadline = t + interval / 2.0;
         while (p.queue.size() >= 2 && p.queue[1].time <= deadline) {
             p.pool.push_back(std::move(p.queue.front().pixels));
             p.queue.pop_front();
         }
-        if (!p.queue.empty() && p.queue.front().time <= deadline) {
+        // Playing backwards, a frame later than the one on screen (decoded after a seek back) would
+        // step forwards for a moment: it is dropped, unless a seek of the caller's brought it.
+        if (!p.queue.empty() && p.speed < 0.0f && p.lastShownTime >= 0.0 && p.seekGeneration == p.reverseSeekGeneration &&
+            p.queue.front().time > p.lastShownTime) {
+            p.pool.push_back(std::move(p.queue.front().pixels));
+            p.queue.pop_front();
+            p.playerCondition.notify_all();
+        } else if (!p.queue.empty() && p.queue.front().time <= deadline) {
             shown = std::move(p.queue.front());
             p.queue.pop_front();
             p.playerCondition.notify_all();
             hasNewFrame = true;
         }
         ended = p.endOfStream && p.queue.empty() && p.speed >= 0.0f && t >= p.lastShownTime;
+        // Backward play: the decoder only runs forwards, so each frame interval of clip time it is
+        // sent back to the frame the next update will want. Asking for the frame one interval
+        // behind the clock, after this update took its frame, keeps a frame due at every update
+        // even when updates come only once a frame interval (as a file source makes them).
+        const double wanted = std::max(t - interval, 0.0);
+        if (p.speed < 0.0f && p.playing && std::fabs(wanted - p.lastReverseSeekTime) >= interval * 0.75 &&
+            std::fabs(wanted - p.lastShownTime) >= interval * 0.5) {
+            p.lastReverseSeekTime = wanted;
+            p.requestSeek(wanted);
+            p.reverseSeekGeneration = p.seekGeneration;
+        }
     }
     if (hasNewFrame) {
         glBindTexture(GL_TEXTURE_2D, p.texture.getId());

@@ -84,6 +84,7 @@ struct IOSurfaceVideoPlayer::Impl {
     bool frameNew = false;
     double lastShownTime = -1.0;
     double lastReverseSeekTime = -1.0;
+    uint64_t reverseSeekGeneration = 0;  // under the player mutex: the last seek backward play made
     ofTexture texture;
     std::unique_ptr<AudioOutput> audio;
     bool audioTried = false;

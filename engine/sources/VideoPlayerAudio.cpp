@@ -170,12 +170,13 @@ void IOSurfaceVideoPlayer::AudioOutput::outputLoop() {
     std::vector<float> buffer(static_cast<size_t>(rate) * 2);  // one second: more than any request
     while (!stop) {
         std::unique_ptr<AudioPlayback> stream = makeAudioPlayback();
+        {
+            std::lock_guard lock(playbackMutex);
+            if (stop) break;
+            playback = stream.get();  // from here on the destructor's wake-up reaches the stream
+        }
         std::string error;
         if (stream->open(error) && stream->start(static_cast<uint32_t>(rate), kDeviceBufferMs, error)) {
-            {
-                std::lock_guard lock(playbackMutex);
-                playback = stream.get();
-            }
             while (!stop) {
                 int64_t wanted = stream->waitWritable(kWaitMs, error);
                 if (wanted < 0) break;
@@ -188,6 +189,8 @@ void IOSurfaceVideoPlayer::AudioOutput::outputLoop() {
                        normalSpeed && volume.load() > 0.0f);
                 if (!stream->write(buffer.data(), frames, error)) break;
             }
+        }
+        {
             std::lock_guard lock(playbackMutex);
             playback = nullptr;
         }

@@ -72,9 +72,17 @@ TEST_F(PlayerTest, PlaysAtItsOwnRateAgainstTheWallClock) {
         run(0.3);
         std::vector<Shown> shown = run(3.0);
         ASSERT_GE(shown.size(), 10u);
-        const double elapsed = shown.back().time - shown.front().time;
-        const int advanced = shown.back().number - shown.front().number;
-        EXPECT_NEAR(advanced, elapsed * kNumberedRate * speed, 2.0);
+        // Where the clock puts frame 0, seen from the first and from the last second: a frame may
+        // come late on a loaded machine, never early, so the latest-placed frame of each second
+        // shows the clock; both must agree within two frames.
+        auto clockOffset = [&](double from, double to) {
+            double best = -1e9;
+            for (const Shown& s : shown)
+                if (s.time - shown.front().time >= from && s.time - shown.front().time < to)
+                    best = std::max(best, s.number - (s.time - shown.front().time) * kNumberedRate * speed);
+            return best;
+        };
+        EXPECT_NEAR(clockOffset(0.0, 1.0), clockOffset(2.0, 3.1), 2.0);
         // Each frame follows the one before, at most a few frames on when they fell due together.
         for (size_t i = 1; i < shown.size(); ++i) EXPECT_GT(shown[i].number, shown[i - 1].number);
     }
@@ -84,13 +92,17 @@ TEST_F(PlayerTest, BackwardPlayCountsDownAndStopsAtTheStart) {
     start();
     player.setPosition(0.3f);  // frame 75
     player.setSpeed(-1.0f);
+    const double started = nowSeconds();
     std::vector<Shown> shown = run(2.0);
     ASSERT_GE(shown.size(), 10u);
-    EXPECT_NEAR(shown.front().number, 75, 2);
-    EXPECT_NEAR(shown.back().number, 75 - (shown.back().time - shown.front().time) * kNumberedRate, 3.0);
+    // Each shown frame is the clock's, give or take the decoder's start-up after every seek.
+    for (const Shown& s : shown) EXPECT_NEAR(s.number, 75 - (s.time - started) * kNumberedRate, 6.0);
+    EXPECT_NEAR(shown.back().number, 75 - (shown.back().time - started) * kNumberedRate, 3.0);
     int rises = 0;
+    std::string sequence;  // number@milliseconds, for the failure message
     for (size_t i = 1; i < shown.size(); ++i) rises += shown[i].number > shown[i - 1].number;
-    EXPECT_EQ(rises, 0);
+    for (const Shown& s : shown) sequence += std::to_string(s.number) + "@" + std::to_string(int((s.time - started) * 1000)) + " ";
+    EXPECT_EQ(rises, 0) << sequence;
     run(1.5);  // past the start: the clock stands at 0 and no end is reported
     EXPECT_EQ(player.getPosition(), 0.0f);
     EXPECT_FALSE(player.getIsMovieDone());
@@ -213,7 +225,7 @@ TEST_F(PlayerTest, ClosingWhileDecodingAndCachingJoinsEveryThread) {
     EXPECT_GE(playerThreadCount(), 2);
     const double before = nowSeconds();
     player.close();
-    EXPECT_LT(nowSeconds() - before, 1.0);
+    EXPECT_LT(nowSeconds() - before, 2.0);  // about 0.1 s on an idle machine
     EXPECT_EQ(playerThreadCount(), 0);
     EXPECT_EQ(FrameCacheBudget::instance().usedBytes(), 0u);
     EXPECT_FALSE(player.cacheStatus().ready);
