@@ -220,7 +220,7 @@ TEST_F(PlayerTest, AFailedCacheGivesItsBudgetBackAtOnce) {
 TEST_F(PlayerTest, ClosingWhileDecodingAndCachingJoinsEveryThread) {
     IOSurfaceVideoPlayer::configureFrameCache(true, 0);
     start();
-    player.setVolume(1.0f);  // the sound threads too, when the clip's sound opens
+    player.setVolume(0.0001f);  // the sound threads too, nearly silent for the sound test beside it
     run(0.2);
     EXPECT_GE(playerThreadCount(), 2);
     const double before = nowSeconds();

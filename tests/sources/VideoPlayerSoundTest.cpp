@@ -1,0 +1,176 @@
+// The video player's sound, recorded from the monitor of the private null sink that the test
+// script starts: clicks line up with their frames, muting silences them, the volume scales them.
+// Skips without a sound server.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "engine/platform/SystemAudioCapture.h"
+#include "engine/sources/IOSurfaceVideoPlayer.h"
+#include "engine/sources/IOSurfaceVideoPlayerImpl.h"
+#include "tests/sources/VideoClipSupport.h"
+
+namespace halcyra::test {
+namespace {
+
+// Records the sink's monitor on a thread of its own: every click's onset (steady seconds) with its
+// peak, and the peak of every 10 ms block.
+class MonitorRecorder {
+public:
+    struct Click {
+        double time;
+        float peak;
+    };
+    struct Block {
+        double time;
+        float peak;
+    };
+
+    bool start() {
+        capture = makeSystemAudioCapture();
+        std::string error;
+        if (!capture->open(error) || !capture->mixFormat(format, error) || !capture->start(error)) return false;
+        thread = std::thread([this] { record(); });
+        return true;
+    }
+    ~MonitorRecorder() {
+        isStopping = true;
+        if (thread.joinable()) thread.join();
+    }
+    std::vector<Click> clicks() {
+        std::lock_guard lock(mutex);
+        return std::vector<Click>(clickList.begin(), clickList.end());
+    }
+    // The loudest block that ends in [from, to).
+    float peakBetween(double from, double to) {
+        std::lock_guard lock(mutex);
+        float peak = 0.0f;
+        for (const Block& b : blocks)
+            if (b.time >= from && b.time < to) peak = std::max(peak, b.peak);
+        return peak;
+    }
+
+private:
+    void record() {
+        const double rate = format.sampleRateHz;
+        const size_t channels = format.channelCount;
+        double quietSince = 0.0;  // seconds of quiet before the current sample
+        Click* open = nullptr;    // the click whose peak is still being measured
+        double openUntil = 0.0;
+        float blockPeak = 0.0f;
+        size_t blockFrames = 0;
+        while (!isStopping) {
+            std::string error;
+            if (capture->wait(50, error) != SystemAudioCapture::WaitResult::Ready) continue;
+            SystemAudioCapture::Packet packet;
+            if (!capture->nextPacket(packet, error) || packet.frameCount == 0) continue;
+            const double arrived = nowSeconds();
+            std::lock_guard lock(mutex);
+            for (size_t i = 0; i < packet.frameCount; ++i) {
+                const float level = packet.samples ? std::fabs(packet.samples[i * channels]) : 0.0f;
+                const double time = arrived - static_cast<double>(packet.frameCount - i) / rate;
+                if (open && time > openUntil) open = nullptr;
+                if (open) open->peak = std::max(open->peak, level);
+                if (level > 0.05f) {
+                    if (!open && quietSince > 0.2) {
+                        clickList.push_back({time, level});
+                        open = &clickList.back();
+                        openUntil = time + 0.01;
+                    }
+                    quietSince = 0.0;
+                } else {
+                    quietSince += 1.0 / rate;
+                }
+                blockPeak = std::max(blockPeak, level);
+                if (++blockFrames == static_cast<size_t>(rate / 100)) {
+                    blocks.push_back({time, blockPeak});
+                    blockPeak = 0.0f;
+                    blockFrames = 0;
+                }
+            }
+            capture->releasePacket();
+        }
+        capture->close();
+    }
+
+    std::unique_ptr<SystemAudioCapture> capture;
+    SystemAudioCapture::Format format;
+    std::thread thread;
+    std::atomic<bool> isStopping{false};
+    std::mutex mutex;
+    std::deque<Click> clickList;  // a deque: `open` points into it while it grows
+    std::vector<Block> blocks;
+};
+
+TEST(PlayerSound, ClicksLineUpWithTheirFramesAndFollowMuteAndVolume) {
+    GlContext gl;
+    HALCYRA_REQUIRE_GL(gl);
+    MonitorRecorder recorder;
+    if (!recorder.start()) GTEST_SKIP() << "no sound server";
+    TempDir dir;
+    std::string clip = makeNumberedClip(dir);
+    HALCYRA_REQUIRE_CLIP(clip);
+
+    IOSurfaceVideoPlayer player;
+    ASSERT_TRUE(player.load(clip));
+    player.play();
+    player.setVolume(1.0f);
+    std::map<int, double> appeared;  // frame number -> steady seconds of its first upload
+    auto run = [&](double seconds) {
+        const double end = nowSeconds() + seconds;
+        while (nowSeconds() < end) {
+            player.update();
+            if (player.isFrameNew()) {
+                std::vector<uint8_t> rgba;
+                player.internals().texture.readToPixels(rgba);
+                appeared.emplace(shownNumber(rgba, kNumberedWidth, kNumberedHeight), nowSeconds());
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    run(3.6);  // clicks on frames 25, 50, 75
+    const double mutedAt = nowSeconds();
+    player.setVolume(0.0f);
+    run(2.0);  // frames 90 to 140: silent
+    const double halfAt = nowSeconds();
+    player.setVolume(0.5f);
+    run(3.0);  // clicks on frames 150, 175, 200 at half the level
+
+    std::vector<MonitorRecorder::Click> clicks = recorder.clicks();
+    std::vector<float> fullPeaks, halfPeaks;
+    for (const auto& click : clicks) {
+        // The frame of this click: the latest multiple of 25 that had appeared shortly before.
+        int frame = -1;
+        double frameTime = 0.0;
+        for (auto it = appeared.begin(); it != appeared.end(); ++it)
+            if (it->first % 25 == 0 && std::fabs(it->second - click.time) < 0.5) {
+                frame = it->first;
+                frameTime = it->second;
+            }
+        SCOPED_TRACE("click at frame " + std::to_string(frame));
+        ASSERT_NE(frame, -1) << "a click far from every 25th frame";
+        // The player uploads each frame half a frame before its time on the clock; the click
+        // belongs to that time.
+        EXPECT_NEAR(click.time, frameTime + 0.5 / kNumberedRate, 0.040);
+        EXPECT_FALSE(click.time > mutedAt + 0.2 && click.time < halfAt) << "a click while muted";
+        (click.time < mutedAt ? fullPeaks : halfPeaks).push_back(click.peak);
+    }
+    EXPECT_GE(fullPeaks.size(), 2u);
+    EXPECT_GE(halfPeaks.size(), 2u);
+    EXPECT_LT(recorder.peakBetween(mutedAt + 0.2, halfAt), 0.001f);
+    if (!fullPeaks.empty() && !halfPeaks.empty()) {
+        float full = *std::max_element(fullPeaks.begin(), fullPeaks.end());
+        float half = *std::max_element(halfPeaks.begin(), halfPeaks.end());
+        EXPECT_NEAR(half / full, 0.5f, 0.08f);
+        EXPECT_GT(full, 0.5f);
+    }
+}
+
+}  // namespace
+}  // namespace halcyra::test
