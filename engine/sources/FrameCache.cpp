@@ -159,10 +159,7 @@ void IOSurfaceVideoPlayer::Impl::cacheLoop() {
 }
 
 void IOSurfaceVideoPlayer::Impl::storeCachedFrame(AVFrame* frame, SwsContext*& toYuv, int frameBytes) {
-    const double time = static_cast<double>(frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp
-                                            : frame->pts != AV_NOPTS_VALUE                 ? frame->pts
-                                                                                           : 0) *
-                        timeBase;
+    const double time = static_cast<double>(frameTicks(frame)) * timeBase;
     const int index =
         std::clamp(static_cast<int>(std::lround((time - startTime) * frameRate)), 0, totalFrames - 1);
     toYuv = sws_getCachedContext(toYuv, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width,

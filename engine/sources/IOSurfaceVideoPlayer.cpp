@@ -21,14 +21,13 @@ namespace halcyra {
 
 namespace {
 const char* const kModule = "IOSurfaceVideoPlayer";
+}  // namespace
 
-// A frame's time in stream ticks: its best-effort timestamp, else its presentation timestamp.
 int64_t frameTicks(const AVFrame* frame) {
     if (frame->best_effort_timestamp != AV_NOPTS_VALUE) return frame->best_effort_timestamp;
     if (frame->pts != AV_NOPTS_VALUE) return frame->pts;
     return 0;
 }
-}  // namespace
 
 double steadySeconds() {
     return static_cast<double>(std::chrono::steady_clock::now().time_since_epoch().count()) *

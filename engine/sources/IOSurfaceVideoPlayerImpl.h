@@ -35,6 +35,9 @@ namespace halcyra {
 
 // Seconds of the steady clock.
 double steadySeconds();
+// A decoded frame's time in stream ticks: its best-effort timestamp, else its presentation
+// timestamp, else 0.
+int64_t frameTicks(const AVFrame* frame);
 
 struct QueuedFrame {
     double time = 0.0;            // clip time, seconds from the stream's start

@@ -137,11 +137,8 @@ void IOSurfaceVideoPlayer::AudioOutput::decodeLoop() {
         }
         if (packet->stream_index == audioStream && avcodec_send_packet(decoder, packet) >= 0) {
             while (avcodec_receive_frame(decoder, frame) >= 0) {
-                int64_t ticks = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp
-                                : frame->pts != AV_NOPTS_VALUE                 ? frame->pts
-                                                                               : 0;
                 AudioChunk chunk;
-                chunk.time = static_cast<double>(ticks) * timeBase - startTime;
+                chunk.time = static_cast<double>(frameTicks(frame)) * timeBase - startTime;
                 const int capacity = std::max(swr_get_out_samples(resampler, frame->nb_samples), 0);
                 chunk.samples.resize(static_cast<size_t>(capacity) * 2);
                 uint8_t* out[1] = {reinterpret_cast<uint8_t*>(chunk.samples.data())};
