@@ -26,7 +26,9 @@ namespace {
 
 using halcyra::IOSurfaceVideoPlayer;
 
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+double now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 double processCpuSeconds() {
     rusage usage{};
@@ -54,8 +56,10 @@ struct Fixture {
         folder = std::filesystem::temp_directory_path() / ("halcyra-bench-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder);
         clip = (folder / "1080p.mp4").string();
-        std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=1920x1080:r=30:d=8 -c:v libx264 "
-                              "-preset veryfast -pix_fmt yuv420p '" + clip + "'";
+        std::string command =
+            "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=1920x1080:r=30:d=8 -c:v libx264 "
+            "-preset veryfast -pix_fmt yuv420p '" +
+            clip + "'";
         if (std::system(command.c_str()) != 0) clip.clear();
     }
     ~Fixture() { std::filesystem::remove_all(folder); }
@@ -84,7 +88,8 @@ double playerDecodeRate(const std::string& clip) {
     const double start = now();
     std::unique_lock lock(p.mutex);
     while (true) {
-        p.playerCondition.wait_for(lock, std::chrono::milliseconds(5), [&] { return !p.queue.empty() || p.endOfStream; });
+        p.playerCondition.wait_for(lock, std::chrono::milliseconds(5),
+                                   [&] { return !p.queue.empty() || p.endOfStream; });
         if (p.queue.empty() && p.endOfStream) break;
         while (!p.queue.empty()) {
             p.pool.push_back(std::move(p.queue.front().pixels));
@@ -142,7 +147,8 @@ void BM_PlaybackCpu1080p(benchmark::State& state) {
         player.load(f.clip);
         if (isCached) {
             const double deadline = now() + 60;
-            while (!player.cacheStatus().ready && now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            while (!player.cacheStatus().ready && now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             if (!player.cacheStatus().ready) {
                 state.SkipWithError("the cache did not fill");
                 return;
@@ -152,7 +158,13 @@ void BM_PlaybackCpu1080p(benchmark::State& state) {
     }
     state.counters["cpu_ms_per_s"] = cpu * 1000.0;
 }
-BENCHMARK(BM_PlaybackCpu1080p)->Arg(0)->Arg(1)->ArgName("cached")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlaybackCpu1080p)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("cached")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_CacheMemory1080p(benchmark::State& state) {
     Fixture& f = fixture();
@@ -168,7 +180,8 @@ void BM_CacheMemory1080p(benchmark::State& state) {
             IOSurfaceVideoPlayer player;
             player.load(f.clip);
             const double deadline = now() + 60;
-            while (!player.cacheStatus().ready && now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            while (!player.cacheStatus().ready && now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             full = residentMegabytes();
             reservedMB = halcyra::FrameCacheBudget::instance().usedBytes() / 1048576.0;
             budgetMB = halcyra::FrameCacheBudget::instance().budgetBytes() / 1048576.0;

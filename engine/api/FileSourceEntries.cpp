@@ -66,7 +66,8 @@ void hlc_set_file_source_range(const char* sourceId, float start, float end) {
 }
 
 void hlc_set_file_source_use_frame_cache(const char* sourceId, int useFrameCache) {
-    withFileSource(sourceId, [useFrameCache](FileSource& source) { source.player.setFrameCacheEnabled(useFrameCache != 0); });
+    withFileSource(sourceId,
+                   [useFrameCache](FileSource& source) { source.player.setFrameCacheEnabled(useFrameCache != 0); });
 }
 
 HLCFileSourceState hlc_get_file_source_state(const char* sourceId) {

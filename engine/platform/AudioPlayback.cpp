@@ -36,7 +36,8 @@ public:
         stream = pa_stream_new(server.context(), "Halcyra video", &spec, nullptr);
         if (!stream) return PulseConnection::fail(error, "pa_stream_new", server.contextError());
         pa_stream_set_write_callback(
-            stream, [](pa_stream*, size_t bytes, void* data) { static_cast<PulsePlayback*>(data)->requestedBytes += bytes; },
+            stream,
+            [](pa_stream*, size_t bytes, void* data) { static_cast<PulsePlayback*>(data)->requestedBytes += bytes; },
             this);
         pa_buffer_attr attributes;
         std::memset(&attributes, 0xff, sizeof(attributes));  // server defaults

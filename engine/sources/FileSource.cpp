@@ -1,10 +1,9 @@
 #include "engine/sources/FileSource.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/LayoutStateService.h"
 #include "engine/core/Logging.h"
@@ -22,7 +21,9 @@ constexpr int16_t kPlayerStopsAtEnd = 1;
 // How close (as a fraction of the clip) counts as being at the range's start or end.
 constexpr float kRangeTolerance = 0.01f;
 
-double elapsedSeconds() { return static_cast<double>(ofGetElapsedTimeMillis()) / 1000.0; }
+double elapsedSeconds() {
+    return static_cast<double>(ofGetElapsedTimeMillis()) / 1000.0;
+}
 
 // A member, or null when it is missing (so reading it raises the library's type error).
 const nlohmann::json& member(const nlohmann::json& config, const char* key) {
@@ -71,7 +72,8 @@ void FileSource::setup() {
     if (!resolutionApplied && clipWidth > 0 && clipHeight > 0) {
         resolutionApplied = true;  // before the change: it runs setup of every source again
         LayoutStateService* layout = LayoutStateService::getService();
-        if (layout->outputWidth != static_cast<float>(clipWidth) || layout->outputHeight != static_cast<float>(clipHeight))
+        if (layout->outputWidth != static_cast<float>(clipWidth) ||
+            layout->outputHeight != static_cast<float>(clipHeight))
             layout->setResolution(static_cast<float>(clipWidth), static_cast<float>(clipHeight));
     }
 

@@ -52,7 +52,7 @@ public:
     // Engine thread only.
     std::string path;
     halcyra::IOSurfaceVideoPlayer player;
-    std::shared_ptr<Parameter> volume;     // "Volume", 0.5 (0..1)
+    std::shared_ptr<Parameter> volume;  // "Volume", 0.5 (0..1)
     // "Position", 0 (0..1): follows playback, seeks when moved. It hides VideoSource::position, the
     // node's place in the graph editor.
     std::shared_ptr<Parameter> position;

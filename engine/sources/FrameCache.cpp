@@ -134,13 +134,17 @@ void IOSurfaceVideoPlayer::Impl::cacheLoop() {
             std::lock_guard lock(cacheMutex);
             CachedFrame previous;
             for (CachedFrame& slot : cacheSlots) {
-                if (slot) previous = slot;
-                else slot = previous;
+                if (slot)
+                    previous = slot;
+                else
+                    slot = previous;
             }
             CachedFrame next;
             for (auto slot = cacheSlots.rbegin(); slot != cacheSlots.rend(); ++slot) {
-                if (*slot) next = *slot;
-                else *slot = next;
+                if (*slot)
+                    next = *slot;
+                else
+                    *slot = next;
             }
         }
         ofLogNotice(kModule) << "cached " << cachedFrames.load() << " frames (" << (bytes / 1048576) << " MB) of "
@@ -160,8 +164,7 @@ void IOSurfaceVideoPlayer::Impl::cacheLoop() {
 
 void IOSurfaceVideoPlayer::Impl::storeCachedFrame(AVFrame* frame, SwsContext*& toYuv, int frameBytes) {
     const double time = static_cast<double>(frameTicks(frame)) * timeBase;
-    const int index =
-        std::clamp(static_cast<int>(std::lround((time - startTime) * frameRate)), 0, totalFrames - 1);
+    const int index = std::clamp(static_cast<int>(std::lround((time - startTime) * frameRate)), 0, totalFrames - 1);
     toYuv = sws_getCachedContext(toYuv, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width,
                                  height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!toYuv) return;

@@ -204,7 +204,9 @@ IOSurfaceVideoPlayer::Impl::~Impl() = default;
 
 IOSurfaceVideoPlayer::IOSurfaceVideoPlayer() : impl(std::make_unique<Impl>()) {}
 
-IOSurfaceVideoPlayer::~IOSurfaceVideoPlayer() { close(); }
+IOSurfaceVideoPlayer::~IOSurfaceVideoPlayer() {
+    close();
+}
 
 bool IOSurfaceVideoPlayer::load(const std::string& path) {
     Impl& p = *impl;
@@ -351,8 +353,8 @@ void IOSurfaceVideoPlayer::update() {
         }
         // Playing backwards, a frame later than the one on screen (decoded after a seek back) would
         // step forwards for a moment: it is dropped, unless a seek of the caller's brought it.
-        if (!p.queue.empty() && p.speed < 0.0f && p.lastShownTime >= 0.0 && p.seekGeneration == p.reverseSeekGeneration &&
-            p.queue.front().time > p.lastShownTime) {
+        if (!p.queue.empty() && p.speed < 0.0f && p.lastShownTime >= 0.0 &&
+            p.seekGeneration == p.reverseSeekGeneration && p.queue.front().time > p.lastShownTime) {
             p.pool.push_back(std::move(p.queue.front().pixels));
             p.queue.pop_front();
             p.playerCondition.notify_all();
@@ -442,7 +444,9 @@ void IOSurfaceVideoPlayer::setSpeed(float speed) {
     impl->speed = speed;
 }
 
-void IOSurfaceVideoPlayer::setLoopState(int16_t value) { impl->loopState = value; }
+void IOSurfaceVideoPlayer::setLoopState(int16_t value) {
+    impl->loopState = value;
+}
 
 float IOSurfaceVideoPlayer::getPosition() {
     Impl& p = *impl;
@@ -461,17 +465,29 @@ bool IOSurfaceVideoPlayer::isPlaying() {
     return impl->loaded && impl->playing && impl->speed != 0.0f;
 }
 
-float IOSurfaceVideoPlayer::getDuration() const { return impl->duration; }
-float IOSurfaceVideoPlayer::getWidth() const { return static_cast<float>(impl->width); }
-float IOSurfaceVideoPlayer::getHeight() const { return static_cast<float>(impl->height); }
+float IOSurfaceVideoPlayer::getDuration() const {
+    return impl->duration;
+}
+float IOSurfaceVideoPlayer::getWidth() const {
+    return static_cast<float>(impl->width);
+}
+float IOSurfaceVideoPlayer::getHeight() const {
+    return static_cast<float>(impl->height);
+}
 
 int IOSurfaceVideoPlayer::getTotalNumFrames() const {
     long frames = std::lroundf(impl->frameRate * impl->duration);
     return frames < 2 ? 1 : static_cast<int>(frames);
 }
 
-bool IOSurfaceVideoPlayer::isLoaded() const { return impl->loaded; }
-bool IOSurfaceVideoPlayer::isFrameNew() const { return impl->frameNew; }
-bool IOSurfaceVideoPlayer::getIsMovieDone() const { return impl->done; }
+bool IOSurfaceVideoPlayer::isLoaded() const {
+    return impl->loaded;
+}
+bool IOSurfaceVideoPlayer::isFrameNew() const {
+    return impl->frameNew;
+}
+bool IOSurfaceVideoPlayer::getIsMovieDone() const {
+    return impl->done;
+}
 
 }  // namespace halcyra

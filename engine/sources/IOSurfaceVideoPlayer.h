@@ -43,11 +43,11 @@ public:
     // Draws the shown frame into the current render target; nothing before the first frame.
     void draw(float x, float y, float w, float h);
 
-    void play();                    // runs the clock if it stands
-    void setPaused(bool paused);    // re-anchors, then stands or runs
-    void stop();                    // stands the clock, then seeks to 0
+    void play();                       // runs the clock if it stands
+    void setPaused(bool paused);       // re-anchors, then stands or runs
+    void stop();                       // stands the clock, then seeks to 0
     void setPosition(float fraction);  // seeks to fraction x duration (clamped to 0..1; NaN is 0)
-    void setSpeed(float speed);     // any value; negative plays backwards
+    void setSpeed(float speed);        // any value; negative plays backwards
     void setLoopState(int16_t value);  // 3 restarts the clip at its end; anything else stops there
     // The sound level; the first value above 0 opens the clip's sound ("playing audio of " or
     // "no audio in " and the path).
@@ -64,14 +64,14 @@ public:
 
     float getPosition();  // fraction of the clip; 0 when closed or without duration
     float getSpeed();
-    bool isPlaying();     // loaded, running and speed != 0
+    bool isPlaying();  // loaded, running and speed != 0
     float getDuration() const;
     float getWidth() const;
     float getHeight() const;
     int getTotalNumFrames() const;  // frame rate x duration rounded; 1 when below 2
     bool isLoaded() const;
-    bool isFrameNew() const;        // the last update uploaded a frame
-    bool getIsMovieDone() const;    // a forward run reached its end
+    bool isFrameNew() const;      // the last update uploaded a frame
+    bool getIsMovieDone() const;  // a forward run reached its end
 
     class AudioOutput;
     struct Impl;

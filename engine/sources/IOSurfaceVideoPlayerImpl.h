@@ -52,7 +52,7 @@ struct IOSurfaceVideoPlayer::Impl {
     // ---- Clip facts (load) ----
     AVFormatContext* demuxer = nullptr;
     AVCodecContext* decoder = nullptr;
-    SwsContext* toBgra = nullptr;  // decode thread
+    SwsContext* toBgra = nullptr;     // decode thread
     AVFrame* decodedFrame = nullptr;  // decode thread
     AVPacket* packet = nullptr;       // decode thread
     int videoStream = -1;

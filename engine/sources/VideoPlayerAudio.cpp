@@ -20,7 +20,7 @@ namespace halcyra {
 
 namespace {
 const char* const kModule = "IOSurfaceVideoPlayer";
-constexpr double kQueueAheadSeconds = 1.0;   // the decode thread stays about this far ahead
+constexpr double kQueueAheadSeconds = 1.0;  // the decode thread stays about this far ahead
 constexpr double kDriftToleranceSeconds = 0.04;
 constexpr double kResyncSeconds = 0.5;
 constexpr uint32_t kDeviceBufferMs = 50;
@@ -33,8 +33,8 @@ IOSurfaceVideoPlayer::AudioOutput::AudioOutput(double startTime, ClockCallback c
     : startTime(startTime), clock(std::move(clock)) {}
 
 std::unique_ptr<IOSurfaceVideoPlayer::AudioOutput> IOSurfaceVideoPlayer::AudioOutput::create(const std::string& path,
-                                                                                              double startTime,
-                                                                                              ClockCallback clock) {
+                                                                                             double startTime,
+                                                                                             ClockCallback clock) {
     std::unique_ptr<AudioOutput> output(new AudioOutput(startTime, std::move(clock)));
     if (!output->openStreams(path)) return nullptr;
     output->decodeThread = std::thread([raw = output.get()] { raw->decodeLoop(); });
@@ -223,8 +223,8 @@ void IOSurfaceVideoPlayer::AudioOutput::render(float* buffer, size_t frameCount,
     while (done < frameCount && !chunks.empty()) {
         AudioChunk& chunk = chunks.front();
         const size_t left = (chunk.samples.size() - chunk.readPosition) / 2;
-        const double offset = chunk.time + static_cast<double>(chunk.readPosition / 2) / rate -
-                              (time + static_cast<double>(done) / rate);
+        const double offset =
+            chunk.time + static_cast<double>(chunk.readPosition / 2) / rate - (time + static_cast<double>(done) / rate);
         if (offset < -kDriftToleranceSeconds) {
             chunk.readPosition += std::min(static_cast<size_t>(-offset * rate), left) * 2;
         } else if (offset > kDriftToleranceSeconds) {
@@ -247,7 +247,8 @@ void IOSurfaceVideoPlayer::setVolume(float volume) {
     Impl& p = *impl;
     if (!p.loaded) return;
     if (!p.audio && volume > 0.0f && !p.audioTried) {
-        p.audio = AudioOutput::create(p.path, p.startTime, [&p](bool& normalSpeed) { return p.soundClock(normalSpeed); });
+        p.audio =
+            AudioOutput::create(p.path, p.startTime, [&p](bool& normalSpeed) { return p.soundClock(normalSpeed); });
         p.audioTried = !p.audio;
         if (p.audio)
             ofLogNotice(kModule) << "playing audio of " << p.path;

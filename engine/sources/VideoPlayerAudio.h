@@ -35,9 +35,9 @@ public:
     using ClockCallback = std::function<double(bool& normalSpeed)>;
 
     struct AudioChunk {
-        double time = 0.0;            // clip time of the first sample frame
-        std::vector<float> samples;   // interleaved left, right
-        size_t readPosition = 0;      // floats already played
+        double time = 0.0;           // clip time of the first sample frame
+        std::vector<float> samples;  // interleaved left, right
+        size_t readPosition = 0;     // floats already played
     };
 
     // Opens the clip's sound and starts both threads; null when the clip has no playable sound.

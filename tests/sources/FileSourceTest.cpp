@@ -33,7 +33,8 @@ protected:
         int width = 0, height = 0;
         hlc_debug_frame_rgba(id.c_str(), &width, &height, nullptr, 0);
         std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
-        if (rgba.empty() || !hlc_debug_frame_rgba(id.c_str(), &width, &height, rgba.data(), static_cast<int>(rgba.size())))
+        if (rgba.empty() ||
+            !hlc_debug_frame_rgba(id.c_str(), &width, &height, rgba.data(), static_cast<int>(rgba.size())))
             return -1;
         if (rgba[static_cast<size_t>(height / 2) * width * 4 + 3] == 0) return -1;  // transparent: nothing drawn yet
         return shownNumber(rgba, width, height);
@@ -76,7 +77,8 @@ TEST_F(FileSourceEntries, TheFirstClipSetsTheOutputSizeAndPlaysMuted) {
     EXPECT_NEAR(state.duration, 10.0f, 0.05f);
 
     // Every new clip sets the output to its size once; a later set-up leaves the output alone.
-    std::string other = makeClip(clips, "wide.mp4", "-f lavfi -i testsrc=s=320x120:r=25:d=1 -c:v libx264 -pix_fmt yuv420p");
+    std::string other =
+        makeClip(clips, "wide.mp4", "-f lavfi -i testsrc=s=320x120:r=25:d=1 -c:v libx264 -pix_fmt yuv420p");
     ASSERT_FALSE(other.empty());
     take(hlc_add_file_video_source("wide.mp4", other.c_str()));
     EXPECT_EQ(hlc_get_output_width(), 320);
@@ -118,8 +120,10 @@ TEST_F(FileSourceEntries, TheRangeLoopStaysInsideAndBoomerangTurnsRound) {
     int longestFall = 0, fall = 0;
     for (size_t i = 1; i < boomerang.size(); ++i) {
         EXPECT_TRUE(boomerang[i] >= 73 && boomerang[i] <= 100) << boomerang[i];
-        if (boomerang[i] < boomerang[i - 1]) longestFall = std::max(longestFall, ++fall);
-        else if (boomerang[i] > boomerang[i - 1]) fall = 0;
+        if (boomerang[i] < boomerang[i - 1])
+            longestFall = std::max(longestFall, ++fall);
+        else if (boomerang[i] > boomerang[i - 1])
+            fall = 0;
     }
     EXPECT_GE(longestFall, 5) << "no backward run";
 }
@@ -211,7 +215,7 @@ TEST_F(FileSourceEntries, BadFilesLeaveEmptySourcesAndTheRestLoads) {
         EXPECT_EQ(hlc_get_file_source_state(id.c_str()).duration, 0.0f);
         EXPECT_EQ(shown(id), -1);
     }
-    EXPECT_GE(playerThreadCount(), 1);  // the good clip's decoder
+    EXPECT_GE(playerThreadCount(), 1);     // the good clip's decoder
     hlc_remove_connectable(good.c_str());  // the undo step keeps the source, not its threads
     EXPECT_EQ(playerThreadCount(), 0);
     EXPECT_TRUE(hlc_can_undo());

@@ -72,7 +72,7 @@ inline double nowSeconds() {
 
 }  // namespace halcyra::test
 
-#define HALCYRA_REQUIRE_CLIP(path)                                  \
-    do {                                                            \
-        if ((path).empty()) GTEST_SKIP() << "ffmpeg made no clip";  \
+#define HALCYRA_REQUIRE_CLIP(path)                                 \
+    do {                                                           \
+        if ((path).empty()) GTEST_SKIP() << "ffmpeg made no clip"; \
     } while (0)

@@ -101,7 +101,8 @@ TEST_F(PlayerTest, BackwardPlayCountsDownAndStopsAtTheStart) {
     int rises = 0;
     std::string sequence;  // number@milliseconds, for the failure message
     for (size_t i = 1; i < shown.size(); ++i) rises += shown[i].number > shown[i - 1].number;
-    for (const Shown& s : shown) sequence += std::to_string(s.number) + "@" + std::to_string(int((s.time - started) * 1000)) + " ";
+    for (const Shown& s : shown)
+        sequence += std::to_string(s.number) + "@" + std::to_string(int((s.time - started) * 1000)) + " ";
     EXPECT_EQ(rises, 0) << sequence;
     run(1.5);  // past the start: the clock stands at 0 and no end is reported
     EXPECT_EQ(player.getPosition(), 0.0f);
@@ -243,8 +244,9 @@ TEST_F(PlayerTest, EveryCodecPlaysAtItsOwnSize) {
         int height;
     };
     const Case cases[] = {
-        {"h264.mp4", "-f lavfi -i testsrc=s=320x240:r=25:d=1 -f lavfi -i sine=d=1 -c:v libx264 -pix_fmt yuv420p -c:a aac",
-         320, 240},
+        {"h264.mp4",
+         "-f lavfi -i testsrc=s=320x240:r=25:d=1 -f lavfi -i sine=d=1 -c:v libx264 -pix_fmt yuv420p -c:a aac", 320,
+         240},
         {"vp9.webm",
          "-f lavfi -i testsrc=s=320x240:r=25:d=1 -f lavfi -i sine=d=1 -c:v libvpx-vp9 -deadline realtime -cpu-used 8 "
          "-c:a libopus",
