@@ -1,11 +1,12 @@
 // The video player on a 1080p H.264 clip made with the ffmpeg command:
-// - decode throughput through the player (decode thread plus conversion to BGRA, the queue drained
+// - decode throughput through the player (decode thread plus conversion to RGBA, the queue drained
 //   as fast as it fills) beside the ffmpeg command decoding the same clip to a null output with the
 //   same (automatic) thread count, as a ratio in one run;
 // - process CPU time per second of playback at the clip's own rate, streaming and from the RAM cache;
 // - the cache's memory: its reservation against the budget, and resident memory before, with the
 //   cache full, and after closing.
 #include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -196,5 +197,52 @@ void BM_CacheMemory1080p(benchmark::State& state) {
     state.counters["after_vs_before"] = after / before;
 }
 BENCHMARK(BM_CacheMemory1080p)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// The two steps a cached frame costs on its way to the screen: the conversion from the cached
+// YUV 4:2:0 to RGBA (decode thread) and the texture upload (engine thread).
+void BM_CachedFrameSteps1080p(benchmark::State& state) {
+    Fixture& f = fixture();
+    if (f.clip.empty()) {
+        state.SkipWithError("ffmpeg made no clip");
+        return;
+    }
+    IOSurfaceVideoPlayer::configureFrameCache(true, 0);
+    IOSurfaceVideoPlayer player;
+    player.load(f.clip);
+    const double deadline = now() + 60;
+    while (!player.cacheStatus().ready && now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    player.setPaused(true);
+    IOSurfaceVideoPlayer::Impl& p = player.internals();
+    halcyra::CachedFrame slot;
+    {
+        std::lock_guard lock(p.cacheMutex);
+        slot = p.cacheSlots.empty() ? nullptr : p.cacheSlots[0];
+    }
+    if (!slot) {
+        state.SkipWithError("the cache did not fill");
+        return;
+    }
+    std::vector<uint8_t> pixels(static_cast<size_t>(p.width) * p.height * 4);
+    double convertSeconds = 0, uploadSeconds = 0;
+    for (auto _ : state) {
+        double start = now();
+        p.convertCachedFrame(*slot, pixels);
+        convertSeconds += now() - start;
+        start = now();
+        glBindTexture(GL_TEXTURE_2D, p.texture.getId());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, p.width, p.height, halcyra::kFrameGlFormat, GL_UNSIGNED_BYTE,
+                        pixels.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glFinish();
+        uploadSeconds += now() - start;
+    }
+    state.counters["convert_ms"] = convertSeconds * 1000.0 / static_cast<double>(state.iterations());
+    state.counters["upload_ms"] = uploadSeconds * 1000.0 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_CachedFrameSteps1080p)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -21,6 +21,7 @@ namespace halcyra {
 
 namespace {
 const char* const kModule = "IOSurfaceVideoPlayer";
+static_assert(kFramePixelFormat == AV_PIX_FMT_RGBA && kFrameGlFormat == GL_RGBA);
 }  // namespace
 
 int64_t frameTicks(const AVFrame* frame) {
@@ -144,32 +145,33 @@ bool IOSurfaceVideoPlayer::Impl::decodeNextFrame(uint64_t generation, double ski
         av_frame_unref(decodedFrame);
         return true;
     }
-    toBgra = sws_getCachedContext(toBgra, decodedFrame->width, decodedFrame->height,
-                                  static_cast<AVPixelFormat>(decodedFrame->format), width, height, AV_PIX_FMT_BGRA,
-                                  SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!toBgra) {
+    toRgba = sws_getCachedContext(
+        toRgba, decodedFrame->width, decodedFrame->height, static_cast<AVPixelFormat>(decodedFrame->format), width,
+        height, static_cast<AVPixelFormat>(kFramePixelFormat), SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!toRgba) {
         av_frame_unref(decodedFrame);
         return true;
     }
     std::vector<uint8_t> pixels = acquireFrameBuffer();
     uint8_t* planes[4] = {pixels.data(), nullptr, nullptr, nullptr};
     int strides[4] = {width * 4, 0, 0, 0};
-    sws_scale(toBgra, decodedFrame->data, decodedFrame->linesize, 0, decodedFrame->height, planes, strides);
+    sws_scale(toRgba, decodedFrame->data, decodedFrame->linesize, 0, decodedFrame->height, planes, strides);
     av_frame_unref(decodedFrame);
     enqueueFrame(time - startTime, std::move(pixels), generation);
     return true;
 }
 
 bool IOSurfaceVideoPlayer::Impl::convertCachedFrame(const std::vector<uint8_t>& yuv, std::vector<uint8_t>& pixels) {
-    cacheToBgra = sws_getCachedContext(cacheToBgra, width, height, AV_PIX_FMT_YUV420P, width, height, AV_PIX_FMT_BGRA,
-                                       SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!cacheToBgra) return false;
+    cacheToRgba =
+        sws_getCachedContext(cacheToRgba, width, height, AV_PIX_FMT_YUV420P, width, height,
+                             static_cast<AVPixelFormat>(kFramePixelFormat), SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!cacheToRgba) return false;
     uint8_t* source[4] = {};
     int sourceStrides[4] = {};
     if (av_image_fill_arrays(source, sourceStrides, yuv.data(), AV_PIX_FMT_YUV420P, width, height, 1) < 0) return false;
     uint8_t* planes[4] = {pixels.data(), nullptr, nullptr, nullptr};
     int strides[4] = {width * 4, 0, 0, 0};
-    sws_scale(cacheToBgra, source, sourceStrides, 0, height, planes, strides);
+    sws_scale(cacheToRgba, source, sourceStrides, 0, height, planes, strides);
     return true;
 }
 
@@ -314,10 +316,10 @@ void IOSurfaceVideoPlayer::close() {
     p.audio.reset();
     p.audioTried = false;
     p.releaseCache();
-    sws_freeContext(p.toBgra);
-    p.toBgra = nullptr;
-    sws_freeContext(p.cacheToBgra);
-    p.cacheToBgra = nullptr;
+    sws_freeContext(p.toRgba);
+    p.toRgba = nullptr;
+    sws_freeContext(p.cacheToRgba);
+    p.cacheToRgba = nullptr;
     av_frame_free(&p.decodedFrame);
     av_packet_free(&p.packet);
     avcodec_free_context(&p.decoder);
@@ -380,7 +382,8 @@ void IOSurfaceVideoPlayer::update() {
     if (hasNewFrame) {
         glBindTexture(GL_TEXTURE_2D, p.texture.getId());
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, p.width, p.height, GL_BGRA, GL_UNSIGNED_BYTE, shown.pixels.data());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, p.width, p.height, kFrameGlFormat, GL_UNSIGNED_BYTE,
+                        shown.pixels.data());
         glBindTexture(GL_TEXTURE_2D, 0);
         p.lastShownTime = shown.time;
         p.frameNew = true;

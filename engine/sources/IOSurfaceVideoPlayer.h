@@ -1,6 +1,6 @@
 #pragma once
 // The engine's video player: plays one clip for one file source. A decode thread of its own
-// decodes the best video stream with FFmpeg and converts every frame to BGRA; at most four frames
+// decodes the best video stream with FFmpeg and converts every frame to RGBA; at most four frames
 // wait in a queue; `update` uploads the newest frame that is due by a wall-clock playback clock
 // (position, speed, play and pause) into the player's own texture. The clip's sound follows that
 // clock (AudioOutput); a whole-clip RAM frame cache can replace the decoder once it is complete.

@@ -33,6 +33,12 @@ struct SwsContext;
 
 namespace halcyra {
 
+// The byte order of converted frames and of their upload. RGBA rather than the BGRA a Windows
+// driver prefers: Mesa uploads RGBA into an RGBA8 texture without swizzling, about five times
+// faster (0.8 ms against 4.2 ms a 1080p frame on llvmpipe); the conversion costs the same.
+constexpr int kFramePixelFormat = 26;        // AV_PIX_FMT_RGBA, checked in IOSurfaceVideoPlayer.cpp
+constexpr unsigned kFrameGlFormat = 0x1908;  // GL_RGBA
+
 // Seconds of the steady clock.
 double steadySeconds();
 // A decoded frame's time in stream ticks: its best-effort timestamp, else its presentation
@@ -41,7 +47,7 @@ int64_t frameTicks(const AVFrame* frame);
 
 struct QueuedFrame {
     double time = 0.0;            // clip time, seconds from the stream's start
-    std::vector<uint8_t> pixels;  // width x height x 4 bytes, BGRA, rows without gaps
+    std::vector<uint8_t> pixels;  // width x height x 4 bytes, RGBA, rows without gaps
 };
 
 using CachedFrame = std::shared_ptr<std::vector<uint8_t>>;  // YUV 4:2:0, planar, no row padding
@@ -52,7 +58,7 @@ struct IOSurfaceVideoPlayer::Impl {
     // ---- Clip facts (load) ----
     AVFormatContext* demuxer = nullptr;
     AVCodecContext* decoder = nullptr;
-    SwsContext* toBgra = nullptr;     // decode thread
+    SwsContext* toRgba = nullptr;     // decode thread
     AVFrame* decodedFrame = nullptr;  // decode thread
     AVPacket* packet = nullptr;       // decode thread
     int videoStream = -1;
@@ -104,7 +110,7 @@ struct IOSurfaceVideoPlayer::Impl {
     std::atomic<int> cachedFrames{0};
     int totalFrames = 1;
     std::atomic<uint64_t> reservedBytes{0};
-    SwsContext* cacheToBgra = nullptr;  // decode thread
+    SwsContext* cacheToRgba = nullptr;  // decode thread
 
     static constexpr size_t kQueueLength = 4;
 
@@ -124,7 +130,7 @@ struct IOSurfaceVideoPlayer::Impl {
     // goes back to the pool.
     void enqueueFrame(double time, std::vector<uint8_t>&& pixels, uint64_t generation);
     std::vector<uint8_t> acquireFrameBuffer();
-    // Converts cached YUV bytes to BGRA into `pixels`; false when no conversion is possible.
+    // Converts cached YUV bytes to RGBA into `pixels`; false when no conversion is possible.
     bool convertCachedFrame(const std::vector<uint8_t>& yuv, std::vector<uint8_t>& pixels);
 
     // ---- Frame cache (FrameCache.cpp) ----

@@ -56,7 +56,7 @@ protected:
 };
 
 TEST_F(FileSourceEntries, TheFirstClipSetsTheOutputSizeAndPlaysMuted) {
-    std::string clip = makeNumberedClip(clips);
+    std::string clip = makeNumberedClip(clips, 10, false);
     HALCYRA_REQUIRE_CLIP(clip);
     std::string id = addClip(clip);
     EXPECT_EQ(hlc_get_output_width(), kNumberedWidth);
@@ -102,7 +102,7 @@ TEST_F(FileSourceEntries, TheFirstClipSetsTheOutputSizeAndPlaysMuted) {
 }
 
 TEST_F(FileSourceEntries, TheRangeLoopStaysInsideAndBoomerangTurnsRound) {
-    std::string clip = makeNumberedClip(clips);
+    std::string clip = makeNumberedClip(clips, 10, false);
     HALCYRA_REQUIRE_CLIP(clip);
     std::string id = addClip(clip);
     hlc_set_file_source_range(id.c_str(), 0.3f, 0.4f);  // frames 75 to 100
@@ -129,7 +129,7 @@ TEST_F(FileSourceEntries, TheRangeLoopStaysInsideAndBoomerangTurnsRound) {
 }
 
 TEST_F(FileSourceEntries, PausingHoldsTheFrameAndMovingThePositionSeeksAndResumes) {
-    std::string clip = makeNumberedClip(clips);
+    std::string clip = makeNumberedClip(clips, 10, false);
     HALCYRA_REQUIRE_CLIP(clip);
     std::string id = addClip(clip);
     hlc_set_file_source_playing(id.c_str(), 0);
@@ -158,7 +158,7 @@ TEST_F(FileSourceEntries, PausingHoldsTheFrameAndMovingThePositionSeeksAndResume
 }
 
 TEST_F(FileSourceEntries, ASavedWorkspaceBringsTheSourceBack) {
-    std::string clip = makeNumberedClip(clips);
+    std::string clip = makeNumberedClip(clips, 10, false);
     HALCYRA_REQUIRE_CLIP(clip);
     std::string id = addClip(clip);
     hlc_set_file_source_volume(id.c_str(), 0.3f);
@@ -193,7 +193,7 @@ TEST_F(FileSourceEntries, ASavedWorkspaceBringsTheSourceBack) {
 }
 
 TEST_F(FileSourceEntries, BadFilesLeaveEmptySourcesAndTheRestLoads) {
-    std::string clip = makeNumberedClip(clips, 3);
+    std::string clip = makeNumberedClip(clips, 3, false);
     HALCYRA_REQUIRE_CLIP(clip);
     const std::string text = (clips.path() / "text.mp4").string();
     std::ofstream(text) << "not a video";

@@ -30,14 +30,16 @@ inline std::string makeClip(const TempDir& folder, const std::string& name, cons
 }
 
 // The numbered clip, `seconds` long, H.264 with a key frame every 10 frames, with AAC sound that
-// clicks (4 ms of 1 kHz) at the start of every second, i.e. on frames 0, 25, 50 ...
-inline std::string makeNumberedClip(const TempDir& folder, int seconds = 10, const std::string& name = "numbered.mp4") {
-    std::string d = std::to_string(seconds);
-    return makeClip(folder, name,
-                    "-f lavfi -i \"color=c=black:s=160x90:r=25:d=" + d +
-                        ",format=gray,geq=lum='255*gt(bitand(N\\,pow(2\\,floor(X*10/W)))\\,0)'\" "
-                        "-f lavfi -i \"aevalsrc='0.8*lt(mod(t\\,1)\\,0.004)*sin(2*PI*1000*t)':s=48000:d=" +
-                        d + "\" -c:v libx264 -g 10 -crf 12 -pix_fmt yuv420p -c:a aac -b:a 128k -shortest");
+// clicks (4 ms of 1 kHz) at the start of every second, i.e. on frames 0, 25, 50 ... Tests that
+// unmute a clip without listening take it silent, so as not to click into the sound test's sink.
+inline std::string makeNumberedClip(const TempDir& folder, int seconds = 10, bool hasSound = true) {
+    const std::string d = std::to_string(seconds);
+    const std::string picture = "-f lavfi -i \"color=c=black:s=160x90:r=25:d=" + d +
+                                ",format=gray,geq=lum='255*gt(bitand(N\\,pow(2\\,floor(X*10/W)))\\,0)'\" ";
+    const std::string sound = "-f lavfi -i \"aevalsrc='0.8*lt(mod(t\\,1)\\,0.004)*sin(2*PI*1000*t)':s=48000:d=" + d +
+                              "\" -c:a aac -b:a 128k -shortest ";
+    return makeClip(folder, hasSound ? "numbered.mp4" : "numbered-silent.mp4",
+                    picture + (hasSound ? sound : std::string("-an ")) + "-c:v libx264 -g 10 -crf 12 -pix_fmt yuv420p");
 }
 
 // The number a frame of the numbered clip shows: read along its middle row. `rgba` holds

@@ -143,21 +143,21 @@ TEST(PlayerSound, ClicksLineUpWithTheirFramesAndFollowMuteAndVolume) {
     run(3.0);  // clicks on frames 150, 175, 200 at half the level
 
     std::vector<MonitorRecorder::Click> clicks = recorder.clicks();
+    // Where the player's clock put frame 0 in steady time. A frame is uploaded half a frame
+    // before its time, or later when the machine is busy, never earlier: the earliest upload
+    // relative to its number shows the clock.
+    ASSERT_GE(appeared.size(), 100u);
+    double clockStart = 1e18;
+    for (const auto& [number, time] : appeared)
+        if (number >= 0) clockStart = std::min(clockStart, time - number / kNumberedRate + 0.5 / kNumberedRate);
     std::vector<float> fullPeaks, halfPeaks;
     for (const auto& click : clicks) {
-        // The frame of this click: the latest multiple of 25 that had appeared shortly before.
-        int frame = -1;
-        double frameTime = 0.0;
-        for (auto it = appeared.begin(); it != appeared.end(); ++it)
-            if (it->first % 25 == 0 && std::fabs(it->second - click.time) < 0.5) {
-                frame = it->first;
-                frameTime = it->second;
-            }
+        // The 25th frame this click belongs to, and the time the clock shows it.
+        const int frame = static_cast<int>(std::lround((click.time - clockStart) * kNumberedRate / 25.0)) * 25;
+        const double frameTime = clockStart + frame / kNumberedRate;
         SCOPED_TRACE("click at frame " + std::to_string(frame));
-        ASSERT_NE(frame, -1) << "a click far from every 25th frame";
-        // The player uploads each frame half a frame before its time on the clock; the click
-        // belongs to that time.
-        EXPECT_NEAR(click.time, frameTime + 0.5 / kNumberedRate, 0.040);
+        EXPECT_NEAR(click.time, frameTime, 0.040);
+        EXPECT_TRUE(appeared.count(frame) || appeared.count(frame + 1)) << "no such frame was shown";
         EXPECT_FALSE(click.time > mutedAt + 0.2 && click.time < halfAt) << "a click while muted";
         (click.time < mutedAt ? fullPeaks : halfPeaks).push_back(click.peak);
     }
