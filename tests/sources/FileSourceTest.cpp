@@ -75,6 +75,14 @@ TEST_F(FileSourceEntries, TheFirstClipSetsTheOutputSizeAndPlaysMuted) {
     EXPECT_FLOAT_EQ(state.volume, 0.5f);
     EXPECT_FLOAT_EQ(state.speed, 1.0f);
     EXPECT_NEAR(state.duration, 10.0f, 0.05f);
+    // The frame cache (on by default) fills in the background and reports its progress.
+    EXPECT_EQ(state.cacheEnabled, 1);
+    EXPECT_TRUE(
+        eventually([&] { return hlc_get_file_source_state(id.c_str()).cacheReady == 1; }, std::chrono::seconds(20)));
+    EXPECT_EQ(hlc_get_file_source_state(id.c_str()).cachedFrames, 250);
+    hlc_set_file_source_use_frame_cache(id.c_str(), 0);
+    EXPECT_EQ(hlc_get_file_source_state(id.c_str()).cacheEnabled, 0);
+    EXPECT_EQ(hlc_get_file_source_state(id.c_str()).cacheReady, 1);  // kept for switching on again
 
     // Every new clip sets the output to its size once; a later set-up leaves the output alone.
     std::string other =
