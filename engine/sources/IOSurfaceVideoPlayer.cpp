@@ -372,8 +372,9 @@ void IOSurfaceVideoPlayer::update() {
         // behind the clock, after this update took its frame, keeps a frame due at every update
         // even when updates come only once a frame interval (as a file source makes them).
         const double wanted = std::max(t - interval, 0.0);
+        const double onScreen = hasNewFrame ? shown.time : p.lastShownTime;
         if (p.speed < 0.0f && p.playing && std::fabs(wanted - p.lastReverseSeekTime) >= interval * 0.75 &&
-            std::fabs(wanted - p.lastShownTime) >= interval * 0.5) {
+            std::fabs(wanted - onScreen) >= interval * 0.5) {
             p.lastReverseSeekTime = wanted;
             p.requestSeek(wanted);
             p.reverseSeekGeneration = p.seekGeneration;

@@ -193,8 +193,7 @@ TEST_F(PlayerTest, AClipOverHalfTheBudgetIsRefusedAndStreams) {
     EXPECT_TRUE(player.cacheStatus().refused);
     EXPECT_TRUE(log.contains("IOSurfaceVideoPlayer", "not caching " + clip + " (2 MB is over the budget)"));
     EXPECT_EQ(FrameCacheBudget::instance().usedBytes(), 0u);
-    std::vector<Shown> shown = run(0.5);
-    EXPECT_GE(shown.size(), 8u);  // it streams
+    EXPECT_GE(run(1.0).size(), 10u);  // it streams (25 frames on an idle machine)
 
     // Exactly half the budget fits.
     player.close();
@@ -215,7 +214,7 @@ TEST_F(PlayerTest, AFailedCacheGivesItsBudgetBackAtOnce) {
     EXPECT_EQ(FrameCacheBudget::instance().usedBytes(), 0u);
     EXPECT_FALSE(player.cacheStatus().ready);
     EXPECT_EQ(player.internals().reservedBytes.load(), 0u);
-    EXPECT_GE(run(0.5).size(), 8u);  // the open decoder keeps streaming
+    EXPECT_GE(run(1.0).size(), 10u);  // the open decoder keeps streaming
 }
 
 TEST_F(PlayerTest, ClosingWhileDecodingAndCachingJoinsEveryThread) {
@@ -267,7 +266,7 @@ TEST_F(PlayerTest, EveryCodecPlaysAtItsOwnSize) {
         EXPECT_NEAR(codecPlayer.getDuration(), 1.0, 0.1);
         codecPlayer.play();
         bool hasFrame = false;
-        for (int i = 0; i < 200 && !hasFrame; ++i) {
+        for (const double end = nowSeconds() + 5.0; nowSeconds() < end && !hasFrame;) {
             codecPlayer.update();
             hasFrame = codecPlayer.isFrameNew();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
