@@ -85,8 +85,8 @@ void IOSurfaceVideoPlayer::Impl::cacheLoop() {
     if (frameBytes <= 0 || totalFrames <= 0) return;
     const uint64_t bytes = static_cast<uint64_t>(totalFrames) * static_cast<uint64_t>(frameBytes);
     if (!FrameCacheBudget::instance().reserve(bytes)) {
-        cacheRefused = true;
         ofLogNotice(kModule) << "not caching " << path << " (" << (bytes / 1048576) << " MB is over the budget)";
+        cacheRefused = true;  // after the line, so whoever sees the flag finds the line too
         return;
     }
     reservedBytes = bytes;
