@@ -707,6 +707,54 @@ HLC_API void hlc_revert_shader_source(const char* shaderId);
  * Thread: any. Fails: nothing happens for NULL. Frees: the log. */
 HLC_API void hlc_free_shader_compile_result(HLCShaderCompileResult* result);
 
+/* ---- Video-file sources -------------------------------------------------------------------
+ * A video-file source plays its clip in a loop inside its range, starts muted, and saves its path,
+ * volume, mute, boomerang and range with the workspace. The setters hand their call to the engine
+ * thread, find the source by id and do nothing for a NULL id, an unknown id or a source of another
+ * kind; they record no undo step and do not notify. Fails: nothing changes. Frees: nothing. */
+
+/* Adds a source for the clip at `path` (NULL counts as ""), named after `name` without its
+ * extension (NULL counts as "Video"). A clip that cannot be opened still gives a source, which stays
+ * transparent (one log line). Recorded; notifies.
+ * Thread: handed to the engine thread. Fails: NULL. Frees: free(). */
+HLC_API char* hlc_add_file_video_source(const char* name, const char* path);
+
+/* Plays from the current position, or pauses there. */
+HLC_API void hlc_set_file_source_playing(const char* sourceId, int playing);
+/* Seeks to `position` (a fraction of the clip) on the source's next frames and resumes playing. */
+HLC_API void hlc_set_file_source_position(const char* sourceId, float position);
+/* The sound level, 0 to 1; a muted source stays silent and keeps the level for its unmuting. */
+HLC_API void hlc_set_file_source_volume(const char* sourceId, float volume);
+/* Silences the sound, or brings it back at the source's volume. */
+HLC_API void hlc_set_file_source_mute(const char* sourceId, int mute);
+/* Playback rate, 0 to 2 (1 is the clip's own rate; the sound plays only at 1). */
+HLC_API void hlc_set_file_source_speed(const char* sourceId, float speed);
+/* Runs the range forwards and then backwards, over and over, instead of jumping back to its start. */
+HLC_API void hlc_set_file_source_boomerang(const char* sourceId, int boomerang);
+/* Loops playback between `start` and `end` (fractions of the clip) from now on, restarting at
+ * `start` when the clip is outside the new range. */
+HLC_API void hlc_set_file_source_range(const char* sourceId, float start, float end);
+/* Switches the source's whole-clip RAM frame cache on or off; on builds the cache in the background
+ * when the clip has none yet (see cacheReady and cachedFrames). */
+HLC_API void hlc_set_file_source_use_frame_cache(const char* sourceId, int useFrameCache);
+
+typedef struct HLCFileSourceState {
+    float volume;     /* "Volume", 0 to 1 */
+    float speed;      /* "Speed", 0 to 2 */
+    float position;   /* playback position as a fraction of the clip */
+    float duration;   /* seconds; 0 when the clip could not be opened */
+    int mute;
+    int playing;
+    int valid;        /* 1 when the id named a video-file source */
+    int cacheReady;   /* the whole clip is in the RAM frame cache */
+    int cacheEnabled; /* the source uses its frame cache */
+    int cachedFrames; /* frames cached so far: the progress of "Caching..." */
+} HLCFileSourceState;
+
+/* The state of a video-file source. Thread: handed to the engine thread.
+ * Fails: the zero record (valid 0). Frees: nothing. */
+HLC_API HLCFileSourceState hlc_get_file_source_state(const char* sourceId);
+
 /* ---- Per-frame hooks ----------------------------------------------------------------------- */
 
 /* Renders the live catalogue previews; the frame step calls it.

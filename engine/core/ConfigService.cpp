@@ -23,6 +23,7 @@
 #include "engine/parameters/MidiSmoothingService.h"
 #include "engine/parameters/OscillationService.h"
 #include "engine/parameters/ParameterService.h"
+#include "engine/sources/IOSurfaceVideoPlayer.h"
 #include "engine/sources/VideoSourceService.h"
 
 using nlohmann::json;
@@ -345,5 +346,10 @@ void ConfigService::applySettings() {
     audio->setBeatOffsetMs(AudioSourceType_System, store.numberValue("audio.beatOffsetSystem"));
 
     ShaderChainerService::getService()->clearOnDisconnect = store.numberValue("graph.clearOnDisconnect") != 0.0;
-    // The clip frame cache and MIDI smoothing join here as their services gain the operations.
+    // The clip frame cache: "auto", 0 and anything that is no positive number of MB is the default.
+    double cacheMegabytes = std::strtod(store.stringValue("performance.frameCacheBudget").c_str(), nullptr);
+    halcyra::IOSurfaceVideoPlayer::configureFrameCache(
+        store.numberValue("performance.frameCache") != 0.0,
+        cacheMegabytes > 0.0 ? static_cast<uint64_t>(cacheMegabytes * 1048576.0) : 0);
+    // MIDI smoothing joins here as its service gains the operations.
 }

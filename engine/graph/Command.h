@@ -74,6 +74,8 @@ public:
     std::shared_ptr<Shader> addShader(ShaderType type);
     // A generator source; null (nothing recorded) when none could be made.
     std::shared_ptr<VideoSource> addShaderVideoSource(ShaderSourceType type);
+    // A video-file source for the clip at `path`, named after `name` without its extension.
+    std::shared_ptr<VideoSource> addFileVideoSource(const std::string& name, const std::string& path);
     // Null (nothing recorded) when the graph refused the connection.
     std::shared_ptr<Connection> makeConnection(const std::shared_ptr<Connectable>& start,
                                                const std::shared_ptr<Connectable>& end, ConnectionType type,

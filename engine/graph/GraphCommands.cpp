@@ -102,6 +102,21 @@ void AddShaderVideoSourceCommand::undo() {
     VideoSourceService::getService()->removeVideoSource(source->id);
 }
 
+void AddFileVideoSourceCommand::execute() {
+    VideoSourceService* sources = VideoSourceService::getService();
+    const bool firstTime = !source;
+    if (firstTime) source = sources->makeFileVideoSource(name, path, ofVec2f(0.0f, 0.0f), generateId(), nullptr);
+    if (!source) return;
+    sources->addVideoSource(source, source->id, nullptr);
+    if (!firstTime) registration.restore(*source);
+}
+
+void AddFileVideoSourceCommand::undo() {
+    if (!source) return;
+    registration.capture(*source);
+    VideoSourceService::getService()->removeVideoSource(source->id);
+}
+
 // ---- Removing ----------------------------------------------------------------------------------
 
 void RemoveShaderCommand::execute() {

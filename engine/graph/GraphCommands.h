@@ -58,6 +58,19 @@ public:
     NodeRegistration registration;
 };
 
+// A video-file source; its id is made by the first execute.
+class AddFileVideoSourceCommand : public Command {
+public:
+    AddFileVideoSourceCommand(std::string name, std::string path) : name(std::move(name)), path(std::move(path)) {}
+    void execute() override;
+    void undo() override;
+
+    const std::string name;
+    const std::string path;
+    std::shared_ptr<VideoSource> source;  // made by the first execute
+    NodeRegistration registration;
+};
+
 class RemoveShaderCommand : public Command {
 public:
     explicit RemoveShaderCommand(std::shared_ptr<Shader> shader) : shader(std::move(shader)) {}

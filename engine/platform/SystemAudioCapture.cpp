@@ -1,17 +1,14 @@
 #include "engine/platform/SystemAudioCapture.h"
 
-#include <pulse/pulseaudio.h>
-
 #include <chrono>
 #include <cstring>
-#include <functional>
 #include <vector>
+
+#include "engine/platform/PulseConnection.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-// How long connecting and each server query may take before the capture gives up.
-constexpr std::chrono::milliseconds kServerTimeout{2000};
 // Size of the packets asked of the server.
 constexpr uint32_t kFragmentMs = 10;
 
@@ -21,19 +18,7 @@ public:
 
     bool open(std::string& error) override {
         close();
-        loop = pa_mainloop_new();
-        if (!loop) return fail(error, "pa_mainloop_new", "out of memory");
-        context = pa_context_new(pa_mainloop_get_api(loop), "Halcyra");
-        if (!context) return fail(error, "pa_context_new", "out of memory");
-        if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-            return fail(error, "pa_context_connect", contextError());
-        bool isReady = runUntil([&] {
-            pa_context_state_t state = pa_context_get_state(context);
-            return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
-        });
-        if (!isReady || pa_context_get_state(context) != PA_CONTEXT_READY)
-            return fail(error, "pa_context_connect", isReady ? contextError() : "timed out");
-
+        if (!server.connect(error)) return false;
         auto onServer = [](pa_context*, const pa_server_info* info, void* data) {
             auto* self = static_cast<PulseCapture*>(data);
             if (info && info->default_sink_name) self->pendingText = info->default_sink_name;
@@ -41,7 +26,7 @@ public:
         };
         isQueryDone = false;
         pendingText.clear();
-        if (!query(pa_context_get_server_info(context, onServer, this)))
+        if (!server.query(pa_context_get_server_info(server.context(), onServer, this), isQueryDone))
             return fail(error, "pa_context_get_server_info", contextError());
         std::string sinkName = pendingText;
         if (sinkName.empty()) return fail(error, "pa_context_get_server_info", "no default sink");
@@ -59,7 +44,8 @@ public:
         };
         isQueryDone = false;
         monitorName.clear();
-        if (!query(pa_context_get_sink_info_by_name(context, sinkName.c_str(), onSink, this)) || monitorName.empty())
+        if (!server.query(pa_context_get_sink_info_by_name(server.context(), sinkName.c_str(), onSink, this), isQueryDone) ||
+            monitorName.empty())
             return fail(error, "pa_context_get_sink_info_by_name", monitorName.empty() ? "no monitor" : contextError());
         return true;
     }
@@ -74,7 +60,7 @@ public:
     std::string deviceName() const override { return name.empty() ? "(null)" : name; }
 
     bool mixFormat(Format& format, std::string& error) override {
-        if (!context || !pa_sample_spec_valid(&sinkSpec)) return fail(error, "mixFormat", "no default sink");
+        if (!server.context() || !pa_sample_spec_valid(&sinkSpec)) return fail(error, "mixFormat", "no default sink");
         pa_sample_spec captureFormat = floatCaptureFormat();
         format.sampleRateHz = captureFormat.rate;
         format.channelCount = captureFormat.channels;
@@ -85,7 +71,7 @@ public:
 
     bool start(std::string& error) override {
         pa_sample_spec captureFormat = floatCaptureFormat();
-        stream = pa_stream_new(context, "Halcyra system audio", &captureFormat, nullptr);
+        stream = pa_stream_new(server.context(), "Halcyra system audio", &captureFormat, nullptr);
         if (!stream) return fail(error, "pa_stream_new", contextError());
         pa_buffer_attr attributes;
         std::memset(&attributes, 0xff, sizeof(attributes));  // server defaults
@@ -93,7 +79,7 @@ public:
         auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
         if (pa_stream_connect_record(stream, monitorName.c_str(), &attributes, flags) < 0)
             return fail(error, "pa_stream_connect_record", contextError());
-        bool isSettled = runUntil([&] {
+        bool isSettled = server.runUntil([&] {
             pa_stream_state_t state = pa_stream_get_state(stream);
             return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
         });
@@ -116,7 +102,7 @@ public:
             if (pa_stream_readable_size(stream) > 0) return WaitResult::Ready;
             auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
             if (left.count() <= 0) return WaitResult::Timeout;
-            if (!iterate(left.count())) {
+            if (!server.iterate(left.count())) {
                 fail(error, "pa_mainloop_iterate", contextError());
                 return WaitResult::Failed;
             }
@@ -152,53 +138,17 @@ public:
             pa_stream_unref(stream);
             stream = nullptr;
         }
-        if (context) {
-            pa_context_disconnect(context);
-            pa_context_unref(context);
-            context = nullptr;
-        }
-        if (loop) {
-            pa_mainloop_free(loop);
-            loop = nullptr;
-        }
+        server.close();
     }
 
 private:
-    bool fail(std::string& error, const char* operation, const std::string& reason) {
-        error = std::string(operation) + " failed: " + reason;
-        return false;
+    static bool fail(std::string& error, const char* operation, const std::string& reason) {
+        return PulseConnection::fail(error, operation, reason);
     }
-    std::string contextError() const { return context ? pa_strerror(pa_context_errno(context)) : "no context"; }
-    bool isStreamGood() const {
-        return stream && PA_STREAM_IS_GOOD(pa_stream_get_state(stream)) &&
-               PA_CONTEXT_IS_GOOD(pa_context_get_state(context));
-    }
+    std::string contextError() const { return server.contextError(); }
+    bool isStreamGood() const { return stream && PA_STREAM_IS_GOOD(pa_stream_get_state(stream)) && server.isGood(); }
 
-    // One bounded turn of the main loop: waits at most timeoutUs for server events.
-    bool iterate(int64_t timeoutUs) {
-        if (pa_mainloop_prepare(loop, static_cast<int>(timeoutUs)) < 0) return false;
-        if (pa_mainloop_poll(loop) < 0) return false;
-        return pa_mainloop_dispatch(loop) >= 0;
-    }
-    // Turns the loop until `isDone` holds, at most kServerTimeout.
-    bool runUntil(const std::function<bool()>& isDone) {
-        auto deadline = Clock::now() + kServerTimeout;
-        while (!isDone()) {
-            auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
-            if (left.count() <= 0 || !iterate(left.count())) return false;
-        }
-        return true;
-    }
-    bool query(pa_operation* operation) {
-        if (!operation) return false;
-        bool isDone = runUntil([&] { return isQueryDone; });
-        if (!isDone) pa_operation_cancel(operation);
-        pa_operation_unref(operation);
-        return isDone;
-    }
-
-    pa_mainloop* loop = nullptr;
-    pa_context* context = nullptr;
+    PulseConnection server;
     pa_stream* stream = nullptr;
     std::string name;
     std::string monitorName;

@@ -11,6 +11,7 @@
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/kit/ofFbo.h"
 #include "engine/sources/FeedbackSource.h"
+#include "engine/sources/FileSource.h"
 #include "engine/sources/FeedbackSourceService.h"
 #include "engine/sources/ShaderSource.h"
 #include "engine/sources/VideoSourceSettings.h"
@@ -151,6 +152,21 @@ std::shared_ptr<VideoSource> VideoSourceService::makeShaderVideoSource(ShaderSou
     return source;
 }
 
+std::shared_ptr<VideoSource> VideoSourceService::makeFileVideoSource(const std::string& name, const std::string& path,
+                                                                     ofVec2f position, const std::string& id,
+                                                                     const nlohmann::json& config) {
+    std::shared_ptr<FileSource> source;
+    if (path.empty()) {
+        source = std::make_shared<FileSource>(id, "Empty", path);
+    } else {
+        const size_t stop = name.rfind('.');
+        source = std::make_shared<FileSource>(id, stop == std::string::npos ? name : name.substr(0, stop), path);
+        if (config.is_object()) source->load(config);
+    }
+    source->VideoSource::position = position;  // FileSource::position is its playback position
+    return source;
+}
+
 void VideoSourceService::makeVideoSourceFromJson(const nlohmann::json& source) {
     if (!source.is_object()) source.get<nlohmann::json::object_t>();  // the library's type error
     const auto type = member(source, "videoSourceType").get<int32_t>();
@@ -161,8 +177,13 @@ void VideoSourceService::makeVideoSourceFromJson(const nlohmann::json& source) {
         case VideoSourceType_Shader:
             made = makeShaderVideoSource(member(source, "shaderSourceType").get<ShaderSourceType>(), position, id, source);
             break;
+        case VideoSourceType_File: {
+            auto found = source.find("sourceName");
+            const std::string name = found == source.end() ? "New Source" : found->get<std::string>();
+            made = makeFileVideoSource(name, member(source, "path").get<std::string>(), position, id, source);
+            break;
+        }
         case VideoSourceType_Webcam:
-        case VideoSourceType_File:
         case VideoSourceType_Image:
         case VideoSourceType_Icon:
         case VideoSourceType_Text:

@@ -52,6 +52,11 @@ public:
     // a "shader" member configures the generator (and registers its Parameters again).
     std::shared_ptr<VideoSource> makeShaderVideoSource(ShaderSourceType type, ofVec2f position, const std::string& id,
                                                        const nlohmann::json& config);
+    // A video-file source under `id` at `position`, not registered: named after `name` cut before its
+    // last full stop; an empty path gives a source named "Empty". A config object is loaded only
+    // with a path.
+    std::shared_ptr<VideoSource> makeFileVideoSource(const std::string& name, const std::string& path, ofVec2f position,
+                                                     const std::string& id, const nlohmann::json& config);
     // Makes one source from its saved JSON and registers it under its "id". Missing or mistyped
     // "videoSourceType" or "id" raise the JSON library's type error; a type this build has no
     // source kind for makes nothing (one log line).

@@ -1,0 +1,248 @@
+// The video player on a 1080p H.264 clip made with the ffmpeg command:
+// - decode throughput through the player (decode thread plus conversion to RGBA, the queue drained
+//   as fast as it fills) beside the ffmpeg command decoding the same clip to a null output with the
+//   same (automatic) thread count, as a ratio in one run;
+// - process CPU time per second of playback at the clip's own rate, streaming and from the RAM cache;
+// - the cache's memory: its reservation against the budget, and resident memory before, with the
+//   cache full, and after closing.
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "engine/kit/ofAppGLFWWindow.h"
+#include "engine/sources/FrameCacheBudget.h"
+#include "engine/sources/IOSurfaceVideoPlayer.h"
+#include "engine/sources/IOSurfaceVideoPlayerImpl.h"
+
+namespace {
+
+using halcyra::IOSurfaceVideoPlayer;
+
+double now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double residentMegabytes() {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGE_SIZE)) / 1048576.0;
+}
+
+// One hidden GL context and one clip for the whole program.
+struct Fixture {
+    std::shared_ptr<ofAppBaseWindow> window;
+    std::filesystem::path folder;
+    std::string clip;
+    int frames = 240;  // 8 s at 30 frames per second
+    Fixture() {
+        ofGLFWWindowSettings settings;
+        settings.setGLVersion(3, 3);
+        window = ofCreateWindow(settings);
+        folder = std::filesystem::temp_directory_path() / ("halcyra-bench-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        clip = (folder / "1080p.mp4").string();
+        std::string command =
+            "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=1920x1080:r=30:d=8 -c:v libx264 "
+            "-preset veryfast -pix_fmt yuv420p '" +
+            clip + "'";
+        if (std::system(command.c_str()) != 0) clip.clear();
+    }
+    ~Fixture() { std::filesystem::remove_all(folder); }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+// Frames per second of the ffmpeg command decoding the clip to nothing.
+double ffmpegDecodeRate(const std::string& clip, int frames) {
+    const double start = now();
+    std::string command = "ffmpeg -nostdin -v error -threads 0 -i '" + clip + "' -f null - 2>/dev/null";
+    if (std::system(command.c_str()) != 0) return 0.0;
+    return frames / (now() - start);
+}
+
+// Frames per second of the player's decode thread with its queue drained as fast as it fills.
+double playerDecodeRate(const std::string& clip) {
+    IOSurfaceVideoPlayer::configureFrameCache(false, 0);
+    IOSurfaceVideoPlayer player;
+    if (!player.load(clip)) return 0.0;
+    IOSurfaceVideoPlayer::Impl& p = player.internals();
+    int taken = 0;
+    const double start = now();
+    std::unique_lock lock(p.mutex);
+    while (true) {
+        p.playerCondition.wait_for(lock, std::chrono::milliseconds(5),
+                                   [&] { return !p.queue.empty() || p.endOfStream; });
+        if (p.queue.empty() && p.endOfStream) break;
+        while (!p.queue.empty()) {
+            p.pool.push_back(std::move(p.queue.front().pixels));
+            p.queue.pop_front();
+            ++taken;
+        }
+        p.playerCondition.notify_all();
+    }
+    const double elapsed = now() - start;
+    lock.unlock();
+    return taken / elapsed;
+}
+
+void BM_DecodeThroughput1080p(benchmark::State& state) {
+    Fixture& f = fixture();
+    if (f.clip.empty()) {
+        state.SkipWithError("ffmpeg made no clip");
+        return;
+    }
+    double player = 0, command = 0;
+    for (auto _ : state) {
+        player = playerDecodeRate(f.clip);
+        command = ffmpegDecodeRate(f.clip, f.frames);
+    }
+    state.counters["player_fps"] = player;
+    state.counters["ffmpeg_fps"] = command;
+    state.counters["ratio"] = command > 0 ? player / command : 0;
+}
+BENCHMARK(BM_DecodeThroughput1080p)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// CPU seconds of the whole process per second of playback, the engine's 60 Hz update included.
+double playbackCpuPerSecond(IOSurfaceVideoPlayer& player, double seconds) {
+    player.setPosition(0.0f);
+    player.play();
+    const double cpuStart = processCpuSeconds();
+    const double start = now();
+    while (now() - start < seconds) {
+        player.update();
+        std::this_thread::sleep_for(std::chrono::microseconds(16667));
+    }
+    return (processCpuSeconds() - cpuStart) / (now() - start);
+}
+
+void BM_PlaybackCpu1080p(benchmark::State& state) {
+    Fixture& f = fixture();
+    if (f.clip.empty()) {
+        state.SkipWithError("ffmpeg made no clip");
+        return;
+    }
+    const bool isCached = state.range(0) != 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        IOSurfaceVideoPlayer::configureFrameCache(isCached, 0);
+        IOSurfaceVideoPlayer player;
+        player.load(f.clip);
+        if (isCached) {
+            const double deadline = now() + 60;
+            while (!player.cacheStatus().ready && now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (!player.cacheStatus().ready) {
+                state.SkipWithError("the cache did not fill");
+                return;
+            }
+        }
+        cpu = playbackCpuPerSecond(player, 4.0);
+    }
+    state.counters["cpu_ms_per_s"] = cpu * 1000.0;
+}
+BENCHMARK(BM_PlaybackCpu1080p)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("cached")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_CacheMemory1080p(benchmark::State& state) {
+    Fixture& f = fixture();
+    if (f.clip.empty()) {
+        state.SkipWithError("ffmpeg made no clip");
+        return;
+    }
+    double before = 0, full = 0, after = 0, reservedMB = 0, budgetMB = 0;
+    for (auto _ : state) {
+        IOSurfaceVideoPlayer::configureFrameCache(true, 0);
+        before = residentMegabytes();
+        {
+            IOSurfaceVideoPlayer player;
+            player.load(f.clip);
+            const double deadline = now() + 60;
+            while (!player.cacheStatus().ready && now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            full = residentMegabytes();
+            reservedMB = halcyra::FrameCacheBudget::instance().usedBytes() / 1048576.0;
+            budgetMB = halcyra::FrameCacheBudget::instance().budgetBytes() / 1048576.0;
+        }
+        after = residentMegabytes();
+    }
+    state.counters["rss_before_MB"] = before;
+    state.counters["rss_cached_MB"] = full;
+    state.counters["rss_after_close_MB"] = after;
+    state.counters["reserved_MB"] = reservedMB;
+    state.counters["budget_MB"] = budgetMB;
+    state.counters["after_vs_before"] = after / before;
+}
+BENCHMARK(BM_CacheMemory1080p)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// The two steps a cached frame costs on its way to the screen: the conversion from the cached
+// YUV 4:2:0 to RGBA (decode thread) and the texture upload (engine thread).
+void BM_CachedFrameSteps1080p(benchmark::State& state) {
+    Fixture& f = fixture();
+    if (f.clip.empty()) {
+        state.SkipWithError("ffmpeg made no clip");
+        return;
+    }
+    IOSurfaceVideoPlayer::configureFrameCache(true, 0);
+    IOSurfaceVideoPlayer player;
+    player.load(f.clip);
+    const double deadline = now() + 60;
+    while (!player.cacheStatus().ready && now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    player.setPaused(true);
+    IOSurfaceVideoPlayer::Impl& p = player.internals();
+    halcyra::CachedFrame slot;
+    {
+        std::lock_guard lock(p.cacheMutex);
+        slot = p.cacheSlots.empty() ? nullptr : p.cacheSlots[0];
+    }
+    if (!slot) {
+        state.SkipWithError("the cache did not fill");
+        return;
+    }
+    std::vector<uint8_t> pixels(static_cast<size_t>(p.width) * p.height * 4);
+    double convertSeconds = 0, uploadSeconds = 0;
+    for (auto _ : state) {
+        double start = now();
+        p.convertCachedFrame(*slot, pixels);
+        convertSeconds += now() - start;
+        start = now();
+        glBindTexture(GL_TEXTURE_2D, p.texture.getId());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, p.width, p.height, halcyra::kFrameGlFormat, GL_UNSIGNED_BYTE,
+                        pixels.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glFinish();
+        uploadSeconds += now() - start;
+    }
+    state.counters["convert_ms"] = convertSeconds * 1000.0 / static_cast<double>(state.iterations());
+    state.counters["upload_ms"] = uploadSeconds * 1000.0 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_CachedFrameSteps1080p)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,92 @@
+// The video-file source entries of the flat interface: adding a clip and steering its playback.
+// Every entry works on the engine thread.
+#include <memory>
+#include <string>
+
+#include "engine/api/EngineThread.h"
+#include "engine/api/Strings.h"
+#include "engine/api/halcyra_engine.h"
+#include "engine/graph/Command.h"
+#include "engine/parameters/Parameter.h"
+#include "engine/sources/FileSource.h"
+#include "engine/sources/VideoSourceService.h"
+#include "engine/sources/VideoSourceSettings.h"
+
+namespace {
+// Runs `work` with the file source of that id on the engine thread; nothing for other ids.
+template <class F>
+void withFileSource(const char* sourceId, F work) {
+    if (!sourceId) return;
+    runOnEngineThread([id = std::string(sourceId), work]() mutable {
+        auto source = std::dynamic_pointer_cast<FileSource>(VideoSourceService::getService()->videoSourceForId(id));
+        if (source) work(*source);
+    });
+}
+}  // namespace
+
+char* hlc_add_file_video_source(const char* name, const char* path) {
+    char* id = runOnEngineThread([name = std::string(name ? name : "Video"), path = std::string(path ? path : "")]() {
+        std::shared_ptr<VideoSource> source = CommandStack::instance().addFileVideoSource(name, path);
+        return source ? copyCString(source->id) : nullptr;
+    });
+    notifyGraphChanged();
+    return id;
+}
+
+void hlc_set_file_source_playing(const char* sourceId, int playing) {
+    withFileSource(sourceId, [playing](FileSource& source) { source.setPlaying(playing != 0); });
+}
+
+void hlc_set_file_source_position(const char* sourceId, float position) {
+    withFileSource(sourceId, [position](FileSource& source) { writeWithMirrors(*source.position, position); });
+}
+
+void hlc_set_file_source_volume(const char* sourceId, float volume) {
+    withFileSource(sourceId, [volume](FileSource& source) { source.setVolume(volume); });
+}
+
+void hlc_set_file_source_mute(const char* sourceId, int mute) {
+    withFileSource(sourceId, [mute](FileSource& source) { source.setMute(mute != 0); });
+}
+
+void hlc_set_file_source_speed(const char* sourceId, float speed) {
+    withFileSource(sourceId, [speed](FileSource& source) { writeWithMirrors(*source.speed, speed); });
+}
+
+void hlc_set_file_source_boomerang(const char* sourceId, int boomerang) {
+    withFileSource(sourceId, [boomerang](FileSource& source) { writeWithMirrors(*source.boomerang, boomerang != 0); });
+}
+
+void hlc_set_file_source_range(const char* sourceId, float start, float end) {
+    withFileSource(sourceId, [start, end](FileSource& source) {
+        writeWithMirrors(*source.videoSourceSettings->start, start);
+        writeWithMirrors(*source.videoSourceSettings->end, end);
+        source.applyPlaybackRange();
+    });
+}
+
+void hlc_set_file_source_use_frame_cache(const char* sourceId, int useFrameCache) {
+    withFileSource(sourceId,
+                   [useFrameCache](FileSource& source) { source.player.setFrameCacheEnabled(useFrameCache != 0); });
+}
+
+HLCFileSourceState hlc_get_file_source_state(const char* sourceId) {
+    if (!sourceId) return HLCFileSourceState{};
+    return runOnEngineThread([id = std::string(sourceId)]() {
+        HLCFileSourceState state{};
+        auto source = std::dynamic_pointer_cast<FileSource>(VideoSourceService::getService()->videoSourceForId(id));
+        if (!source) return state;
+        halcyra::FrameCacheStatus cache = source->player.cacheStatus();
+        state.volume = source->volume->value;
+        state.speed = source->speed->value;
+        state.position = source->position->value;
+        state.duration = source->player.getDuration();
+        state.mute = source->mute->boolValue ? 1 : 0;
+        state.playing = source->playing ? 1 : 0;
+        state.valid = 1;
+        state.cacheReady = cache.ready ? 1 : 0;
+        state.cacheEnabled = cache.enabled ? 1 : 0;
+        state.cachedFrames = cache.cachedFrames;
+        return state;
+    });
+}

@@ -1,0 +1,245 @@
+#include "engine/sources/FileSource.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/LayoutStateService.h"
+#include "engine/core/Logging.h"
+#include "engine/graph/Settings.h"
+#include "engine/kit/ofFbo.h"
+#include "engine/kit/ofGraphics.h"
+#include "engine/kit/ofUtils.h"
+#include "engine/parameters/Parameter.h"
+#include "engine/sources/VideoSourceSettings.h"
+
+namespace {
+// Loop-state values of the player: 3 restarts the clip at its end, 1 stops there.
+constexpr int16_t kPlayerLoops = 3;
+constexpr int16_t kPlayerStopsAtEnd = 1;
+// How close (as a fraction of the clip) counts as being at the range's start or end.
+constexpr float kRangeTolerance = 0.01f;
+
+double elapsedSeconds() {
+    return static_cast<double>(ofGetElapsedTimeMillis()) / 1000.0;
+}
+
+// A member, or null when it is missing (so reading it raises the library's type error).
+const nlohmann::json& member(const nlohmann::json& config, const char* key) {
+    static const nlohmann::json missing;
+    auto found = config.find(key);
+    return found == config.end() ? missing : *found;
+}
+}  // namespace
+
+void writeWithMirrors(Parameter& parameter, float value) {
+    parameter.value = value;
+    parameter.intValue = static_cast<int32_t>(value);
+    parameter.boolValue = value > 0.0001f;
+}
+
+FileSource::FileSource(std::string id, std::string name, std::string path, VideoSourceType type)
+    : VideoSource(std::move(id), std::move(name), type),
+      path(std::move(path)),
+      volume(std::make_shared<Parameter>("Volume", 0.5f, 0.0f, 1.0f, ParameterType_Float)),
+      position(std::make_shared<Parameter>("Position", 0.0f, 0.0f, 1.0f, ParameterType_Float)),
+      boomerang(std::make_shared<Parameter>("Boomerang", 0.0f, 0.0f, 1.0f, ParameterType_Bool)),
+      speed(std::make_shared<Parameter>("Speed", 1.0f, 0.0f, 2.0f, ParameterType_Float)),
+      mute(std::make_shared<Parameter>("Mute", 0.0f, 0.0f, 1.0f, ParameterType_Float)) {
+    lifetime.track("FileSource");
+}
+
+FileSource::~FileSource() = default;
+
+void FileSource::allocateFrame() {
+    const LayoutStateService* layout = LayoutStateService::getService();
+    fbo->allocate(static_cast<int>(layout->outputWidth), static_cast<int>(layout->outputHeight), GL_RGBA, 0);
+}
+
+void FileSource::setup() {
+    if (path.empty()) {
+        logMessage("FileSource::setup() - path is empty, skipping");
+        return;
+    }
+    applyPlaybackRange();
+    const bool isLoaded = player.load(path);
+    logMessage("FileSource::setup() - loaded %s from path: %s", isLoaded ? "successfully" : "FAILED", path.c_str());
+    if (!isLoaded) return;
+
+    const int clipWidth = static_cast<int>(player.getWidth());
+    const int clipHeight = static_cast<int>(player.getHeight());
+    if (!resolutionApplied && clipWidth > 0 && clipHeight > 0) {
+        resolutionApplied = true;  // before the change: it runs setup of every source again
+        LayoutStateService* layout = LayoutStateService::getService();
+        if (layout->outputWidth != static_cast<float>(clipWidth) ||
+            layout->outputHeight != static_cast<float>(clipHeight))
+            layout->setResolution(static_cast<float>(clipWidth), static_cast<float>(clipHeight));
+    }
+
+    player.setVolume(0.0f);
+    mute->value = 1.0f;
+    mute->intValue = 1;
+    mute->boolValue = true;
+
+    player.setPosition(rangeStart);
+    player.play();
+    player.setLoopState(kPlayerLoops);
+    playing = true;
+
+    allocateFrame();
+    position->value = videoSourceSettings->start->value;
+    lastAppliedPosition = rangeStart;
+
+    videoWidth = clipWidth;
+    videoHeight = clipHeight;
+    totalFrames = player.getTotalNumFrames();
+    duration = player.getDuration();
+    frameRate = totalFrames > 0 && duration > 0.0f ? static_cast<float>(totalFrames) / duration : 30.0f;
+    lastPlayerUpdate = 0.0;
+
+    std::error_code error;
+    uintmax_t fileBytes = std::filesystem::file_size(path, error);
+    if (error) fileBytes = 0;
+    double estimateBytes = videoWidth < 1 || videoHeight < 1 || totalFrames < 1
+                               ? 0.0
+                               : static_cast<double>(videoWidth) * videoHeight * totalFrames * 4.0;
+    logMessage("FileSource: streaming mode (file %.1f MB, est cache %.1f MB) — %s",
+               static_cast<double>(fileBytes) / 1048576.0, estimateBytes / 1048576.0, path.c_str());
+}
+
+void FileSource::saveFrame() {
+    const LayoutStateService* layout = LayoutStateService::getService();
+    if (fbo->getWidth() != static_cast<int>(layout->outputWidth) ||
+        fbo->getHeight() != static_cast<int>(layout->outputHeight))
+        allocateFrame();
+
+    float target = speed->value;
+    if (boomerang->boolValue && !boomerangForward) target = -target;
+    if (player.getSpeed() != target) player.setSpeed(target);
+    player.setLoopState(kPlayerStopsAtEnd);  // the range loop is done here
+
+    const double now = elapsedSeconds();
+    const double interval = 1.0 / (std::max(std::fabs(speed->value), 0.01f) * std::max(frameRate, 1.0f));
+    if (now - lastPlayerUpdate >= interval) {
+        player.update();
+        lastPlayerUpdate = now;
+    }
+    followPlaybackRange();
+
+    if (player.isFrameNew() && fbo->isAllocated()) {
+        fbo->begin();
+        ofClear(0, 0, 0, 255);
+        ofSetColor(255, 255, 255, 255);
+        player.draw(0, 0, static_cast<float>(fbo->getWidth()), static_cast<float>(fbo->getHeight()));
+        fbo->end();
+    }
+}
+
+void FileSource::followPlaybackRange() {
+    const float at = player.getPosition();
+    if (std::fabs(at - rangeEnd) < kRangeTolerance || player.getIsMovieDone()) {
+        if (boomerang->boolValue && player.getSpeed() > 0.0f && boomerangForward) {
+            logMessage("Boomeranging");
+            player.setPosition(rangeEnd);
+            player.setSpeed(-speed->value);
+            player.play();
+            boomerangForward = false;
+        } else if (!boomerang->boolValue) {
+            logMessage("Moving to %f", rangeStart);
+            position->value = rangeStart;
+            lastAppliedPosition = rangeStart;
+            player.setPosition(rangeStart);
+            player.play();
+        }
+        if (player.isPlaying()) return;
+    } else {
+        if (std::fabs(at - rangeStart) < kRangeTolerance && !boomerangForward && boomerang->boolValue) {
+            player.setPosition(rangeStart);
+            player.setSpeed(1.0f);
+            player.play();
+            boomerangForward = true;
+            return;
+        }
+        if (!player.isPlaying() && playing) player.play();
+        if (std::fabs(lastAppliedPosition - position->value) <= kRangeTolerance) {
+            position->value = at;
+            lastAppliedPosition = at;
+            return;
+        }
+        logMessage("Moving slider");
+        lastAppliedPosition = position->value;
+        player.setPosition(position->value);
+    }
+    player.play();
+}
+
+void FileSource::applyPlaybackRange() {
+    rangeStart = videoSourceSettings->start->value;
+    rangeEnd = videoSourceSettings->end->value;
+    const float at = player.getPosition();
+    if (!(at > rangeStart && at < rangeEnd)) {
+        player.stop();
+        player.setPosition(rangeStart);
+        position->value = rangeStart;
+        lastAppliedPosition = rangeStart;
+    }
+    player.play();
+}
+
+nlohmann::json FileSource::serialize() {
+    // No engine-side graph view exists, so the node's own position is the one saved.
+    return nlohmann::json{
+        {"path", path},
+        {"id", id},
+        {"sourceName", sourceName},
+        {"videoSourceType", static_cast<int>(type)},
+        {"mute", mute->boolValue},
+        {"volume", volume->value},
+        {"boomerang", boomerang->boolValue},
+        {"settings", videoSourceSettings->serialize()},
+        {"x", VideoSource::position.x},
+        {"y", VideoSource::position.y},
+    };
+}
+
+void FileSource::load(const nlohmann::json& config) {
+    if (!config.is_object()) {
+        logMessage("FileSource::load() - config is not a JSON object, ignored");
+        return;
+    }
+    path = member(config, "path").get<std::string>();
+    member(config, "id").get<std::string>();  // the id is fixed at construction; only its type is checked
+    sourceName = member(config, "sourceName").get<std::string>();
+    mute->boolValue = member(config, "mute").get<bool>();
+    volume->value = member(config, "volume").get<float>();
+    videoSourceSettings->load(member(config, "settings"));
+    boomerang->boolValue = member(config, "boomerang").get<bool>();
+    applyPlaybackRange();
+}
+
+void FileSource::teardown() {
+    logMessage("FileSource::teardown(%s) — releasing %d cached frames (%zu pinned by other holders)",
+               sourceName.c_str(), 0, size_t{0});
+    player.stop();
+    player.close();
+    if (fbo) fbo->clear();
+    if (optionalShaderFbo) optionalShaderFbo->clear();
+}
+
+void FileSource::setMute(bool isMuted) {
+    mute->boolValue = isMuted;
+    mute->value = isMuted ? 1.0f : 0.0f;
+    player.setVolume(isMuted ? 0.0f : volume->value);
+}
+
+void FileSource::setVolume(float value) {
+    writeWithMirrors(*volume, value);
+    if (!mute->boolValue) player.setVolume(value);
+}
+
+void FileSource::setPlaying(bool isPlaying) {
+    playing = isPlaying;
+    player.setPaused(!isPlaying);
+    if (isPlaying) player.play();
+}

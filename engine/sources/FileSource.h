@@ -1,0 +1,81 @@
+#pragma once
+// The video-file source (kind 1): a clip played by its own IOSurfaceVideoPlayer and drawn,
+// stretched, into the source's frame at the output resolution. It loops inside a playback range
+// taken from its settings' "start" and "end", can run that range forwards and backwards
+// (boomerang), plays the clip's sound and may keep the clip in the RAM frame cache.
+//
+// Its five Parameters ("Volume", "Position", "Boomerang", "Speed", "Mute") belong to the source
+// alone: they are neither in its settings nor registered for modulation. Every file source starts
+// muted, whatever its JSON says; the first one to load sets the output resolution to its clip.
+//
+// Threads: engine thread only (the flat interface hands its calls over); the player's own threads
+// are the player's.
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+
+#include "engine/core/ObjectRegistry.h"
+#include "engine/sources/IOSurfaceVideoPlayer.h"
+#include "engine/sources/VideoSource.h"
+
+class Parameter;
+
+class FileSource : public VideoSource {
+public:
+    // `type` is VideoSourceType_File, or VideoSourceType_Library for a library video.
+    FileSource(std::string id, std::string name, std::string path, VideoSourceType type = VideoSourceType_File);
+    ~FileSource() override;
+
+    // Opens the clip (once per path), makes the output as large as the first clip, starts muted
+    // at the range start and looping; allocates `fbo`. A failed open leaves the source without frames.
+    void setup() override;
+    // Advances the player at most once per clip frame, follows the range, and draws a new frame.
+    void saveFrame() override;
+    nlohmann::json serialize() override;
+    // Reads "path", "id", "sourceName", "mute", "volume", "settings", "boomerang" in this order; a
+    // missing or mistyped key raises the JSON library's type error. A non-object is logged and ignored.
+    void load(const nlohmann::json& config) override;
+    // Stops and closes the player (joining its threads) and frees the frame buffers.
+    void teardown() override;
+
+    // Takes the range from the settings and restarts playback inside it.
+    void applyPlaybackRange();
+    // Per frame: loops at the range end (or turns round with Boomerang), and seeks when the
+    // Position Parameter was moved.
+    void followPlaybackRange();
+
+    // ---- Flat-interface controls ----
+    void setMute(bool isMuted);
+    void setVolume(float value);
+    void setPlaying(bool isPlaying);
+
+    // Engine thread only.
+    std::string path;
+    halcyra::IOSurfaceVideoPlayer player;
+    std::shared_ptr<Parameter> volume;  // "Volume", 0.5 (0..1)
+    // "Position", 0 (0..1): follows playback, seeks when moved. It hides VideoSource::position, the
+    // node's place in the graph editor.
+    std::shared_ptr<Parameter> position;
+    std::shared_ptr<Parameter> boomerang;  // "Boomerang", off
+    std::shared_ptr<Parameter> speed;      // "Speed", 1 (0..2)
+    std::shared_ptr<Parameter> mute;       // "Mute", 0 (0..1)
+    bool playing = false;
+    bool resolutionApplied = false;
+    float lastAppliedPosition = 0.0f;
+    float rangeStart = 0.0f;
+    float rangeEnd = 1.0f;
+    bool boomerangForward = true;
+    int totalFrames = 0;
+    float frameRate = 30.0f;
+    float duration = 0.0f;
+    int videoWidth = 0;
+    int videoHeight = 0;
+    double lastPlayerUpdate = 0.0;
+
+private:
+    void allocateFrame();
+    LifetimeTracker lifetime;
+};
+
+// Writes a number to a Parameter with its mirrors: intValue truncated, boolValue above 0.0001.
+void writeWithMirrors(Parameter& parameter, float value);

@@ -1,0 +1,204 @@
+// The frame-cache part of IOSurfaceVideoPlayer: a thread of its own decodes the clip a second time,
+// at low priority, and keeps every frame by index as YUV 4:2:0; once complete, the decode thread
+// serves frames from it.
+#include <sys/resource.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/kit/ofLog.h"
+#include "engine/platform/ThreadName.h"
+#include "engine/sources/FrameCacheBudget.h"
+#include "engine/sources/IOSurfaceVideoPlayerImpl.h"
+
+namespace halcyra {
+
+namespace {
+const char* const kModule = "IOSurfaceVideoPlayer";
+// Nice value of the cache thread: below normal, so playback and the engine thread come first.
+constexpr int kCacheNice = 10;
+
+// The clip opened again for the cache thread; everything is freed when it goes.
+struct CacheDecoder {
+    AVFormatContext* demuxer = nullptr;
+    AVCodecContext* decoder = nullptr;
+    int stream = -1;
+    ~CacheDecoder() {
+        avcodec_free_context(&decoder);
+        avformat_close_input(&demuxer);
+    }
+    bool open(const std::string& path) {
+        if (avformat_open_input(&demuxer, path.c_str(), nullptr, nullptr) < 0) return false;
+        if (avformat_find_stream_info(demuxer, nullptr) < 0) return false;
+        const AVCodec* codec = nullptr;
+        stream = av_find_best_stream(demuxer, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+        if (stream < 0 || !codec) return false;
+        decoder = avcodec_alloc_context3(codec);
+        if (!decoder || avcodec_parameters_to_context(decoder, demuxer->streams[stream]->codecpar) < 0) return false;
+        decoder->thread_count = 0;
+        decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+        return avcodec_open2(decoder, codec, nullptr) >= 0;
+    }
+};
+}  // namespace
+
+void IOSurfaceVideoPlayer::Impl::startCacheThread() {
+    cacheThreadStarted = true;
+    cacheThread = std::thread([this] { cacheLoop(); });
+}
+
+void IOSurfaceVideoPlayer::Impl::stopCacheThread() {
+    cacheStop = true;
+    if (cacheThread.joinable()) cacheThread.join();
+}
+
+void IOSurfaceVideoPlayer::Impl::releaseCache() {
+    bool hadFrames = false;
+    {
+        std::lock_guard lock(cacheMutex);
+        hadFrames = !cacheSlots.empty();
+        cacheSlots.clear();
+        cacheSlots.shrink_to_fit();
+    }
+    FrameCacheBudget::instance().release(reservedBytes.exchange(0));
+    cacheReady = false;
+    cachedFrames = 0;
+    // Hand the freed frames back to the system at once rather than keeping them in the heap.
+    if (hadFrames) malloc_trim(0);
+}
+
+void IOSurfaceVideoPlayer::Impl::cacheLoop() {
+    setCurrentThreadName("hlc-vcache");
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kCacheNice);
+
+    const int frameBytes = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, width, height, 1);
+    if (frameBytes <= 0 || totalFrames <= 0) return;
+    const uint64_t bytes = static_cast<uint64_t>(totalFrames) * static_cast<uint64_t>(frameBytes);
+    if (!FrameCacheBudget::instance().reserve(bytes)) {
+        ofLogNotice(kModule) << "not caching " << path << " (" << (bytes / 1048576) << " MB is over the budget)";
+        cacheRefused = true;  // after the line, so whoever sees the flag finds the line too
+        return;
+    }
+    reservedBytes = bytes;
+
+    // A cache that cannot be completed gives its reservation back at once.
+    auto abandon = [&] {
+        FrameCacheBudget::instance().release(reservedBytes.exchange(0));
+        std::lock_guard lock(cacheMutex);
+        std::fill(cacheSlots.begin(), cacheSlots.end(), nullptr);
+        cachedFrames = 0;
+    };
+    CacheDecoder clip;
+    if (!clip.open(path)) {
+        abandon();
+        return;
+    }
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = av_packet_alloc();
+    SwsContext* toYuv = nullptr;
+    bool isDrained = false;
+    bool isFailed = false;
+    while (!cacheStop) {
+        int received = avcodec_receive_frame(clip.decoder, frame);
+        if (received == 0) {
+            storeCachedFrame(frame, toYuv, frameBytes);
+            av_frame_unref(frame);
+            continue;
+        }
+        if (received == AVERROR_EOF) break;
+        if (received != AVERROR(EAGAIN)) {
+            isFailed = true;
+            break;
+        }
+        if (isDrained) break;
+        if (av_read_frame(clip.demuxer, packet) < 0) {
+            avcodec_send_packet(clip.decoder, nullptr);
+            isDrained = true;
+        } else {
+            if (packet->stream_index == clip.stream) avcodec_send_packet(clip.decoder, packet);
+            av_packet_unref(packet);
+        }
+    }
+    if (!isFailed && !cacheStop && cachedFrames > 0) {
+        {
+            std::lock_guard lock(cacheMutex);
+            CachedFrame previous;
+            for (CachedFrame& slot : cacheSlots) {
+                if (slot)
+                    previous = slot;
+                else
+                    slot = previous;
+            }
+            CachedFrame next;
+            for (auto slot = cacheSlots.rbegin(); slot != cacheSlots.rend(); ++slot) {
+                if (*slot)
+                    next = *slot;
+                else
+                    *slot = next;
+            }
+        }
+        ofLogNotice(kModule) << "cached " << cachedFrames.load() << " frames (" << (bytes / 1048576) << " MB) of "
+                             << path;
+        {
+            std::lock_guard lock(mutex);
+            cacheReady = true;
+        }
+        playerCondition.notify_all();
+    } else if (!cacheStop) {
+        abandon();
+    }
+    sws_freeContext(toYuv);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+}
+
+void IOSurfaceVideoPlayer::Impl::storeCachedFrame(AVFrame* frame, SwsContext*& toYuv, int frameBytes) {
+    const double time = static_cast<double>(frameTicks(frame)) * timeBase;
+    const int index = std::clamp(static_cast<int>(std::lround((time - startTime) * frameRate)), 0, totalFrames - 1);
+    toYuv = sws_getCachedContext(toYuv, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width,
+                                 height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!toYuv) return;
+    auto stored = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(frameBytes));
+    uint8_t* planes[4] = {};
+    int strides[4] = {};
+    if (av_image_fill_arrays(planes, strides, stored->data(), AV_PIX_FMT_YUV420P, width, height, 1) < 0) return;
+    sws_scale(toYuv, frame->data, frame->linesize, 0, frame->height, planes, strides);
+    std::lock_guard lock(cacheMutex);
+    if (static_cast<size_t>(index) >= cacheSlots.size()) return;
+    if (!cacheSlots[static_cast<size_t>(index)]) ++cachedFrames;
+    cacheSlots[static_cast<size_t>(index)] = std::move(stored);
+}
+
+// ---- Public operations ------------------------------------------------------------------------
+
+void IOSurfaceVideoPlayer::setFrameCacheEnabled(bool on) {
+    {
+        std::lock_guard lock(impl->mutex);
+        impl->cacheEnabled = on;
+    }
+    impl->playerCondition.notify_all();
+    if (on && impl->loaded && !impl->cacheThreadStarted) impl->startCacheThread();
+}
+
+FrameCacheStatus IOSurfaceVideoPlayer::cacheStatus() const {
+    return FrameCacheStatus{impl->cacheEnabled.load(), impl->cacheReady.load(), impl->cacheRefused.load(),
+                            impl->cachedFrames.load(), impl->totalFrames};
+}
+
+void IOSurfaceVideoPlayer::configureFrameCache(bool enabled, uint64_t bytes) {
+    FrameCacheBudget& budget = FrameCacheBudget::instance();
+    budget.enabled = enabled;
+    budget.setBudget(bytes);
+}
+
+}  // namespace halcyra

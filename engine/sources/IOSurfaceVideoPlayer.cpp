@@ -1,0 +1,497 @@
+#include "engine/sources/IOSurfaceVideoPlayer.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "engine/kit/ofLog.h"
+#include "engine/platform/ThreadName.h"
+#include "engine/sources/FrameCacheBudget.h"
+#include "engine/sources/IOSurfaceVideoPlayerImpl.h"
+#include "engine/sources/VideoPlayerAudio.h"
+
+namespace halcyra {
+
+namespace {
+const char* const kModule = "IOSurfaceVideoPlayer";
+static_assert(kFramePixelFormat == AV_PIX_FMT_RGBA && kFrameGlFormat == GL_RGBA);
+}  // namespace
+
+int64_t frameTicks(const AVFrame* frame) {
+    if (frame->best_effort_timestamp != AV_NOPTS_VALUE) return frame->best_effort_timestamp;
+    if (frame->pts != AV_NOPTS_VALUE) return frame->pts;
+    return 0;
+}
+
+double steadySeconds() {
+    return static_cast<double>(std::chrono::steady_clock::now().time_since_epoch().count()) *
+           std::chrono::steady_clock::period::num / std::chrono::steady_clock::period::den;
+}
+
+// ---- Clock ------------------------------------------------------------------------------------
+
+double IOSurfaceVideoPlayer::Impl::currentTime() const {
+    double t = anchorPosition;
+    if (playing) t += (steadySeconds() - anchorTime) * speed;
+    t = std::max(t, 0.0);
+    if (duration > 0.0f) t = std::min(t, static_cast<double>(duration));
+    return t;
+}
+
+void IOSurfaceVideoPlayer::Impl::reanchor() {
+    anchorPosition = currentTime();
+    anchorTime = steadySeconds();
+}
+
+void IOSurfaceVideoPlayer::Impl::requestSeek(double t) {
+    ++seekGeneration;
+    seekTarget = t;
+    seekRequested = true;
+    for (QueuedFrame& frame : queue) pool.push_back(std::move(frame.pixels));
+    queue.clear();
+    endOfStream = false;
+    playerCondition.notify_all();
+}
+
+double IOSurfaceVideoPlayer::Impl::soundClock(bool& normalSpeed) {
+    std::lock_guard lock(mutex);
+    normalSpeed = playing && std::fabs(speed - 1.0f) < 0.01f;
+    return currentTime();
+}
+
+// ---- Decode thread ----------------------------------------------------------------------------
+
+void IOSurfaceVideoPlayer::Impl::decodeLoop() {
+    setCurrentThreadName("hlc-vdecode");
+    bool isServingCache = false;
+    int index = 0;          // next cache slot while serving from the cache
+    double skipBefore = 0;  // clip time of the last seek while streaming
+    std::unique_lock lock(mutex);
+    while (true) {
+        playerCondition.wait(lock, [&] {
+            return stop || seekRequested || (cacheEnabled && cacheReady) != isServingCache ||
+                   (!endOfStream && queue.size() < kQueueLength);
+        });
+        if (stop) return;
+        if ((cacheEnabled && cacheReady) != isServingCache) {
+            // Switch sources at the clock position, as a seek does.
+            isServingCache = !isServingCache;
+            requestSeek(currentTime());
+        }
+        const uint64_t generation = seekGeneration;
+        if (seekRequested) {
+            seekRequested = false;
+            const double target = seekTarget;
+            if (isServingCache) {
+                index = std::clamp(static_cast<int>(std::lround(target * frameRate)), 0, totalFrames - 1);
+            } else {
+                lock.unlock();
+                av_seek_frame(demuxer, videoStream, static_cast<int64_t>((target + startTime) / timeBase),
+                              AVSEEK_FLAG_BACKWARD);
+                avcodec_flush_buffers(decoder);
+                skipBefore = target;
+                lock.lock();
+            }
+            continue;
+        }
+        if (isServingCache) {
+            if (index >= totalFrames) {
+                endOfStream = true;
+                continue;
+            }
+            CachedFrame slot;
+            {
+                std::lock_guard cacheLock(cacheMutex);
+                if (static_cast<size_t>(index) < cacheSlots.size()) slot = cacheSlots[static_cast<size_t>(index)];
+            }
+            const double time = index / static_cast<double>(frameRate);
+            ++index;
+            lock.unlock();
+            if (slot) {
+                std::vector<uint8_t> pixels = acquireFrameBuffer();
+                if (convertCachedFrame(*slot, pixels)) enqueueFrame(time, std::move(pixels), generation);
+            }
+            lock.lock();
+        } else {
+            lock.unlock();
+            const bool hasMore = decodeNextFrame(generation, skipBefore);
+            lock.lock();
+            if (!hasMore && seekGeneration == generation) endOfStream = true;
+        }
+    }
+}
+
+bool IOSurfaceVideoPlayer::Impl::decodeNextFrame(uint64_t generation, double skipBefore) {
+    while (true) {
+        int received = avcodec_receive_frame(decoder, decodedFrame);
+        if (received == 0) break;
+        if (received != AVERROR(EAGAIN)) return false;  // the end, or a decoder error
+        if (av_read_frame(demuxer, packet) < 0) {
+            avcodec_send_packet(decoder, nullptr);  // drain what the decoder holds
+        } else {
+            if (packet->stream_index == videoStream) avcodec_send_packet(decoder, packet);
+            av_packet_unref(packet);
+        }
+    }
+    const double time = static_cast<double>(frameTicks(decodedFrame)) * timeBase;
+    if (skipBefore > time - startTime + 0.5 / std::max(frameRate, 1.0f)) {
+        av_frame_unref(decodedFrame);
+        return true;
+    }
+    toRgba = sws_getCachedContext(
+        toRgba, decodedFrame->width, decodedFrame->height, static_cast<AVPixelFormat>(decodedFrame->format), width,
+        height, static_cast<AVPixelFormat>(kFramePixelFormat), SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!toRgba) {
+        av_frame_unref(decodedFrame);
+        return true;
+    }
+    std::vector<uint8_t> pixels = acquireFrameBuffer();
+    uint8_t* planes[4] = {pixels.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {width * 4, 0, 0, 0};
+    sws_scale(toRgba, decodedFrame->data, decodedFrame->linesize, 0, decodedFrame->height, planes, strides);
+    av_frame_unref(decodedFrame);
+    enqueueFrame(time - startTime, std::move(pixels), generation);
+    return true;
+}
+
+bool IOSurfaceVideoPlayer::Impl::convertCachedFrame(const std::vector<uint8_t>& yuv, std::vector<uint8_t>& pixels) {
+    cacheToRgba =
+        sws_getCachedContext(cacheToRgba, width, height, AV_PIX_FMT_YUV420P, width, height,
+                             static_cast<AVPixelFormat>(kFramePixelFormat), SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!cacheToRgba) return false;
+    uint8_t* source[4] = {};
+    int sourceStrides[4] = {};
+    if (av_image_fill_arrays(source, sourceStrides, yuv.data(), AV_PIX_FMT_YUV420P, width, height, 1) < 0) return false;
+    uint8_t* planes[4] = {pixels.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {width * 4, 0, 0, 0};
+    sws_scale(cacheToRgba, source, sourceStrides, 0, height, planes, strides);
+    return true;
+}
+
+void IOSurfaceVideoPlayer::Impl::enqueueFrame(double time, std::vector<uint8_t>&& pixels, uint64_t generation) {
+    std::unique_lock lock(mutex);
+    while (!stop && seekGeneration == generation) {
+        if (queue.size() < kQueueLength) {
+            queue.push_back(QueuedFrame{time, std::move(pixels)});
+            return;
+        }
+        playerCondition.wait(lock);
+    }
+    pool.push_back(std::move(pixels));
+}
+
+std::vector<uint8_t> IOSurfaceVideoPlayer::Impl::acquireFrameBuffer() {
+    std::vector<uint8_t> pixels;
+    {
+        std::lock_guard lock(mutex);
+        if (!pool.empty()) {
+            pixels = std::move(pool.back());
+            pool.pop_back();
+        }
+    }
+    pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    return pixels;
+}
+
+IOSurfaceVideoPlayer::Impl::~Impl() = default;
+
+// ---- Public operations ------------------------------------------------------------------------
+
+IOSurfaceVideoPlayer::IOSurfaceVideoPlayer() : impl(std::make_unique<Impl>()) {}
+
+IOSurfaceVideoPlayer::~IOSurfaceVideoPlayer() {
+    close();
+}
+
+bool IOSurfaceVideoPlayer::load(const std::string& path) {
+    Impl& p = *impl;
+    if (p.loaded && p.path == path) return true;
+    close();
+
+    AVFormatContext* demuxer = nullptr;
+    if (avformat_open_input(&demuxer, path.c_str(), nullptr, nullptr) < 0) {
+        ofLogError(kModule) << "can't open " << path;
+        return false;
+    }
+    if (avformat_find_stream_info(demuxer, nullptr) < 0) {
+        ofLogError(kModule) << "no stream info in " << path;
+        avformat_close_input(&demuxer);
+        return false;
+    }
+    const AVCodec* codec = nullptr;
+    int stream = av_find_best_stream(demuxer, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (stream < 0 || !codec) {
+        ofLogError(kModule) << "no decodable video stream in " << path;
+        avformat_close_input(&demuxer);
+        return false;
+    }
+    AVStream* video = demuxer->streams[stream];
+    AVCodecContext* decoder = avcodec_alloc_context3(codec);
+    if (!decoder || avcodec_parameters_to_context(decoder, video->codecpar) < 0 ||
+        (decoder->thread_count = 0, decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE,
+         avcodec_open2(decoder, codec, nullptr) < 0)) {
+        ofLogError(kModule) << "can't open decoder for " << path;
+        avcodec_free_context(&decoder);
+        avformat_close_input(&demuxer);
+        return false;
+    }
+    p.width = decoder->width;
+    p.height = decoder->height;
+    p.timeBase = av_q2d(video->time_base);
+    p.startTime = video->start_time != AV_NOPTS_VALUE ? static_cast<double>(video->start_time) * p.timeBase : 0.0;
+    if (video->duration != AV_NOPTS_VALUE && video->duration > 0)
+        p.duration = static_cast<float>(static_cast<double>(video->duration) * p.timeBase);
+    else if (demuxer->duration != AV_NOPTS_VALUE && demuxer->duration > 0)
+        p.duration = static_cast<float>(static_cast<double>(demuxer->duration) / AV_TIME_BASE);
+    else
+        p.duration = 0.0f;
+    AVRational rate = video->avg_frame_rate.num != 0 ? video->avg_frame_rate : video->r_frame_rate;
+    p.frameRate = rate.num != 0 && rate.den != 0 ? static_cast<float>(av_q2d(rate)) : 30.0f;
+    if (p.width < 1 || p.height < 1) {
+        avcodec_free_context(&decoder);
+        avformat_close_input(&demuxer);
+        return false;
+    }
+    p.demuxer = demuxer;
+    p.decoder = decoder;
+    p.videoStream = stream;
+    p.decodedFrame = av_frame_alloc();
+    p.packet = av_packet_alloc();
+
+    p.texture.allocate(p.width, p.height, GL_RGBA8);
+    p.texture.setTextureMinMagFilter(GL_LINEAR, GL_LINEAR);
+    p.texture.setTextureWrap(GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
+
+    p.path = path;
+    p.loaded = true;
+    {
+        std::lock_guard lock(p.mutex);
+        p.stop = false;
+        p.endOfStream = false;
+        p.seekRequested = false;
+        p.playing = false;
+        p.speed = 1.0f;
+        p.anchorPosition = 0.0;
+        p.anchorTime = steadySeconds();
+    }
+    p.lastShownTime = -1.0;
+    p.lastReverseSeekTime = -1.0;
+    p.done = false;
+    p.frameNew = false;
+    p.decodeThread = std::thread([&p] { p.decodeLoop(); });
+
+    p.totalFrames = std::max(static_cast<int>(std::lroundf(p.frameRate * p.duration)) + 1, 1);
+    {
+        std::lock_guard lock(p.cacheMutex);
+        p.cacheSlots.assign(static_cast<size_t>(p.totalFrames), nullptr);
+    }
+    p.cacheStop = false;
+    p.cacheReady = false;
+    p.cacheRefused = false;
+    p.cachedFrames = 0;
+    p.cacheThreadStarted = false;
+    p.cacheEnabled = FrameCacheBudget::instance().enabled.load();
+    if (p.cacheEnabled) p.startCacheThread();
+    return true;
+}
+
+void IOSurfaceVideoPlayer::close() {
+    Impl& p = *impl;
+    p.stopCacheThread();
+    if (p.decodeThread.joinable()) {
+        {
+            std::lock_guard lock(p.mutex);
+            p.stop = true;
+        }
+        p.playerCondition.notify_all();
+        p.decodeThread.join();
+    }
+    p.audio.reset();
+    p.audioTried = false;
+    p.releaseCache();
+    sws_freeContext(p.toRgba);
+    p.toRgba = nullptr;
+    sws_freeContext(p.cacheToRgba);
+    p.cacheToRgba = nullptr;
+    av_frame_free(&p.decodedFrame);
+    av_packet_free(&p.packet);
+    avcodec_free_context(&p.decoder);
+    avformat_close_input(&p.demuxer);
+    p.videoStream = -1;
+    {
+        std::lock_guard lock(p.mutex);
+        p.queue.clear();
+        p.pool.clear();
+        p.pool.shrink_to_fit();
+    }
+    p.texture.clear();
+    p.loaded = false;
+    p.frameNew = false;
+    p.path.clear();
+}
+
+void IOSurfaceVideoPlayer::update() {
+    Impl& p = *impl;
+    p.frameNew = false;
+    if (!p.loaded) return;
+    QueuedFrame shown;
+    bool hasNewFrame = false;
+    bool ended = false;
+    {
+        std::lock_guard lock(p.mutex);
+        const double t = p.currentTime();
+        const double interval = 1.0 / std::max(p.frameRate, 1.0f);
+        const double deadline = t + interval / 2.0;
+        while (p.queue.size() >= 2 && p.queue[1].time <= deadline) {
+            p.pool.push_back(std::move(p.queue.front().pixels));
+            p.queue.pop_front();
+        }
+        // Playing backwards, a frame later than the one on screen (decoded after a seek back) would
+        // step forwards for a moment: it is dropped, unless a seek of the caller's brought it.
+        if (!p.queue.empty() && p.speed < 0.0f && p.lastShownTime >= 0.0 &&
+            p.seekGeneration == p.reverseSeekGeneration && p.queue.front().time > p.lastShownTime) {
+            p.pool.push_back(std::move(p.queue.front().pixels));
+            p.queue.pop_front();
+            p.playerCondition.notify_all();
+        } else if (!p.queue.empty() && p.queue.front().time <= deadline) {
+            shown = std::move(p.queue.front());
+            p.queue.pop_front();
+            p.playerCondition.notify_all();
+            hasNewFrame = true;
+        }
+        ended = p.endOfStream && p.queue.empty() && p.speed >= 0.0f && t >= p.lastShownTime;
+        // Backward play: the decoder only runs forwards, so each frame interval of clip time it is
+        // sent back to the frame the next update will want. Asking for the frame one interval
+        // behind the clock, after this update took its frame, keeps a frame due at every update
+        // even when updates come only once a frame interval (as a file source makes them).
+        const double wanted = std::max(t - interval, 0.0);
+        const double onScreen = hasNewFrame ? shown.time : p.lastShownTime;
+        if (p.speed < 0.0f && p.playing && std::fabs(wanted - p.lastReverseSeekTime) >= interval * 0.75 &&
+            std::fabs(wanted - onScreen) >= interval * 0.5) {
+            p.lastReverseSeekTime = wanted;
+            p.requestSeek(wanted);
+            p.reverseSeekGeneration = p.seekGeneration;
+        }
+    }
+    if (hasNewFrame) {
+        glBindTexture(GL_TEXTURE_2D, p.texture.getId());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, p.width, p.height, kFrameGlFormat, GL_UNSIGNED_BYTE,
+                        shown.pixels.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        p.lastShownTime = shown.time;
+        p.frameNew = true;
+        std::lock_guard lock(p.mutex);
+        p.pool.push_back(std::move(shown.pixels));
+    }
+    if (ended && !p.done) {
+        p.done = true;
+        if (p.loopState == 3) {
+            setPosition(0.0f);
+            std::lock_guard lock(p.mutex);
+            if (!p.playing) {
+                p.reanchor();
+                p.playing = true;
+            }
+        }
+    }
+}
+
+void IOSurfaceVideoPlayer::draw(float x, float y, float w, float h) {
+    if (impl->texture.isAllocated() && impl->lastShownTime >= 0.0) impl->texture.draw(x, y, w, h);
+}
+
+void IOSurfaceVideoPlayer::play() {
+    std::lock_guard lock(impl->mutex);
+    if (impl->playing) return;
+    impl->reanchor();
+    impl->playing = true;
+}
+
+void IOSurfaceVideoPlayer::setPaused(bool paused) {
+    std::lock_guard lock(impl->mutex);
+    impl->reanchor();
+    impl->playing = !paused;
+}
+
+void IOSurfaceVideoPlayer::stop() {
+    {
+        std::lock_guard lock(impl->mutex);
+        impl->reanchor();
+        impl->playing = false;
+    }
+    setPosition(0.0f);
+}
+
+void IOSurfaceVideoPlayer::setPosition(float fraction) {
+    Impl& p = *impl;
+    if (!p.loaded) return;
+    if (!(fraction >= 0.0f)) fraction = 0.0f;  // negative and NaN
+    fraction = std::min(fraction, 1.0f);
+    std::lock_guard lock(p.mutex);
+    p.anchorPosition = static_cast<double>(fraction) * p.duration;
+    p.anchorTime = steadySeconds();
+    p.requestSeek(p.anchorPosition);
+    p.done = false;
+}
+
+void IOSurfaceVideoPlayer::setSpeed(float speed) {
+    std::lock_guard lock(impl->mutex);
+    impl->reanchor();
+    impl->speed = speed;
+}
+
+void IOSurfaceVideoPlayer::setLoopState(int16_t value) {
+    impl->loopState = value;
+}
+
+float IOSurfaceVideoPlayer::getPosition() {
+    Impl& p = *impl;
+    if (!p.loaded || p.duration <= 0.0f) return 0.0f;
+    std::lock_guard lock(p.mutex);
+    return static_cast<float>(p.currentTime() / p.duration);
+}
+
+float IOSurfaceVideoPlayer::getSpeed() {
+    std::lock_guard lock(impl->mutex);
+    return impl->speed;
+}
+
+bool IOSurfaceVideoPlayer::isPlaying() {
+    std::lock_guard lock(impl->mutex);
+    return impl->loaded && impl->playing && impl->speed != 0.0f;
+}
+
+float IOSurfaceVideoPlayer::getDuration() const {
+    return impl->duration;
+}
+float IOSurfaceVideoPlayer::getWidth() const {
+    return static_cast<float>(impl->width);
+}
+float IOSurfaceVideoPlayer::getHeight() const {
+    return static_cast<float>(impl->height);
+}
+
+int IOSurfaceVideoPlayer::getTotalNumFrames() const {
+    long frames = std::lroundf(impl->frameRate * impl->duration);
+    return frames < 2 ? 1 : static_cast<int>(frames);
+}
+
+bool IOSurfaceVideoPlayer::isLoaded() const {
+    return impl->loaded;
+}
+bool IOSurfaceVideoPlayer::isFrameNew() const {
+    return impl->frameNew;
+}
+bool IOSurfaceVideoPlayer::getIsMovieDone() const {
+    return impl->done;
+}
+
+}  // namespace halcyra

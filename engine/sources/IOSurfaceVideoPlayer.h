@@ -1,0 +1,85 @@
+#pragma once
+// The engine's video player: plays one clip for one file source. A decode thread of its own
+// decodes the best video stream with FFmpeg and converts every frame to RGBA; at most four frames
+// wait in a queue; `update` uploads the newest frame that is due by a wall-clock playback clock
+// (position, speed, play and pause) into the player's own texture. The clip's sound follows that
+// clock (AudioOutput); a whole-clip RAM frame cache can replace the decoder once it is complete.
+//
+// Threads: every public operation runs on the engine thread; `update` and `draw` need its GL
+// context. The player's own threads are "hlc-vdecode" (decoding), "hlc-vcache" (the frame cache,
+// at low priority), "hlc-adecode" and "hlc-aout" (the sound); `close` joins every one of them.
+// Lock order: the player mutex before the cache mutex; the frame-cache budget mutex and the audio
+// mutex are never held together with another lock.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace halcyra {
+
+// What a player's frame cache holds; read without locks.
+struct FrameCacheStatus {
+    bool enabled = false;  // this player may use its cache
+    bool ready = false;    // the cache holds the whole clip
+    bool refused = false;  // refused for lack of budget
+    int cachedFrames = 0;  // distinct frame indices stored so far
+    int totalFrames = 0;   // cache slots of the clip
+};
+
+class IOSurfaceVideoPlayer {
+public:
+    IOSurfaceVideoPlayer();
+    ~IOSurfaceVideoPlayer();  // closes the clip
+    IOSurfaceVideoPlayer(const IOSurfaceVideoPlayer&) = delete;
+    IOSurfaceVideoPlayer& operator=(const IOSurfaceVideoPlayer&) = delete;
+
+    // Opens a clip and starts its decode thread (and its cache thread while the process-wide cache
+    // switch is on); the clock stands at 0. The path already open returns true and changes nothing.
+    // Fails with one error line (module "IOSurfaceVideoPlayer") and false; the player stays closed.
+    bool load(const std::string& path);
+    // Stops and joins every thread of the clip and frees it, its texture and its cache reservation.
+    void close();
+    // Advances the shown frame by the clock and uploads it; reports the end of the clip.
+    void update();
+    // Draws the shown frame into the current render target; nothing before the first frame.
+    void draw(float x, float y, float w, float h);
+
+    void play();                       // runs the clock if it stands
+    void setPaused(bool paused);       // re-anchors, then stands or runs
+    void stop();                       // stands the clock, then seeks to 0
+    void setPosition(float fraction);  // seeks to fraction x duration (clamped to 0..1; NaN is 0)
+    void setSpeed(float speed);        // any value; negative plays backwards
+    void setLoopState(int16_t value);  // 3 restarts the clip at its end; anything else stops there
+    // The sound level; the first value above 0 opens the clip's sound ("playing audio of " or
+    // "no audio in " and the path).
+    void setVolume(float volume);
+
+    // ---- Frame cache ----
+    // This player only: on uses a complete cache at once and starts building one if this clip has
+    // not started one yet; off keeps what is cached.
+    void setFrameCacheEnabled(bool on);
+    FrameCacheStatus cacheStatus() const;
+    // The process-wide switch for clips loaded afterwards, and the budget shared by every cache
+    // (0 bytes: a quarter of the RAM). Any thread.
+    static void configureFrameCache(bool enabled, uint64_t bytes);
+
+    float getPosition();  // fraction of the clip; 0 when closed or without duration
+    float getSpeed();
+    bool isPlaying();  // loaded, running and speed != 0
+    float getDuration() const;
+    float getWidth() const;
+    float getHeight() const;
+    int getTotalNumFrames() const;  // frame rate x duration rounded; 1 when below 2
+    bool isLoaded() const;
+    bool isFrameNew() const;      // the last update uploaded a frame
+    bool getIsMovieDone() const;  // a forward run reached its end
+
+    class AudioOutput;
+    struct Impl;
+    // For tests and benchmarks that look inside the player.
+    Impl& internals() { return *impl; }
+
+private:
+    std::unique_ptr<Impl> impl;
+};
+
+}  // namespace halcyra

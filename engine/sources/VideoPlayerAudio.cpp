@@ -1,0 +1,261 @@
+#include "engine/sources/VideoPlayerAudio.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "engine/kit/ofLog.h"
+#include "engine/platform/AudioPlayback.h"
+#include "engine/platform/ThreadName.h"
+#include "engine/sources/IOSurfaceVideoPlayerImpl.h"
+
+namespace halcyra {
+
+namespace {
+const char* const kModule = "IOSurfaceVideoPlayer";
+constexpr double kQueueAheadSeconds = 1.0;  // the decode thread stays about this far ahead
+constexpr double kDriftToleranceSeconds = 0.04;
+constexpr double kResyncSeconds = 0.5;
+constexpr uint32_t kDeviceBufferMs = 50;
+constexpr int kWaitMs = 200;
+constexpr std::chrono::milliseconds kRetryPause{500};
+constexpr std::chrono::milliseconds kDecodePause{10};
+}  // namespace
+
+IOSurfaceVideoPlayer::AudioOutput::AudioOutput(double startTime, ClockCallback clock)
+    : startTime(startTime), clock(std::move(clock)) {}
+
+std::unique_ptr<IOSurfaceVideoPlayer::AudioOutput> IOSurfaceVideoPlayer::AudioOutput::create(const std::string& path,
+                                                                                             double startTime,
+                                                                                             ClockCallback clock) {
+    std::unique_ptr<AudioOutput> output(new AudioOutput(startTime, std::move(clock)));
+    if (!output->openStreams(path)) return nullptr;
+    output->decodeThread = std::thread([raw = output.get()] { raw->decodeLoop(); });
+    output->outputThread = std::thread([raw = output.get()] { raw->outputLoop(); });
+    return output;
+}
+
+IOSurfaceVideoPlayer::AudioOutput::~AudioOutput() {
+    stop = true;
+    {
+        std::lock_guard lock(playbackMutex);
+        if (playback) playback->wakeUp();
+    }
+    {
+        std::lock_guard lock(sleepMutex);
+        wakeUp.notify_all();
+    }
+    if (decodeThread.joinable()) decodeThread.join();
+    if (outputThread.joinable()) outputThread.join();
+    swr_free(&resampler);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&demuxer);
+}
+
+bool IOSurfaceVideoPlayer::AudioOutput::openStreams(const std::string& path) {
+    if (avformat_open_input(&demuxer, path.c_str(), nullptr, nullptr) < 0) return false;
+    if (avformat_find_stream_info(demuxer, nullptr) < 0) return false;
+    const AVCodec* codec = nullptr;
+    audioStream = av_find_best_stream(demuxer, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    if (audioStream < 0 || !codec) return false;
+    decoder = avcodec_alloc_context3(codec);
+    if (!decoder || avcodec_parameters_to_context(decoder, demuxer->streams[audioStream]->codecpar) < 0 ||
+        avcodec_open2(decoder, codec, nullptr) < 0)
+        return false;
+    timeBase = av_q2d(demuxer->streams[audioStream]->time_base);
+
+    // The output's own rate, so the server does not resample again; 48 kHz without a server.
+    std::unique_ptr<AudioPlayback> probe = makeAudioPlayback();
+    std::string error;
+    if (probe->open(error) && probe->mixRateHz() > 0) rate = static_cast<int>(probe->mixRateHz());
+    probe->close();
+
+    AVChannelLayout inputLayout;
+    if (decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(&inputLayout, std::max(decoder->ch_layout.nb_channels, 1));
+    else if (av_channel_layout_copy(&inputLayout, &decoder->ch_layout) < 0)
+        return false;
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    int made = swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_FLT, rate, &inputLayout, decoder->sample_fmt,
+                                   decoder->sample_rate, 0, nullptr);
+    av_channel_layout_uninit(&inputLayout);
+    return made >= 0 && swr_init(resampler) >= 0;
+}
+
+double IOSurfaceVideoPlayer::AudioOutput::chunkEnd(const AudioChunk& chunk) const {
+    return chunk.time + static_cast<double>(chunk.samples.size() / 2) / rate;
+}
+
+void IOSurfaceVideoPlayer::AudioOutput::resync(double time) {
+    resyncTarget = time;
+    resyncRequested = true;
+    chunks.clear();
+}
+
+// ---- Decode thread ----------------------------------------------------------------------------
+
+void IOSurfaceVideoPlayer::AudioOutput::decodeLoop() {
+    setCurrentThreadName("hlc-adecode");
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    double skipBefore = 0.0;
+    while (!stop) {
+        bool normalSpeed = false;
+        const double position = clock(normalSpeed);
+        std::unique_lock lock(mutex);
+        if (resyncRequested) {
+            resyncRequested = false;
+            skipBefore = resyncTarget;
+            chunks.clear();
+            lock.unlock();
+            av_seek_frame(demuxer, audioStream, static_cast<int64_t>((skipBefore + startTime) / timeBase),
+                          AVSEEK_FLAG_BACKWARD);
+            avcodec_flush_buffers(decoder);
+            lock.lock();
+            endOfFile = false;
+            continue;
+        }
+        const double queuedEnd = chunks.empty() ? -1.0 : lastQueuedEnd;
+        if (endOfFile || queuedEnd > position + kQueueAheadSeconds) {
+            lock.unlock();
+            std::this_thread::sleep_for(kDecodePause);
+            continue;
+        }
+        lock.unlock();
+
+        if (av_read_frame(demuxer, packet) < 0) {
+            std::lock_guard endLock(mutex);
+            endOfFile = true;
+            continue;
+        }
+        if (packet->stream_index == audioStream && avcodec_send_packet(decoder, packet) >= 0) {
+            while (avcodec_receive_frame(decoder, frame) >= 0) {
+                AudioChunk chunk;
+                chunk.time = static_cast<double>(frameTicks(frame)) * timeBase - startTime;
+                const int capacity = std::max(swr_get_out_samples(resampler, frame->nb_samples), 0);
+                chunk.samples.resize(static_cast<size_t>(capacity) * 2);
+                uint8_t* out[1] = {reinterpret_cast<uint8_t*>(chunk.samples.data())};
+                const int produced = swr_convert(resampler, out, capacity,
+                                                 const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+                av_frame_unref(frame);
+                if (produced <= 0) continue;
+                chunk.samples.resize(static_cast<size_t>(produced) * 2);
+                if (chunkEnd(chunk) < skipBefore) continue;
+                std::lock_guard queueLock(mutex);
+                if (resyncRequested) continue;
+                lastQueuedEnd = chunkEnd(chunk);
+                chunks.push_back(std::move(chunk));
+            }
+        }
+        av_packet_unref(packet);
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+}
+
+// ---- Output thread ----------------------------------------------------------------------------
+
+void IOSurfaceVideoPlayer::AudioOutput::outputLoop() {
+    setCurrentThreadName("hlc-aout");
+    std::vector<float> buffer(static_cast<size_t>(rate) * 2);  // one second: more than any request
+    while (!stop) {
+        std::unique_ptr<AudioPlayback> stream = makeAudioPlayback();
+        {
+            std::lock_guard lock(playbackMutex);
+            if (stop) break;
+            playback = stream.get();  // from here on the destructor's wake-up reaches the stream
+        }
+        std::string error;
+        if (stream->open(error) && stream->start(static_cast<uint32_t>(rate), kDeviceBufferMs, error)) {
+            while (!stop) {
+                int64_t wanted = stream->waitWritable(kWaitMs, error);
+                if (wanted < 0) break;
+                if (wanted == 0) continue;
+                const size_t frames = std::min(static_cast<size_t>(wanted), buffer.size() / 2);
+                const uint64_t queued = stream->queuedFrames();
+                bool normalSpeed = false;
+                const double position = clock(normalSpeed);
+                render(buffer.data(), frames, position + static_cast<double>(queued) / rate,
+                       normalSpeed && volume.load() > 0.0f);
+                if (!stream->write(buffer.data(), frames, error)) break;
+            }
+        }
+        {
+            std::lock_guard lock(playbackMutex);
+            playback = nullptr;
+        }
+        stream->close();
+        if (stop) break;
+        std::unique_lock lock(sleepMutex);
+        wakeUp.wait_for(lock, kRetryPause, [this] { return stop.load(); });
+    }
+}
+
+void IOSurfaceVideoPlayer::AudioOutput::render(float* buffer, size_t frameCount, double time, bool isActive) {
+    std::fill(buffer, buffer + frameCount * 2, 0.0f);
+    std::lock_guard lock(mutex);
+    if (!isActive) {
+        while (!chunks.empty() && time > chunkEnd(chunks.front())) chunks.pop_front();
+        return;
+    }
+    if (!resyncRequested) {
+        if (!chunks.empty()) {
+            const AudioChunk& first = chunks.front();
+            const double next = first.time + static_cast<double>(first.readPosition / 2) / rate;
+            if (std::fabs(next - time) > kResyncSeconds) {
+                resync(time);
+                return;
+            }
+        } else if (endOfFile && time < lastQueuedEnd - kResyncSeconds) {
+            resync(time);
+            return;
+        }
+    }
+    const float gain = volume.load();
+    size_t done = 0;
+    while (done < frameCount && !chunks.empty()) {
+        AudioChunk& chunk = chunks.front();
+        const size_t left = (chunk.samples.size() - chunk.readPosition) / 2;
+        const double offset =
+            chunk.time + static_cast<double>(chunk.readPosition / 2) / rate - (time + static_cast<double>(done) / rate);
+        if (offset < -kDriftToleranceSeconds) {
+            chunk.readPosition += std::min(static_cast<size_t>(-offset * rate), left) * 2;
+        } else if (offset > kDriftToleranceSeconds) {
+            done += std::min(static_cast<size_t>(offset * rate), frameCount - done);
+        } else {
+            const size_t copied = std::min(left, frameCount - done);
+            const float* from = chunk.samples.data() + chunk.readPosition;
+            float* to = buffer + done * 2;
+            for (size_t i = 0; i < copied * 2; ++i) to[i] = from[i] * gain;
+            chunk.readPosition += copied * 2;
+            done += copied;
+        }
+        if (chunk.readPosition >= chunk.samples.size()) chunks.pop_front();
+    }
+}
+
+// ---- The player's side ------------------------------------------------------------------------
+
+void IOSurfaceVideoPlayer::setVolume(float volume) {
+    Impl& p = *impl;
+    if (!p.loaded) return;
+    if (!p.audio && volume > 0.0f && !p.audioTried) {
+        p.audio =
+            AudioOutput::create(p.path, p.startTime, [&p](bool& normalSpeed) { return p.soundClock(normalSpeed); });
+        p.audioTried = !p.audio;
+        if (p.audio)
+            ofLogNotice(kModule) << "playing audio of " << p.path;
+        else
+            ofLogNotice(kModule) << "no audio in " << p.path;
+    }
+    if (p.audio) p.audio->volume = volume;
+}
+
+}  // namespace halcyra

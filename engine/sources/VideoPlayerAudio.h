@@ -1,0 +1,89 @@
+#pragma once
+// The sound of the clip a video player shows. It opens the clip a second time, decodes its sound
+// on "hlc-adecode" into about one second of stereo float chunks, and plays them on "hlc-aout" to
+// the default output through the platform's playback stream. It has no clock of its own: each
+// buffer asks the player's clock where playback is and plays the samples that belong there,
+// skipping, holding back or re-seeking when sound and clock drift apart. Sound is heard only while
+// the clip plays forward at normal speed with a volume above 0.
+//
+// Threads: created and destroyed on the engine thread; the audio mutex guards the chunk queue,
+// endOfFile, lastQueuedEnd and the resync fields, and is never held while the clock (the player
+// mutex) is asked.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/sources/IOSurfaceVideoPlayer.h"
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct SwrContext;
+class AudioPlayback;
+
+namespace halcyra {
+
+class IOSurfaceVideoPlayer::AudioOutput {
+public:
+    // The player's clock position in seconds; sets normalSpeed while it runs forward at speed 1.
+    using ClockCallback = std::function<double(bool& normalSpeed)>;
+
+    struct AudioChunk {
+        double time = 0.0;           // clip time of the first sample frame
+        std::vector<float> samples;  // interleaved left, right
+        size_t readPosition = 0;     // floats already played
+    };
+
+    // Opens the clip's sound and starts both threads; null when the clip has no playable sound.
+    static std::unique_ptr<AudioOutput> create(const std::string& path, double startTime, ClockCallback clock);
+    ~AudioOutput();  // stops and joins both threads
+
+    // Fills `frameCount` stereo frames for the moment `time` (clip seconds) at which the first of
+    // them will be heard. Output thread; public for tests.
+    void render(float* buffer, size_t frameCount, double time, bool isActive);
+
+    std::atomic<float> volume{0.0f};
+    int rateHz() const { return rate; }
+
+private:
+    AudioOutput(double startTime, ClockCallback clock);
+    bool openStreams(const std::string& path);
+    void decodeLoop();
+    void outputLoop();
+    double chunkEnd(const AudioChunk& chunk) const;
+    void resync(double time);  // caller holds the audio mutex
+
+    // Set before the threads start, read-only after.
+    const double startTime;
+    const ClockCallback clock;
+    AVFormatContext* demuxer = nullptr;
+    AVCodecContext* decoder = nullptr;
+    SwrContext* resampler = nullptr;
+    int audioStream = -1;
+    double timeBase = 0.0;
+    int rate = 48000;
+
+    std::atomic<bool> stop{false};
+    std::thread decodeThread;
+    std::thread outputThread;
+    std::mutex playbackMutex;           // guards `playback` for the destructor's wake-up
+    AudioPlayback* playback = nullptr;  // the output thread's stream while it has one
+    std::mutex sleepMutex;              // with wakeUp: the output thread's retry pause ends at stop
+    std::condition_variable wakeUp;
+
+    // ---- Audio mutex ----
+    std::mutex mutex;
+    std::deque<AudioChunk> chunks;
+    bool endOfFile = false;
+    double lastQueuedEnd = -1.0;
+    bool resyncRequested = false;
+    double resyncTarget = 0.0;
+};
+
+}  // namespace halcyra

@@ -1,0 +1,232 @@
+// The video-file source through the flat interface, with the engine thread running: the output
+// size, the range loop and boomerang, seeking and pausing, the saved workspace, and bad files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "engine/api/halcyra_engine.h"
+#include "tests/api/EngineFixture.h"
+#include "tests/sources/VideoClipSupport.h"
+
+using namespace halcyra::test;
+
+namespace {
+
+std::string take(char* text) {
+    std::string copy = text ? text : "";
+    std::free(text);
+    return copy;
+}
+
+class FileSourceEntries : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (IsSkipped()) return;
+        hlc_engine_start();
+    }
+    // The number the source's frame shows; -1 without a frame.
+    static int shown(const std::string& id) {
+        int width = 0, height = 0;
+        hlc_debug_frame_rgba(id.c_str(), &width, &height, nullptr, 0);
+        std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+        if (rgba.empty() ||
+            !hlc_debug_frame_rgba(id.c_str(), &width, &height, rgba.data(), static_cast<int>(rgba.size())))
+            return -1;
+        if (rgba[static_cast<size_t>(height / 2) * width * 4 + 3] == 0) return -1;  // transparent: nothing drawn yet
+        return shownNumber(rgba, width, height);
+    }
+    // The numbers shown over `seconds`, one a frame step.
+    static std::vector<int> watch(const std::string& id, double seconds) {
+        std::vector<int> numbers;
+        const double end = nowSeconds() + seconds;
+        while (nowSeconds() < end) numbers.push_back(shown(id));
+        return numbers;
+    }
+    std::string addClip(const std::string& path) {
+        std::string id = take(hlc_add_file_video_source("numbered.mp4", path.c_str()));
+        EXPECT_TRUE(eventually([&] { return shown(id) >= 0; })) << "no frame";
+        return id;
+    }
+
+    TempDir clips;
+};
+
+TEST_F(FileSourceEntries, TheFirstClipSetsTheOutputSizeAndPlaysMuted) {
+    std::string clip = makeNumberedClip(clips, 10, false);
+    HALCYRA_REQUIRE_CLIP(clip);
+    std::string id = addClip(clip);
+    EXPECT_EQ(hlc_get_output_width(), kNumberedWidth);
+    EXPECT_EQ(hlc_get_output_height(), kNumberedHeight);
+    int count = 0;
+    HLCSourceNodeInfo* sources = hlc_get_video_sources(&count);
+    ASSERT_EQ(count, 1);
+    EXPECT_STREQ(sources[0].name, "numbered");
+    EXPECT_EQ(sources[0].videoSourceType, 1);
+    hlc_free_video_sources(sources, count);
+
+    HLCFileSourceState state = hlc_get_file_source_state(id.c_str());
+    EXPECT_EQ(state.valid, 1);
+    EXPECT_EQ(state.mute, 1);
+    EXPECT_EQ(state.playing, 1);
+    EXPECT_FLOAT_EQ(state.volume, 0.5f);
+    EXPECT_FLOAT_EQ(state.speed, 1.0f);
+    EXPECT_NEAR(state.duration, 10.0f, 0.05f);
+    // The frame cache (on by default) fills in the background and reports its progress.
+    EXPECT_EQ(state.cacheEnabled, 1);
+    EXPECT_TRUE(
+        eventually([&] { return hlc_get_file_source_state(id.c_str()).cacheReady == 1; }, std::chrono::seconds(20)));
+    EXPECT_EQ(hlc_get_file_source_state(id.c_str()).cachedFrames, 250);
+    hlc_set_file_source_use_frame_cache(id.c_str(), 0);
+    EXPECT_EQ(hlc_get_file_source_state(id.c_str()).cacheEnabled, 0);
+    EXPECT_EQ(hlc_get_file_source_state(id.c_str()).cacheReady, 1);  // kept for switching on again
+
+    // Every new clip sets the output to its size once; a later set-up leaves the output alone.
+    std::string other =
+        makeClip(clips, "wide.mp4", "-f lavfi -i testsrc=s=320x120:r=25:d=1 -c:v libx264 -pix_fmt yuv420p");
+    ASSERT_FALSE(other.empty());
+    take(hlc_add_file_video_source("wide.mp4", other.c_str()));
+    EXPECT_EQ(hlc_get_output_width(), 320);
+    hlc_set_resolution(0);  // runs the set-up of both sources again
+    EXPECT_EQ(hlc_get_output_width(), 426);
+    EXPECT_TRUE(eventually([&] { return shown(id) >= 0; }));
+
+    // The Position follows playback; the volume waits while muted; other ids change nothing.
+    const float before = hlc_get_file_source_state(id.c_str()).position;
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_GT(hlc_get_file_source_state(id.c_str()).position, before);
+    hlc_set_file_source_volume(id.c_str(), 0.8f);
+    EXPECT_FLOAT_EQ(hlc_get_file_source_state(id.c_str()).volume, 0.8f);
+    EXPECT_EQ(hlc_get_file_source_state(id.c_str()).mute, 1);
+    hlc_set_file_source_mute(id.c_str(), 0);
+    EXPECT_EQ(hlc_get_file_source_state(id.c_str()).mute, 0);
+    hlc_set_file_source_mute("no such id", 1);
+    hlc_set_file_source_mute(nullptr, 1);
+    EXPECT_EQ(hlc_get_file_source_state("no such id").valid, 0);
+    EXPECT_EQ(hlc_get_file_source_state(nullptr).valid, 0);
+}
+
+TEST_F(FileSourceEntries, TheRangeLoopStaysInsideAndBoomerangTurnsRound) {
+    std::string clip = makeNumberedClip(clips, 10, false);
+    HALCYRA_REQUIRE_CLIP(clip);
+    std::string id = addClip(clip);
+    hlc_set_file_source_range(id.c_str(), 0.3f, 0.4f);  // frames 75 to 100
+    watch(id, 0.3);
+    std::vector<int> looped = watch(id, 2.5);
+    int wraps = 0;
+    for (size_t i = 0; i < looped.size(); ++i) {
+        EXPECT_TRUE(looped[i] >= 74 && looped[i] <= 100) << looped[i];
+        if (i > 0 && looped[i] < looped[i - 1] - 10) ++wraps;
+    }
+    EXPECT_GE(wraps, 1);
+
+    hlc_set_file_source_boomerang(id.c_str(), 1);
+    std::vector<int> boomerang = watch(id, 3.0);
+    int longestFall = 0, fall = 0;
+    for (size_t i = 1; i < boomerang.size(); ++i) {
+        EXPECT_TRUE(boomerang[i] >= 73 && boomerang[i] <= 100) << boomerang[i];
+        if (boomerang[i] < boomerang[i - 1])
+            longestFall = std::max(longestFall, ++fall);
+        else if (boomerang[i] > boomerang[i - 1])
+            fall = 0;
+    }
+    EXPECT_GE(longestFall, 5) << "no backward run";
+}
+
+TEST_F(FileSourceEntries, PausingHoldsTheFrameAndMovingThePositionSeeksAndResumes) {
+    std::string clip = makeNumberedClip(clips, 10, false);
+    HALCYRA_REQUIRE_CLIP(clip);
+    std::string id = addClip(clip);
+    hlc_set_file_source_playing(id.c_str(), 0);
+    // Frames already due may still arrive on a loaded machine; then the picture holds.
+    EXPECT_TRUE(eventually([&] {
+        std::vector<int> still = watch(id, 0.2);
+        return still.front() == still.back();
+    }));
+    std::vector<int> paused = watch(id, 0.5);
+    EXPECT_EQ(paused.front(), paused.back()) << testing::PrintToString(paused);
+    EXPECT_EQ(hlc_get_file_source_state(id.c_str()).playing, 0);
+
+    hlc_set_file_source_position(id.c_str(), 0.8f);  // frame 200
+    std::vector<int> after = watch(id, 0.6);
+    ASSERT_FALSE(after.empty());
+    EXPECT_NEAR(after[after.size() / 4], 200, 6);
+    EXPECT_GT(after.back(), after[after.size() / 4]);  // seeking resumed the clip
+
+    hlc_set_file_source_playing(id.c_str(), 1);
+    hlc_set_file_source_speed(id.c_str(), 2.0f);
+    EXPECT_FLOAT_EQ(hlc_get_file_source_state(id.c_str()).speed, 2.0f);
+    hlc_set_file_source_position(id.c_str(), 0.2f);
+    watch(id, 0.3);
+    std::vector<int> fast = watch(id, 1.0);
+    EXPECT_NEAR(fast.back() - fast.front(), 50, 6);
+}
+
+TEST_F(FileSourceEntries, ASavedWorkspaceBringsTheSourceBack) {
+    std::string clip = makeNumberedClip(clips, 10, false);
+    HALCYRA_REQUIRE_CLIP(clip);
+    std::string id = addClip(clip);
+    hlc_set_file_source_volume(id.c_str(), 0.3f);
+    hlc_set_file_source_mute(id.c_str(), 0);
+    hlc_set_file_source_boomerang(id.c_str(), 1);
+    hlc_set_file_source_range(id.c_str(), 0.5f, 0.7f);
+    hlc_set_connectable_position(id.c_str(), 12.0f, 34.0f);
+    const std::string path = (clips.path() / "set.json").string();
+    hlc_save_workspace_to_path(path.c_str(), "set");
+
+    std::ifstream saved(path);
+    nlohmann::json source = nlohmann::json::parse(saved)["sources"][id];
+    EXPECT_EQ(source["path"], clip);
+    EXPECT_EQ(source["sourceName"], "numbered");
+    EXPECT_EQ(source["videoSourceType"], 1);
+    EXPECT_EQ(source["mute"], false);
+    EXPECT_FLOAT_EQ(source["volume"].get<float>(), 0.3f);
+    EXPECT_EQ(source["boomerang"], true);
+    EXPECT_FLOAT_EQ(source["settings"]["param"]["start"]["value"].get<float>(), 0.5f);
+    EXPECT_EQ(source["x"], 12.0f);
+
+    hlc_clear_graph();
+    EXPECT_EQ(playerThreadCount(), 0);
+    ASSERT_TRUE(hlc_load_workspace(path.c_str()));
+    HLCFileSourceState state = hlc_get_file_source_state(id.c_str());
+    ASSERT_EQ(state.valid, 1);
+    EXPECT_FLOAT_EQ(state.volume, 0.3f);
+    EXPECT_EQ(state.mute, 1);  // every file source starts muted
+    ASSERT_TRUE(eventually([&] { return shown(id) >= 0; }));
+    for (int number : watch(id, 1.0)) EXPECT_TRUE(number >= 124 && number <= 175) << number;
+    EXPECT_GE(hlc_get_file_source_state(id.c_str()).position, 0.49f);
+}
+
+TEST_F(FileSourceEntries, BadFilesLeaveEmptySourcesAndTheRestLoads) {
+    std::string clip = makeNumberedClip(clips, 3, false);
+    HALCYRA_REQUIRE_CLIP(clip);
+    const std::string text = (clips.path() / "text.mp4").string();
+    std::ofstream(text) << "not a video";
+    std::string good = addClip(clip);
+    std::vector<std::string> bad = {take(hlc_add_file_video_source("text.mp4", text.c_str())),
+                                    take(hlc_add_file_video_source("gone.mp4", "/nonexistent/gone.mp4")),
+                                    take(hlc_add_file_video_source(nullptr, nullptr))};
+    const std::string path = (clips.path() / "bad.json").string();
+    hlc_save_workspace_to_path(path.c_str(), "bad");
+    hlc_clear_graph();
+    ASSERT_TRUE(hlc_load_workspace(path.c_str()));
+    int count = 0;
+    hlc_free_video_sources(hlc_get_video_sources(&count), count);
+    EXPECT_EQ(count, 4);
+    EXPECT_TRUE(eventually([&] { return shown(good) >= 0; }));
+    for (const std::string& id : bad) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(hlc_get_file_source_state(id.c_str()).valid, 1);
+        EXPECT_EQ(hlc_get_file_source_state(id.c_str()).duration, 0.0f);
+        EXPECT_EQ(shown(id), -1);
+    }
+    EXPECT_GE(playerThreadCount(), 1);     // the good clip's decoder
+    hlc_remove_connectable(good.c_str());  // the undo step keeps the source, not its threads
+    EXPECT_EQ(playerThreadCount(), 0);
+    EXPECT_TRUE(hlc_can_undo());
+}
+
+}  // namespace

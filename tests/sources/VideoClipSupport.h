@@ -1,0 +1,80 @@
+#pragma once
+// Clips for the video tests, made with the ffmpeg command into a temporary folder, and readers of
+// what they show.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+
+namespace halcyra::test {
+
+// Frames of the numbered clip: 160 x 90 at 25 frames per second, ten columns that show the
+// frame's number in binary (column 0 is the lowest bit, white is 1).
+constexpr int kNumberedWidth = 160;
+constexpr int kNumberedHeight = 90;
+constexpr double kNumberedRate = 25.0;
+
+// Runs `ffmpeg -v error -y <arguments> <folder/name>`; the path, or "" when ffmpeg failed.
+inline std::string makeClip(const TempDir& folder, const std::string& name, const std::string& arguments) {
+    std::filesystem::path path = folder.path() / name;
+    std::string command = "ffmpeg -nostdin -v error -y " + arguments + " '" + path.string() + "' 2>/dev/null";
+    return std::system(command.c_str()) == 0 && std::filesystem::exists(path) ? path.string() : std::string();
+}
+
+// The numbered clip, `seconds` long, H.264 with a key frame every 10 frames, with AAC sound that
+// clicks (4 ms of 1 kHz) at the start of every second, i.e. on frames 0, 25, 50 ... Tests that
+// unmute a clip without listening take it silent, so as not to click into the sound test's sink.
+inline std::string makeNumberedClip(const TempDir& folder, int seconds = 10, bool hasSound = true) {
+    const std::string d = std::to_string(seconds);
+    const std::string picture = "-f lavfi -i \"color=c=black:s=160x90:r=25:d=" + d +
+                                ",format=gray,geq=lum='255*gt(bitand(N\\,pow(2\\,floor(X*10/W)))\\,0)'\" ";
+    const std::string sound = "-f lavfi -i \"aevalsrc='0.8*lt(mod(t\\,1)\\,0.004)*sin(2*PI*1000*t)':s=48000:d=" + d +
+                              "\" -c:a aac -b:a 128k -shortest ";
+    return makeClip(folder, hasSound ? "numbered.mp4" : "numbered-silent.mp4",
+                    picture + (hasSound ? sound : std::string("-an ")) + "-c:v libx264 -g 10 -crf 12 -pix_fmt yuv420p");
+}
+
+// The number a frame of the numbered clip shows: read along its middle row. `rgba` holds
+// width x height pixels of 4 bytes in any row order; the columns scale with the width.
+inline int shownNumber(const std::vector<uint8_t>& rgba, int width, int height) {
+    if (width <= 0 || height <= 0 || rgba.size() < static_cast<size_t>(width) * height * 4) return -1;
+    const size_t row = static_cast<size_t>(height / 2) * static_cast<size_t>(width) * 4;
+    int number = 0;
+    for (int bit = 0; bit < 10; ++bit) {
+        const int x = static_cast<int>((bit + 0.5) * width / 10.0);
+        const uint8_t green = rgba[row + static_cast<size_t>(x) * 4 + 1];
+        if (green > 128) number |= 1 << bit;
+    }
+    return number;
+}
+
+// How many threads of this process carry one of the player's names.
+inline int playerThreadCount() {
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name == "hlc-vdecode" || name == "hlc-vcache" || name == "hlc-adecode" || name == "hlc-aout") ++count;
+    }
+    return count;
+}
+
+inline double nowSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace halcyra::test
+
+#define HALCYRA_REQUIRE_CLIP(path)                                 \
+    do {                                                           \
+        if ((path).empty()) GTEST_SKIP() << "ffmpeg made no clip"; \
+    } while (0)

@@ -1,0 +1,327 @@
+// The video player on real clips: its clock against the wall clock, seeking, backward play, the
+// loop, the frame cache and its budget, other codecs, and files it cannot play.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "engine/sources/FrameCacheBudget.h"
+#include "engine/sources/IOSurfaceVideoPlayer.h"
+#include "engine/sources/IOSurfaceVideoPlayerImpl.h"
+#include "tests/sources/VideoClipSupport.h"
+
+namespace halcyra::test {
+namespace {
+
+struct Shown {
+    double time;  // steady seconds when the frame was uploaded
+    int number;
+};
+
+class PlayerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        HALCYRA_REQUIRE_GL(gl);
+        IOSurfaceVideoPlayer::configureFrameCache(false, 0);
+    }
+    void TearDown() override { IOSurfaceVideoPlayer::configureFrameCache(true, 0); }
+
+    // Updates the player every 2 ms for `seconds`, recording every new frame.
+    std::vector<Shown> run(double seconds) {
+        std::vector<Shown> shown;
+        const double end = nowSeconds() + seconds;
+        while (nowSeconds() < end) {
+            player.update();
+            if (player.isFrameNew()) shown.push_back({nowSeconds(), textureNumber()});
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return shown;
+    }
+    int textureNumber() {
+        std::vector<uint8_t> rgba;
+        ofTexture& texture = player.internals().texture;
+        if (!texture.readToPixels(rgba)) return -1;
+        return shownNumber(rgba, texture.getWidth(), texture.getHeight());
+    }
+    // Loads the numbered clip and waits for its first frame.
+    void start(int seconds = 10) {
+        clip = makeNumberedClip(dir, seconds);
+        ASSERT_FALSE(clip.empty());
+        ASSERT_TRUE(player.load(clip));
+        player.play();
+    }
+
+    GlContext gl;
+    TempDir dir;
+    std::string clip;
+    IOSurfaceVideoPlayer player;
+};
+
+TEST_F(PlayerTest, PlaysAtItsOwnRateAgainstTheWallClock) {
+    start();
+    EXPECT_EQ(player.getWidth(), kNumberedWidth);
+    EXPECT_NEAR(player.getDuration(), 10.0, 0.05);
+    EXPECT_EQ(player.getTotalNumFrames(), 250);
+    for (float speed : {1.0f, 2.0f}) {
+        SCOPED_TRACE(speed);
+        player.setPosition(0.0f);
+        player.setSpeed(speed);
+        run(0.3);
+        std::vector<Shown> shown = run(3.0);
+        ASSERT_GE(shown.size(), 10u);
+        // Where the clock puts frame 0, seen from the first and from the last second: a frame may
+        // come late on a loaded machine, never early, so the latest-placed frame of each second
+        // shows the clock; both must agree within two frames.
+        auto clockOffset = [&](double from, double to) {
+            double best = -1e9;
+            for (const Shown& s : shown)
+                if (s.time - shown.front().time >= from && s.time - shown.front().time < to)
+                    best = std::max(best, s.number - (s.time - shown.front().time) * kNumberedRate * speed);
+            return best;
+        };
+        EXPECT_NEAR(clockOffset(0.0, 1.0), clockOffset(2.0, 3.1), 2.0);
+        // Each frame follows the one before, at most a few frames on when they fell due together.
+        for (size_t i = 1; i < shown.size(); ++i) EXPECT_GT(shown[i].number, shown[i - 1].number);
+    }
+}
+
+TEST_F(PlayerTest, BackwardPlayCountsDownAndStopsAtTheStart) {
+    start();
+    player.setPosition(0.3f);  // frame 75
+    player.setSpeed(-1.0f);
+    const double started = nowSeconds();
+    std::vector<Shown> shown = run(2.0);
+    ASSERT_GE(shown.size(), 10u);
+    // Each shown frame is the clock's, give or take the decoder's start-up after every seek.
+    for (const Shown& s : shown) EXPECT_NEAR(s.number, 75 - (s.time - started) * kNumberedRate, 6.0);
+    EXPECT_NEAR(shown.back().number, 75 - (shown.back().time - started) * kNumberedRate, 3.0);
+    int rises = 0;
+    std::string sequence;  // number@milliseconds, for the failure message
+    for (size_t i = 1; i < shown.size(); ++i) rises += shown[i].number > shown[i - 1].number;
+    for (const Shown& s : shown)
+        sequence += std::to_string(s.number) + "@" + std::to_string(int((s.time - started) * 1000)) + " ";
+    EXPECT_EQ(rises, 0) << sequence;
+    run(1.5);  // past the start: the clock stands at 0 and no end is reported
+    EXPECT_EQ(player.getPosition(), 0.0f);
+    EXPECT_FALSE(player.getIsMovieDone());
+}
+
+TEST_F(PlayerTest, TheLoopWrapsToTheStartOrStopsOnTheLastFrame) {
+    start(2);
+    std::vector<Shown> shown = run(2.8);
+    auto wrap = std::adjacent_find(shown.begin(), shown.end(),
+                                   [](const Shown& a, const Shown& b) { return b.number < a.number; });
+    ASSERT_NE(wrap, shown.end()) << "no wrap seen";
+    EXPECT_GE(wrap->number, 47);
+    EXPECT_LE((wrap + 1)->number, 3);
+
+    player.setLoopState(1);
+    run(2.5);
+    EXPECT_TRUE(player.getIsMovieDone());
+    EXPECT_TRUE(player.isPlaying());  // until paused
+    EXPECT_EQ(textureNumber(), 49);
+}
+
+TEST_F(PlayerTest, SeeksLandOnTheirFrameAndNothingOlderFollows) {
+    start();
+    run(1.0);
+    player.setPosition(0.8f);  // frame 200
+    std::vector<Shown> forward = run(0.5);
+    ASSERT_FALSE(forward.empty());
+    EXPECT_NEAR(forward.front().number, 200, 2);
+    for (const Shown& s : forward) EXPECT_GE(s.number, 199);
+
+    player.setPosition(0.1f);  // frame 25, back across the whole queue
+    std::vector<Shown> backward = run(0.5);
+    ASSERT_FALSE(backward.empty());
+    EXPECT_NEAR(backward.front().number, 25, 2);
+    for (const Shown& s : backward) EXPECT_TRUE(s.number >= 24 && s.number < 60) << s.number;
+
+    // With the clock standing, the next update still shows the frame at the new position.
+    player.setPaused(true);
+    player.setPosition(0.5f);
+    std::vector<Shown> paused = run(0.4);
+    ASSERT_FALSE(paused.empty());
+    EXPECT_EQ(paused.back().number, 125);
+    EXPECT_FALSE(player.isPlaying());
+
+    // The open path loads again without reopening: the position stays.
+    EXPECT_TRUE(player.load(clip));
+    EXPECT_NEAR(player.getPosition(), 0.5f, 0.001f);
+}
+
+TEST_F(PlayerTest, TheFrameCacheFillsThenServesTheClipFromRam) {
+    IOSurfaceVideoPlayer::configureFrameCache(true, 0);
+    FrameCacheBudget& budget = FrameCacheBudget::instance();
+    const uint64_t usedBefore = budget.usedBytes();
+    start(4);
+    ASSERT_TRUE(player.cacheStatus().enabled);
+    const double deadline = nowSeconds() + 10.0;
+    while (!player.cacheStatus().ready && nowSeconds() < deadline) run(0.05);
+    FrameCacheStatus status = player.cacheStatus();
+    ASSERT_TRUE(status.ready);
+    EXPECT_EQ(status.totalFrames, 101);
+    EXPECT_EQ(status.cachedFrames, 100);  // the last slot is filled from its neighbour
+    const uint64_t frameBytes = kNumberedWidth * kNumberedHeight * 3 / 2;
+    EXPECT_EQ(budget.usedBytes() - usedBefore, frameBytes * 101);
+
+    // Served from the cache: seeks and backward play read frames by index.
+    player.setPosition(0.5f);
+    std::vector<Shown> shown = run(0.3);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NEAR(shown.front().number, 50, 1);
+    player.setSpeed(-1.0f);
+    shown = run(1.0);
+    ASSERT_GE(shown.size(), 5u);
+    EXPECT_LT(shown.back().number, shown.front().number);
+
+    player.close();
+    EXPECT_EQ(budget.usedBytes(), usedBefore);
+    EXPECT_EQ(playerThreadCount(), 0);
+}
+
+TEST_F(PlayerTest, AClipOverHalfTheBudgetIsRefusedAndStreams) {
+    LogCapture log;
+    const uint64_t frameBytes = kNumberedWidth * kNumberedHeight * 3 / 2;
+    IOSurfaceVideoPlayer::configureFrameCache(true, frameBytes * 101 * 2 - 2);  // half is one byte short
+    start(4);
+    const double deadline = nowSeconds() + 5.0;
+    while (!player.cacheStatus().refused && nowSeconds() < deadline) run(0.05);
+    EXPECT_TRUE(player.cacheStatus().refused);
+    EXPECT_TRUE(log.contains("IOSurfaceVideoPlayer", "not caching " + clip + " (2 MB is over the budget)"));
+    EXPECT_EQ(FrameCacheBudget::instance().usedBytes(), 0u);
+    EXPECT_GE(run(1.0).size(), 10u);  // it streams (25 frames on an idle machine)
+
+    // Exactly half the budget fits.
+    player.close();
+    IOSurfaceVideoPlayer::configureFrameCache(true, frameBytes * 101 * 2);
+    ASSERT_TRUE(player.load(clip));
+    const double readyBy = nowSeconds() + 10.0;
+    while (!player.cacheStatus().ready && nowSeconds() < readyBy) run(0.05);
+    EXPECT_TRUE(player.cacheStatus().ready);
+}
+
+TEST_F(PlayerTest, AFailedCacheGivesItsBudgetBackAtOnce) {
+    start(4);  // cache switched off: no cache thread yet
+    EXPECT_FALSE(player.internals().cacheThreadStarted);
+    std::filesystem::rename(clip, clip + ".moved");  // the cache's own opening fails
+    player.setFrameCacheEnabled(true);
+    EXPECT_TRUE(player.internals().cacheThreadStarted);
+    player.internals().cacheThread.join();  // ends by itself
+    EXPECT_EQ(FrameCacheBudget::instance().usedBytes(), 0u);
+    EXPECT_FALSE(player.cacheStatus().ready);
+    EXPECT_EQ(player.internals().reservedBytes.load(), 0u);
+    EXPECT_GE(run(1.0).size(), 10u);  // the open decoder keeps streaming
+}
+
+TEST_F(PlayerTest, ClosingWhileDecodingAndCachingJoinsEveryThread) {
+    IOSurfaceVideoPlayer::configureFrameCache(true, 0);
+    start();
+    player.setVolume(0.0001f);  // the sound threads too, nearly silent for the sound test beside it
+    run(0.2);
+    EXPECT_GE(playerThreadCount(), 2);
+    const double before = nowSeconds();
+    player.close();
+    EXPECT_LT(nowSeconds() - before, 2.0);  // about 0.1 s on an idle machine
+    EXPECT_EQ(playerThreadCount(), 0);
+    EXPECT_EQ(FrameCacheBudget::instance().usedBytes(), 0u);
+    EXPECT_FALSE(player.cacheStatus().ready);
+    EXPECT_FALSE(player.isLoaded());
+    player.update();  // closed: nothing happens
+    player.setPosition(0.5f);
+    EXPECT_EQ(player.getPosition(), 0.0f);
+}
+
+TEST_F(PlayerTest, EveryCodecPlaysAtItsOwnSize) {
+    struct Case {
+        const char* name;
+        const char* arguments;
+        int width;
+        int height;
+    };
+    const Case cases[] = {
+        {"h264.mp4",
+         "-f lavfi -i testsrc=s=320x240:r=25:d=1 -f lavfi -i sine=d=1 -c:v libx264 -pix_fmt yuv420p -c:a aac", 320,
+         240},
+        {"vp9.webm",
+         "-f lavfi -i testsrc=s=320x240:r=25:d=1 -f lavfi -i sine=d=1 -c:v libvpx-vp9 -deadline realtime -cpu-used 8 "
+         "-c:a libopus",
+         320, 240},
+        {"mpeg4.avi", "-f lavfi -i testsrc=s=320x240:r=25:d=1 -c:v mpeg4", 320, 240},
+        {"rotated.mp4", "-f lavfi -i testsrc=s=320x240:r=25:d=1 -c:v libx264 -pix_fmt yuv420p -metadata:s:v rotate=90",
+         320, 240},
+        {"odd.mp4", "-f lavfi -i testsrc=s=638x358:r=25:d=1 -c:v libx264 -pix_fmt yuv444p", 638, 358},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = makeClip(dir, c.name, c.arguments);
+        ASSERT_FALSE(path.empty());
+        IOSurfaceVideoPlayer codecPlayer;
+        ASSERT_TRUE(codecPlayer.load(path));
+        EXPECT_EQ(codecPlayer.getWidth(), c.width);
+        EXPECT_EQ(codecPlayer.getHeight(), c.height);
+        EXPECT_NEAR(codecPlayer.getDuration(), 1.0, 0.1);
+        codecPlayer.play();
+        bool hasFrame = false;
+        for (const double end = nowSeconds() + 5.0; nowSeconds() < end && !hasFrame;) {
+            codecPlayer.update();
+            hasFrame = codecPlayer.isFrameNew();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_TRUE(hasFrame);
+        std::vector<uint8_t> rgba;
+        ASSERT_TRUE(codecPlayer.internals().texture.readToPixels(rgba));
+        // The test picture is colourful and opaque.
+        EXPECT_GT(*std::max_element(rgba.begin(), rgba.end()), 200) << "dark picture";
+        size_t bright = 0;
+        for (size_t i = 0; i < rgba.size(); i += 4) bright += rgba[i] + rgba[i + 1] + rgba[i + 2] > 300;
+        EXPECT_GT(bright, rgba.size() / 4 / 5) << "mostly dark picture";
+        EXPECT_EQ(rgba[3], 255);
+    }
+}
+
+TEST_F(PlayerTest, FilesItCannotPlayGiveOneLineAndNoThread) {
+    std::string good = makeNumberedClip(dir, 2);
+    ASSERT_FALSE(good.empty());
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream((dir.path() / name).string(), std::ios::binary) << bytes;
+        return (dir.path() / name).string();
+    };
+    std::ifstream in(good, std::ios::binary);
+    std::string clipBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string mpeg4 = makeClip(dir, "unknown.avi", "-f lavfi -i testsrc=s=64x48:r=25:d=1 -c:v mpeg4");
+    ASSERT_FALSE(mpeg4.empty());
+    std::ifstream avi(mpeg4, std::ios::binary);
+    std::string aviBytes((std::istreambuf_iterator<char>(avi)), std::istreambuf_iterator<char>());
+    for (size_t at = aviBytes.find("FMP4"); at != std::string::npos; at = aviBytes.find("FMP4", at))
+        aviBytes.replace(at, 4, "QQQQ");  // a codec tag that no decoder knows
+
+    struct Case {
+        std::string path;
+        std::string line;
+    };
+    const Case cases[] = {
+        {write("text.mp4", "this is not a video\n"), "can't open "},
+        {write("truncated.mp4", clipBytes.substr(0, 600)), "can't open "},
+        {(dir.path() / "missing.mp4").string(), "can't open "},
+        {makeClip(dir, "sound.m4a", "-f lavfi -i sine=d=1 -c:a aac"), "no decodable video stream in "},
+        {write("unknown-codec.avi", aviBytes), "no decodable video stream in "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        LogCapture log;
+        EXPECT_FALSE(player.load(c.path));
+        EXPECT_TRUE(log.contains("IOSurfaceVideoPlayer", c.line + c.path));
+        EXPECT_EQ(log.entries().size(), 1u);
+        EXPECT_FALSE(player.isLoaded());
+        EXPECT_EQ(playerThreadCount(), 0);
+        player.update();
+        EXPECT_FALSE(player.isFrameNew());
+    }
+}
+
+}  // namespace
+}  // namespace halcyra::test
