@@ -52,6 +52,22 @@ public:
     // a "shader" member configures the generator (and registers its Parameters again).
     std::shared_ptr<VideoSource> makeShaderVideoSource(ShaderSourceType type, ofVec2f position, const std::string& id,
                                                        const nlohmann::json& config);
+    // ---- text, image, icon and webcam sources ----
+    // Each makes one source of its kind under `id` at `position`, not registered; a config object
+    // is loaded into it (the text kinds load whatever `config` is, ignoring non-objects).
+    std::shared_ptr<VideoSource> makeImageVideoSource(const std::string& name, const std::string& path,
+                                                      ofVec2f position, const std::string& id,
+                                                      const nlohmann::json& config);
+    // Always named "Icon".
+    std::shared_ptr<VideoSource> makeIconVideoSource(const std::string& name, ofVec2f position, const std::string& id,
+                                                     const nlohmann::json& config);
+    // `kind` is VideoSourceType_Text, _Typewriter or _ScrollingText; each gets a fresh DisplayText.
+    std::shared_ptr<VideoSource> makeTextVideoSource(VideoSourceType kind, const std::string& name, ofVec2f position,
+                                                     const std::string& id, const nlohmann::json& config);
+    // The device index goes into the "Device" Parameter before `config` is loaded.
+    std::shared_ptr<VideoSource> makeWebcamVideoSource(const std::string& name, int deviceIndex, ofVec2f position,
+                                                       const std::string& id, const nlohmann::json& config);
+    // ---- end of text, image, icon and webcam sources ----
     // Makes one source from its saved JSON and registers it under its "id". Missing or mistyped
     // "videoSourceType" or "id" raise the JSON library's type error; a type this build has no
     // source kind for makes nothing (one log line).

@@ -1,0 +1,46 @@
+#version 330 core
+// Stroke: draws a text layer with softened edges and an optional outline around its ink.
+// The layer holds colour times coverage and the coverage as alpha (drawn with alpha blending onto
+// transparent black). The outline takes the strongest coverage within `weight` pixels, sampled at
+// `fineness` angles on two rings, and maps it through minThresh..maxThresh.
+uniform sampler2D tex;
+uniform vec2 dimensions;
+uniform vec4 backgroundColor;  // the fill colour with alpha 0: what soft edges fade towards
+uniform vec4 strokeColor;
+uniform float weight;
+uniform float fineness;
+uniform float edgeSoftness;
+uniform float minThresh;
+uniform float maxThresh;
+
+in vec2 texCoordVarying;
+out vec4 fragColor;
+
+void main()
+{
+    vec4 layer = texture(tex, texCoordVarying);
+    vec3 fill = layer.a > 0.0 ? layer.rgb / layer.a : backgroundColor.rgb;
+    float soft = clamp(edgeSoftness, 0.0, 2.0) * 0.25;
+    float fillAlpha = soft > 0.0 ? smoothstep(0.5 - soft, 0.5 + soft, layer.a) : step(0.5, layer.a);
+    // Keep thin antialiased strokes of the glyphs from vanishing entirely.
+    fillAlpha = max(fillAlpha, layer.a * 0.5);
+
+    float ring = 0.0;
+    int steps = int(clamp(fineness, 4.0, 64.0));
+    if (weight > 0.0 && strokeColor.a > 0.0) {
+        vec2 texel = 1.0 / max(dimensions, vec2(1.0));
+        for (int i = 0; i < steps; ++i) {
+            float angle = 6.2831853 * float(i) / float(steps);
+            vec2 direction = vec2(cos(angle), sin(angle)) * texel;
+            ring = max(ring, texture(tex, texCoordVarying + direction * weight).a);
+            ring = max(ring, texture(tex, texCoordVarying + direction * weight * 0.5).a);
+        }
+    }
+    float lo = min(minThresh, maxThresh);
+    float hi = max(max(minThresh, maxThresh), lo + 0.001);
+    float strokeAlpha = smoothstep(lo, hi, ring) * strokeColor.a;
+
+    vec3 colour = mix(strokeColor.rgb, fill, fillAlpha);
+    float alpha = fillAlpha + strokeAlpha * (1.0 - fillAlpha);
+    fragColor = vec4(colour, alpha);
+}
