@@ -178,21 +178,21 @@ TEST_F(TextSourceTest, TheTypewriterRevealsOneByteAStepHoldsAndNeverShowsHalfACh
     now += 0.05;
     frame();
     EXPECT_EQ(source->typedCount, 0u);  // not a whole step yet
-    now += 0.06;
+    now += 0.052;
     frame();
     EXPECT_EQ(source->typed, "A");
     for (uint64_t expected : {2u, 3u}) {  // the euro sign's first bytes: still only "A" drawn
-        now += 0.1;
+        now += 0.101;
         frame();
         EXPECT_EQ(source->typedCount, expected);
         EXPECT_EQ(inkCounts.back(), inkCounts[2]);
     }
-    now += 0.1;
+    now += 0.101;
     frame();
     EXPECT_EQ(source->typedCount, 4u);
     EXPECT_GT(inkCounts.back(), inkCounts[2] + 100);
     save("typewriter_full", *source->fbo);
-    now += 0.1;
+    now += 0.101;
     frame();
     EXPECT_TRUE(source->holding);
     now += 0.4;
@@ -240,13 +240,16 @@ TEST_F(TextSourceTest, ScrollingTextPassesAtItsSpeedAndWaitsItsDelay) {
     EXPECT_FALSE(source->waiting);
     EXPECT_EQ(source->scrollOffset, 0.0f);
 
-    // Reverse starts at the right edge and runs left.
+    // Reverse starts one text width beyond the right edge and runs left.
     source->reverse->boolValue = true;
     now += 0.5;
     source->saveFrame();
+    EXPECT_FALSE(inkOf(pixels(*source->fbo), 320, 180).any());
+    now += 1.0;
+    source->saveFrame();
     ink = inkOf(pixels(*source->fbo), 320, 180);
     ASSERT_TRUE(ink.any());
-    EXPECT_NEAR(ink.minX, 320 + w - 50 + source->font.getStringBoundingBox("Wide", 0, 0).x, 3);
+    EXPECT_NEAR(ink.minX, 320 + w - 150 + source->font.getStringBoundingBox("Wide", 0, 0).x, 3);
 }
 
 TEST_F(TextSourceTest, EachTextKindSavesAndLoadsBack) {
