@@ -12,6 +12,7 @@ uniform float fineness;
 uniform float edgeSoftness;
 uniform float minThresh;
 uniform float maxThresh;
+uniform vec4 inkBox;  // optional: the ink's pixel box (left, top, right, bottom); empty means unknown
 
 in vec2 texCoordVarying;
 out vec4 fragColor;
@@ -26,8 +27,13 @@ void main()
     fillAlpha = max(fillAlpha, layer.a * 0.5);
 
     float ring = 0.0;
-    int steps = int(clamp(fineness, 4.0, 64.0));
-    if (weight > 0.0 && strokeColor.a > 0.0) {
+    // About one sample per pixel of the ring's circumference, at most `fineness`.
+    int steps = int(clamp(ceil(6.2831853 * weight), 4.0, clamp(fineness, 4.0, 64.0)));
+    vec2 pixel = texCoordVarying * dimensions;
+    bool nearInk = inkBox.z <= inkBox.x ||
+                   (pixel.x > inkBox.x - weight - 1.0 && pixel.x < inkBox.z + weight + 1.0 &&
+                    pixel.y > inkBox.y - weight - 1.0 && pixel.y < inkBox.w + weight + 1.0);
+    if (weight > 0.0 && strokeColor.a > 0.0 && nearInk && layer.a < 0.999) {
         vec2 texel = 1.0 / max(dimensions, vec2(1.0));
         for (int i = 0; i < steps; ++i) {
             float angle = 6.2831853 * float(i) / float(steps);

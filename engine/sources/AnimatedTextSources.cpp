@@ -55,7 +55,8 @@ void AnimatedTextSource::saveFrame() {
     ofSetColor(255);
     if (t.stroke->boolValue) {
         strokeShader.begin();
-        setStrokeUniforms(true, false);
+        const ofRectangle box = font.getStringBoundingBox(shown, origin.x, origin.y, true);
+        setStrokeUniforms(true, false, box);
         textFbo.draw(0, 0);
         strokeShader.end();
     } else {

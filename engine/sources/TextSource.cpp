@@ -72,7 +72,7 @@ void TextSource::setup() {
     if (displayText->applyFontSelection()) loadFont(clampedFontSize(displayText->fontSize));
 }
 
-void TextSource::setStrokeUniforms(bool outline, bool withEdgeSoftness) {
+void TextSource::setStrokeUniforms(bool outline, bool withEdgeSoftness, const ofRectangle& inkBox) {
     const DisplayText& t = *displayText;
     const ofFloatColor fill = colorOf(*t.color);
     const ofFloatColor edge = colorOf(*t.strokeColor);
@@ -89,29 +89,25 @@ void TextSource::setStrokeUniforms(bool outline, bool withEdgeSoftness) {
         strokeShader.setUniform1f("minThresh", 0.1f);
         strokeShader.setUniform1f("maxThresh", 0.6f);
     }
+    if (inkBox.width > 0 && inkBox.height > 0)
+        strokeShader.setUniform4f("inkBox", inkBox.x, inkBox.y, inkBox.getRight(), inkBox.getBottom());
+    else  // no ink: a box far outside the frame, so nothing searches for an outline
+        strokeShader.setUniform4f("inkBox", -1.0e6f, -1.0e6f, -1.0e6f + 1.0f, -1.0e6f + 1.0f);
     strokeShader.setUniformTexture("tex", textFbo.getTexture(), 4);
 }
 
-void TextSource::compose(const ofFloatColor& clear, bool throughStrokeProgram, bool withBlending) {
+void TextSource::compose(const ofFloatColor& clear, const ofRectangle& inkBox) {
     fbo->begin();
     ofClear(clear.r * 255.0f, clear.g * 255.0f, clear.b * 255.0f, clear.a * 255.0f);
-    if (withBlending) {
-        ofEnableSmoothing();
-        ofEnableAlphaBlending();
-    }
+    ofEnableSmoothing();
+    ofEnableAlphaBlending();
     ofSetColor(255);
-    if (throughStrokeProgram) {
-        strokeShader.begin();
-        setStrokeUniforms(displayText->stroke->boolValue, true);
-        textFbo.draw(0, 0);
-        strokeShader.end();
-    } else {
-        textFbo.draw(0, 0);
-    }
-    if (withBlending) {
-        ofDisableAlphaBlending();
-        ofDisableSmoothing();
-    }
+    strokeShader.begin();
+    setStrokeUniforms(displayText->stroke->boolValue, true, inkBox);
+    textFbo.draw(0, 0);
+    strokeShader.end();
+    ofDisableAlphaBlending();
+    ofDisableSmoothing();
     fbo->end();
 }
 
@@ -178,7 +174,11 @@ void TextSource::saveFrame() {
     ofDisableSmoothing();
     textFbo.end();
 
-    compose(clear, true, true);
+    // Where the ink lies in the layer (the font's box at the origin, scaled).
+    const ofRectangle unscaled = font.isLoaded() ? font.getStringBoundingBox(t.text, 0, 0, true) : ofRectangle{};
+    const ofRectangle inkBox{textOffset.x + unscaled.x * scale, textOffset.y + unscaled.y * scale,
+                             unscaled.width * scale, unscaled.height * scale};
+    compose(clear, inkBox);
 }
 
 void TextSource::centerText() {

@@ -66,10 +66,11 @@ protected:
     void allocateFrames(int width, int height);
     // Loads the font from fontPath at `size`, as every text kind does.
     void loadFont(int32_t size);
-    // Sets the Stroke program's uniforms; `outline` false gives the pass-through form.
-    void setStrokeUniforms(bool outline, bool withEdgeSoftness);
+    // Sets the Stroke program's uniforms; `outline` false gives the pass-through form. `inkBox` is
+    // the text's pixel box in the layer, which spares the outline search everywhere else.
+    void setStrokeUniforms(bool outline, bool withEdgeSoftness, const ofRectangle& inkBox);
     // Draws textFbo into the source's frame, cleared to `clear` first.
-    void compose(const ofFloatColor& clear, bool throughStrokeProgram, bool withBlending);
+    void compose(const ofFloatColor& clear, const ofRectangle& inkBox);
 
 private:
     LifetimeTracker lifetime;
