@@ -21,7 +21,7 @@ constexpr int firstAtlasSide = 256;
 int maxTextureSide() {
     GLint side = 4096;
     if (ofHasCurrentContext()) glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
-    return std::min(side, 16384);
+    return std::min(side, 8192);  // bounds one font's atlas at 256 MB
 }
 
 // Length of the sequence a lead byte starts, or 0 for a byte that cannot start one.

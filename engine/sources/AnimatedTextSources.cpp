@@ -34,10 +34,9 @@ void AnimatedTextSource::saveFrame() {
     // The saved size is clamped as for plain text: 0 would reload every frame, a huge size would
     // allocate a huge glyph atlas.
     const int32_t size = clampedFontSize(t.fontSize);
-    if (!font.isLoaded() || font.getSize() != size || loadedFontPath != t.fontPath) {
-        loadedFontPath = t.fontPath;
-        font.load(t.fontPath, size, true, true, false, 0.0f, 0);
-    }
+    if (loadedFontPath != t.fontPath || (font.isLoaded() && font.getSize() != size) ||
+        (!font.isLoaded() && fontWorthRetrying()))
+        loadFont(size, false);
     std::string shown;
     ofVec2f origin;
     step(engineTime(), shown, origin);

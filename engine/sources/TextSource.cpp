@@ -1,6 +1,7 @@
 #include "engine/sources/TextSource.h"
 
 #include <cmath>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/LayoutStateService.h"
@@ -58,9 +59,24 @@ void TextSource::allocateFrames(int width, int height) {
     textFbo.allocate(s);
 }
 
-void TextSource::loadFont(int32_t size) {
+namespace {
+std::string fileStamp(const std::string& path) {
+    std::error_code error;
+    const auto written = std::filesystem::last_write_time(path, error);
+    return path + "@" + (error ? std::string("missing") : std::to_string(written.time_since_epoch().count()));
+}
+}  // namespace
+
+void TextSource::loadFont(int32_t size, bool contours) {
     loadedFontPath = displayText->fontPath;
-    font.load(displayText->fontPath, size, true, true, true, 0.0f, 0);
+    if (font.load(displayText->fontPath, size, true, true, contours, 0.0f, 0))
+        failedFontStamp.clear();
+    else
+        failedFontStamp = fileStamp(displayText->fontPath);
+}
+
+bool TextSource::fontWorthRetrying() const {
+    return failedFontStamp.empty() || failedFontStamp != fileStamp(displayText->fontPath);
 }
 
 void TextSource::setup() {
@@ -116,7 +132,7 @@ void TextSource::saveFrame() {
     t.applyFontSelection();
     const int32_t requested = clampedFontSize(t.fontSize);
     const float now = ofGetElapsedTimef();
-    if (!font.isLoaded() || loadedFontPath != t.fontPath) {
+    if (loadedFontPath != t.fontPath || (!font.isLoaded() && fontWorthRetrying())) {
         loadFont(requested);
     } else if (font.getSize() != requested) {
         if (requested != pendingFontSize) {

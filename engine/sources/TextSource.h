@@ -58,14 +58,18 @@ public:
     ofFbo textFbo;
     ofVec2f textOffset{0.0f, 0.0f};
     float lastAntialiasing = 8.0f;
+    std::string failedFontStamp;  // path and modification time of the font file that last failed
 
 protected:
     // For the animated kinds, which share everything but their kind number and frame step.
     TextSource(std::string id, std::string name, std::shared_ptr<DisplayText> displayText, VideoSourceType kind);
     // Allocates the frame and the text layer at w x h with the Text Antialiasing sample count.
     void allocateFrames(int width, int height);
-    // Loads the font from fontPath at `size`, as every text kind does.
-    void loadFont(int32_t size);
+    // Loads the font from fontPath at `size`, as every text kind does (`contours` as the kind asks).
+    void loadFont(int32_t size, bool contours = true);
+    // Whether an unloaded font should be tried again this frame: a path that failed is retried only
+    // once its file changes, so a broken font is not reloaded (and logged) every frame.
+    bool fontWorthRetrying() const;
     // Sets the Stroke program's uniforms; `outline` false gives the pass-through form. `inkBox` is
     // the text's pixel box in the layer, which spares the outline search everywhere else.
     void setStrokeUniforms(bool outline, bool withEdgeSoftness, const ofRectangle& inkBox);

@@ -143,11 +143,17 @@ TEST_F(TextSourceTest, FontIndexSelectsTheFontAndBadFontsLeaveATransparentFrame)
     broken->displayText->fontSelector->setIntValue(-1);
     broken->displayText->fontPath = (dir.path() / "gone.ttf").string();
     broken->setup();
-    broken->saveFrame();
-    broken->saveFrame();
+    for (int frame = 0; frame < 5; ++frame) broken->saveFrame();
     EXPECT_FALSE(broken->font.isLoaded());
     EXPECT_FALSE(inkOf(pixels(*broken->fbo), 320, 180, 0).any());
-    EXPECT_TRUE(log.contains("ofTrueTypeFont", "gone.ttf"));
+    int lines = 0;
+    for (const auto& entry : log.entries()) lines += entry.message.find("gone.ttf") != std::string::npos;
+    EXPECT_EQ(lines, 1);  // not one line per frame
+    // Once the file is there, the next frame loads it.
+    std::filesystem::copy_file(FontLibrary::instance().editorFontPath("Roboto"), dir.path() / "gone.ttf");
+    broken->saveFrame();
+    EXPECT_TRUE(broken->font.isLoaded());
+    EXPECT_TRUE(inkOf(pixels(*broken->fbo), 320, 180).any());
 }
 
 TEST_F(TextSourceTest, CenterTextPutsTheBoxInTheMiddle) {
