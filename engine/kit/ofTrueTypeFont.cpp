@@ -95,7 +95,9 @@ struct ofTrueTypeFont::Face {
 ofTrueTypeFont::ofTrueTypeFont() = default;
 ofTrueTypeFont::~ofTrueTypeFont() = default;
 
-bool ofTrueTypeFont::isLoaded() const { return face != nullptr; }
+bool ofTrueTypeFont::isLoaded() const {
+    return face != nullptr;
+}
 
 void ofTrueTypeFont::unload() {
     face.reset();

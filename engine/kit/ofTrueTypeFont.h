@@ -57,7 +57,7 @@ public:
 private:
     struct Glyph {
         float advance = 0;
-        int left = 0, top = 0;   // bitmap offset from the pen: right of it and above the baseline
+        int left = 0, top = 0;  // bitmap offset from the pen: right of it and above the baseline
         int width = 0, height = 0;
         int atlasX = 0, atlasY = 0;
     };

@@ -3,7 +3,9 @@
 #include "engine/platform/CameraCapture.h"
 
 ofVideoGrabber::ofVideoGrabber() = default;
-ofVideoGrabber::~ofVideoGrabber() { close(); }
+ofVideoGrabber::~ofVideoGrabber() {
+    close();
+}
 
 bool ofVideoGrabber::setPixelFormat(ofPixelFormat format) {
     if (format != OF_PIXELS_RGB && format != OF_PIXELS_RGBA) return false;
@@ -29,7 +31,9 @@ void ofVideoGrabber::close() {
     frameNew = false;
 }
 
-bool ofVideoGrabber::isInitialized() const { return capture && capture->isOpen(); }
+bool ofVideoGrabber::isInitialized() const {
+    return capture && capture->isOpen();
+}
 
 void ofVideoGrabber::update() {
     frameNew = false;
@@ -38,10 +42,16 @@ void ofVideoGrabber::update() {
     frameNew = true;
 }
 
-void ofVideoGrabber::draw(float x, float y, float w, float h) const { texture.draw(x, y, w, h); }
+void ofVideoGrabber::draw(float x, float y, float w, float h) const {
+    texture.draw(x, y, w, h);
+}
 
-int ofVideoGrabber::getWidth() const { return capture ? capture->width() : 0; }
-int ofVideoGrabber::getHeight() const { return capture ? capture->height() : 0; }
+int ofVideoGrabber::getWidth() const {
+    return capture ? capture->width() : 0;
+}
+int ofVideoGrabber::getHeight() const {
+    return capture ? capture->height() : 0;
+}
 
 std::vector<ofVideoDevice> ofVideoGrabber::listDevices() {
     std::unique_ptr<CameraCapture> lister = capture ? nullptr : makeCameraCapture();

@@ -13,7 +13,9 @@ IconLibrary& IconLibrary::instance() {
 
 // The previews would only serve an engine-side icon picker, which nothing draws; they are located
 // (previewPath) but not rendered.
-IconLibrary::IconLibrary() { scanIcons(); }
+IconLibrary::IconLibrary() {
+    scanIcons();
+}
 
 void IconLibrary::scanIcons() {
     std::vector<std::shared_ptr<Icon>> found;

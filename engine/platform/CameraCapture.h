@@ -15,9 +15,9 @@ enum class CameraPixelFormat { RGB, RGBA };
 const char* cameraPixelFormatName(CameraPixelFormat format);
 
 struct CameraDevice {
-    int id = 0;            // the number open() takes
-    std::string name;      // what the device calls itself
-    std::string path;      // e.g. /dev/video0; empty for the test back-end
+    int id = 0;        // the number open() takes
+    std::string name;  // what the device calls itself
+    std::string path;  // e.g. /dev/video0; empty for the test back-end
 };
 
 class CameraCapture {

@@ -22,7 +22,9 @@ int xioctl(int fd, unsigned long request, void* arg) {
     return result;
 }
 
-uint8_t clampByte(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
+uint8_t clampByte(int v) {
+    return static_cast<uint8_t>(std::clamp(v, 0, 255));
+}
 
 // The capture devices among /dev/video*, in name order (video0 before video1 before video10).
 std::vector<std::filesystem::path> videoNodes(const std::string& folder) {
@@ -54,8 +56,8 @@ public:
             if (xioctl(fd, VIDIOC_QUERYCAP, &caps) == 0) {
                 const uint32_t c = (caps.capabilities & V4L2_CAP_DEVICE_CAPS) ? caps.device_caps : caps.capabilities;
                 if ((c & V4L2_CAP_VIDEO_CAPTURE) && (c & V4L2_CAP_STREAMING))
-                    devices.push_back({static_cast<int>(devices.size()), reinterpret_cast<const char*>(caps.card),
-                                       node.string()});
+                    devices.push_back(
+                        {static_cast<int>(devices.size()), reinterpret_cast<const char*>(caps.card), node.string()});
             }
             ::close(fd);
         }
@@ -136,7 +138,9 @@ private:
             devicePixelFormat = pixelFormat;
             frameWidth = static_cast<int>(f.fmt.pix.width);
             frameHeight = static_cast<int>(f.fmt.pix.height);
-            const uint32_t bytesPerPixel = pixelFormat == V4L2_PIX_FMT_RGB24 ? 3 : pixelFormat == V4L2_PIX_FMT_YUYV ? 2 : 4;
+            const uint32_t bytesPerPixel = pixelFormat == V4L2_PIX_FMT_RGB24  ? 3
+                                           : pixelFormat == V4L2_PIX_FMT_YUYV ? 2
+                                                                              : 4;
             bytesPerLine = f.fmt.pix.bytesperline ? f.fmt.pix.bytesperline : f.fmt.pix.width * bytesPerPixel;
             return true;
         }

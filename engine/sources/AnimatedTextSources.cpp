@@ -10,7 +10,9 @@
 #include "engine/sources/SourceJson.h"
 
 namespace {
-double engineTime() { return static_cast<double>(ofGetElapsedTimef()); }
+double engineTime() {
+    return static_cast<double>(ofGetElapsedTimef());
+}
 
 void readValue(const nlohmann::json& json, const char* key, Parameter& p, const char* kind) {
     sourcejson::readNumber(json, key, p.value, kind);

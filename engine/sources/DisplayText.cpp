@@ -7,7 +7,9 @@
 #include "engine/parameters/Oscillator.h"
 #include "engine/parameters/Parameter.h"
 
-int32_t clampedFontSize(int32_t fontSize) { return std::clamp<int32_t>(fontSize, 8, 400); }
+int32_t clampedFontSize(int32_t fontSize) {
+    return std::clamp<int32_t>(fontSize, 8, 400);
+}
 
 DisplayText::DisplayText()
     : widgetId(generateId()),
@@ -42,8 +44,18 @@ DisplayText::DisplayText()
     xOscillator = std::make_shared<WaveformOscillator>(x);
     yOscillator = std::make_shared<WaveformOscillator>(y);
     oscillators = {xOscillator, yOscillator};
-    parameters = {x, y, color, backgroundColor, background, strokeColor, strokeWeight, stroke, fontSelector,
-                  edgeSmoothing, textAntialiasing, cropToText};
+    parameters = {x,
+                  y,
+                  color,
+                  backgroundColor,
+                  background,
+                  strokeColor,
+                  strokeWeight,
+                  stroke,
+                  fontSelector,
+                  edgeSmoothing,
+                  textAntialiasing,
+                  cropToText};
     registerParameters();
 }
 

@@ -107,7 +107,9 @@ IconSource::IconSource(std::string id, std::string name)
 
 IconSource::~IconSource() = default;
 
-std::shared_ptr<Settings> IconSource::settings() { return iconSettings; }
+std::shared_ptr<Settings> IconSource::settings() {
+    return iconSettings;
+}
 
 void IconSource::setup() {
     iconSettings->textureNames = TextureLibrary::instance().allTextureNames();
@@ -141,7 +143,8 @@ void IconSource::setIcon() {
     Parameter& textureChoice = *iconSettings->texture;
     if (iconSettings->enableTexture->boolValue && !names.empty()) {
         if (textureChoice.intValue < 0 || textureChoice.intValue >= static_cast<int32_t>(names.size())) {
-            const int32_t index = std::clamp<int32_t>(textureChoice.intValue, 0, static_cast<int32_t>(names.size()) - 1);
+            const int32_t index =
+                std::clamp<int32_t>(textureChoice.intValue, 0, static_cast<int32_t>(names.size()) - 1);
             logMessage("IconSource %s: texture index %d is outside the %zu textures; using %s", id.c_str(),
                        textureChoice.intValue, names.size(), names[index].c_str());
             setIndex(textureChoice, index);

@@ -29,7 +29,9 @@ ImageSource::ImageSource(std::string id, std::string name, std::string path)
     lifetime.track("ImageSource");
 }
 
-ImageSource::~ImageSource() { image.clear(); }
+ImageSource::~ImageSource() {
+    image.clear();
+}
 
 void ImageSource::setup() {
     // A file that cannot be read leaves the picture empty (the kit logs why): the frame is black.

@@ -13,10 +13,10 @@
 class Parameter;
 
 enum ImageFitMode : int32_t {
-    ImageFitMode_Standard = 0,     // Scale times the picture's size, at (X, Y) or centred
-    ImageFitMode_Fill = 1,         // stretched over the whole frame
-    ImageFitMode_Fit = 2,          // aspect kept, whole picture inside, anchored top-left
-    ImageFitMode_FillAspect = 3,   // aspect kept, frame covered, anchored top-left
+    ImageFitMode_Standard = 0,    // Scale times the picture's size, at (X, Y) or centred
+    ImageFitMode_Fill = 1,        // stretched over the whole frame
+    ImageFitMode_Fit = 2,         // aspect kept, whole picture inside, anchored top-left
+    ImageFitMode_FillAspect = 3,  // aspect kept, frame covered, anchored top-left
 };
 
 class ImageSource : public VideoSource {

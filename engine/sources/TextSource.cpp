@@ -16,10 +16,16 @@ namespace {
 
 constexpr const char* kind = "TextSource";
 
-int outputWidth() { return static_cast<int>(LayoutStateService::getService()->outputWidth); }
-int outputHeight() { return static_cast<int>(LayoutStateService::getService()->outputHeight); }
+int outputWidth() {
+    return static_cast<int>(LayoutStateService::getService()->outputWidth);
+}
+int outputHeight() {
+    return static_cast<int>(LayoutStateService::getService()->outputHeight);
+}
 
-ofFloatColor colorOf(const Parameter& p) { return {(*p.color)[0], (*p.color)[1], (*p.color)[2], (*p.color)[3]}; }
+ofFloatColor colorOf(const Parameter& p) {
+    return {(*p.color)[0], (*p.color)[1], (*p.color)[2], (*p.color)[3]};
+}
 
 void setBoolParameter(Parameter& p, bool on) {
     p.boolValue = on;
@@ -45,7 +51,9 @@ TextSource::TextSource(std::string id, std::string name, std::shared_ptr<Display
 
 TextSource::~TextSource() = default;
 
-std::shared_ptr<Settings> TextSource::settings() { return displayText; }
+std::shared_ptr<Settings> TextSource::settings() {
+    return displayText;
+}
 
 void TextSource::allocateFrames(int width, int height) {
     ofFboSettings s;
@@ -168,7 +176,8 @@ void TextSource::saveFrame() {
         const float p = static_cast<float>(static_cast<int>(std::ceil(pad)) + 2);
         textOffset = {p - box.x, p - box.y};
     } else {
-        textOffset = {static_cast<float>(fbo->getWidth()) * t.x->value, static_cast<float>(fbo->getHeight()) * t.y->value};
+        textOffset = {static_cast<float>(fbo->getWidth()) * t.x->value,
+                      static_cast<float>(fbo->getHeight()) * t.y->value};
     }
 
     const ofFloatColor clear = t.background->boolValue ? colorOf(*t.backgroundColor) : ofFloatColor(0, 0, 0, 0);
@@ -178,8 +187,9 @@ void TextSource::saveFrame() {
     ofEnableAntiAliasing();
     ofClear(clear.r * 255.0f, clear.g * 255.0f, clear.b * 255.0f, clear.a * 255.0f);
     const ofFloatColor fill = colorOf(*t.color);
-    ofSetColor(ofColor(ofColor::clamp(static_cast<int>(fill.r * 255.0f)), ofColor::clamp(static_cast<int>(fill.g * 255.0f)),
-                       ofColor::clamp(static_cast<int>(fill.b * 255.0f)), ofColor::clamp(static_cast<int>(fill.a * 255.0f))));
+    ofSetColor(
+        ofColor(ofColor::clamp(static_cast<int>(fill.r * 255.0f)), ofColor::clamp(static_cast<int>(fill.g * 255.0f)),
+                ofColor::clamp(static_cast<int>(fill.b * 255.0f)), ofColor::clamp(static_cast<int>(fill.a * 255.0f))));
     ofPushMatrix();
     ofTranslate(textOffset.x, textOffset.y, 0);
     ofScale(scale, scale, 1);
@@ -256,7 +266,8 @@ void TextSource::load(const nlohmann::json& json) {
     loadParameter(json, "strokeColor", *t.strokeColor);
     sourcejson::readNumber(json, "displayX", t.x->value, kind);
     sourcejson::readNumber(json, "displayY", t.y->value, kind);
-    if (auto found = json.find("settings"); found != json.end() && videoSourceSettings) videoSourceSettings->load(*found);
+    if (auto found = json.find("settings"); found != json.end() && videoSourceSettings)
+        videoSourceSettings->load(*found);
     bool flag = false;
     if (sourcejson::readBool(json, "strokeEnabled", flag, kind)) setBoolParameter(*t.stroke, flag);
     loadParameter(json, "backgroundColor", *t.backgroundColor);

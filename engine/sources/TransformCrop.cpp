@@ -11,7 +11,9 @@ namespace {
 std::shared_ptr<Parameter> fraction(const char* name, float value, float min = 0.0f, float max = 1.0f) {
     return std::make_shared<Parameter>(name, value, min, max, ParameterType_Float);
 }
-std::shared_ptr<Parameter> flag(const char* name) { return std::make_shared<Parameter>(name, 0.0f, ParameterType_Bool); }
+std::shared_ptr<Parameter> flag(const char* name) {
+    return std::make_shared<Parameter>(name, 0.0f, ParameterType_Bool);
+}
 }  // namespace
 
 TransformCrop::TransformCrop(std::string id)

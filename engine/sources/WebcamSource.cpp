@@ -34,9 +34,13 @@ WebcamSource::WebcamSource(std::string id, std::string name)
     lifetime.track("WebcamSource");
 }
 
-WebcamSource::~WebcamSource() { grabber.close(); }
+WebcamSource::~WebcamSource() {
+    grabber.close();
+}
 
-std::shared_ptr<Settings> WebcamSource::settings() { return webcamSettings; }
+std::shared_ptr<Settings> WebcamSource::settings() {
+    return webcamSettings;
+}
 
 void WebcamSource::setup() {
     active = false;
@@ -95,7 +99,8 @@ void WebcamSource::saveFrame() {
 
     const std::string key = "sourceRaw:" + id;
     IOSurfaceTextureManager& manager = IOSurfaceTextureManager::instance();
-    if (manager.hasEntry(key)) manager.publishTexture(key, rawFrame->getId(), rawFrame->getWidth(), rawFrame->getHeight());
+    if (manager.hasEntry(key))
+        manager.publishTexture(key, rawFrame->getId(), rawFrame->getWidth(), rawFrame->getHeight());
 
     webcamSettings->crop.apply(rawFrame->getTexture(), fbo);
 }

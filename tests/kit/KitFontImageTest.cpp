@@ -12,7 +12,9 @@ namespace {
 class KitFont : public KitGlTest {};
 class KitImage : public KitGlTest {};
 
-const std::string robotoPath() { return (dataDir() / "fonts/editor/Roboto.ttf").string(); }
+const std::string robotoPath() {
+    return (dataDir() / "fonts/editor/Roboto.ttf").string();
+}
 
 // The bounding box of pixels with alpha above `threshold`; width 0 when there are none.
 struct Ink {
@@ -38,8 +40,8 @@ TEST_F(KitFont, DrawnInkLiesInsideTheBoundingBox) {
     EXPECT_GT(font.getLineHeight(), 40.0f);  // 40 points at 96 dpi are about 53 pixels
     const std::string text = "Halcyra gy\xC3\xA9";
     const ofRectangle box = font.getStringBoundingBox(text, 20, 80);
-    EXPECT_LT(box.y, 80.0f);              // ascenders above the baseline
-    EXPECT_GT(box.getBottom(), 80.0f);    // descenders of g and y below it
+    EXPECT_LT(box.y, 80.0f);            // ascenders above the baseline
+    EXPECT_GT(box.getBottom(), 80.0f);  // descenders of g and y below it
     EXPECT_GT(box.width, 150.0f);
 
     ofFbo fbo;
@@ -103,9 +105,9 @@ TEST_F(KitFont, BadFilesAndSizesLeaveTheFontUnloaded) {
 TEST(KitUtf8, DecodingSkipsBrokenBytesAndPrefixesStopBeforeACutSequence) {
     EXPECT_EQ(ofUTF8Decode("a\xC3\xA9z"), (std::vector<uint32_t>{'a', 0xE9, 'z'}));
     EXPECT_EQ(ofUTF8Decode("\xE2\x82\xAC"), (std::vector<uint32_t>{0x20AC}));
-    EXPECT_EQ(ofUTF8Decode("a\xE2\x82"), (std::vector<uint32_t>{'a'}));       // cut-off tail
-    EXPECT_EQ(ofUTF8Decode("\xC0\xAFx\xFF"), (std::vector<uint32_t>{'x'}));   // overlong and invalid
-    EXPECT_EQ(ofUTF8Decode("\xED\xA0\x80!"), (std::vector<uint32_t>{'!'}));   // surrogate
+    EXPECT_EQ(ofUTF8Decode("a\xE2\x82"), (std::vector<uint32_t>{'a'}));      // cut-off tail
+    EXPECT_EQ(ofUTF8Decode("\xC0\xAFx\xFF"), (std::vector<uint32_t>{'x'}));  // overlong and invalid
+    EXPECT_EQ(ofUTF8Decode("\xED\xA0\x80!"), (std::vector<uint32_t>{'!'}));  // surrogate
     EXPECT_EQ(ofUTF8CompletePrefix("ab"), "ab");
     EXPECT_EQ(ofUTF8CompletePrefix("a\xC3"), "a");
     EXPECT_EQ(ofUTF8CompletePrefix("a\xF0\x9F\x98"), "a");

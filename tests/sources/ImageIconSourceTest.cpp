@@ -43,21 +43,49 @@ TEST_F(ImageSourceTest, FitModesAndFlipsPlaceThePictureOnTheCanvas) {
     };
     const Case cases[] = {
         // 200 x 100 at (60, 40).
-        {"standard_centred", 0, true, false, false,
-         {{{59, 39}, black}, {{61, 41}, red}, {{258, 41}, green}, {{61, 138}, blue}, {{258, 138}, white}, {{261, 141}, black}}},
+        {"standard_centred",
+         0,
+         true,
+         false,
+         false,
+         {{{59, 39}, black},
+          {{61, 41}, red},
+          {{258, 41}, green},
+          {{61, 138}, blue},
+          {{258, 138}, white},
+          {{261, 141}, black}}},
         // Scale 1 at X 0, Y 0: top-left corner.
         {"standard_origin", 0, false, false, false, {{{1, 1}, red}, {{198, 98}, white}, {{202, 50}, black}}},
         // Stretched over 320 x 180.
         {"fill", 1, false, false, false, {{{1, 1}, red}, {{318, 1}, green}, {{1, 178}, blue}, {{318, 178}, white}}},
         // Aspect 2 > 16:9: 320 x 160 at the top, black below.
-        {"fit", 2, false, false, false,
+        {"fit",
+         2,
+         false,
+         false,
+         false,
          {{{1, 1}, red}, {{318, 1}, green}, {{1, 158}, blue}, {{318, 158}, white}, {{160, 170}, black}}},
         // 360 x 180: the right 40 pixels fall outside.
-        {"fill_aspect", 3, false, false, false, {{{1, 1}, red}, {{178, 1}, red}, {{182, 1}, green}, {{318, 178}, white}}},
+        {"fill_aspect",
+         3,
+         false,
+         false,
+         false,
+         {{{1, 1}, red}, {{178, 1}, red}, {{182, 1}, green}, {{318, 178}, white}}},
         // Fit mirrored top to bottom: bottom-left anchored, upside down.
-        {"fit_vflip", 2, false, true, false, {{{1, 178}, red}, {{1, 21}, blue}, {{318, 21}, white}, {{160, 10}, black}}},
+        {"fit_vflip",
+         2,
+         false,
+         true,
+         false,
+         {{{1, 178}, red}, {{1, 21}, blue}, {{318, 21}, white}, {{160, 10}, black}}},
         // Both flips: bottom-right anchored, turned half round.
-        {"fit_both_flips", 2, false, true, true, {{{318, 178}, red}, {{1, 178}, green}, {{318, 21}, blue}, {{1, 21}, white}}},
+        {"fit_both_flips",
+         2,
+         false,
+         true,
+         true,
+         {{{318, 178}, red}, {{1, 178}, green}, {{318, 21}, blue}, {{1, 21}, white}}},
         // An unknown mode number draws as Standard.
         {"mode_7", 7, true, false, false, {{{61, 41}, red}, {{59, 39}, black}}},
     };
@@ -142,7 +170,8 @@ TEST_F(IconSourceTest, TheLibraryListsCategoryFilesSortedByName) {
 
 TEST_F(IconSourceTest, DrawsTheChosenIconCentredAndTheMaskFillsIt) {
     setOutput(500, 500);
-    auto source = std::static_pointer_cast<IconSource>(sources->makeIconVideoSource("ignored", {0, 0}, "icon", json(0)));
+    auto source =
+        std::static_pointer_cast<IconSource>(sources->makeIconVideoSource("ignored", {0, 0}, "icon", json(0)));
     EXPECT_EQ(source->sourceName, "Icon");
     source->iconSettings->icon->setValue(static_cast<float>(iconIndex("circle.png")));
     source->setup();

@@ -35,7 +35,9 @@ protected:
     }
     void TearDown() override { ofSetElapsedTimeSource({}); }
 
-    void setOutput(int w, int h) { LayoutStateService::getService()->setResolution(static_cast<float>(w), static_cast<float>(h)); }
+    void setOutput(int w, int h) {
+        LayoutStateService::getService()->setResolution(static_cast<float>(w), static_cast<float>(h));
+    }
 
     static std::vector<uint8_t> pixels(const ofFbo& fbo) {
         std::vector<uint8_t> px;

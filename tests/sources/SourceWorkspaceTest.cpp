@@ -22,9 +22,12 @@ TEST_F(SourceWorkspaceTest, EveryKindComesBackFromAWorkspaceFileWithItsSettings)
     setCameraCaptureFactory([] { return makeTestCameraCapture({}); });
     TempDir dir;
     setenv("HALCYRA_APPDATA", dir.path().c_str(), 1);  // whatever the configuration writes stays here
-    auto add = [&](const std::shared_ptr<VideoSource>& source) { sources->addVideoSource(source, source->id, json(0)); };
+    auto add = [&](const std::shared_ptr<VideoSource>& source) {
+        sources->addVideoSource(source, source->id, json(0));
+    };
 
-    auto text = std::static_pointer_cast<TextSource>(sources->makeTextVideoSource(VideoSourceType_Text, "Title", {1, 2}, "a-text", json(0)));
+    auto text = std::static_pointer_cast<TextSource>(
+        sources->makeTextVideoSource(VideoSourceType_Text, "Title", {1, 2}, "a-text", json(0)));
     text->displayText->text = "Workspace";
     text->displayText->background->setBoolValue(true);
     text->displayText->backgroundColor->setColor(0.5f, 0, 0, 1);
@@ -37,15 +40,16 @@ TEST_F(SourceWorkspaceTest, EveryKindComesBackFromAWorkspaceFileWithItsSettings)
         sources->makeTextVideoSource(VideoSourceType_ScrollingText, "Rolled", {5, 6}, "c-rolled", json(0)));
     rolled->reverse->boolValue = true;
     add(rolled);
-    auto image = std::static_pointer_cast<ImageSource>(
-        sources->makeImageVideoSource("Picture", (dataDir() / "shaders/textures/Granite.png").string(), {7, 8}, "d-image", json(0)));
+    auto image = std::static_pointer_cast<ImageSource>(sources->makeImageVideoSource(
+        "Picture", (dataDir() / "shaders/textures/Granite.png").string(), {7, 8}, "d-image", json(0)));
     image->mode->intValue = 2;
     image->verticalFlip->boolValue = true;
     add(image);
     auto icon = std::static_pointer_cast<IconSource>(sources->makeIconVideoSource("", {9, 10}, "e-icon", json(0)));
     icon->iconSettings->icon->setValue(5);
     add(icon);
-    auto camera = std::static_pointer_cast<WebcamSource>(sources->makeWebcamVideoSource("Cam", 0, {11, 12}, "f-cam", json(0)));
+    auto camera =
+        std::static_pointer_cast<WebcamSource>(sources->makeWebcamVideoSource("Cam", 0, {11, 12}, "f-cam", json(0)));
     camera->webcamSettings->crop.scale->value = 0.5f;
     add(camera);
     sources->update();
@@ -64,7 +68,8 @@ TEST_F(SourceWorkspaceTest, EveryKindComesBackFromAWorkspaceFileWithItsSettings)
     auto loadedText = std::dynamic_pointer_cast<TextSource>(sources->videoSourceForId("a-text"));
     ASSERT_TRUE(loadedText);
     save("workspace_text", *loadedText->fbo);
-    EXPECT_TRUE(near(at(pixels(*loadedText->fbo), loadedText->fbo->getWidth(), 2, 2), {128, 0, 0, 255}, 2));  // saved background
+    EXPECT_TRUE(near(at(pixels(*loadedText->fbo), loadedText->fbo->getWidth(), 2, 2), {128, 0, 0, 255},
+                     2));  // saved background
     auto loadedIcon = std::dynamic_pointer_cast<IconSource>(sources->videoSourceForId("e-icon"));
     ASSERT_TRUE(loadedIcon);
     EXPECT_EQ(loadedIcon->iconSettings->icon->intValue, 5);

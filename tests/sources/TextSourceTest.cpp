@@ -305,10 +305,13 @@ TEST_F(TextSourceTest, EachTextKindSavesAndLoadsBack) {
 }
 
 TEST_F(TextSourceTest, WrongTypesInSavedTextAreSkippedWithALogLine) {
-    auto source = sources->makeTextVideoSource(
-        VideoSourceType_Typewriter, "Typed", {0, 0}, "bad",
-        json{{"text", 5}, {"fontSize", "huge"}, {"displayX", 0.25}, {"strokeEnabled", "yes"}, {"speed", -3},
-             {"fontSelector", {{"intValue", 500}, {"value", 500}}}});
+    auto source = sources->makeTextVideoSource(VideoSourceType_Typewriter, "Typed", {0, 0}, "bad",
+                                               json{{"text", 5},
+                                                    {"fontSize", "huge"},
+                                                    {"displayX", 0.25},
+                                                    {"strokeEnabled", "yes"},
+                                                    {"speed", -3},
+                                                    {"fontSelector", {{"intValue", 500}, {"value", 500}}}});
     auto typewriter = std::static_pointer_cast<TypewriterTextSource>(source);
     EXPECT_EQ(typewriter->displayText->text, "Sample text");
     EXPECT_EQ(typewriter->displayText->fontSize, 72);

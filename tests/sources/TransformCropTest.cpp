@@ -32,11 +32,17 @@ TEST_F(TransformCropTest, CropsPlacesAndMirrorsTheInput) {
     };
     const Rgba clear{0, 0, 0, 0};
     const Case cases[] = {
-        {"whole input, pixel size 4 x 2 at the origin", [] {},
+        {"whole input, pixel size 4 x 2 at the origin",
+         [] {},
          {{{0, 0}, colours[0]}, {{3, 1}, colours[3]}, {{10, 10}, clear}}},
-        {"right half stretched over the output", [&] { crop.minX->value = 0.5f; crop.mode->intValue = 1; },
+        {"right half stretched over the output",
+         [&] {
+             crop.minX->value = 0.5f;
+             crop.mode->intValue = 1;
+         },
          {{{2, 2}, colours[1]}, {{37, 17}, colours[3]}}},
-        {"mirrored left to right", [&] { crop.horizontalFlip->setBoolValue(true); },
+        {"mirrored left to right",
+         [&] { crop.horizontalFlip->setBoolValue(true); },
          {{{2, 2}, colours[1]}, {{2, 17}, colours[3]}}},
         {"background colour around a centred half-size picture",
          [&] {

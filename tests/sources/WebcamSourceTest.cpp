@@ -27,7 +27,8 @@ protected:
 TEST_F(WebcamSourceTest, PublishesTheTestCamerasFramesInOrder) {
     install({});
     LogCapture log;
-    auto source = std::static_pointer_cast<WebcamSource>(sources->makeWebcamVideoSource("Cam", 0, {1, 2}, "cam", json(0)));
+    auto source =
+        std::static_pointer_cast<WebcamSource>(sources->makeWebcamVideoSource("Cam", 0, {1, 2}, "cam", json(0)));
     sources->addVideoSource(source, "cam", json(0));
     EXPECT_TRUE(source->active);
     EXPECT_TRUE(log.contains("WebcamSource", "device 0 negotiated RGB @ 320x180"));
@@ -86,7 +87,8 @@ TEST_F(WebcamSourceTest, ARefusingOrMissingDeviceLeavesTheSourceInactive) {
 
 TEST_F(WebcamSourceTest, SavesAndLoadsItsDeviceAndCrop) {
     install({{"B cam", "A cam"}});
-    auto source = std::static_pointer_cast<WebcamSource>(sources->makeWebcamVideoSource("Cam", 1, {3, 4}, "cam", json(0)));
+    auto source =
+        std::static_pointer_cast<WebcamSource>(sources->makeWebcamVideoSource("Cam", 1, {3, 4}, "cam", json(0)));
     source->webcamSettings->crop.minX->value = 0.25f;
     source->webcamSettings->crop.horizontalFlip->setBoolValue(true);
     sources->addVideoSource(source, "cam", json(0));
