@@ -373,7 +373,7 @@ HLC_API FrameExchange* hlc_get_frame_exchange(const char* id);
  * Thread: engine. Fails: nothing is drawn. Frees: nothing. */
 HLC_API void hlc_tick_previews(void);
 
-/* ---- Icon and text source state -------------------------------------------------------------- */
+/* ---- Text, image, icon and webcam sources ------------------------------------------------- */
 
 /* The icon choice of an icon source (kind 3) and the icon library. */
 typedef struct HLCIconSourceState {
@@ -435,7 +435,24 @@ HLC_API void hlc_set_text_source_position(const char* sourceId, float x, float y
  * Thread: handed to the engine. Fails: nothing happens. Frees: nothing. */
 HLC_API void hlc_center_text_source(const char* sourceId);
 
-/* ---- end of icon and text source state -------------------------------------------------------- */
+/* Adds an image source showing `path` (NULL counts as ""); a NULL name counts as "Image".
+ * Recorded; does not notify. Thread: handed to the engine. Fails: NULL. Frees: free(). */
+HLC_API char* hlc_add_image_video_source(const char* name, const char* path);
+
+/* Adds an icon source showing the first icon of the library; it is named "Icon" whatever `name` is.
+ * Recorded; does not notify. Thread: handed to the engine. Fails: NULL. Frees: free(). */
+HLC_API char* hlc_add_icon_video_source(const char* name);
+
+/* Adds a text source; a NULL name counts as "Text". Recorded; notifies.
+ * Thread: handed to the engine. Fails: NULL. Frees: free(). */
+HLC_API char* hlc_add_text_video_source(const char* name);
+
+/* Adds a webcam source for capture device `deviceIndex`; a NULL name counts as "Webcam". A missing
+ * device gives an inactive source (log lines), not a failure. Recorded; does not notify.
+ * Thread: handed to the engine. Fails: NULL. Frees: free(). */
+HLC_API char* hlc_add_webcam_video_source(const char* name, int deviceIndex);
+
+/* ---- end of text, image, icon and webcam sources ------------------------------------------ */
 
 #ifdef __cplusplus
 }

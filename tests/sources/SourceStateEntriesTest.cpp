@@ -4,8 +4,10 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/api/halcyra_engine.h"
+#include "engine/graph/Command.h"
 #include "engine/library/IconLibrary.h"
 #include "engine/parameters/Parameter.h"
+#include "engine/platform/CameraCapture.h"
 #include "engine/sources/AnimatedTextSources.h"
 #include "engine/sources/IconSource.h"
 #include "tests/sources/SourceKindsFixture.h"
@@ -94,6 +96,40 @@ TEST_F(SourceStateEntriesTest, TextEntriesServePlainTextSourcesOnly) {
     auto typed = std::static_pointer_cast<TextSource>(sources->videoSourceForId("typed"));
     EXPECT_EQ(typed->displayText->text, "Sample text");
     EXPECT_EQ(typed->displayText->fontName, "Roboto");
+}
+
+TEST_F(SourceStateEntriesTest, AddEntriesMakeEachKindThroughTheCommandStack) {
+    setCameraCaptureFactory([] { return makeTestCameraCapture({}); });
+    TempDir dir;
+    std::vector<uint8_t> px(4 * 4 * 4, 200);
+    writePng(dir.path() / "grey.png", 4, 4, px);
+    const std::string image = (dir.path() / "grey.png").string();
+    struct Case {
+        char* id;
+        VideoSourceType kind;
+        const char* name;
+    };
+    const Case cases[] = {
+        {hlc_add_image_video_source(nullptr, image.c_str()), VideoSourceType_Image, "Image"},
+        {hlc_add_icon_video_source("Anything"), VideoSourceType_Icon, "Icon"},
+        {hlc_add_text_video_source(nullptr), VideoSourceType_Text, "Text"},
+        {hlc_add_webcam_video_source("Desk", 0), VideoSourceType_Webcam, "Desk"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.id, nullptr);
+        auto source = sources->videoSourceForId(c.id);
+        ASSERT_TRUE(source) << c.name;
+        EXPECT_EQ(source->type, c.kind);
+        EXPECT_EQ(source->sourceName, c.name);
+        EXPECT_TRUE(source->fbo->isAllocated()) << c.name;  // set up when added
+    }
+    EXPECT_EQ(sources->allVideoSources().size(), 4u);
+    CommandStack::instance().undo();  // the webcam goes
+    EXPECT_FALSE(sources->videoSourceForId(cases[3].id));
+    CommandStack::instance().redo();
+    EXPECT_TRUE(sources->videoSourceForId(cases[3].id));
+    for (const Case& c : cases) std::free(c.id);
+    setCameraCaptureFactory({});
 }
 
 }  // namespace
