@@ -52,6 +52,18 @@ public:
     // a "shader" member configures the generator (and registers its Parameters again).
     std::shared_ptr<VideoSource> makeShaderVideoSource(ShaderSourceType type, ofVec2f position, const std::string& id,
                                                        const nlohmann::json& config);
+    // Makes one source from its saved JSON and registers it under its "id". Missing or mistyped
+    // "videoSourceType" or "id" raise the JSON library's type error; a type this build has no
+    // source kind for makes nothing (one log line).
+    void makeVideoSourceFromJson(const nlohmann::json& source);
+    // Makes and registers the sources of a "sources" section in key order; returns the keys. A
+    // section or member that is no object raises the JSON library's type error; the sources made
+    // before it stay.
+    std::vector<std::string> loadVideoSources(const nlohmann::json& sources);
+    // A new generator source of `type` in the place of the generator source `old`: same id, same
+    // position, its connections; the old one is released. Null (nothing changed) for a source that
+    // is no generator source.
+    std::shared_ptr<VideoSource> replaceVideoSource(const std::shared_ptr<VideoSource>& old, ShaderSourceType type);
     // ---- text, image, icon and webcam sources ----
     // Each makes one source of its kind under `id` at `position`, not registered; a config object
     // is loaded into it (the text kinds load whatever `config` is, ignoring non-objects).
@@ -68,18 +80,6 @@ public:
     std::shared_ptr<VideoSource> makeWebcamVideoSource(const std::string& name, int deviceIndex, ofVec2f position,
                                                        const std::string& id, const nlohmann::json& config);
     // ---- end of text, image, icon and webcam sources ----
-    // Makes one source from its saved JSON and registers it under its "id". Missing or mistyped
-    // "videoSourceType" or "id" raise the JSON library's type error; a type this build has no
-    // source kind for makes nothing (one log line).
-    void makeVideoSourceFromJson(const nlohmann::json& source);
-    // Makes and registers the sources of a "sources" section in key order; returns the keys. A
-    // section or member that is no object raises the JSON library's type error; the sources made
-    // before it stay.
-    std::vector<std::string> loadVideoSources(const nlohmann::json& sources);
-    // A new generator source of `type` in the place of the generator source `old`: same id, same
-    // position, its connections; the old one is released. Null (nothing changed) for a source that
-    // is no generator source.
-    std::shared_ptr<VideoSource> replaceVideoSource(const std::shared_ptr<VideoSource>& old, ShaderSourceType type);
 
     // ---- Workspace ----
     // The "sources" section: every source's JSON under its id, except empty generators (type 11);
