@@ -1,33 +1,52 @@
 #version 330 core
-// Outline: strokes every contour in strokeColor. A pixel is on a stroke when one of eight taps on a ring
-// weight / 5 pixels around it differs from it by more than 2 / fineness (a larger fineness strokes
-// fainter contours); the stroke therefore runs weight / 5 pixels to each side of the contour.
+// Stroke: draws a text layer with softened edges and an optional outline around its ink.
+// The layer holds colour times coverage and the coverage as alpha (drawn with alpha blending onto
+// transparent black). The outline takes the strongest coverage within `weight` pixels, sampled at
+// `fineness` angles on two rings, and maps it through minThresh..maxThresh.
 uniform sampler2D tex;
 uniform vec2 dimensions;
-uniform float time;
+uniform vec4 backgroundColor;  // the fill colour with alpha 0: what soft edges fade towards
+uniform vec4 strokeColor;
 uniform float weight;
 uniform float fineness;
-uniform vec4 strokeColor;
+uniform float edgeSoftness;
+uniform float minThresh;
+uniform float maxThresh;
+uniform vec4 inkBox;  // optional: the ink's pixel box (left, top, right, bottom); empty means unknown
 
 in vec2 texCoordVarying;
 out vec4 fragColor;
 
-const vec2 ring[8] = vec2[8](vec2(1.0, 0.0), vec2(0.7071, 0.7071), vec2(0.0, 1.0), vec2(-0.7071, 0.7071), vec2(-1.0, 0.0),
-                             vec2(-0.7071, -0.7071), vec2(0.0, -1.0), vec2(0.7071, -0.7071));
-
 void main()
 {
-    vec2 texel = 1.0 / max(dimensions, vec2(1.0));
-    vec4 centre = texture(tex, texCoordVarying);
-    float reach = weight * 0.2;
-    float threshold = 2.0 / max(fineness, 1.0);
-    float difference = 0.0;
-    if (reach > 0.0) {
-        for (int i = 0; i < 8; ++i) {
-            vec4 other = texture(tex, clamp(texCoordVarying + ring[i] * reach * texel, 0.0, 1.0));
-            difference = max(difference, length(other - centre) * 0.5);
+    vec4 layer = texture(tex, texCoordVarying);
+    vec3 fill = layer.a > 0.0 ? layer.rgb / layer.a : backgroundColor.rgb;
+    float soft = clamp(edgeSoftness, 0.0, 2.0) * 0.25;
+    float fillAlpha = soft > 0.0 ? smoothstep(0.5 - soft, 0.5 + soft, layer.a) : step(0.5, layer.a);
+    // Keep thin antialiased strokes of the glyphs from vanishing entirely.
+    fillAlpha = max(fillAlpha, layer.a * 0.5);
+
+    float ring = 0.0;
+    // About one sample per pixel of the ring's circumference, at most `fineness`.
+    int steps = int(clamp(ceil(6.2831853 * weight), 4.0, clamp(fineness, 4.0, 64.0)));
+    vec2 pixel = texCoordVarying * dimensions;
+    bool nearInk = inkBox.z <= inkBox.x ||
+                   (pixel.x > inkBox.x - weight - 1.0 && pixel.x < inkBox.z + weight + 1.0 &&
+                    pixel.y > inkBox.y - weight - 1.0 && pixel.y < inkBox.w + weight + 1.0);
+    if (weight > 0.0 && strokeColor.a > 0.0 && nearInk && layer.a < 0.999) {
+        vec2 texel = 1.0 / max(dimensions, vec2(1.0));
+        for (int i = 0; i < steps; ++i) {
+            float angle = 6.2831853 * float(i) / float(steps);
+            vec2 direction = vec2(cos(angle), sin(angle)) * texel;
+            ring = max(ring, texture(tex, texCoordVarying + direction * weight).a);
+            ring = max(ring, texture(tex, texCoordVarying + direction * weight * 0.5).a);
         }
     }
-    float stroke = smoothstep(threshold, threshold * 2.0, difference);
-    fragColor = vec4(mix(centre.rgb, strokeColor.rgb, stroke), max(centre.a, stroke));
+    float lo = min(minThresh, maxThresh);
+    float hi = max(max(minThresh, maxThresh), lo + 0.001);
+    float strokeAlpha = smoothstep(lo, hi, ring) * strokeColor.a;
+
+    vec3 colour = mix(strokeColor.rgb, fill, fillAlpha);
+    float alpha = fillAlpha + strokeAlpha * (1.0 - fillAlpha);
+    fragColor = vec4(colour, alpha);
 }

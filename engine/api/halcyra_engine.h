@@ -761,6 +761,87 @@ HLC_API HLCFileSourceState hlc_get_file_source_state(const char* sourceId);
  * Thread: engine. Fails: nothing is drawn. Frees: nothing. */
 HLC_API void hlc_tick_previews(void);
 
+/* ---- Text, image, icon and webcam sources ------------------------------------------------- */
+
+/* The icon choice of an icon source (kind 3) and the icon library. */
+typedef struct HLCIconSourceState {
+    int valid;                    /* 1 when the id named an icon source */
+    int iconIndex;                /* the selected icon */
+    int iconCount;                /* icons in the library */
+    char** iconNames;             /* file name of each icon, in library order; NULL with no icons */
+    char** iconPaths;             /* absolute path of each icon image */
+    char** iconCategories;        /* the icon's folder under "images" */
+} HLCIconSourceState;
+
+/* The state of a text source (kind 5 only; typewriter and scrolling texts give the zero record). */
+typedef struct HLCTextSourceState {
+    char* text;                   /* the displayed text */
+    int fontSize;                 /* points, as requested (72 for a new source) */
+    int valid;                    /* 1 when the id named a text source */
+    float x;                      /* "X": left origin as a fraction of the frame width */
+    float y;                      /* "Y": baseline as a fraction of the frame height */
+    int fontIndex;                /* the selected editor font */
+    int fontCount;                /* editor fonts */
+    char** fontNames;             /* name of each editor font, in library order; NULL with none */
+} HLCTextSourceState;
+
+/* The icon source's choice and the library's icons.
+ * Thread: handed to the engine. Fails: the zero record (NULL id, unknown id, other kind).
+ * Frees: hlc_free_icon_source_state(&record). */
+HLC_API HLCIconSourceState hlc_get_icon_source_state(const char* sourceId);
+
+/* Frees the record's strings and arrays (not the record) and zeroes them; a zero record is fine.
+ * Thread: any. Fails: nothing happens for NULL. Frees: nothing. */
+HLC_API void hlc_free_icon_source_state(HLCIconSourceState* state);
+
+/* Shows icon `index` (0 to the icon count - 1) in the icon source; other indexes change nothing.
+ * Not recorded. Thread: handed to the engine. Fails: nothing happens. Frees: nothing. */
+HLC_API void hlc_set_icon_source_icon(const char* sourceId, int index);
+
+/* The text source's text, size, position and font choice, and the editor font names.
+ * Thread: handed to the engine. Fails: the zero record. Frees: free() the text, each font name and
+ * the fontNames array. */
+HLC_API HLCTextSourceState hlc_get_text_source_state(const char* sourceId);
+
+/* Replaces the text (the empty text too). Not recorded.
+ * Thread: handed to the engine. Fails: nothing happens for NULL arguments or another kind. Frees: nothing. */
+HLC_API void hlc_set_text_source_text(const char* sourceId, const char* text);
+
+/* The requested size in points; the source loads its font clamped to 8..400.
+ * Thread: handed to the engine. Fails: nothing happens. Frees: nothing. */
+HLC_API void hlc_set_text_source_font_size(const char* sourceId, int fontSize);
+
+/* Chooses editor font `index` (0 to the font count - 1); other indexes change nothing.
+ * Thread: handed to the engine. Fails: nothing happens. Frees: nothing. */
+HLC_API void hlc_set_text_source_font_index(const char* sourceId, int index);
+
+/* Sets "X" and "Y" (their mirrors untouched).
+ * Thread: handed to the engine. Fails: nothing happens. Frees: nothing. */
+HLC_API void hlc_set_text_source_position(const char* sourceId, float x, float y);
+
+/* Centres the text's box in the frame by rewriting "X" and "Y"; needs a drawn frame and a font.
+ * Thread: handed to the engine. Fails: nothing happens. Frees: nothing. */
+HLC_API void hlc_center_text_source(const char* sourceId);
+
+/* Adds an image source showing `path` (NULL counts as ""); a NULL name counts as "Image".
+ * Recorded; does not notify. Thread: handed to the engine. Fails: NULL. Frees: free(). */
+HLC_API char* hlc_add_image_video_source(const char* name, const char* path);
+
+/* Adds an icon source showing the first icon of the library; it is named "Icon" whatever `name` is.
+ * Recorded; does not notify. Thread: handed to the engine. Fails: NULL. Frees: free(). */
+HLC_API char* hlc_add_icon_video_source(const char* name);
+
+/* Adds a text source; a NULL name counts as "Text". Recorded; notifies.
+ * Thread: handed to the engine. Fails: NULL. Frees: free(). */
+HLC_API char* hlc_add_text_video_source(const char* name);
+
+/* Adds a webcam source for capture device `deviceIndex`; a NULL name counts as "Webcam". A missing
+ * device gives an inactive source (log lines), not a failure. Recorded; does not notify.
+ * Thread: handed to the engine. Fails: NULL. Frees: free(). */
+HLC_API char* hlc_add_webcam_video_source(const char* name, int deviceIndex);
+
+/* ---- end of text, image, icon and webcam sources ------------------------------------------ */
+
 #ifdef __cplusplus
 }
 #endif

@@ -138,3 +138,11 @@ void CommandStack::removeConnection(const std::shared_ptr<Connection>& connectio
 void CommandStack::copy(const std::vector<std::shared_ptr<Connectable>>& nodes) {
     execute(std::make_shared<CopyCommand>(nodes));
 }
+
+std::shared_ptr<VideoSource> CommandStack::addInputVideoSource(int32_t kind, const std::string& name,
+                                                              const std::string& path, int32_t deviceIndex) {
+    auto command = std::make_shared<AddInputVideoSourceCommand>(kind, name, path, deviceIndex);
+    command->execute();
+    if (command->source) record(command);
+    return command->source;
+}

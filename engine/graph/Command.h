@@ -84,6 +84,10 @@ public:
     void removeVideoSource(const std::shared_ptr<VideoSource>& source);
     void removeConnection(const std::shared_ptr<Connection>& connection);
     void copy(const std::vector<std::shared_ptr<Connectable>>& nodes);
+    // An image, icon, text or webcam source (`kind` a VideoSourceType); null (nothing recorded)
+    // for any other kind.
+    std::shared_ptr<VideoSource> addInputVideoSource(int32_t kind, const std::string& name, const std::string& path,
+                                                     int32_t deviceIndex);
 
     // Engine thread only.
     std::deque<std::shared_ptr<Command>> undoStack;  // oldest at the front

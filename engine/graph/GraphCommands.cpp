@@ -196,3 +196,43 @@ void ClearGraphCommand::undo() {
 }
 
 void CopyCommand::execute() { CommandStack::instance().clipboardNodes = nodes; }
+
+// ---- text, image, icon and webcam sources ----
+
+void AddInputVideoSourceCommand::execute() {
+    VideoSourceService* sources = VideoSourceService::getService();
+    const bool firstTime = !source;
+    if (firstTime) {
+        const std::string id = generateId();
+        const ofVec2f origin(0.0f, 0.0f);
+        switch (kind) {
+            case VideoSourceType_Image:
+                source = sources->makeImageVideoSource(name, path, origin, id, nullptr);
+                break;
+            case VideoSourceType_Icon:
+                source = sources->makeIconVideoSource(name, origin, id, nullptr);
+                break;
+            case VideoSourceType_Text:
+            case VideoSourceType_Typewriter:
+            case VideoSourceType_ScrollingText:
+                source = sources->makeTextVideoSource(static_cast<VideoSourceType>(kind), name, origin, id, nullptr);
+                break;
+            case VideoSourceType_Webcam:
+                source = sources->makeWebcamVideoSource(name, deviceIndex, origin, id, nullptr);
+                break;
+            default:
+                return;
+        }
+    }
+    if (!source) return;
+    sources->addVideoSource(source, source->id, nullptr);
+    if (!firstTime) registration.restore(*source);
+}
+
+void AddInputVideoSourceCommand::undo() {
+    if (!source) return;
+    registration.capture(*source);
+    VideoSourceService::getService()->removeVideoSource(source->id);
+}
+
+// ---- end of text, image, icon and webcam sources ----

@@ -144,3 +144,22 @@ public:
 
     const std::vector<std::shared_ptr<Connectable>> nodes;
 };
+
+// ---- text, image, icon and webcam sources ----
+// An image, icon, text (plain, typewriter, scrolling) or webcam source at the origin of the graph
+// view; its id is made by the first execute. `path` serves the image, `deviceIndex` the webcam.
+class AddInputVideoSourceCommand : public Command {
+public:
+    AddInputVideoSourceCommand(int32_t kind, std::string name, std::string path, int32_t deviceIndex)
+        : kind(kind), name(std::move(name)), path(std::move(path)), deviceIndex(deviceIndex) {}
+    void execute() override;
+    void undo() override;
+
+    const int32_t kind;  // a VideoSourceType
+    const std::string name;
+    const std::string path;
+    const int32_t deviceIndex;
+    std::shared_ptr<VideoSource> source;  // made by the first execute; null for another kind
+    NodeRegistration registration;
+};
+// ---- end of text, image, icon and webcam sources ----

@@ -499,3 +499,19 @@ ofMesh* scratchMesh() {
 }
 
 }  // namespace kit::detail
+
+void ofEnableSmoothing() {
+    if (ofHasCurrentContext()) glEnable(GL_LINE_SMOOTH);
+}
+
+void ofDisableSmoothing() {
+    if (ofHasCurrentContext()) glDisable(GL_LINE_SMOOTH);
+}
+
+void ofEnableAntiAliasing() {
+    if (ofHasCurrentContext()) glEnable(GL_MULTISAMPLE);
+}
+
+void ofDisableAntiAliasing() {
+    if (ofHasCurrentContext()) glDisable(GL_MULTISAMPLE);
+}

@@ -80,6 +80,11 @@ void ofEnableBlendMode(ofBlendMode mode);
 void ofDisableBlendMode();
 void ofEnableAlphaBlending();
 void ofDisableAlphaBlending();
+// Line smoothing (GL_LINE_SMOOTH) and multisampled drawing (GL_MULTISAMPLE) of the current context.
+void ofEnableSmoothing();
+void ofDisableSmoothing();
+void ofEnableAntiAliasing();
+void ofDisableAntiAliasing();
 const ofStyle& ofGetStyle();
 void ofSetStyle(const ofStyle& style);
 void ofPushStyle();

@@ -81,7 +81,9 @@ void ofImage::clear() {
     texture.clear();
 }
 
-void ofImage::draw(float x, float y) const { draw(x, y, static_cast<float>(width), static_cast<float>(height)); }
+void ofImage::draw(float x, float y) const {
+    draw(x, y, static_cast<float>(width), static_cast<float>(height));
+}
 
 void ofImage::draw(float x, float y, float w, float h) const {
     if (texture.isAllocated()) texture.draw(x, y, w, h);

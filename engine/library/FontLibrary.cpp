@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "engine/kit/ofLog.h"
 #include "engine/kit/ofUtils.h"
 
 FontLibrary& FontLibrary::instance() {
@@ -12,10 +13,24 @@ FontLibrary& FontLibrary::instance() {
 
 void FontLibrary::loadEditorFonts() {
     fonts.clear();
+    names.clear();
     ofDirectory folder("fonts/editor");
-    folder.allowExt("ttf");
-    folder.allowExt("otf");
     folder.listDir();
-    for (const auto& path : folder.getFiles()) fonts.emplace_back(path.stem().string(), path.string());
-    std::sort(fonts.begin(), fonts.end());
+    std::error_code error;
+    for (const auto& path : folder.getFiles()) {
+        if (!std::filesystem::is_regular_file(path, error)) continue;
+        const std::string file = path.filename().string();
+        const auto dot = file.rfind('.');
+        fonts.emplace_back(dot == std::string::npos ? file : file.substr(0, dot),
+                           std::filesystem::absolute(path, error).string());
+    }
+    std::stable_sort(fonts.begin(), fonts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [name, path] : fonts) names.push_back(name);
+    if (fonts.empty()) ofLogWarning("FontLibrary") << "no editor fonts in \"" << ofToDataPath("fonts/editor") << "\"";
+}
+
+std::string FontLibrary::editorFontPath(const std::string& name) const {
+    for (const auto& [fontName, path] : fonts)
+        if (fontName == name) return path;
+    return {};
 }

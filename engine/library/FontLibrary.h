@@ -1,5 +1,9 @@
 #pragma once
-// The editor fonts of the data folder's "fonts/editor" as (name, path) pairs sorted by name.
+// The editor fonts of the data folder's "fonts/editor" as (name, path) pairs sorted by name; text
+// sources and text effects choose their fonts from this list by index or by name.
+//
+// Threads: filled during engine start-up on the starting thread, before the engine thread runs;
+// only read afterwards.
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,11 +12,17 @@ class FontLibrary {
 public:
     static FontLibrary& instance();
 
-    // Rereads the folder; a missing folder gives an empty list.
+    // Lists the folder again: every file is a font, named by its file name up to its last "."
+    // ("Mono.Bold.ttf" gives "Mono.Bold"), with its absolute path. A missing folder gives an empty
+    // list. The list is replaced, so an engine started twice does not list its fonts twice.
     void loadEditorFonts();
     const std::vector<std::pair<std::string, std::string>>& editorFonts() const { return fonts; }
+    const std::vector<std::string>& editorFontNames() const { return names; }
+    // The path of the font with exactly that name (letter case counts), else an empty text.
+    std::string editorFontPath(const std::string& name) const;
 
 private:
     FontLibrary() = default;
     std::vector<std::pair<std::string, std::string>> fonts;
+    std::vector<std::string> names;
 };

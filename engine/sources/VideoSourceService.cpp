@@ -15,6 +15,13 @@
 #include "engine/sources/FeedbackSourceService.h"
 #include "engine/sources/ShaderSource.h"
 #include "engine/sources/VideoSourceSettings.h"
+// text, image, icon and webcam sources
+#include "engine/sources/AnimatedTextSources.h"
+#include "engine/sources/IconSource.h"
+#include "engine/sources/ImageSource.h"
+#include "engine/sources/TextSource.h"
+#include "engine/parameters/Parameter.h"
+#include "engine/sources/WebcamSource.h"
 
 VideoSourceService* VideoSourceService::getService() {
     return serviceInstance<VideoSourceService>([](VideoSourceService& service) { service.setup(); });
@@ -138,7 +145,62 @@ float coordinate(const nlohmann::json& source, const char* key) {
     auto found = source.find(key);
     return found != source.end() && found->is_number() ? found->get<float>() : 0.0f;
 }
+
+// "sourceName", or "New Source" when it is missing; a non-string raises the JSON library's type error.
+std::string nameOf(const nlohmann::json& source) {
+    auto found = source.find("sourceName");
+    return found == source.end() ? std::string("New Source") : found->get<std::string>();
+}
 }  // namespace
+
+// ---- text, image, icon and webcam sources ----
+
+std::shared_ptr<VideoSource> VideoSourceService::makeImageVideoSource(const std::string& name, const std::string& path,
+                                                                      ofVec2f position, const std::string& id,
+                                                                      const nlohmann::json& config) {
+    auto source = std::make_shared<ImageSource>(id, name, path);
+    if (config.is_object()) source->load(config);
+    source->position = position;
+    return source;
+}
+
+std::shared_ptr<VideoSource> VideoSourceService::makeIconVideoSource(const std::string& name, ofVec2f position,
+                                                                     const std::string& id,
+                                                                     const nlohmann::json& config) {
+    (void)name;  // icon sources are always named "Icon"
+    auto source = std::make_shared<IconSource>(id, "Icon");
+    if (config.is_object()) source->load(config);
+    source->position = position;
+    return source;
+}
+
+std::shared_ptr<VideoSource> VideoSourceService::makeTextVideoSource(VideoSourceType kind, const std::string& name,
+                                                                     ofVec2f position, const std::string& id,
+                                                                     const nlohmann::json& config) {
+    auto text = std::make_shared<DisplayText>();
+    std::shared_ptr<TextSource> source;
+    if (kind == VideoSourceType_Typewriter)
+        source = std::make_shared<TypewriterTextSource>(id, name, text);
+    else if (kind == VideoSourceType_ScrollingText)
+        source = std::make_shared<ScrollingTextSource>(id, name, text);
+    else
+        source = std::make_shared<TextSource>(id, name, text);
+    source->load(config);
+    source->position = position;
+    return source;
+}
+
+std::shared_ptr<VideoSource> VideoSourceService::makeWebcamVideoSource(const std::string& name, int deviceIndex,
+                                                                       ofVec2f position, const std::string& id,
+                                                                       const nlohmann::json& config) {
+    auto source = std::make_shared<WebcamSource>(id, name);
+    source->position = position;
+    source->webcamSettings->device->setIntValue(deviceIndex);
+    if (config.is_object()) source->load(config);
+    return source;
+}
+
+// ---- end of text, image, icon and webcam sources ----
 
 std::shared_ptr<VideoSource> VideoSourceService::makeShaderVideoSource(ShaderSourceType type, ofVec2f position,
                                                                        const std::string& id,
@@ -183,12 +245,22 @@ void VideoSourceService::makeVideoSourceFromJson(const nlohmann::json& source) {
             made = makeFileVideoSource(name, member(source, "path").get<std::string>(), position, id, source);
             break;
         }
+        // ---- text, image, icon and webcam sources ----
         case VideoSourceType_Webcam:
+            made = makeWebcamVideoSource(nameOf(source), 0, position, id, source);
+            break;
         case VideoSourceType_Image:
+            made = makeImageVideoSource(nameOf(source), member(source, "path").get<std::string>(), position, id, source);
+            break;
         case VideoSourceType_Icon:
+            made = makeIconVideoSource(nameOf(source), position, id, source);
+            break;
         case VideoSourceType_Text:
         case VideoSourceType_Typewriter:
         case VideoSourceType_ScrollingText:
+            made = makeTextVideoSource(static_cast<VideoSourceType>(type), nameOf(source), position, id, source);
+            break;
+        // ---- end of text, image, icon and webcam sources ----
         case VideoSourceType_Library:
             logMessage("VideoSource %s of type %d is not available in this build", id.c_str(), type);
             return;

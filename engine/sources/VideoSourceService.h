@@ -69,6 +69,22 @@ public:
     // position, its connections; the old one is released. Null (nothing changed) for a source that
     // is no generator source.
     std::shared_ptr<VideoSource> replaceVideoSource(const std::shared_ptr<VideoSource>& old, ShaderSourceType type);
+    // ---- text, image, icon and webcam sources ----
+    // Each makes one source of its kind under `id` at `position`, not registered; a config object
+    // is loaded into it (the text kinds load whatever `config` is, ignoring non-objects).
+    std::shared_ptr<VideoSource> makeImageVideoSource(const std::string& name, const std::string& path,
+                                                      ofVec2f position, const std::string& id,
+                                                      const nlohmann::json& config);
+    // Always named "Icon".
+    std::shared_ptr<VideoSource> makeIconVideoSource(const std::string& name, ofVec2f position, const std::string& id,
+                                                     const nlohmann::json& config);
+    // `kind` is VideoSourceType_Text, _Typewriter or _ScrollingText; each gets a fresh DisplayText.
+    std::shared_ptr<VideoSource> makeTextVideoSource(VideoSourceType kind, const std::string& name, ofVec2f position,
+                                                     const std::string& id, const nlohmann::json& config);
+    // The device index goes into the "Device" Parameter before `config` is loaded.
+    std::shared_ptr<VideoSource> makeWebcamVideoSource(const std::string& name, int deviceIndex, ofVec2f position,
+                                                       const std::string& id, const nlohmann::json& config);
+    // ---- end of text, image, icon and webcam sources ----
 
     // ---- Workspace ----
     // The "sources" section: every source's JSON under its id, except empty generators (type 11);

@@ -47,7 +47,8 @@ TEST_F(TextureLibraryTest, ShippedTexturesLoadUnderTheirNamesWithOrWithoutExtens
         for (int x : {0, 130, original.getWidth() - 1}) {
             const size_t i = (static_cast<size_t>(y) * original.getWidth() + x) * 4;
             const auto& src = original.getPixels();
-            ASSERT_TRUE(pixelNear(pixelAt(px, original.getWidth(), x, y), {src[i], src[i + 1], src[i + 2], src[i + 3]}, 1))
+            ASSERT_TRUE(
+                pixelNear(pixelAt(px, original.getWidth(), x, y), {src[i], src[i + 1], src[i + 2], src[i + 3]}, 1))
                 << x << "," << y;
         }
 }
@@ -69,7 +70,8 @@ TEST_F(TextureLibraryTest, NamesDropFourCharactersAndBrokenFilesAreLeftOut) {
     EXPECT_EQ(names, (std::vector<std::string>{"Dup", "Dup", "Granite", "Moss."}));
     EXPECT_TRUE(log.contains("TextureLibrary", "notes.txt"));
     ASSERT_TRUE(library.textureNamed("Granite"));
-    EXPECT_TRUE(pixelNear(pixelAt(readBack(library.textureNamed("Granite")->frameBuffer), 4, 3, 1), {200, 10, 10, 255}));
+    EXPECT_TRUE(
+        pixelNear(pixelAt(readBack(library.textureNamed("Granite")->frameBuffer), 4, 3, 1), {200, 10, 10, 255}));
     EXPECT_EQ(library.textureNamed("Moss."), library.textureNamed("Moss.jpeg"));
     EXPECT_EQ(library.textureNamed("Dup")->path, (folder / "Dup.png").string());  // the listing's first
     EXPECT_FALSE(library.textureNamed(""));

@@ -15,7 +15,7 @@ OutlineSettings::OutlineSettings(std::string shaderId, nlohmann::json json)
 }
 
 OutlineShader::OutlineShader(OutlineSettings* settings)
-    : FilterShader(settings, {.programPath = "shaders/Stroke"}), typedSettings(settings) {}
+    : FilterShader(settings, {.programPath = "shaders/Outline"}), typedSettings(settings) {}
 
 void OutlineShader::setUniforms(const ofFbo& input) {
     (void)input;

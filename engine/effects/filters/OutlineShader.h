@@ -1,6 +1,6 @@
 #pragma once
 // Outline (ShaderType 102): strokes the picture's contours in "Color", "Weight" / 5 pixels thick;
-// "Fineness" sets how faint a contour is still stroked. Program "shaders/Stroke"; the colour goes as
+// "Fineness" sets how faint a contour is still stroked. Program "shaders/Outline" (the text sources own "shaders/Stroke"); the colour goes as
 // an opaque vec4 "strokeColor".
 #include <memory>
 #include <nlohmann/json_fwd.hpp>

@@ -720,7 +720,7 @@ TEST_F(FilterTableTest, UniformProbes) {
         isNear(probe(61, "Canny", "uniform vec4 backgroundColor; uniform vec4 edgeColor; uniform float maxThresh;",
                      "vec4(backgroundColor.a, edgeColor.g, maxThresh, 1.0)"),
                {255, 255, 153, 255}));
-    EXPECT_TRUE(isNear(probe(102, "Stroke", "uniform vec4 strokeColor;", "strokeColor",
+    EXPECT_TRUE(isNear(probe(102, "Outline", "uniform vec4 strokeColor;", "strokeColor",
                              R"({"osc": {}, "param": {"Color": {"r": 0.2, "g": 0.4, "b": 0.6, "a": 0.0}}})"),
                        {51, 102, 153, 255}));
     EXPECT_TRUE(isNear(

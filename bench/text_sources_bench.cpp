@@ -1,0 +1,59 @@
+// Cost of the text sources at 1280 x 720: one frame of plain text (multisampled layer and the Stroke
+// program, outline off and on), and one font reload at 72 and at 400 points (what the settling
+// time of a dragged size slider avoids doing every frame).
+#include <benchmark/benchmark.h>
+
+#include "engine/core/LayoutStateService.h"
+#include "engine/kit/ofAppGLFWWindow.h"
+#include "engine/kit/ofFbo.h"
+#include "engine/kit/ofUtils.h"
+#include "engine/library/FontLibrary.h"
+#include "engine/parameters/Parameter.h"
+#include "engine/sources/TextSource.h"
+
+namespace {
+
+std::shared_ptr<ofAppBaseWindow> openGl() {
+    ofGLFWWindowSettings settings;
+    settings.setGLVersion(3, 3);
+    auto window = ofCreateWindow(settings);
+    ofSetDataPathRoot(HALCYRA_DATA_DIR);
+    FontLibrary::instance().loadEditorFonts();
+    LayoutStateService::getService()->setResolution(1280, 720);
+    return window;
+}
+
+void BM_TextFrame(benchmark::State& state) {
+    auto window = openGl();
+    if (!window) {
+        state.SkipWithError("no OpenGL display");
+        return;
+    }
+    auto source = std::make_shared<TextSource>("bench", "Text", std::make_shared<DisplayText>());
+    source->displayText->text = "Halcyra live text 123";
+    source->displayText->stroke->setBoolValue(state.range(0) != 0);
+    source->setup();
+    for (auto _ : state) {
+        source->saveFrame();
+        glFinish();
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TextFrame)->Arg(0)->Arg(1)->ArgName("stroke")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FontReload(benchmark::State& state) {
+    auto window = openGl();
+    if (!window) {
+        state.SkipWithError("no OpenGL display");
+        return;
+    }
+    const std::string path = FontLibrary::instance().editorFontPath("Roboto");
+    ofTrueTypeFont font;
+    for (auto _ : state) {
+        font.load(path, static_cast<int>(state.range(0)));
+        font.getStringBoundingBox("Halcyra live text 123", 0, 0);  // rasterises the glyphs shown
+    }
+}
+BENCHMARK(BM_FontReload)->Arg(72)->Arg(400)->ArgName("points")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

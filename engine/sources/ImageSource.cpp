@@ -1,0 +1,130 @@
+#include "engine/sources/ImageSource.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/LayoutStateService.h"
+#include "engine/core/Logging.h"
+#include "engine/kit/ofFbo.h"
+#include "engine/kit/ofGraphics.h"
+#include "engine/parameters/JsonMember.h"
+#include "engine/parameters/Parameter.h"
+#include "engine/sources/SourceJson.h"
+#include "engine/sources/VideoSourceSettings.h"
+
+namespace {
+constexpr const char* kind = "ImageSource";
+}
+
+ImageSource::ImageSource(std::string id, std::string name, std::string path)
+    : VideoSource(std::move(id), std::move(name), VideoSourceType_Image),
+      path(std::move(path)),
+      mode(std::make_shared<Parameter>("Mode", 0.0f, ParameterType_Int)),
+      scale(std::make_shared<Parameter>("Scale", 1.0f, 0.0f, 5.0f, ParameterType_Float)),
+      translateX(std::make_shared<Parameter>("X", 0.0f, 0.0f, 1.0f, ParameterType_Float)),
+      translateY(std::make_shared<Parameter>("Y", 0.0f, 0.0f, 1.0f, ParameterType_Float)),
+      center(std::make_shared<Parameter>("Center", 0.0f, 0.0f, 1.0f, ParameterType_Bool)),
+      verticalFlip(std::make_shared<Parameter>("Vertical Flip", 0.0f, 0.0f, 1.0f, ParameterType_Bool)),
+      horizontalFlip(std::make_shared<Parameter>("Horizontal Flip", 0.0f, 0.0f, 1.0f, ParameterType_Bool)) {
+    mode->options = {"Standard", "Fill", "Fit", "Fill + Aspect"};
+    lifetime.track("ImageSource");
+}
+
+ImageSource::~ImageSource() {
+    image.clear();
+}
+
+void ImageSource::setup() {
+    // A file that cannot be read leaves the picture empty (the kit logs why): the frame is black.
+    image.load(path);
+    const LayoutStateService* layout = LayoutStateService::getService();
+    fbo->allocate(static_cast<int>(layout->outputWidth), static_cast<int>(layout->outputHeight), GL_RGBA, 0);
+    saveFrame();
+}
+
+ofRectangle ImageSource::pictureRect(float W, float H) const {
+    const float w0 = static_cast<float>(image.getWidth()), h0 = static_cast<float>(image.getHeight());
+    if (w0 <= 0 || h0 <= 0 || W <= 0 || H <= 0) return {};
+    const float a = w0 / h0, A = W / H;
+    switch (mode->intValue) {
+        case ImageFitMode_Fill:
+            return {0, 0, W, H};
+        case ImageFitMode_Fit:
+            return a <= A ? ofRectangle{0, 0, a * H, H} : ofRectangle{0, 0, W, W / a};
+        case ImageFitMode_FillAspect:
+            return a <= A ? ofRectangle{0, 0, W, W / a} : ofRectangle{0, 0, a * H, H};
+        default: {
+            const float w = scale->value * w0, h = scale->value * h0;
+            if (center->boolValue) return {(W - w) / 2, (H - h) / 2, w, h};
+            return {translateX->value * W, translateY->value * H, w, h};
+        }
+    }
+}
+
+void ImageSource::saveFrame() {
+    const LayoutStateService* layout = LayoutStateService::getService();
+    if (fbo->getWidth() != static_cast<int>(layout->outputWidth) ||
+        fbo->getHeight() != static_cast<int>(layout->outputHeight)) {
+        setup();
+        return;
+    }
+    if (!fbo->isAllocated()) return;
+    const float W = static_cast<float>(fbo->getWidth()), H = static_cast<float>(fbo->getHeight());
+    fbo->begin();
+    ofClear(0, 0, 0, 255);
+    const ofRectangle rect = pictureRect(W, H);
+    ofPushMatrix();
+    if (verticalFlip->boolValue) {
+        ofTranslate(0, H, 0);
+        ofScale(1, -1, 1);
+    }
+    if (horizontalFlip->boolValue) {
+        ofTranslate(W, 0, 0);
+        ofScale(-1, 1, 1);
+    }
+    ofSetColor(255);
+    image.draw(rect.x, rect.y, rect.width, rect.height);
+    ofPopMatrix();
+    fbo->end();
+}
+
+nlohmann::json ImageSource::serialize() {
+    return {
+        {"path", path},
+        {"id", id},
+        {"sourceName", sourceName},
+        {"videoSourceType", static_cast<int>(VideoSourceType_Image)},
+        {"settings", videoSourceSettings ? videoSourceSettings->serialize() : nlohmann::json()},
+        {"mode", mode->intValue},
+        {"scale", scale->value},
+        {"translateX", translateX->value},
+        {"translateY", translateY->value},
+        {"center", center->boolValue},
+        {"verticalFlip", verticalFlip->boolValue},
+        {"horizontalFlip", horizontalFlip->boolValue},
+        {"x", position.x},
+        {"y", position.y},
+    };
+}
+
+void ImageSource::load(const nlohmann::json& json) {
+    if (!json.is_object()) {
+        logMessage("Error hydrating ImageSource from json");
+        return;
+    }
+    path = jsonMember(json, "path").get<std::string>();
+    // The id is fixed at construction and is the key the service registered the source under; a
+    // differing saved id is the factory's to resolve, so it is only checked here.
+    if (const std::string savedId = jsonMember(json, "id").get<std::string>(); savedId != id)
+        logMessage("ImageSource %s: saved id %s differs; kept %s", id.c_str(), savedId.c_str(), id.c_str());
+    sourceName = jsonMember(json, "sourceName").get<std::string>();
+    if (auto found = json.find("settings"); found != json.end() && videoSourceSettings)
+        videoSourceSettings->load(*found);
+    int32_t modeNumber = 0;
+    if (sourcejson::readInt(json, "mode", modeNumber, kind)) mode->intValue = modeNumber;
+    sourcejson::readNumber(json, "scale", scale->value, kind);
+    sourcejson::readNumber(json, "translateX", translateX->value, kind);
+    sourcejson::readNumber(json, "translateY", translateY->value, kind);
+    sourcejson::readBool(json, "center", center->boolValue, kind);
+    sourcejson::readBool(json, "verticalFlip", verticalFlip->boolValue, kind);
+    sourcejson::readBool(json, "horizontalFlip", horizontalFlip->boolValue, kind);
+}

@@ -1,0 +1,279 @@
+#include "engine/sources/TextSource.h"
+
+#include <cmath>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/LayoutStateService.h"
+#include "engine/kit/ofGraphics.h"
+#include "engine/kit/ofUtils.h"
+#include "engine/library/FontLibrary.h"
+#include "engine/parameters/Parameter.h"
+#include "engine/sources/SourceJson.h"
+#include "engine/sources/VideoSourceSettings.h"
+
+namespace {
+
+constexpr const char* kind = "TextSource";
+
+int outputWidth() {
+    return static_cast<int>(LayoutStateService::getService()->outputWidth);
+}
+int outputHeight() {
+    return static_cast<int>(LayoutStateService::getService()->outputHeight);
+}
+
+ofFloatColor colorOf(const Parameter& p) {
+    return {(*p.color)[0], (*p.color)[1], (*p.color)[2], (*p.color)[3]};
+}
+
+void setBoolParameter(Parameter& p, bool on) {
+    p.boolValue = on;
+    p.intValue = on ? 1 : 0;
+    p.value = on ? 1.0f : 0.0f;
+}
+
+void loadParameter(const nlohmann::json& json, const char* key, Parameter& p) {
+    if (auto found = json.find(key); found != json.end()) p.load(*found);
+}
+
+}  // namespace
+
+TextSource::TextSource(std::string id, std::string name, std::shared_ptr<DisplayText> text)
+    : TextSource(std::move(id), std::move(name), std::move(text), VideoSourceType_Text) {}
+
+TextSource::TextSource(std::string id, std::string name, std::shared_ptr<DisplayText> text, VideoSourceType kind)
+    : VideoSource(std::move(id), std::move(name), kind),
+      displayText(text ? std::move(text) : std::make_shared<DisplayText>()),
+      editorView(displayText) {
+    lifetime.track("TextSource");
+}
+
+TextSource::~TextSource() = default;
+
+std::shared_ptr<Settings> TextSource::settings() {
+    return displayText;
+}
+
+void TextSource::allocateFrames(int width, int height) {
+    ofFboSettings s;
+    s.width = std::max(1, width);
+    s.height = std::max(1, height);
+    s.internalformat = GL_RGBA;
+    s.numSamples = std::max(4, static_cast<int>(displayText->textAntialiasing->value));
+    s.minFilter = GL_LINEAR;
+    s.maxFilter = GL_LINEAR;
+    fbo->allocate(s);
+    textFbo.allocate(s);
+}
+
+namespace {
+std::string fileStamp(const std::string& path) {
+    std::error_code error;
+    const auto written = std::filesystem::last_write_time(path, error);
+    return path + "@" + (error ? std::string("missing") : std::to_string(written.time_since_epoch().count()));
+}
+}  // namespace
+
+void TextSource::loadFont(int32_t size, bool contours) {
+    loadedFontPath = displayText->fontPath;
+    if (font.load(displayText->fontPath, size, true, true, contours, 0.0f, 0))
+        failedFontStamp.clear();
+    else
+        failedFontStamp = fileStamp(displayText->fontPath);
+}
+
+bool TextSource::fontWorthRetrying() const {
+    return failedFontStamp.empty() || failedFontStamp != fileStamp(displayText->fontPath);
+}
+
+void TextSource::setup() {
+    allocateFrames(outputWidth(), outputHeight());
+    lastAntialiasing = displayText->textAntialiasing->value;
+    font.setLetterSpacing(1.0f);
+    loadFont(clampedFontSize(displayText->fontSize));
+    strokeShader.load("shaders/Stroke");
+    if (displayText->applyFontSelection()) loadFont(clampedFontSize(displayText->fontSize));
+}
+
+void TextSource::setStrokeUniforms(bool outline, bool withEdgeSoftness, const ofRectangle& inkBox) {
+    const DisplayText& t = *displayText;
+    const ofFloatColor fill = colorOf(*t.color);
+    const ofFloatColor edge = colorOf(*t.strokeColor);
+    strokeShader.setUniform4f("backgroundColor", fill.r, fill.g, fill.b, 0.0f);
+    if (outline)
+        strokeShader.setUniform4f("strokeColor", edge.r, edge.g, edge.b, edge.a);
+    else
+        strokeShader.setUniform4f("strokeColor", fill.r, fill.g, fill.b, 0.0f);
+    strokeShader.setUniform1f("weight", outline ? t.strokeWeight->value : 0.5f);
+    strokeShader.setUniform1f("fineness", 64.0f);
+    if (withEdgeSoftness) strokeShader.setUniform1f("edgeSoftness", t.edgeSmoothing->value);
+    strokeShader.setUniform2f("dimensions", static_cast<float>(fbo->getWidth()), static_cast<float>(fbo->getHeight()));
+    if (outline) {
+        strokeShader.setUniform1f("minThresh", 0.1f);
+        strokeShader.setUniform1f("maxThresh", 0.6f);
+    }
+    if (inkBox.width > 0 && inkBox.height > 0)
+        strokeShader.setUniform4f("inkBox", inkBox.x, inkBox.y, inkBox.getRight(), inkBox.getBottom());
+    else  // no ink: a box far outside the frame, so nothing searches for an outline
+        strokeShader.setUniform4f("inkBox", -1.0e6f, -1.0e6f, -1.0e6f + 1.0f, -1.0e6f + 1.0f);
+    strokeShader.setUniformTexture("tex", textFbo.getTexture(), 4);
+}
+
+void TextSource::compose(const ofFloatColor& clear, const ofRectangle& inkBox) {
+    fbo->begin();
+    ofClear(clear.r * 255.0f, clear.g * 255.0f, clear.b * 255.0f, clear.a * 255.0f);
+    ofEnableSmoothing();
+    ofEnableAlphaBlending();
+    ofSetColor(255);
+    strokeShader.begin();
+    setStrokeUniforms(displayText->stroke->boolValue, true, inkBox);
+    textFbo.draw(0, 0);
+    strokeShader.end();
+    ofDisableAlphaBlending();
+    ofDisableSmoothing();
+    fbo->end();
+}
+
+void TextSource::saveFrame() {
+    DisplayText& t = *displayText;
+    t.applyFontSelection();
+    const int32_t requested = clampedFontSize(t.fontSize);
+    const float now = ofGetElapsedTimef();
+    if (loadedFontPath != t.fontPath || (!font.isLoaded() && fontWorthRetrying())) {
+        loadFont(requested);
+    } else if (font.getSize() != requested) {
+        if (requested != pendingFontSize) {
+            pendingFontSize = requested;
+            pendingFontSizeSince = now;
+        } else if (now - pendingFontSizeSince > fontSettleSeconds) {
+            loadFont(requested);
+        }
+    }
+    const float scale = font.isLoaded() && font.getSize() >= 1 ? static_cast<float>(requested) / font.getSize() : 1.0f;
+
+    int width = outputWidth(), height = outputHeight();
+    const bool cropped = t.cropToText->boolValue && font.isLoaded() && !t.text.empty();
+    ofRectangle box;
+    float pad = 0.0f;
+    if (cropped) {
+        box = font.getStringBoundingBox(t.text, 0, 0, true);
+        box = {box.x * scale, box.y * scale, box.width * scale, box.height * scale};
+        pad = t.stroke->boolValue ? t.strokeWeight->value + t.edgeSmoothing->value : t.edgeSmoothing->value;
+        const int margin = 2 * static_cast<int>(std::ceil(pad)) + 4;
+        width = std::max(1, margin + static_cast<int>(std::ceil(box.width)));
+        height = std::max(1, margin + static_cast<int>(std::ceil(box.height)));
+    }
+    if (fbo->getWidth() != width || fbo->getHeight() != height || lastAntialiasing != t.textAntialiasing->value) {
+        lastAntialiasing = t.textAntialiasing->value;
+        allocateFrames(width, height);
+        font.setLetterSpacing(1.0f);
+        strokeShader.load("shaders/Stroke");
+    }
+    if (!fbo->isAllocated() || !textFbo.isAllocated()) return;
+
+    if (cropped) {
+        const float p = static_cast<float>(static_cast<int>(std::ceil(pad)) + 2);
+        textOffset = {p - box.x, p - box.y};
+    } else {
+        textOffset = {static_cast<float>(fbo->getWidth()) * t.x->value,
+                      static_cast<float>(fbo->getHeight()) * t.y->value};
+    }
+
+    const ofFloatColor clear = t.background->boolValue ? colorOf(*t.backgroundColor) : ofFloatColor(0, 0, 0, 0);
+    textFbo.begin();
+    ofEnableSmoothing();
+    ofEnableAlphaBlending();
+    ofEnableAntiAliasing();
+    ofClear(clear.r * 255.0f, clear.g * 255.0f, clear.b * 255.0f, clear.a * 255.0f);
+    const ofFloatColor fill = colorOf(*t.color);
+    ofSetColor(
+        ofColor(ofColor::clamp(static_cast<int>(fill.r * 255.0f)), ofColor::clamp(static_cast<int>(fill.g * 255.0f)),
+                ofColor::clamp(static_cast<int>(fill.b * 255.0f)), ofColor::clamp(static_cast<int>(fill.a * 255.0f))));
+    ofPushMatrix();
+    ofTranslate(textOffset.x, textOffset.y, 0);
+    ofScale(scale, scale, 1);
+    font.drawString(t.text, 0, 0);
+    ofPopMatrix();
+    ofDisableAntiAliasing();
+    ofDisableAlphaBlending();
+    ofDisableSmoothing();
+    textFbo.end();
+
+    // Where the ink lies in the layer (the font's box at the origin, scaled).
+    const ofRectangle unscaled = font.isLoaded() ? font.getStringBoundingBox(t.text, 0, 0, true) : ofRectangle{};
+    const ofRectangle inkBox{textOffset.x + unscaled.x * scale, textOffset.y + unscaled.y * scale,
+                             unscaled.width * scale, unscaled.height * scale};
+    compose(clear, inkBox);
+}
+
+void TextSource::centerText() {
+    const DisplayText& t = *displayText;
+    if (!font.isLoaded() || t.text.empty() || !fbo->isAllocated()) return;
+    const ofRectangle box = font.getStringBoundingBox(t.text, 0, 0, true);
+    const float w = static_cast<float>(fbo->getWidth()), h = static_cast<float>(fbo->getHeight());
+    if (w <= 0 || h <= 0) return;
+    t.x->value = ((w - box.width) * 0.5f - box.x) / w;
+    t.y->value = ((h - box.height) * 0.5f - box.y) / h;
+}
+
+nlohmann::json TextSource::serialize() {
+    const DisplayText& t = *displayText;
+    return {
+        {"videoSourceType", static_cast<int>(VideoSourceType_Text)},
+        {"id", id},
+        {"sourceName", sourceName},
+        {"text", t.text},
+        {"fontSize", t.fontSize},
+        {"fontSelector", t.fontSelector->serialize()},
+        {"fontName", t.fontName},
+        {"color", t.color->serialize()},
+        {"strokeColor", t.strokeColor->serialize()},
+        {"backgroundColor", t.backgroundColor->serialize()},
+        {"displayX", t.x->value},
+        {"displayY", t.y->value},
+        {"settings", videoSourceSettings ? videoSourceSettings->serialize() : nlohmann::json()},
+        {"strokeEnabled", t.stroke->boolValue},
+        {"backgroundEnabled", t.background->boolValue},
+        {"cropToText", t.cropToText->boolValue},
+        {"edgeSoftness", t.edgeSmoothing->value},
+        {"textSmoothing", t.textAntialiasing->value},
+        {"displayTextSettings", displayText->serialize()},
+        {"x", position.x},
+        {"y", position.y},
+    };
+}
+
+void TextSource::load(const nlohmann::json& json) {
+    if (!json.is_object()) return;
+    DisplayText& t = *displayText;
+    sourcejson::readString(json, "text", t.text, kind);
+    sourcejson::readInt(json, "fontSize", t.fontSize, kind);
+    if (auto found = json.find("fontSelector"); found != json.end()) {
+        t.fontSelector->load(*found);
+        const auto& fonts = FontLibrary::instance().editorFonts();
+        const int32_t index = t.fontSelector->intValue;
+        if (index >= 0 && index < static_cast<int32_t>(fonts.size())) {
+            t.fontName = fonts[index].first;
+            t.fontPath = fonts[index].second;
+        } else {
+            logMessage("TextSource %s: saved font index %d is not in the font list; kept %s", id.c_str(), index,
+                       t.fontName.c_str());
+        }
+    }
+    sourcejson::readString(json, "fontName", t.fontName, kind);
+    loadParameter(json, "color", *t.color);
+    loadParameter(json, "strokeColor", *t.strokeColor);
+    sourcejson::readNumber(json, "displayX", t.x->value, kind);
+    sourcejson::readNumber(json, "displayY", t.y->value, kind);
+    if (auto found = json.find("settings"); found != json.end() && videoSourceSettings)
+        videoSourceSettings->load(*found);
+    bool flag = false;
+    if (sourcejson::readBool(json, "strokeEnabled", flag, kind)) setBoolParameter(*t.stroke, flag);
+    loadParameter(json, "backgroundColor", *t.backgroundColor);
+    if (sourcejson::readBool(json, "backgroundEnabled", flag, kind)) setBoolParameter(*t.background, flag);
+    sourcejson::readNumber(json, "edgeSoftness", t.edgeSmoothing->value, kind);
+    sourcejson::readNumber(json, "textSmoothing", t.textAntialiasing->value, kind);
+    if (sourcejson::readBool(json, "cropToText", flag, kind)) setBoolParameter(*t.cropToText, flag);
+    if (auto found = json.find("displayTextSettings"); found != json.end()) displayText->load(*found);
+}

@@ -1,0 +1,81 @@
+#pragma once
+// A line or block of text drawn every frame with a TrueType font (video-source kind 5). The text is
+// first drawn into a multisampled text layer, then through the "shaders/Stroke" program (soft edges,
+// optional outline) into the source's frame. A font size change scales the loaded font at once and
+// reloads it once the size has stood still for more than 0.15 s.
+//
+// Threads: engine thread only.
+#include <memory>
+#include <string>
+
+#include "engine/kit/ofColor.h"
+#include "engine/kit/ofFbo.h"
+#include "engine/kit/ofShader.h"
+#include "engine/kit/ofTrueTypeFont.h"
+#include "engine/sources/DisplayText.h"
+#include "engine/sources/VideoSource.h"
+
+// Holds the DisplayText for the panel hook; nothing draws it.
+class TextEditorView {
+public:
+    explicit TextEditorView(std::shared_ptr<DisplayText> displayText) : displayText(std::move(displayText)) {}
+    void draw() {}
+
+private:
+    std::shared_ptr<DisplayText> displayText;
+};
+
+class TextSource : public VideoSource {
+public:
+    // Seconds a requested size must stand still before the font is reloaded at it.
+    static constexpr float fontSettleSeconds = 0.15f;
+
+    TextSource(std::string id, std::string name, std::shared_ptr<DisplayText> displayText);
+    ~TextSource() override;
+
+    // The DisplayText, so the inspector sees the text's Parameters.
+    std::shared_ptr<Settings> settings() override;
+    void drawSettings() override { editorView.draw(); }
+    void setup() override;
+    void saveFrame() override;
+    nlohmann::json serialize() override;
+    void load(const nlohmann::json& config) override;
+    void teardown() override {}
+
+    // Rewrites X and Y so the text's box sits in the middle of the frame; needs a loaded font,
+    // text and an allocated frame.
+    void centerText();
+
+    // Engine thread only.
+    std::shared_ptr<DisplayText> displayText;
+    TextEditorView editorView;
+    ofTrueTypeFont font;
+    std::string loadedFontPath;
+    int32_t pendingFontSize = 0;
+    float pendingFontSizeSince = 0.0f;
+    std::string lastText;
+    ofShader strokeShader;
+    ofFbo textFbo;
+    ofVec2f textOffset{0.0f, 0.0f};
+    float lastAntialiasing = 8.0f;
+    std::string failedFontStamp;  // path and modification time of the font file that last failed
+
+protected:
+    // For the animated kinds, which share everything but their kind number and frame step.
+    TextSource(std::string id, std::string name, std::shared_ptr<DisplayText> displayText, VideoSourceType kind);
+    // Allocates the frame and the text layer at w x h with the Text Antialiasing sample count.
+    void allocateFrames(int width, int height);
+    // Loads the font from fontPath at `size`, as every text kind does (`contours` as the kind asks).
+    void loadFont(int32_t size, bool contours = true);
+    // Whether an unloaded font should be tried again this frame: a path that failed is retried only
+    // once its file changes, so a broken font is not reloaded (and logged) every frame.
+    bool fontWorthRetrying() const;
+    // Sets the Stroke program's uniforms; `outline` false gives the pass-through form. `inkBox` is
+    // the text's pixel box in the layer, which spares the outline search everywhere else.
+    void setStrokeUniforms(bool outline, bool withEdgeSoftness, const ofRectangle& inkBox);
+    // Draws textFbo into the source's frame, cleared to `clear` first.
+    void compose(const ofFloatColor& clear, const ofRectangle& inkBox);
+
+private:
+    LifetimeTracker lifetime;
+};

@@ -1,0 +1,330 @@
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "engine/parameters/Parameter.h"
+#include "engine/sources/AnimatedTextSources.h"
+#include "engine/sources/TextSource.h"
+#include "tests/sources/SourceKindsFixture.h"
+
+namespace halcyra::test {
+namespace {
+
+using nlohmann::json;
+using TextSourceTest = SourceKindsTest;
+
+std::shared_ptr<TextSource> makeText(const std::string& text, int size) {
+    auto source = std::make_shared<TextSource>("text-1", "Text", std::make_shared<DisplayText>());
+    source->displayText->text = text;
+    source->displayText->fontSize = size;
+    return source;
+}
+
+TEST_F(TextSourceTest, DrawsItsTextInsideTheFontsBoxAtTheGivenPosition) {
+    auto source = makeText("Halcyra", 40);
+    source->displayText->x->value = 0.1f;
+    source->displayText->y->value = 0.5f;
+    EXPECT_EQ(source->displayText->fontName, "Roboto");
+    source->setup();
+    source->saveFrame();
+    ASSERT_TRUE(source->fbo->isAllocated());
+    EXPECT_EQ(source->fbo->getWidth(), 320);
+    EXPECT_GE(source->fbo->getNumSamples(), 4);
+    save("text_halcyra_40", *source->fbo);
+
+    const ofRectangle box = source->font.getStringBoundingBox("Halcyra", 32, 90);  // origin 0.1 * 320, 0.5 * 180
+    const auto px = pixels(*source->fbo);
+    const Ink ink = inkOf(px, 320, 180);
+    ASSERT_GT(ink.count, 400);
+    // Antialiasing and edge smoothing may spill one or two pixels.
+    EXPECT_GE(ink.minX, std::floor(box.x) - 2);
+    EXPECT_LE(ink.maxX, std::ceil(box.getRight()) + 2);
+    EXPECT_GE(ink.minY, std::floor(box.y) - 2);
+    EXPECT_LE(ink.maxY, std::ceil(box.getBottom()) + 2);
+    EXPECT_LE(ink.minX, box.x + 3);
+    EXPECT_GE(ink.maxX, box.getRight() - 4);
+    // The ink is the fill colour: white.
+    bool white = false;
+    for (int y = ink.minY; y <= ink.maxY && !white; ++y)
+        for (int x = ink.minX; x <= ink.maxX && !white; ++x) white = near(at(px, 320, x, y), {255, 255, 255, 255}, 2);
+    EXPECT_TRUE(white);
+}
+
+TEST_F(TextSourceTest, StrokeAddsAnOutlineAndCropSizesTheFrameToTheText) {
+    auto plain = makeText("Ox", 48);
+    plain->setup();
+    plain->saveFrame();
+    const Ink plainInk = inkOf(pixels(*plain->fbo), 320, 180);
+
+    auto outlined = makeText("Ox", 48);
+    outlined->displayText->stroke->setBoolValue(true);
+    outlined->displayText->strokeWeight->value = 4;
+    outlined->displayText->strokeColor->setColor(1, 0, 0, 1);
+    outlined->setup();
+    outlined->saveFrame();
+    save("text_stroke_red", *outlined->fbo);
+    const auto px = pixels(*outlined->fbo);
+    const Ink ink = inkOf(px, 320, 180);
+    EXPECT_GT(ink.count, plainInk.count * 13 / 10);
+    EXPECT_LE(ink.minX, plainInk.minX - 2);
+    EXPECT_GE(ink.maxY, plainInk.maxY + 2);
+    // Just outside the plain ink's left edge, on its middle row, the outline is red.
+    EXPECT_TRUE(near(at(px, 320, plainInk.minX - 2, (plainInk.minY + plainInk.maxY) / 2), {255, 0, 0, 255}, 40));
+
+    auto cropped = makeText("Ox", 48);
+    cropped->displayText->cropToText->setBoolValue(true);
+    cropped->setup();
+    cropped->saveFrame();
+    const ofRectangle box = cropped->font.getStringBoundingBox("Ox", 0, 0);
+    // Edge Smoothing 0.8, no stroke: margin 2 * 1 + 4.
+    EXPECT_EQ(cropped->fbo->getWidth(), 6 + static_cast<int>(std::ceil(box.width)));
+    EXPECT_EQ(cropped->fbo->getHeight(), 6 + static_cast<int>(std::ceil(box.height)));
+    EXPECT_FLOAT_EQ(cropped->textOffset.x, 3 - box.x);
+    const Ink croppedInk = inkOf(pixels(*cropped->fbo), cropped->fbo->getWidth(), cropped->fbo->getHeight());
+    EXPECT_GE(croppedInk.minX, 1);
+    EXPECT_LE(croppedInk.maxX, cropped->fbo->getWidth() - 2);
+
+    cropped->displayText->text.clear();  // nothing to crop to: the output size again
+    cropped->saveFrame();
+    EXPECT_EQ(cropped->fbo->getWidth(), 320);
+}
+
+TEST_F(TextSourceTest, AFontSizeChangeReloadsOnlyOnceTheSizeHasSettled) {
+    auto source = makeText("Settle", 72);
+    source->setup();
+    source->saveFrame();
+    ASSERT_EQ(source->font.getSize(), 72);
+    const float width72 = inkOf(pixels(*source->fbo), 320, 180).maxX;
+
+    source->displayText->fontSize = 96;
+    source->saveFrame();  // starts the wait, drawn scaled
+    EXPECT_EQ(source->font.getSize(), 72);
+    now += 0.1;
+    source->displayText->fontSize = 90;  // still moving: the wait starts again
+    source->saveFrame();
+    now += 0.1;
+    source->saveFrame();
+    EXPECT_EQ(source->font.getSize(), 72);
+    EXPECT_GT(inkOf(pixels(*source->fbo), 320, 180).maxX, width72);  // already drawn larger, scaled
+    now += 0.06;
+    source->saveFrame();
+    EXPECT_EQ(source->font.getSize(), 90);
+
+    // Saved sizes outside 8..400 load clamped.
+    source->displayText->fontSize = 0;
+    now += 1;
+    source->saveFrame();
+    now += 1;
+    source->saveFrame();
+    EXPECT_EQ(source->font.getSize(), 8);
+    source->displayText->fontSize = 100000;
+    source->saveFrame();
+    now += 1;
+    source->saveFrame();
+    EXPECT_EQ(source->font.getSize(), 400);
+}
+
+TEST_F(TextSourceTest, FontIndexSelectsTheFontAndBadFontsLeaveATransparentFrame) {
+    auto source = makeText("Serif", 40);
+    const auto& names = FontLibrary::instance().editorFontNames();
+    const auto serif = std::find(names.begin(), names.end(), "DejaVuSerif");
+    ASSERT_NE(serif, names.end());
+    source->displayText->fontSelector->setIntValue(static_cast<int32_t>(serif - names.begin()));
+    source->setup();
+    EXPECT_EQ(source->displayText->fontName, "DejaVuSerif");
+    EXPECT_EQ(source->loadedFontPath, FontLibrary::instance().editorFontPath("DejaVuSerif"));
+
+    source->displayText->fontSelector->setIntValue(999);  // outside the list: the font stays
+    source->saveFrame();
+    EXPECT_EQ(source->displayText->fontName, "DejaVuSerif");
+
+    LogCapture log;
+    TempDir dir;
+    auto broken = makeText("Nothing", 40);
+    broken->displayText->fontSelector->setIntValue(-1);
+    broken->displayText->fontPath = (dir.path() / "gone.ttf").string();
+    broken->setup();
+    for (int frame = 0; frame < 5; ++frame) broken->saveFrame();
+    EXPECT_FALSE(broken->font.isLoaded());
+    EXPECT_FALSE(inkOf(pixels(*broken->fbo), 320, 180, 0).any());
+    int lines = 0;
+    for (const auto& entry : log.entries()) lines += entry.message.find("gone.ttf") != std::string::npos;
+    EXPECT_EQ(lines, 1);  // not one line per frame
+    // Once the file is there, the next frame loads it.
+    std::filesystem::copy_file(FontLibrary::instance().editorFontPath("Roboto"), dir.path() / "gone.ttf");
+    broken->saveFrame();
+    EXPECT_TRUE(broken->font.isLoaded());
+    EXPECT_TRUE(inkOf(pixels(*broken->fbo), 320, 180).any());
+}
+
+TEST_F(TextSourceTest, CenterTextPutsTheBoxInTheMiddle) {
+    auto source = makeText("Middle", 50);
+    source->setup();
+    source->centerText();
+    source->saveFrame();
+    const Ink ink = inkOf(pixels(*source->fbo), 320, 180);
+    EXPECT_NEAR((ink.minX + ink.maxX) / 2.0, 160, 3);
+    EXPECT_NEAR((ink.minY + ink.maxY) / 2.0, 90, 3);
+}
+
+TEST_F(TextSourceTest, TheTypewriterRevealsOneByteAStepHoldsAndNeverShowsHalfACharacter) {
+    auto source = std::make_shared<TypewriterTextSource>("tw", "Typewriter", std::make_shared<DisplayText>());
+    source->displayText->text = "A\xE2\x82\xAC";  // "A€": four bytes, two characters
+    source->displayText->fontSize = 60;
+    source->speed->value = 10;  // one byte every 0.1 s
+    source->hold->value = 0.5f;
+    source->setup();
+
+    std::vector<int> inkCounts;
+    auto frame = [&] {
+        source->saveFrame();
+        inkCounts.push_back(inkOf(pixels(*source->fbo), 320, 180).count);
+    };
+    frame();  // at the restart time: nothing typed
+    EXPECT_EQ(source->typedCount, 0u);
+    now += 0.05;
+    frame();
+    EXPECT_EQ(source->typedCount, 0u);  // not a whole step yet
+    now += 0.052;
+    frame();
+    EXPECT_EQ(source->typed, "A");
+    for (uint64_t expected : {2u, 3u}) {  // the euro sign's first bytes: still only "A" drawn
+        now += 0.101;
+        frame();
+        EXPECT_EQ(source->typedCount, expected);
+        EXPECT_EQ(inkCounts.back(), inkCounts[2]);
+    }
+    now += 0.101;
+    frame();
+    EXPECT_EQ(source->typedCount, 4u);
+    EXPECT_GT(inkCounts.back(), inkCounts[2] + 100);
+    save("typewriter_full", *source->fbo);
+    now += 0.101;
+    frame();
+    EXPECT_TRUE(source->holding);
+    now += 0.4;
+    frame();
+    EXPECT_EQ(source->typedCount, 4u);  // held
+    now += 0.11;
+    frame();
+    EXPECT_EQ(source->typedCount, 0u);  // restarted from an empty line
+    EXPECT_EQ(inkCounts.back(), 0);
+    EXPECT_EQ(inkCounts[0], 0);
+
+    // A saved size of 0 loads at 8 and does not reload every frame.
+    source->displayText->fontSize = 0;
+    frame();
+    EXPECT_EQ(source->font.getSize(), 8);
+}
+
+TEST_F(TextSourceTest, ScrollingTextPassesAtItsSpeedAndWaitsItsDelay) {
+    auto source = std::make_shared<ScrollingTextSource>("sc", "Scroll", std::make_shared<DisplayText>());
+    source->displayText->text = "Wide";
+    source->displayText->fontSize = 30;
+    source->speed->value = 100;
+    source->delay->value = 0.5f;
+    source->setup();
+    source->saveFrame();
+    const float w = source->font.getStringBoundingBox("Wide", 0, 0).width;
+
+    now += 1.5;  // 150 px: origin at 150 - w
+    source->saveFrame();
+    save("scrolling_1_5s", *source->fbo);
+    Ink ink = inkOf(pixels(*source->fbo), 320, 180);
+    ASSERT_TRUE(ink.any());
+    EXPECT_NEAR(ink.minX, 150 - w + source->font.getStringBoundingBox("Wide", 0, 0).x, 3);
+
+    now += 1.0;
+    source->saveFrame();
+    EXPECT_NEAR(inkOf(pixels(*source->fbo), 320, 180).minX, ink.minX + 100, 3);
+
+    now += 2.0;  // 450 px >= 320 + w: the pass is over
+    source->saveFrame();
+    EXPECT_TRUE(source->waiting);
+    EXPECT_FALSE(inkOf(pixels(*source->fbo), 320, 180).any());
+    now += 0.5;
+    source->saveFrame();
+    EXPECT_FALSE(source->waiting);
+    EXPECT_EQ(source->scrollOffset, 0.0f);
+
+    // Reverse starts one text width beyond the right edge and runs left.
+    source->reverse->boolValue = true;
+    now += 0.5;
+    source->saveFrame();
+    EXPECT_FALSE(inkOf(pixels(*source->fbo), 320, 180).any());
+    now += 1.0;
+    source->saveFrame();
+    ink = inkOf(pixels(*source->fbo), 320, 180);
+    ASSERT_TRUE(ink.any());
+    EXPECT_NEAR(ink.minX, 320 + w - 150 + source->font.getStringBoundingBox("Wide", 0, 0).x, 3);
+}
+
+TEST_F(TextSourceTest, EachTextKindSavesAndLoadsBack) {
+    auto text = sources->makeTextVideoSource(VideoSourceType_Text, "Words", {12, 34}, "t1", json(0));
+    auto& display = *std::static_pointer_cast<TextSource>(text)->displayText;
+    display.text = "Saved \xC3\xA9";
+    display.fontSize = 55;
+    display.fontSelector->setIntValue(1);
+    display.applyFontSelection();
+    display.color->setColor(0.2f, 0.4f, 0.6f, 1);
+    display.stroke->setBoolValue(true);
+    display.cropToText->setBoolValue(true);
+    display.x->value = 0.3f;
+    auto typewriter = std::static_pointer_cast<TypewriterTextSource>(
+        sources->makeTextVideoSource(VideoSourceType_Typewriter, "Typed", {0, 0}, "t2", json(0)));
+    typewriter->speed->value = 42;
+    typewriter->hold->value = 2.5f;
+    auto scroller = std::static_pointer_cast<ScrollingTextSource>(
+        sources->makeTextVideoSource(VideoSourceType_ScrollingText, "Rolled", {0, 0}, "t3", json(0)));
+    scroller->vertical->boolValue = true;
+    scroller->delay->value = 3;
+    for (const auto& source : {text, std::shared_ptr<VideoSource>(typewriter), std::shared_ptr<VideoSource>(scroller)})
+        sources->addVideoSource(source, source->id, json(0));
+
+    const json saved = sources->config();
+    sources->clear();
+    sources->loadConfig(saved);
+    ASSERT_EQ(sources->allVideoSources().size(), 3u);
+    EXPECT_EQ(sources->config(), saved);
+    auto loaded = std::dynamic_pointer_cast<TextSource>(sources->videoSourceForId("t1"));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->type, VideoSourceType_Text);
+    EXPECT_EQ(loaded->sourceName, "Words");
+    EXPECT_EQ(loaded->position.x, 12);
+    EXPECT_EQ(loaded->displayText->text, "Saved \xC3\xA9");
+    EXPECT_EQ(loaded->displayText->fontName, FontLibrary::instance().editorFontNames()[1]);
+    EXPECT_EQ(loaded->displayText->fontPath, FontLibrary::instance().editorFonts()[1].second);
+    EXPECT_FLOAT_EQ((*loaded->displayText->color->color)[1], 0.4f);
+    EXPECT_TRUE(loaded->displayText->cropToText->boolValue);
+    auto loadedTypewriter = std::dynamic_pointer_cast<TypewriterTextSource>(sources->videoSourceForId("t2"));
+    ASSERT_TRUE(loadedTypewriter);
+    EXPECT_EQ(loadedTypewriter->speed->value, 42);
+    auto loadedScroller = std::dynamic_pointer_cast<ScrollingTextSource>(sources->videoSourceForId("t3"));
+    ASSERT_TRUE(loadedScroller);
+    EXPECT_TRUE(loadedScroller->vertical->boolValue);
+    EXPECT_EQ(loadedScroller->vertical->value, 0.0f);  // only the boolean is loaded
+}
+
+TEST_F(TextSourceTest, WrongTypesInSavedTextAreSkippedWithALogLine) {
+    auto source = sources->makeTextVideoSource(VideoSourceType_Typewriter, "Typed", {0, 0}, "bad",
+                                               json{{"text", 5},
+                                                    {"fontSize", "huge"},
+                                                    {"displayX", 0.25},
+                                                    {"strokeEnabled", "yes"},
+                                                    {"speed", -3},
+                                                    {"fontSelector", {{"intValue", 500}, {"value", 500}}}});
+    auto typewriter = std::static_pointer_cast<TypewriterTextSource>(source);
+    EXPECT_EQ(typewriter->displayText->text, "Sample text");
+    EXPECT_EQ(typewriter->displayText->fontSize, 72);
+    EXPECT_FLOAT_EQ(typewriter->displayText->x->value, 0.25f);
+    EXPECT_FALSE(typewriter->displayText->stroke->boolValue);
+    EXPECT_EQ(typewriter->displayText->fontName, "Roboto");  // index 500 is no font
+    EXPECT_GE(typewriter->speed->value, 1.0f);
+    sources->addVideoSource(source, "bad", json(0));
+    sources->update();  // draws without trouble
+    json array = json::array();
+    source->load(array);  // a non-object changes nothing
+    EXPECT_FLOAT_EQ(typewriter->displayText->x->value, 0.25f);
+}
+
+}  // namespace
+}  // namespace halcyra::test
