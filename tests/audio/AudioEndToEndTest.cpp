@@ -29,33 +29,32 @@ bool isLockedNear(const AudioSource& source, double bpm) {
     return snapshot.locked && std::fabs(snapshot.bpm - bpm) < 3.0;
 }
 
-// Runs the beat clock of the current source for `seconds` as the frame step would, and gives the
-// times (s) at which the "BPM" pulse went back to its peak: where the beat phase wrapped, which a
-// loaded machine's late frame steps still see when they miss the peak itself. The tracker's phase
-// is published per buffer and corrected as it goes, so the clock may step back over a beat it has
-// just passed and wrap again a few milliseconds later: wraps within a quarter second count as one.
-std::vector<double> pulsePeaks(AudioSourceService& audio, double seconds) {
-    std::vector<double> peaks;
-    const AudioFeatures& features = audio.currentSource->features;
-    auto start = std::chrono::steady_clock::now();
-    float previousPhase = features.lastPhase;
-    while (std::chrono::steady_clock::now() - start < std::chrono::duration<double>(seconds)) {
-        audio.update();
-        double at = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (previousPhase - features.lastPhase > 0.5f && (peaks.empty() || at - peaks.back() > 0.25))
-            peaks.push_back(at);
-        previousPhase = features.lastPhase;
-        std::this_thread::sleep_for(4ms);
-    }
-    return peaks;
-}
-
-void expectBeatEveryHalfSecond(AudioSourceService& audio, const std::string& what) {
+// Runs the beat clock of the current source for `seconds` as the frame step would, and checks
+// its pulses strictly: one pulse per beat, half a second apart at 120 BPM, never two within half
+// a beat, and the beat count rising by exactly one at each pulse and at no other time.
+void expectOnePulsePerBeat(AudioSourceService& audio, const std::string& what) {
     EXPECT_NEAR(audio.currentSource->features.bpm->value, 120.0f, 2.0f) << what;
-    std::vector<double> peaks = pulsePeaks(audio, 3.0);
-    ASSERT_GE(peaks.size(), 5u) << what;
-    for (size_t i = 1; i < peaks.size(); ++i) EXPECT_NEAR(peaks[i] - peaks[i - 1], 0.5, 0.1) << what << " peak " << i;
-    EXPECT_NEAR((peaks.back() - peaks.front()) / static_cast<double>(peaks.size() - 1), 0.5, 0.02) << what;
+    const AudioFeatures& features = audio.currentSource->features;
+    audio.update();  // takes up the tracker's count
+    PulseRecorder recorder(features);
+    auto start = std::chrono::steady_clock::now();
+    double seconds = 0.0;
+    while (seconds < 4.0) {
+        audio.update();
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        recorder.observe(seconds, features.bpm->value);
+        std::this_thread::sleep_for(2ms);
+    }
+    const auto& pulses = recorder.pulses;
+    ASSERT_GE(pulses.size(), 7u) << what;
+    for (size_t i = 1; i < pulses.size(); ++i) {
+        EXPECT_NEAR(pulses[i].seconds - pulses[i - 1].seconds, 0.5, 0.05) << what << " pulse " << i;
+        EXPECT_EQ(pulses[i].beatCount, pulses[i - 1].beatCount + 1) << what << " pulse " << i;
+    }
+    for (const auto& step : recorder.countSteps)
+        EXPECT_TRUE(step.isAtPulse && step.to == step.from + 1) << what << " count " << step.from << " -> " << step.to;
+    EXPECT_NEAR((pulses.back().seconds - pulses.front().seconds) / static_cast<double>(pulses.size() - 1), 0.5, 0.01)
+        << what;
 }
 
 }  // namespace
@@ -72,12 +71,12 @@ TEST(AudioEndToEnd, FileAndSystemSourcesFindTheTempoOfTheSampleTrack) {
     ASSERT_TRUE(system->active);
 
     ASSERT_TRUE(waitUntil([&] { return isLockedNear(*file, 120.0); }, 30s)) << file->tracker.snapshot().bpm;
-    expectBeatEveryHalfSecond(audio, "file");
+    expectOnePulsePerBeat(audio, "file");
 
     audio.setCurrentSource(system);  // the file source keeps playing
     ASSERT_TRUE(waitUntil([&] { return isLockedNear(*system, 120.0); }, 30s)) << system->tracker.snapshot().bpm;
     EXPECT_GT(system->features.loudness->value, 0.0f);
-    expectBeatEveryHalfSecond(audio, "system");
+    expectOnePulsePerBeat(audio, "system");
 
     auto before = std::chrono::steady_clock::now();
     system->stop();
