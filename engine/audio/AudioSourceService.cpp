@@ -164,7 +164,8 @@ double AudioSourceService::offsetMsFor(const AudioSource& source) const {
 
 void AudioSourceService::update() {
     AudioSource* source = currentSource.get();
-    bool isAutomatic = source && source->features.bpmMode == BpmMode_Automatic && !source->features.bpmLocked->boolValue;
+    bool isAutomatic =
+        source && source->features.bpmMode == BpmMode_Automatic && !source->features.bpmLocked->boolValue;
     if (!source || !source->active || !source->features.bpmRunning) {
         automaticBeat.isRunning = false;
         return;

@@ -241,7 +241,8 @@ TEST(AudioSourceService, AutomaticClockPulsesAndCountsOncePerBeatHoweverBuffersA
         EXPECT_EQ(pulses[i].beatCount, pulses[i - 1].beatCount + 1) << "pulse at " << pulses[i].seconds;
     }
     for (const auto& step : recorder.countSteps)
-        EXPECT_TRUE(step.isAtPulse && step.to == step.from + 1) << step.from << " -> " << step.to << " at " << step.seconds;
+        EXPECT_TRUE(step.isAtPulse && step.to == step.from + 1)
+            << step.from << " -> " << step.to << " at " << step.seconds;
 }
 
 TEST(AudioSourceService, SetTempoKeepsThePhaseAndRefusesNoTempo) {

@@ -33,10 +33,10 @@ constexpr double kSettleSeconds = 5.0;
 
 struct ClockRun {
     double lockedAt = std::numeric_limits<double>::infinity();  // stream seconds
-    double lockTempoError = 0.0;                                 // relative, at the lock
-    double settledTempoError = 0.0;                              // relative, worst from kSettleSeconds after it
-    std::vector<PulseRecorder::Pulse> pulses;                    // stream seconds
-    std::vector<PulseRecorder::CountStep> countSteps;            // from the lock on
+    double lockTempoError = 0.0;                                // relative, at the lock
+    double settledTempoError = 0.0;                             // relative, worst from kSettleSeconds after it
+    std::vector<PulseRecorder::Pulse> pulses;                   // stream seconds
+    std::vector<PulseRecorder::CountStep> countSteps;           // from the lock on
 };
 
 // Plays `music` through a stream-less source made current in the service. Each buffer arrives
@@ -149,10 +149,11 @@ TEST_P(BeatClockOnMusic, CountsEachBeatOnceOnTimeFromTheLock) {
     double worst = sorted.back();
     EXPECT_LE(median, 0.010);
     EXPECT_LE(worst, 0.030);
-    std::printf("%s at %g BPM: locked after %.2f s (tempo %.2f %% off, %.3f %% once settled); %zu beats from the "
-                "lock, median offset %.1f ms, worst %.1f ms\n",
-                style.name, style.bpm, run.lockedAt, run.lockTempoError * 100, run.settledTempoError * 100,
-                pulsedBeats.size(), median * 1000, worst * 1000);
+    std::printf(
+        "%s at %g BPM: locked after %.2f s (tempo %.2f %% off, %.3f %% once settled); %zu beats from the "
+        "lock, median offset %.1f ms, worst %.1f ms\n",
+        style.name, style.bpm, run.lockedAt, run.lockTempoError * 100, run.settledTempoError * 100, pulsedBeats.size(),
+        median * 1000, worst * 1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, BeatClockOnMusic, ::testing::ValuesIn(musicStyles()),

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -28,8 +29,8 @@ std::string number(double v) {
 std::vector<float> soxSound(const std::filesystem::path& folder, const std::string& name, int rateHz, int channels,
                             const std::string& effects) {
     auto path = folder / (name + ".f32");
-    std::string command = "sox -R -q -V1 -r " + std::to_string(rateHz) + " -c " + std::to_string(channels) + " -n -t f32 -c 1 '" +
-                          path.string() + "' " + effects;
+    std::string command = "sox -R -q -V1 -r " + std::to_string(rateHz) + " -c " + std::to_string(channels) +
+                          " -n -t f32 -c 1 '" + path.string() + "' " + effects;
     if (std::system(command.c_str()) != 0) return {};
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     std::vector<float> samples(static_cast<size_t>(in.tellg()) / sizeof(float));
@@ -51,10 +52,10 @@ public:
         }
         return found->second;
     }
-    const std::vector<float>& kick() {
-        return get("kick", 1, "synth 0.35 sine 130:42 fade q 0.001 0.35 0.3 vol 0.95");
+    const std::vector<float>& kick() { return get("kick", 1, "synth 0.35 sine 130:42 fade q 0.001 0.35 0.3 vol 0.95"); }
+    const std::vector<float>& snareBody() {
+        return get("snare-body", 1, "synth 0.12 sine 200:165 fade q 0.001 0.12 0.11");
     }
-    const std::vector<float>& snareBody() { return get("snare-body", 1, "synth 0.12 sine 200:165 fade q 0.001 0.12 0.11"); }
     const std::vector<float>& snareNoise() {
         return get("snare-noise", 1, "synth 0.2 whitenoise vol 0.5 band 2600 1800 fade q 0.001 0.2 0.19");
     }
@@ -97,10 +98,14 @@ private:
 
 double velocityOf(char step) {
     switch (step) {
-        case 'X': return 1.0;
-        case 'x': return 0.7;
-        case 'g': return 0.28;
-        default: return 0.0;
+        case 'X':
+            return 1.0;
+        case 'x':
+            return 0.7;
+        case 'g':
+            return 0.28;
+        default:
+            return 0.0;
     }
 }
 
@@ -178,7 +183,8 @@ RenderedMusic renderMusic(const MusicStyle& style, double seconds, const std::fi
             if (chordKind == "power" && step % 8 == 0) {
                 place(instruments.chord("power", round, barSeconds), at, 0.2);
             } else if (chordKind != "pad" && chordKind != "power") {
-                if (double v = velocityOf(style.chord[step])) place(instruments.chord("stab", round, barSeconds), at, 0.2 * v);
+                if (double v = velocityOf(style.chord[step]))
+                    place(instruments.chord("stab", round, barSeconds), at, 0.2 * v);
             }
         }
     }
@@ -190,16 +196,6 @@ RenderedMusic renderMusic(const MusicStyle& style, double seconds, const std::fi
     for (size_t i = 0; i < length; ++i) music.samples[i] = static_cast<float>(mix[i] * 0.8 / peak);
     for (int beat = 0; beat * beatSeconds < seconds; ++beat) music.beatTimes.push_back(beat * beatSeconds);
     return music;
-}
-
-bool writeWave(const std::vector<float>& samples, int rateHz, const std::filesystem::path& path) {
-    auto raw = path.string() + ".f32";
-    std::ofstream(raw, std::ios::binary)
-        .write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(float)));
-    std::string command = "sox -q -t f32 -r " + std::to_string(rateHz) + " -c 1 '" + raw + "' -b 16 '" + path.string() + "'";
-    bool isWritten = std::system(command.c_str()) == 0;
-    std::filesystem::remove(raw);
-    return isWritten;
 }
 
 }  // namespace halcyra::test

@@ -13,14 +13,14 @@ namespace halcyra::test {
 struct MusicStyle {
     const char* name;
     double bpm;
-    double swing;  // 0.5 straight; the share of an eighth (or a sixteenth pair) the first note takes
+    double swing;           // 0.5 straight; the first note's share of a swung pair
     bool isSixteenthSwing;  // swing the odd sixteenths, otherwise the off-beat eighths
     const char* kick;
     const char* snare;
     const char* closedHat;
     const char* openHat;
-    const char* bass;   // pitch index per step: '0'..'4' into the style's bass notes, '.' rest
-    const char* chord;  // 'X'/'x' stab, '.' rest; a held pad when "pad"
+    const char* bass;       // per step '0'..'4', a note of the bar's scale; '.' rest
+    const char* chord;      // stabs as a pattern; or "pad" (held chords), "power" (a fifth per half bar)
     const char* fillSnare;  // the snare of every fourth bar
 };
 
@@ -38,8 +38,5 @@ struct RenderedMusic {
 // when sox fails.
 RenderedMusic renderMusic(const MusicStyle& style, double seconds, const std::filesystem::path& folder,
                           int rateHz = 44100);
-
-// Writes mono float samples as a 16-bit WAV file through sox; false when sox fails.
-bool writeWave(const std::vector<float>& samples, int rateHz, const std::filesystem::path& path);
 
 }  // namespace halcyra::test
