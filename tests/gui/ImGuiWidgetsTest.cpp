@@ -1,0 +1,146 @@
+// The custom controls in headless Dear ImGui frames: a context with a display size and a built
+// font atlas, mouse input set by the test, no renderer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "engine/gui/ImGuiWidgets.h"
+
+using namespace halcyra::gui;
+
+namespace {
+
+class HeadlessImGui {
+public:
+    HeadlessImGui() {
+        context = ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(3300, 600);
+        io.DeltaTime = 1.0f / 60.0f;
+        io.IniFilename = nullptr;
+        unsigned char* pixels;
+        int width, height;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    }
+    ~HeadlessImGui() { ImGui::DestroyContext(context); }
+
+    // One frame with the mouse at `mouse`, button down or up; `draw` runs inside a fixed window
+    // and gets the rectangle of the item it drew last.
+    void frame(ImVec2 mouse, bool isDown, const std::function<void()>& draw) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = mouse;
+        io.MouseDown[0] = isDown;
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(windowSize);
+        ImGui::Begin("controls", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
+        draw();
+        itemMin = ImGui::GetItemRectMin();
+        itemMax = ImGui::GetItemRectMax();
+        ImGui::End();
+        ImGui::Render();
+    }
+    // A click at `mouse`: hover, press, release.
+    void click(ImVec2 mouse, const std::function<void()>& draw) {
+        frame(mouse, false, draw);
+        frame(mouse, true, draw);
+        frame(mouse, false, draw);
+    }
+
+    ImVec2 windowSize{3200, 300};
+    ImVec2 itemMin, itemMax;
+
+private:
+    ImGuiContext* context;
+};
+
+// The range slider with a track of 3000 usable pixels (frame inset 2 and half a grab at each
+// end), so that the whole-pixel mouse positions Dear ImGui works with fall on exact fractions.
+constexpr float kTrackPixels = 3000.0f;
+bool drawRangeSlider(float* low, float* high, ImVec2* frameMin) {
+    ImGui::PushItemWidth(kTrackPixels + 4.0f + ImGui::GetStyle().GrabMinSize);
+    bool hasChanged = rangeSliderFloat("##rangeSlider", low, high, 0.0f, 1.0f);
+    ImGui::PopItemWidth();
+    *frameMin = ImGui::GetItemRectMin();
+    return hasChanged;
+}
+ImVec2 trackPoint(const ImVec2& frameMin, float t) {
+    return ImVec2(frameMin.x + 2.0f + ImGui::GetStyle().GrabMinSize / 2.0f + t * kTrackPixels, frameMin.y + 5.0f);
+}
+
+}  // namespace
+
+TEST(RangeSlider, AClickMovesTheNearerHandleAndTheHighOneAtTheMidpoint) {
+    struct Case {
+        float at;
+        float low, high;
+    };
+    // 0.1234 of the track is pixel 370.2, which the mouse reads as 370: 0.12333.., kept as "%.3f" shows it.
+    for (Case c :
+         {Case{0.3f, 0.3f, 0.8f}, Case{0.6f, 0.2f, 0.6f}, Case{0.5f, 0.2f, 0.5f}, Case{0.1234f, 0.123f, 0.8f}}) {
+        HeadlessImGui gui;
+        float low = 0.2f, high = 0.8f;
+        bool hasChanged = false;
+        ImVec2 frameMin;
+        auto draw = [&] { hasChanged |= drawRangeSlider(&low, &high, &frameMin); };
+        gui.frame(ImVec2(-10, -10), false, draw);
+        gui.click(trackPoint(frameMin, c.at), draw);
+        SCOPED_TRACE(c.at);
+        EXPECT_TRUE(hasChanged);
+        EXPECT_NEAR(low, c.low, 1e-6f);
+        EXPECT_NEAR(high, c.high, 1e-6f);
+    }
+}
+
+TEST(RangeSlider, CtrlClickEditsTheLowValueAsText) {
+    HeadlessImGui gui;
+    float low = 0.2f, high = 0.8f;
+    ImVec2 frameMin;
+    bool isText = false;
+    auto draw = [&] {
+        drawRangeSlider(&low, &high, &frameMin);
+        isText = ImGui::TempInputIsActive(ImGui::GetID("##rangeSlider"));
+    };
+    gui.frame(ImVec2(-10, -10), false, draw);
+    ImGui::GetIO().KeyCtrl = true;
+    gui.click(trackPoint(frameMin, 0.9f), draw);
+    ImGui::GetIO().KeyCtrl = false;
+    gui.frame(ImVec2(-10, -10), false, draw);
+    EXPECT_TRUE(isText);
+    EXPECT_FLOAT_EQ(low, 0.2f);  // the click that would have moved the high handle did not
+    EXPECT_FLOAT_EQ(high, 0.8f);
+}
+
+TEST(Slider2D, CornersMapToTheRangesEnds) {
+    HeadlessImGui gui;
+    gui.windowSize = ImVec2(400, 400);
+    float x = 0.3f, y = 0.3f;
+    bool hasMoved = false;
+    auto draw = [&] { hasMoved |= slider2D("##pad", &x, &y, -1, 1, 0, 1, 0.5f); };
+    gui.frame(ImVec2(-10, -10), false, draw);
+    const ImVec2 topLeft = gui.itemMin, bottomRight = gui.itemMax;
+    ASSERT_GT(bottomRight.x - topLeft.x, 100.0f);
+    EXPECT_NEAR(bottomRight.y - topLeft.y, (bottomRight.x - topLeft.x) * 0.5f, 1.0f);
+
+    gui.click(topLeft, draw);
+    EXPECT_TRUE(hasMoved);
+    EXPECT_FLOAT_EQ(x, -1.0f);
+    EXPECT_FLOAT_EQ(y, 0.0f);
+
+    // Pressed on the last pixel inside, then dragged past the corner: the pad clamps to its edge.
+    const ImVec2 lastPixel(bottomRight.x - 1, bottomRight.y - 1);
+    gui.frame(lastPixel, false, draw);
+    gui.frame(lastPixel, true, draw);
+    EXPECT_GT(x, 0.99f);
+    gui.frame(ImVec2(bottomRight.x + 20, bottomRight.y + 20), true, draw);
+    gui.frame(ImVec2(bottomRight.x + 20, bottomRight.y + 20), false, draw);
+    EXPECT_FLOAT_EQ(x, 1.0f);
+    EXPECT_FLOAT_EQ(y, 1.0f);
+
+    // Half way across, a quarter down.
+    gui.click(ImVec2((topLeft.x + bottomRight.x) / 2, topLeft.y + (bottomRight.y - topLeft.y) / 4), draw);
+    EXPECT_NEAR(x, 0.0f, 0.01f);
+    EXPECT_NEAR(y, 0.25f, 0.01f);
+}
