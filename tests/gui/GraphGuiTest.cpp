@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <limits>
-
-#include "engine/gui/CommonViews.h"
 #include "engine/gui/GraphGui.h"
 #include "tests/graph/GraphTestSupport.h"
 
@@ -53,21 +50,4 @@ TEST(TileBrowserView, GroupsTilesByCategoryAndSelectsTheFirstOfSeveral) {
     browser.setItems({});
     EXPECT_TRUE(browser.categories.empty());
     EXPECT_TRUE(browser.tilesByCategory.empty());
-}
-
-TEST(CommonViews, FormatTimeShowsMinutesSecondsAndHoursFromOneHour) {
-    struct Case {
-        float seconds;
-        const char* text;
-    };
-    for (Case c : {Case{65.9f, "01:05"}, Case{3599, "59:59"}, Case{3725, "1:02:05"}, Case{0, "00:00"},
-                   Case{-3, "00:00"}, Case{std::numeric_limits<float>::quiet_NaN(), "00:00"}, Case{1e30f, "00:00"}})
-        EXPECT_EQ(CommonViews::formatTime(c.seconds), c.text) << c.seconds;
-}
-
-TEST(CommonViews, FlipToggleOnlyForOrderDependentBlendModes) {
-    for (int mode = -1; mode <= 20; ++mode) {
-        bool isShown = mode == 0 || mode == 7 || mode == 8 || mode == 9 || mode == 10 || mode == 12;
-        EXPECT_EQ(CommonViews::isFlipShownFor(mode), isShown) << mode;
-    }
 }

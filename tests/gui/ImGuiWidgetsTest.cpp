@@ -1,5 +1,4 @@
-// The custom controls in headless Dear ImGui frames: a context with a display size and a built
-// font atlas, mouse input set by the test, no renderer.
+// The custom controls in headless Dear ImGui frames.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,54 +6,12 @@
 #include <string>
 
 #include "engine/gui/ImGuiWidgets.h"
+#include "tests/gui/HeadlessImGui.h"
 
 using namespace halcyra::gui;
+using halcyra::test::HeadlessImGui;
 
 namespace {
-
-class HeadlessImGui {
-public:
-    HeadlessImGui() {
-        context = ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(3300, 600);
-        io.DeltaTime = 1.0f / 60.0f;
-        io.IniFilename = nullptr;
-        unsigned char* pixels;
-        int width, height;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-    }
-    ~HeadlessImGui() { ImGui::DestroyContext(context); }
-
-    // One frame with the mouse at `mouse`, button down or up; `draw` runs inside a fixed window
-    // and gets the rectangle of the item it drew last.
-    void frame(ImVec2 mouse, bool isDown, const std::function<void()>& draw) {
-        ImGuiIO& io = ImGui::GetIO();
-        io.MousePos = mouse;
-        io.MouseDown[0] = isDown;
-        ImGui::NewFrame();
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(windowSize);
-        ImGui::Begin("controls", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
-        draw();
-        itemMin = ImGui::GetItemRectMin();
-        itemMax = ImGui::GetItemRectMax();
-        ImGui::End();
-        ImGui::Render();
-    }
-    // A click at `mouse`: hover, press, release.
-    void click(ImVec2 mouse, const std::function<void()>& draw) {
-        frame(mouse, false, draw);
-        frame(mouse, true, draw);
-        frame(mouse, false, draw);
-    }
-
-    ImVec2 windowSize{3200, 300};
-    ImVec2 itemMin, itemMax;
-
-private:
-    ImGuiContext* context;
-};
 
 // The range slider with a track of 3000 usable pixels (frame inset 2 and half a grab at each
 // end), so that the whole-pixel mouse positions Dear ImGui works with fall on exact fractions.
