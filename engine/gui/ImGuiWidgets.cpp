@@ -2,10 +2,13 @@
 #define IMGUI_DEFINE_MATH_OPERATORS
 #include "engine/gui/ImGuiWidgets.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "engine/parameters/Parameter.h"
 
 namespace halcyra::gui {
 
@@ -200,6 +203,62 @@ bool slider2D(const char* label, float* x, float* y, float xMinimum, float xMaxi
     window->DrawList->AddCircleFilled(topLeft + ImVec2(dotX, dotY), style.GrabMinSize * 0.5f,
                                       ImGui::GetColorU32(ImGuiCol_SliderGrabActive));
     return hasMoved;
+}
+
+bool selectableGrid(const std::vector<std::shared_ptr<ParameterTileItem>>& items, Parameter& selected,
+                    bool showLabels) {
+    const float cell = 75.0f;
+    const ImGuiStyle& style = ImGui::GetStyle();
+    std::vector<std::shared_ptr<ParameterTileItem>> sorted;
+    for (const auto& item : items)
+        if (item) sorted.push_back(item);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto& a, const auto& b) { return a->category < b->category; });
+
+    const float available = ImGui::GetContentRegionAvail().x;
+    std::string category;
+    bool isChosen = false;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        const ParameterTileItem& item = *sorted[i];
+        if (item.category != category) {
+            // The sub-heading: the font set's sub-heading slot is empty here, so the current font.
+            ImGui::Spacing();
+            ImGui::TextWrapped("%s", item.category.c_str());
+            ImGui::Spacing();
+            category = item.category;
+        }
+        const float cellStart = ImGui::GetCursorPosX();
+        // The next cell sits one cell and a gap further on, picture or not (cells without a
+        // picture would otherwise all land on the same spot).
+        const float nextX = cellStart + cell + style.ItemSpacing.x;
+        if (item.textureId != 0) {
+            ImDrawList* drawList = ImGui::GetWindowDrawList();
+            ImVec2 before = ImGui::GetCursorScreenPos();
+            ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(item.textureId)), ImVec2(cell, cell));
+            ImGui::SameLine();
+            drawList->AddRectFilled(before, before + ImVec2(cell, cell), 0x80ffffff);
+            ImGui::SetCursorPosX(cellStart);
+        }
+        ImGui::PushID(static_cast<int>(i));  // tiles of the same name stay apart
+        std::string label = showLabels ? item.name : "##" + item.name;
+        if (ImGui::Button(label.c_str(), ImVec2(cell, cell))) {
+            selected.setValue(static_cast<float>(item.index));
+            isChosen = true;
+        }
+        ImGui::PopID();
+        ImGui::SameLine();
+        ImGui::SetCursorPosX(cellStart);
+        ImGui::SetItemAllowOverlap();
+        if (i + 1 < sorted.size() && sorted[i + 1]->category == category &&
+            cellStart + style.ItemSpacing.x + cell < available) {
+            ImGui::SameLine();
+            ImGui::SetCursorPosX(nextX);
+        } else {
+            ImGui::NewLine();
+        }
+    }
+    ImGui::NewLine();
+    return isChosen;
 }
 
 }  // namespace halcyra::gui

@@ -5,6 +5,22 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Parameter;
+
+// One tile of the icon and texture pickers, made fresh every frame.
+struct ParameterTileItem {
+    virtual ~ParameterTileItem() = default;
+    std::string name;        // under the tile
+    std::string category;    // the grid's heading (empty for textures)
+    uint64_t textureId = 0;  // GL name of the preview, 0 for none
+    int32_t index = 0;       // position in the caller's list
+};
+
 namespace halcyra::gui {
 
 // Two handles on one track, `*low` and `*high` between `minimum` and `maximum`; a click moves the
@@ -20,5 +36,9 @@ bool rangeSliderBehavior(const ImRect& frame, ImGuiID id, float* low, float* hig
 // high; a click or a drag sets x and y from the left and top edges (y grows downwards).
 bool slider2D(const char* label, float* x, float* y, float xMinimum, float xMaximum, float yMinimum, float yMaximum,
               float heightRatio);
+
+// 75 x 75 cells grouped under their category's heading, wrapping at the width free when the grid
+// began. A click writes the cell's `index` into `selected` and returns true.
+bool selectableGrid(const std::vector<std::shared_ptr<ParameterTileItem>>& items, Parameter& selected, bool showLabels);
 
 }  // namespace halcyra::gui

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/gui/ImGuiWidgets.h"
+#include "engine/parameters/Parameter.h"
 #include "tests/gui/HeadlessImGui.h"
 
 using namespace halcyra::gui;
@@ -100,4 +101,44 @@ TEST(Slider2D, CornersMapToTheRangesEnds) {
     gui.click(ImVec2((topLeft.x + bottomRight.x) / 2, topLeft.y + (bottomRight.y - topLeft.y) / 4), draw);
     EXPECT_NEAR(x, 0.0f, 0.01f);
     EXPECT_NEAR(y, 0.25f, 0.01f);
+}
+
+// Tiles of two categories given out of order: the grid shows "Lines" (two tiles, wrapping at the
+// narrow window) above "Shapes", and a click writes the tile's own position in the given list.
+TEST(SelectableGrid, GroupsByCategoryWrapsAndWritesTheClickedIndex) {
+    HeadlessImGui gui;
+    gui.windowSize = ImVec2(180, 500);  // room for two cells a row
+    auto tile = [](const char* name, const char* category, int index) {
+        auto item = std::make_shared<ParameterTileItem>();
+        item->name = name;
+        item->category = category;
+        item->index = index;
+        return item;
+    };
+    std::vector<std::shared_ptr<ParameterTileItem>> items = {tile("circle", "Shapes", 0), tile("hatch", "Lines", 1),
+                                                             tile("grid", "Lines", 2), tile("wave", "Lines", 3),
+                                                             nullptr};
+    Parameter selected("Icon", -1.0f, -1.0f, 10.0f, ParameterType_Int);
+    bool isChosen = false;
+    auto draw = [&] { isChosen |= selectableGrid(items, selected, true); };
+    gui.frame(ImVec2(-10, -10), false, draw);
+
+    // Sweep down the first and second columns; note each tile a click there picks.
+    auto pickedDown = [&](float x) {
+        std::vector<int> picked;
+        for (float y = 0; y < 480; y += 6) {
+            selected.setValue(-1.0f);
+            gui.click(ImVec2(x, y), draw);
+            if (selected.intValue >= 0 && (picked.empty() || picked.back() != selected.intValue))
+                picked.push_back(selected.intValue);
+        }
+        return picked;
+    };
+    const float firstColumn = 8 + 37, secondColumn = 8 + 75 + 8 + 37;
+    std::vector<int> first = pickedDown(firstColumn), second = pickedDown(secondColumn);
+    EXPECT_TRUE(isChosen);
+    // "grid", "hatch", "wave" sort within "Lines" as given (the order inside a category is free).
+    EXPECT_EQ(first, (std::vector<int>{1, 3, 0}));
+    EXPECT_EQ(second, (std::vector<int>{2}));
+    EXPECT_EQ(selected.value, -1.0f);  // the last click fell on no tile
 }
