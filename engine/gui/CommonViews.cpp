@@ -79,6 +79,36 @@ bool CropSelector(const std::string& id, Parameter& minX, Parameter& maxX, Param
     return false;
 }
 
+std::string tileName(const std::vector<std::shared_ptr<ParameterTileItem>>& tiles, int index) {
+    if (index < 0 || index >= static_cast<int>(tiles.size()) || !tiles[static_cast<size_t>(index)]) return {};
+    return tiles[static_cast<size_t>(index)]->name;
+}
+
+bool TileSelector(const char* caption, Parameter& selected,
+                  const std::vector<std::shared_ptr<ParameterTileItem>>& tiles, std::map<std::string, bool>& openFlags,
+                  ImGuiWindowFlags windowFlags, bool isGridOnlyWhenShown) {
+    ImGui::Text("%s", caption);
+    ImGui::SameLine(0, -1);
+    bool& isOpen = openFlags[selected.paramId];
+    // The visible label is the tile's name; the id after "##" keeps pickers of equal names apart.
+    std::string label = tileName(tiles, selected.intValue) + "##" + selected.paramId;
+    if (ImGui::Button(label.c_str(), ImVec2(0, 0))) {
+        isOpen = !isOpen;
+        if (isOpen) ImGui::SetNextWindowSize(ImVec2(400, 300), ImGuiCond_Always);
+    }
+    bool isChosen = false;
+    if (isOpen) {
+        ImGui::SameLine(0, -1);
+        ImGui::SetNextWindowPos(ImGui::GetCursorScreenPos(), ImGuiCond_Always, ImVec2(0, 0));
+        bool isShown = ImGui::Begin(("##" + selected.name).c_str(), nullptr, windowFlags);
+        if (isShown || !isGridOnlyWhenShown) isChosen = halcyra::gui::selectableGrid(tiles, selected, true);
+        ImGui::End();
+        ImGui::NewLine();
+        if (isChosen) ImGui::CloseCurrentPopup();
+    }
+    return isChosen;
+}
+
 std::string formatTime(float seconds) {
     // Negative, huge or not a number: 00:00 rather than minus signs or an undefined conversion.
     if (!(seconds >= 0.0f && seconds < 2e9f)) seconds = 0.0f;

@@ -1,4 +1,7 @@
+// The vector operators of imgui_internal.h.
+#define IMGUI_DEFINE_MATH_OPERATORS
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <limits>
 
@@ -63,4 +66,40 @@ TEST(CommonViews, CropDragIsNormalisedWhicheverWayItGoes) {
         EXPECT_FLOAT_EQ(maxY.value, c.maxY);
         EXPECT_EQ(minX.intValue, static_cast<int>(c.minX));  // written with the mirrors
     }
+}
+
+TEST(CommonViews, PickerNamesOnlyTilesThatExistAndWritesTheChosenOne) {
+    std::vector<std::shared_ptr<ParameterTileItem>> tiles;
+    for (const char* name : {"noise", "paper", "stone"}) {
+        auto tile = std::make_shared<ParameterTileItem>();
+        tile->name = name;
+        tile->index = static_cast<int32_t>(tiles.size());
+        tiles.push_back(tile);
+    }
+    EXPECT_EQ(CommonViews::tileName(tiles, 1), "paper");
+    for (int index : {-1, 3, 1000}) EXPECT_EQ(CommonViews::tileName(tiles, index), "") << index;
+    EXPECT_EQ(CommonViews::tileName({}, 0), "");
+
+    HeadlessImGui gui;
+    gui.windowSize = ImVec2(300, 200);
+    Parameter texture("Texture", 7.0f, -1.0f, 10.0f, ParameterType_Int);  // no such tile
+    std::map<std::string, bool> openFlags;
+    bool isChosen = false;
+    ImVec2 pickerTopLeft(-1, -1);
+    auto draw = [&] {
+        isChosen |= CommonViews::TileSelector("Current Texture: ", texture, tiles, openFlags, 0, true);
+        if (ImGuiWindow* picker = ImGui::FindWindowByName("##Texture")) pickerTopLeft = picker->Pos;
+    };
+    gui.frame(ImVec2(-10, -10), false, draw);
+    EXPECT_FALSE(openFlags.at(texture.paramId));  // added as closed
+    const ImVec2 button = (gui.itemMin + gui.itemMax) * 0.5f;
+    gui.click(button, draw);
+    ASSERT_TRUE(openFlags.at(texture.paramId));
+    gui.frame(ImVec2(-10, -10), false, draw);
+    ASSERT_GE(pickerTopLeft.x, 0.0f);
+
+    gui.click(pickerTopLeft + ImVec2(8 + 75 + 8 + 37, 8 + 37), draw);  // the second tile
+    EXPECT_TRUE(isChosen);
+    EXPECT_EQ(texture.intValue, 1);
+    EXPECT_TRUE(openFlags.at(texture.paramId));  // the picker stays open until its button closes it
 }
