@@ -26,6 +26,11 @@ constexpr float kBeatCountLevel = 0.9f;
 constexpr float kBeatRearmLevel = 0.3f;
 // Halvings or doublings the tempo range may apply.
 constexpr int kMaxFolds = 4;
+// The automatic clock holds its pulse on a beat it has shown when the tracker's next snapshot
+// lands up to this far (in beats) before it; anything further back is a new start.
+constexpr double kBeatHoldBeats = 0.5;
+// A beat crossed between two updates whose phase is already this far on would show no peak.
+constexpr double kMissedPeakBeats = 0.25;
 }  // namespace
 
 AudioSourceService* AudioSourceService::getService() {
@@ -159,22 +164,60 @@ double AudioSourceService::offsetMsFor(const AudioSource& source) const {
 
 void AudioSourceService::update() {
     AudioSource* source = currentSource.get();
-    if (!source || !source->active || !source->features.bpmRunning) return;
+    bool isAutomatic =
+        source && source->features.bpmMode == BpmMode_Automatic && !source->features.bpmLocked->boolValue;
+    if (!source || !source->active || !source->features.bpmRunning) {
+        automaticBeat.isRunning = false;
+        return;
+    }
     int64_t nowNs = clock();
-    if (source->features.bpmMode == BpmMode_Automatic && !source->features.bpmLocked->boolValue)
+    if (isAutomatic) {
+        if (automaticBeat.source.lock() != currentSource) automaticBeat = {currentSource};
         runAutomaticClock(*source, nowNs);
-    else
+    } else {
+        automaticBeat.isRunning = false;
         runManualClock(*source, nowNs);
+    }
 }
 
+// The tracker publishes its beat position once per sound buffer, and the clock carries it on to
+// the frame's time. The next snapshot may land a little before what the clock has already shown
+// (buffers arrive unevenly; the tracker corrects its phase): carried on naively, the clock would
+// cross that beat again, pulsing twice and counting it twice. So the clock keeps the position it
+// showed: a beat is counted when the shown position crosses it, and a snapshot that falls back
+// across a shown beat holds the pulse on that beat until the tracker is past it.
 void AudioSourceService::runAutomaticClock(AudioSource& source, int64_t nowNs) {
     BeatTrackerSnapshot snapshot = source.tracker.snapshot();
     double tempo = snapshot.bpm;
     int64_t offsetNs = static_cast<int64_t>(std::trunc(offsetMsFor(source) * 1000.0)) * 1000;
     double elapsed = static_cast<double>(offsetNs + nowNs - snapshot.timestamp) / 1e9;
-    double phase = std::max(elapsed, 0.0) * tempo / 60.0 + snapshot.phase;
-    phase -= std::floor(phase);
-    auto count = static_cast<int64_t>(snapshot.beatCount);
+    const auto trackerBeats = static_cast<double>(snapshot.beatCount);
+    double sinceBeat = std::max(elapsed, 0.0) * tempo / 60.0 + snapshot.phase;
+    double position = trackerBeats + sinceBeat;
+
+    AutomaticBeat& shown = automaticBeat;
+    bool hasCrossedBeat = false;
+    if (!shown.hasStarted) {
+        shown.hasStarted = true;
+        shown.count = static_cast<int64_t>(std::floor(position));
+    } else if (!shown.isRunning) {
+        // After a pause: the count goes on from where it stood, the position from the tracker.
+    } else {
+        double shownBeat = std::floor(shown.position);
+        if (position < shownBeat) {
+            // Further back than a hold can bridge is a new start (a reset tracker): go with it.
+            if (shownBeat - position <= kBeatHoldBeats) position = shownBeat;
+        } else if (std::floor(position) > shownBeat) {
+            shown.count += static_cast<int64_t>(std::floor(position) - shownBeat);
+            hasCrossedBeat = true;
+        }
+    }
+    shown.position = position;
+    shown.isRunning = true;
+    double phase = position - std::floor(position);
+    // A beat jumped over (a buffer that came late, then all at once) still shows its peak.
+    if (hasCrossedBeat && phase >= kMissedPeakBeats) phase = 0.0;
+    int64_t count = shown.count;
 
     if (tempoRangeMin > 0.0 && tempoRangeMax > tempoRangeMin) {
         for (int i = 0; i < kMaxFolds && tempo > tempoRangeMax; ++i) {

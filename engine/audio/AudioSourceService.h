@@ -101,4 +101,14 @@ private:
     double manualPhase(const AudioSource& source, int64_t nowNs) const;
 
     SteadyClock clock = steadyNowNs;
+
+    // What the automatic clock last showed (engine thread).
+    struct AutomaticBeat {
+        std::weak_ptr<AudioSource> source;  // whose beats these are
+        bool hasStarted = false;            // the clock has run on `source`
+        bool isRunning = false;             // ... and on the previous update too
+        double position = 0.0;              // tracker beats: whole beats and the phase shown
+        int64_t count = 0;                  // beats shown, before the tempo range folds them
+    };
+    AutomaticBeat automaticBeat;
 };

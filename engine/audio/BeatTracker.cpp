@@ -32,6 +32,7 @@ constexpr double kPriorCentreBpm = 120.0;
 constexpr double kPriorOctaves = 0.9;
 constexpr double kPhaseGain = 0.5;
 constexpr int kHardResetChecks = 21;
+constexpr double kPhaseErrorBeats = 0.25;
 constexpr double kHintOffsetLimit = 0.35;
 constexpr double kHintOffsetDecay = 1.0 - 6.0 / (8.0 * kOnsetRateHz);
 constexpr double kBeatTimeOffsetSeconds = 512.0 / kAnalysisRateHz + 0.016;
@@ -155,6 +156,7 @@ void BeatTracker::reset() {
     switchCount = 0;
     confidence = 0.0;
     beatPhase = 0.0;
+    countedBeat = 0.0;
     streamTime = 0.0;
     phaseErrorCount = 0;
     isPhaseResetPending = true;
@@ -585,7 +587,7 @@ void BeatTracker::correctPhase(double phaseOffset) {
 
     if (hintTempo > 0.0) {
         double offset = std::clamp(hintPhaseOffset + kPhaseGain * d, -kHintOffsetLimit, kHintOffsetLimit);
-        beatPhase += offset - hintPhaseOffset;
+        movePhase(beatPhase + offset - hintPhaseOffset);
         hintPhaseOffset = offset;
         if (std::fabs(d) < 0.1) hintPhaseOffset *= kHintOffsetDecay;
         return;
@@ -596,31 +598,43 @@ void BeatTracker::correctPhase(double phaseOffset) {
         phaseErrorCount = 0;
         return;
     }
-    if (std::fabs(d) > 0.25) {
+    // An error above a quarter beat is the comb settling on an off-beat for a moment (syncopated
+    // and swung music has strong ones): followed, each would pull the beat a quarter beat away and
+    // fire it off the beat. Only an error that lasts is believed, by the snap.
+    if (std::fabs(d) > kPhaseErrorBeats) {
         if (++phaseErrorCount >= kHardResetChecks) {
             snapPhase(fraction);
             isPhaseResetPending = false;
             phaseErrorCount = 0;
-            return;
         }
-    } else {
-        phaseErrorCount = 0;
+        return;
     }
-    beatPhase += kPhaseGain * d;
+    phaseErrorCount = 0;
+    movePhase(beatPhase + kPhaseGain * d);
 }
 
 void BeatTracker::snapPhase(double fraction) {
     double b = std::floor(beatPhase) + fraction;
     if (beatPhase - 0.5 > b) b += 1.0;
     if (b > beatPhase + 0.5) b -= 1.0;
-    beatPhase = std::max(b, std::floor(beatPhase - 1e-9));
+    movePhase(std::max(b, std::floor(beatPhase - 1e-9)));
 }
 
+// A correction may move the phase back within the beat, never back across a beat already
+// counted: it stops on that beat, and the next checks take up the rest once time has moved on.
+// Otherwise the beat would be crossed, counted and pulsed a second time a few ms later.
+void BeatTracker::movePhase(double phase) {
+    beatPhase = std::max(phase, countedBeat);
+}
+
+// Every beat crossed since the last one counted, whether time or a correction forward crossed it.
 void BeatTracker::advancePhase(double t0, double t1) {
-    double before = std::floor(beatPhase);
     beatPhase += (t1 - t0) * tempo / 60.0;
-    double crossed = std::floor(beatPhase) - before;
-    if (crossed > 0.0) beatCount += static_cast<uint64_t>(crossed);
+    double reached = std::floor(beatPhase);
+    if (reached > countedBeat) {
+        beatCount += static_cast<uint64_t>(reached - countedBeat);
+        countedBeat = reached;
+    }
 }
 
 void BeatTracker::publish() {

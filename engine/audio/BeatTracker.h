@@ -64,6 +64,7 @@ private:
     void decideTempo(double estimate, double score);
     void correctPhase(double phaseOffset);
     void snapPhase(double fraction);
+    void movePhase(double phase);
     void advancePhase(double t0, double t1);
     void publish();
     // Smooths the newest `count` onsets into `smoothed` and sets the normaliser.
@@ -129,6 +130,7 @@ private:
     double hintPhaseOffset = 0.0;
 
     double beatPhase = 0.0;
+    double countedBeat = 0.0;  // the whole beat of the phase last counted; the phase never goes below it
     double streamTime = 0.0;
     uint64_t beatCount = 0;
     int64_t lastProcessTimeNs = 0;

@@ -2,9 +2,11 @@
 // the system audio source and a microphone source on the sink's monitor hear.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 #include "engine/audio/AudioSourceService.h"
 #include "engine/audio/FileAudioSource.h"
@@ -29,33 +31,38 @@ bool isLockedNear(const AudioSource& source, double bpm) {
     return snapshot.locked && std::fabs(snapshot.bpm - bpm) < 3.0;
 }
 
-// Runs the beat clock of the current source for `seconds` as the frame step would, and gives the
-// times (s) at which the "BPM" pulse went back to its peak: where the beat phase wrapped, which a
-// loaded machine's late frame steps still see when they miss the peak itself. The tracker's phase
-// is published per buffer and corrected as it goes, so the clock may step back over a beat it has
-// just passed and wrap again a few milliseconds later: wraps within a quarter second count as one.
-std::vector<double> pulsePeaks(AudioSourceService& audio, double seconds) {
-    std::vector<double> peaks;
-    const AudioFeatures& features = audio.currentSource->features;
-    auto start = std::chrono::steady_clock::now();
-    float previousPhase = features.lastPhase;
-    while (std::chrono::steady_clock::now() - start < std::chrono::duration<double>(seconds)) {
-        audio.update();
-        double at = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (previousPhase - features.lastPhase > 0.5f && (peaks.empty() || at - peaks.back() > 0.25))
-            peaks.push_back(at);
-        previousPhase = features.lastPhase;
-        std::this_thread::sleep_for(4ms);
-    }
-    return peaks;
-}
-
-void expectBeatEveryHalfSecond(AudioSourceService& audio, const std::string& what) {
+// Runs the beat clock of the current source for 4 s as the frame step would, and checks its
+// pulses strictly: one pulse per beat at 120 BPM, never two within half a beat nor a beat left
+// out, and the beat count rising by exactly one at each pulse and at no other time. On a loaded
+// machine a buffer handed over late or a late frame step can move a single pulse by a few tenths
+// of a second, so a left-out beat is a gap near a whole second and the tempo is judged by the
+// median spacing.
+void expectOnePulsePerBeat(AudioSourceService& audio, const std::string& what) {
     EXPECT_NEAR(audio.currentSource->features.bpm->value, 120.0f, 2.0f) << what;
-    std::vector<double> peaks = pulsePeaks(audio, 3.0);
-    ASSERT_GE(peaks.size(), 5u) << what;
-    for (size_t i = 1; i < peaks.size(); ++i) EXPECT_NEAR(peaks[i] - peaks[i - 1], 0.5, 0.1) << what << " peak " << i;
-    EXPECT_NEAR((peaks.back() - peaks.front()) / static_cast<double>(peaks.size() - 1), 0.5, 0.02) << what;
+    const AudioFeatures& features = audio.currentSource->features;
+    audio.update();  // takes up the tracker's count
+    PulseRecorder recorder(features);
+    auto start = std::chrono::steady_clock::now();
+    double seconds = 0.0;
+    while (seconds < 4.0) {
+        audio.update();
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        recorder.observe(seconds, features.bpm->value);
+        std::this_thread::sleep_for(2ms);
+    }
+    const auto& pulses = recorder.pulses;
+    ASSERT_GE(pulses.size(), 7u) << what;
+    std::vector<double> gaps;
+    for (size_t i = 1; i < pulses.size(); ++i) {
+        gaps.push_back(pulses[i].seconds - pulses[i - 1].seconds);
+        EXPECT_GT(gaps.back(), 0.25) << what << " pulse " << i;
+        EXPECT_LT(gaps.back(), 0.9) << what << " pulse " << i;
+        EXPECT_EQ(pulses[i].beatCount, pulses[i - 1].beatCount + 1) << what << " pulse " << i;
+    }
+    for (const auto& step : recorder.countSteps)
+        EXPECT_TRUE(step.isAtPulse && step.to == step.from + 1) << what << " count " << step.from << " -> " << step.to;
+    std::nth_element(gaps.begin(), gaps.begin() + static_cast<long>(gaps.size() / 2), gaps.end());
+    EXPECT_NEAR(gaps[gaps.size() / 2], 0.5, 0.02) << what;
 }
 
 }  // namespace
@@ -72,12 +79,12 @@ TEST(AudioEndToEnd, FileAndSystemSourcesFindTheTempoOfTheSampleTrack) {
     ASSERT_TRUE(system->active);
 
     ASSERT_TRUE(waitUntil([&] { return isLockedNear(*file, 120.0); }, 30s)) << file->tracker.snapshot().bpm;
-    expectBeatEveryHalfSecond(audio, "file");
+    expectOnePulsePerBeat(audio, "file");
 
     audio.setCurrentSource(system);  // the file source keeps playing
     ASSERT_TRUE(waitUntil([&] { return isLockedNear(*system, 120.0); }, 30s)) << system->tracker.snapshot().bpm;
     EXPECT_GT(system->features.loudness->value, 0.0f);
-    expectBeatEveryHalfSecond(audio, "system");
+    expectOnePulsePerBeat(audio, "system");
 
     auto before = std::chrono::steady_clock::now();
     system->stop();

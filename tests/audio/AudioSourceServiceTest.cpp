@@ -200,6 +200,51 @@ TEST(AudioSourceService, TempoRangeFoldsTheTrackersTempo) {
     }
 }
 
+// The tracker locked by a hint at 120 BPM on silence runs its phase from the sound's time alone.
+// Its buffers arrive unevenly (some 9 ms late, every so often a stall and then two at once), so
+// its snapshots step back and forth around what the clock has already carried on to; the clock
+// runs every millisecond and is paused for a while in the middle.
+TEST(AudioSourceService, AutomaticClockPulsesAndCountsOncePerBeatHoweverBuffersArrive) {
+    AudioSourceService& service = serviceWithData(dataDir());
+    ManualClock clock;
+    auto source = addTestSource(service, clock);
+    feedSilence(*source, clock, 0.1);
+    source->tracker.setTempoHint(120.0, *clock.nowNs);
+    std::vector<float> silence(512, 0.0f);
+    const int64_t startNs = *clock.nowNs;
+    const double bufferSeconds = 512.0 / 44100.0;
+    auto seconds = [&] { return static_cast<double>(*clock.nowNs - startNs) / 1e9; };
+
+    service.update();
+    PulseRecorder recorder(source->features);
+    for (int k = 1; k * bufferSeconds < 12.0; ++k) {
+        double late = k % 3 == 0 ? 0.009 : (k % 40 == 0 ? 0.02 : 0.0);  // the 40th comes with the 41st
+        auto dueNs = startNs + static_cast<int64_t>((k * bufferSeconds + late) * 1e9);
+        bool isPaused = seconds() > 6.1 && seconds() < 7.3;
+        source->features.bpmRunning = !isPaused;
+        while (*clock.nowNs + 1'000'000 < dueNs) {
+            *clock.nowNs += 1'000'000;
+            service.update();
+            recorder.observe(seconds(), source->features.bpm->value);
+        }
+        *clock.nowNs = std::max(*clock.nowNs, dueNs);
+        source->tracker.process(silence.data(), 512, 1, 44100);
+    }
+
+    // Beats every 0.5 s from 0.5 to 11.5 s, but the two in the pause (6.5 and 7.0 s) are not shown.
+    const auto& pulses = recorder.pulses;
+    ASSERT_EQ(pulses.size(), 21u);
+    for (size_t i = 1; i < pulses.size(); ++i) {
+        double gap = pulses[i].seconds - pulses[i - 1].seconds;
+        bool isAcrossThePause = pulses[i - 1].seconds < 6.1 && pulses[i].seconds > 7.3;
+        EXPECT_NEAR(gap, isAcrossThePause ? 1.5 : 0.5, 0.012) << "pulse at " << pulses[i].seconds;
+        EXPECT_EQ(pulses[i].beatCount, pulses[i - 1].beatCount + 1) << "pulse at " << pulses[i].seconds;
+    }
+    for (const auto& step : recorder.countSteps)
+        EXPECT_TRUE(step.isAtPulse && step.to == step.from + 1)
+            << step.from << " -> " << step.to << " at " << step.seconds;
+}
+
 TEST(AudioSourceService, SetTempoKeepsThePhaseAndRefusesNoTempo) {
     AudioSourceService& service = serviceWithData(dataDir());
     ManualClock clock;

@@ -71,6 +71,44 @@ void feedSource(AudioSource& source, const DecodedAudio& audio, ManualClock& clo
     }
 }
 
+// Watches the beat clock's output after each update: a pulse is where the beat phase handed to
+// the "BPM" pulse wrapped back to the beat (its peak, timed by the phase already gone past it),
+// and every change of the beat count is kept with the time it was seen.
+class PulseRecorder {
+public:
+    struct Pulse {
+        double seconds;  // when the peak was
+        int beatCount;   // the count right after it
+    };
+    struct CountStep {
+        double seconds;
+        int from, to;
+        bool isAtPulse;
+    };
+
+    explicit PulseRecorder(const AudioFeatures& features)
+        : features(features), previousPhase(features.lastPhase), previousCount(features.beatCount) {}
+
+    // After each update of the clock; `nowSeconds` on the caller's time line, `bpm` the shown tempo.
+    void observe(double nowSeconds, double bpm) {
+        float phase = features.lastPhase;
+        bool isPulse = previousPhase - phase > 0.5f;
+        if (isPulse) pulses.push_back({nowSeconds - phase * 60.0 / bpm, features.beatCount});
+        if (features.beatCount != previousCount)
+            countSteps.push_back({nowSeconds, previousCount, features.beatCount, isPulse});
+        previousPhase = phase;
+        previousCount = features.beatCount;
+    }
+
+    std::vector<Pulse> pulses;
+    std::vector<CountStep> countSteps;
+
+private:
+    const AudioFeatures& features;
+    float previousPhase;
+    int previousCount;
+};
+
 // One full-scale sine frame on FFT bin `bin` of a 512-point frame.
 inline std::vector<float> sineFrame(double bin, size_t length = 512, double amplitude = 1.0) {
     std::vector<float> frame(length);
