@@ -17,6 +17,7 @@
 #include "app/Prefs.h"
 #include "app/Theme.h"
 #include "app/Toast.h"
+#include "app/WorkspaceFiles.h"
 #include "bridge/EngineBridge.h"
 
 namespace {
@@ -65,6 +66,11 @@ MainWindow::MainWindow(const QString& dataPath) : dataPath(dataPath) {
     fpsLabel->hide();
 
     buildPanels();
+
+    workspace = new WorkspaceFiles(this, toastView, [this](const QString& text) { log(text); });
+    connect(workspace, &WorkspaceFiles::currentFileChanged, this, [this](const QString& path) {
+        setWindowTitle(path.isEmpty() ? QString("Halcyra") : WorkspaceFiles::displayName(path) + " — Halcyra");
+    });
 
     auto* central = new QWidget;
     auto* column = new QVBoxLayout(central);
@@ -204,6 +210,15 @@ void MainWindow::setStageMode(bool on) {
     if (!on) editorPage->setFocus(Qt::OtherFocusReason);
     updateUiState();
 }
+
+// ---- Workspace files ---------------------------------------------------------------------------
+
+void MainWindow::onNew() { workspace->newWorkspace(); }
+void MainWindow::onOpen() { workspace->open(); }
+void MainWindow::onSave() { workspace->save(); }
+void MainWindow::onSaveAs() { workspace->saveAs(); }
+bool MainWindow::openWorkspace(const QString& path) { return workspace->openWorkspace(path); }
+void MainWindow::setCurrentFile(const QString& path) { workspace->setCurrentFile(path); }
 
 // ---- Links ---------------------------------------------------------------------------------------
 

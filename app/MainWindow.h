@@ -14,6 +14,7 @@ class QSplitter;
 class QStackedWidget;
 class QTimer;
 class Toast;
+class WorkspaceFiles;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -32,8 +33,17 @@ public:
     QStackedWidget* centralStack() const { return stack; }
     LogPanel* logPanel() const { return logView; }
     Toast* toast() const { return toastView; }
+    WorkspaceFiles* workspaceFiles() const { return workspace; }
+    // Loads a workspace file (also the recent menu's action); true when the engine loaded it.
+    bool openWorkspace(const QString& path);
+    // The current workspace file and the title that shows it.
+    void setCurrentFile(const QString& path);
 
 public slots:
+    void onNew();
+    void onOpen();
+    void onSave();
+    void onSaveAs();
     void refreshGraph();
     void sampleStats();
 
@@ -60,6 +70,6 @@ private:
     int lastNodeCount = -1;
     int lastConnectionCount = -1;
     QString selectedNodeId;
-    QString currentFile;
+    WorkspaceFiles* workspace = nullptr;
     bool stageMode = false;
 };
