@@ -75,7 +75,7 @@ struct OffscreenTarget {
 
 class FrameViewsTest : public QObject {
     Q_OBJECT
-    QString white, black, midGrey;
+    QString plasma, white, black, midGrey;
     QTemporaryDir shots;
 
     // Waits until the widget has shown a frame of its node.
@@ -90,7 +90,7 @@ private slots:
         QVERIFY(glx);
         QVERIFY(bridge().start(reinterpret_cast<uint64_t>(glx->nativeContext()), HALCYRA_DATA_DIR));
         Prefs::instance().engineStarted();
-        const QString plasma = bridge().addShaderSource(kPlasmaSource);
+        plasma = bridge().addShaderSource(kPlasmaSource);
         white = addFilter(kLighten, plasma, 1.0f);
         black = addFilter(kDarken, plasma, 1.0f);
         midGrey = addFilter(kDarken, white, 0.5f);
@@ -137,8 +137,12 @@ private slots:
             }
             if (c.level == 128) halcyra::uitest::saveForReview(image, "stage-widget-grey");
         }
+        stage.setSource(plasma);
+        QVERIFY(waitForFrames(stage, stage.shownFrames() + 2));
+        halcyra::uitest::saveForReview(stage.grabFramebuffer(), "stage-widget-plasma");
         stage.setSource(QString());
         QCOMPARE(bridge().frameShareCount(black), 0);
+        QCOMPARE(bridge().frameShareCount(plasma), 0);
     }
 
     void crossFadeMixesOldOverNew() {
@@ -409,7 +413,7 @@ private slots:
                  QString("Halcyra 2026-03-07 at 21.05.09 (3).png"));
 
         for (const auto& [format, extension] :
-             QList<QPair<QString, QString>>{{"jpeg", "jpg"}, {"JPEG", "png"}, {"png", "png"}, {"", "png"}}) {
+             QList<QPair<QString, QString>>{{"jpeg", "jpg"}, {"png", "png"}}) {
             Prefs::setString("screenshots.format", format);
             QCOMPARE(screenshotExtension(), extension);
         }

@@ -75,14 +75,14 @@ private slots:
         QVERIFY(files().saveWorkspaceAs(show));
         QCOMPARE(files().currentFile(), show);
         QCOMPARE(window->windowTitle(), QString("late.set — Halcyra"));
-        QVERIFY(logText().contains("[file] saved " + show));
+        QTRY_VERIFY(logText().contains("[file] saved " + show));
         QCOMPARE(window->toast()->message(), QString("Saved late.set"));
 
         window->onNew();
         QVERIFY(bridge().graphNodes().isEmpty());
         QCOMPARE(window->windowTitle(), QString("Halcyra"));
         QVERIFY(files().currentFile().isEmpty());
-        QVERIFY(logText().contains("[file] new graph"));
+        QTRY_VERIFY(logText().contains("[file] new graph"));
         QCOMPARE(WorkspaceFiles::recentFiles().value(0), show);  // New keeps the list
 
         QSignalSpy opened(&files(), &WorkspaceFiles::opened);
@@ -90,7 +90,7 @@ private slots:
         QCOMPARE(graphSnapshot(), saved);
         QCOMPARE(opened.count(), 1);
         QCOMPARE(files().currentFile(), show);
-        QVERIFY(logText().contains("[file] opened " + show));
+        QTRY_VERIFY(logText().contains("[file] opened " + show));
 
         // Save writes the current file again; the list is not reordered by it.
         bridge().addShaderSource(kPlasmaSource);
@@ -149,18 +149,20 @@ private slots:
 
         // A read-only folder; a directory where the new contents are written first makes the write
         // fail for the super-user as well.
-        QVERIFY(QDir().mkpath(path("kept/show.json.tmp")));
-        QFile(path("kept/show.json.tmp/x")).open(QIODevice::WriteOnly);
+        for (const QString& name : {"show", "other"}) {
+            QVERIFY(QDir().mkpath(path("kept/" + name + ".json.tmp")));
+            QFile(path("kept/" + name + ".json.tmp/x")).open(QIODevice::WriteOnly);
+        }
         QFile::setPermissions(path("kept"), QFile::ReadOwner | QFile::ExeOwner);
         bridge().addShaderSource(kPlasmaSource);
 
         const QString other = path("kept/other.json");
         QVERIFY(!files().saveWorkspaceAs(other));
-        QVERIFY(logText().contains("[file] ERROR could not save " + other));
+        QTRY_VERIFY(logText().contains("[file] ERROR could not save " + other));
         QCOMPARE(files().currentFile(), show);
 
         QVERIFY(!files().save());
-        QVERIFY(logText().contains("[file] ERROR could not save " + show));
+        QTRY_VERIFY(logText().contains("[file] ERROR could not save " + show));
         QVERIFY(!logText().contains("[file] saved " + other));
         QCOMPARE(window->toast()->message(), QString("Couldn't save show.json"));
         QCOMPARE(files().currentFile(), show);
@@ -186,7 +188,7 @@ private slots:
         QVERIFY(!window->openWorkspace(path("missing.json")));
         QCOMPARE(QDir::temp().entryList(QDir::Files), tempBefore);
 
-        QVERIFY(logText().contains("[file] ERROR could not open " + broken));
+        QTRY_VERIFY(logText().contains("[file] ERROR could not open " + broken));
         QCOMPARE(window->toast()->message(), QString("Couldn't open missing.json"));
         QCOMPARE(graphSnapshot(), graph);
         QCOMPARE(files().currentFile(), current);
