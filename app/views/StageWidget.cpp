@@ -77,6 +77,7 @@ void StageWidget::paintGL() {
             const uint64_t generation = presenter.shownGeneration();
             if (lastShownGeneration && generation > lastShownGeneration + 1)
                 skipCount += generation - lastShownGeneration - 1;
+            if (generation < lastShownGeneration) ++olderCount;
             lastShownGeneration = generation;
         } else {
             ++repeatCount;

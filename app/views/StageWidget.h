@@ -38,6 +38,8 @@ public:
     uint64_t repeatedFrames() const { return repeatCount; }
     // Frames of the shown node the engine published between two this widget showed (never drawn).
     uint64_t skippedFrames() const { return skipCount; }
+    // Paints that showed a frame older than the one before (the hand-over forbids it: stays 0).
+    uint64_t olderFrames() const { return olderCount; }
 
     // max(trunc(1000 / rate), 1) ms, with 60 Hz for a rate that is not above 0.
     static int repaintIntervalMs(qreal refreshRate);
@@ -60,4 +62,5 @@ private:
     uint64_t lastShownGeneration = 0;
     uint64_t repeatCount = 0;
     uint64_t skipCount = 0;
+    uint64_t olderCount = 0;
 };
