@@ -3,6 +3,8 @@
 // Solid colours come from the engine's own graph: a plasma lightened fully is white, darkened fully
 // is black, and white darkened by half is mid grey.
 #include <QApplication>
+#include <QFileDialog>
+#include <QStandardPaths>
 #include <QBuffer>
 #include <QClipboard>
 #include <QDateTime>
@@ -396,6 +398,51 @@ private slots:
         window->advanceTo(black, "Black");
         QVERIFY(window->stage()->fadingSourceId().isEmpty());
         QCOMPARE(window->windowTitle(), QString("Black — Halcyra Preview"));
+        window->close();
+        QTRY_VERIFY(window.isNull());
+    }
+
+    void cancelledFolderChoicesWriteNothing() {
+        // The folder dialog is answered by the test: it records what was asked and cancels.
+        QStringList asked;
+        auto cancelNextDialog = [&] {
+            QTimer::singleShot(300, [&] {
+                if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                    asked << dialog->windowTitle() + "|" + dialog->directory().absolutePath();
+                    dialog->reject();
+                }
+            });
+        };
+        QTemporaryDir folder;
+        Prefs::setString("screenshots.folder", folder.path());
+        QPointer<PreviewWindow> window = new PreviewWindow(white, "White", [](const QString&) {
+            QImage image(32, 18, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            return image;
+        });
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+
+        // Shift+S asks for the folder first, starting at the current one; cancelling does nothing.
+        cancelNextDialog();
+        QTest::keyClick(window, Qt::Key_S, Qt::ShiftModifier);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first(), "Choose a folder for screenshots|" + QDir(folder.path()).absolutePath());
+        QVERIFY(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+        QVERIFY(!window->messageLabel()->isVisible());
+
+        // A folder that is gone makes the save ask again, from Pictures; cancelling keeps the preference.
+        const QString gone = folder.path() + "/gone";
+        Prefs::setString("screenshots.folder", gone);
+        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        QDir().mkpath(pictures);
+        cancelNextDialog();
+        QTest::keyClick(window, Qt::Key_S);
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked.last(), "Choose a folder for screenshots|" + QDir(pictures).absolutePath());
+        QCOMPARE(Prefs::string("screenshots.folder"), gone);
+        // The window cannot tell a cancel from a failed write; it says the save did not happen.
+        QCOMPARE(window->messageLabel()->text(), QString("Couldn't save the screenshot"));
         window->close();
         QTRY_VERIFY(window.isNull());
     }
