@@ -63,7 +63,9 @@ QString screenshotFolder() {
     return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
 }
 
-QString screenshotExtension() { return Prefs::string("screenshots.format") == "jpeg" ? "jpg" : "png"; }
+QString screenshotExtension() {
+    return Prefs::string("screenshots.format") == "jpeg" ? "jpg" : "png";
+}
 
 QString screenshotPath(const QString& folder, const QDateTime& time, const QString& extension) {
     const QString base = "Halcyra " + time.toString("yyyy-MM-dd 'at' HH.mm.ss");
@@ -74,7 +76,9 @@ QString screenshotPath(const QString& folder, const QDateTime& time, const QStri
     return path;
 }
 
-QString chooseScreenshotFolder(QWidget* parent) { return askForFolder(parent); }
+QString chooseScreenshotFolder(QWidget* parent) {
+    return askForFolder(parent);
+}
 
 QString saveScreenshot(const QImage& image, QWidget* parent) {
     if (image.isNull()) return {};

@@ -15,9 +15,13 @@ const char* const kRecentKey = "workspaces/recent";
 WorkspaceFiles::WorkspaceFiles(QWidget* window, Toast* toast, std::function<void(const QString&)> log)
     : QObject(window), window(window), toast(toast), log(std::move(log)) {}
 
-QStringList WorkspaceFiles::recentFiles() { return QSettings().value(kRecentKey).toStringList(); }
+QStringList WorkspaceFiles::recentFiles() {
+    return QSettings().value(kRecentKey).toStringList();
+}
 
-QString WorkspaceFiles::displayName(const QString& path) { return QFileInfo(path).completeBaseName(); }
+QString WorkspaceFiles::displayName(const QString& path) {
+    return QFileInfo(path).completeBaseName();
+}
 
 void WorkspaceFiles::newWorkspace() {
     EngineBridge& bridge = EngineBridge::instance();
@@ -48,7 +52,9 @@ bool WorkspaceFiles::openWorkspace(const QString& path) {
     return true;
 }
 
-bool WorkspaceFiles::save() { return current.isEmpty() ? saveAs() : write(current); }
+bool WorkspaceFiles::save() {
+    return current.isEmpty() ? saveAs() : write(current);
+}
 
 bool WorkspaceFiles::saveAs() {
     const QString path = QFileDialog::getSaveFileName(window, "Save workspace", current, "Halcyra workspace (*.json)");

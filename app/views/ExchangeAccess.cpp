@@ -2,7 +2,7 @@
 
 #include "engine/core/FrameExchange.h"
 
-namespace exchange {
+namespace exchangeAccess {
 
 ReaderSlot acquireReaderSlot(FrameExchange* frames, int reader) {
     const FrameExchange::ReadSlot read = frames->acquireReadSlot(reader);
@@ -14,10 +14,12 @@ ReaderSlot acquireReaderSlot(FrameExchange* frames, int reader) {
     return result;
 }
 
-unsigned slotTexture(FrameExchange* frames, int slot) { return frames->slotTexture(slot); }
+unsigned slotTexture(FrameExchange* frames, int slot) {
+    return frames->slotTexture(slot);
+}
 
 GLsync swapReaderFence(FrameExchange* frames, int reader, int slot, GLsync fence) {
     return frames->swapReadFence(reader, slot, fence);
 }
 
-}  // namespace exchange
+}  // namespace exchangeAccess

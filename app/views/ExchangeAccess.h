@@ -7,10 +7,10 @@
 class FrameExchange;
 typedef struct __GLsync* GLsync;
 
-namespace exchange {
+namespace exchangeAccess {
 
 struct ReaderSlot {
-    int slot = -1;                  // -1: nothing published yet
+    int slot = -1;                   // -1: nothing published yet
     GLsync producerFence = nullptr;  // wait for it on the GPU when changed
     bool changed = false;            // the reader moved to a newer frame with this call
     uint64_t generation = 0;         // stamp of the frame in the slot (newer frames have larger stamps)
@@ -21,4 +21,4 @@ unsigned slotTexture(FrameExchange* frames, int slot);
 // Stores the reader's fence for the slot; returns the fence it replaces (the caller deletes it).
 GLsync swapReaderFence(FrameExchange* frames, int reader, int slot, GLsync fence);
 
-}  // namespace exchange
+}  // namespace exchangeAccess

@@ -117,7 +117,7 @@ void FramePresenter::setViewport(int x, int y, int width, int height) {
 bool FramePresenter::drawFrame(FrameExchange* exchange, int reader, float opacity, float radius, bool* newFrame) {
     if (newFrame) *newFrame = false;
     if (!exchange || !program) return false;
-    const exchange::ReaderSlot read = exchange::acquireReaderSlot(exchange, reader);
+    const exchangeAccess::ReaderSlot read = exchangeAccess::acquireReaderSlot(exchange, reader);
     if (read.slot < 0) return false;
     // The GPU waits for the engine's copy; this thread goes on at once.
     if (read.changed && read.producerFence) glWaitSync(read.producerFence, 0, GL_TIMEOUT_IGNORED);
@@ -131,7 +131,7 @@ bool FramePresenter::drawFrame(FrameExchange* exchange, int reader, float opacit
     }
     glUseProgram(program);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, exchange::slotTexture(exchange, read.slot));
+    glBindTexture(GL_TEXTURE_2D, exchangeAccess::slotTexture(exchange, read.slot));
     glUniform1i(texLocation, 0);
     glUniform1f(opacityLocation, opacity);
     glUniform4f(rectLocation, GLfloat(rectX), GLfloat(rectY), GLfloat(rectWidth), GLfloat(rectHeight));
@@ -145,7 +145,7 @@ bool FramePresenter::drawFrame(FrameExchange* exchange, int reader, float opacit
 
     GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     glFlush();  // so the engine's context can wait on the fence
-    if (GLsync previous = exchange::swapReaderFence(exchange, reader, read.slot, fence)) glDeleteSync(previous);
+    if (GLsync previous = exchangeAccess::swapReaderFence(exchange, reader, read.slot, fence)) glDeleteSync(previous);
     lastGeneration = read.generation;
     return true;
 }

@@ -5,7 +5,6 @@
 // while it is still sampled. Every view that shows live frames owns one as a member and uses it only
 // with its own context current.
 #include <QOpenGLFunctions_3_3_Core>
-
 #include <cstdint>
 
 class FrameExchange;

@@ -40,8 +40,9 @@ PreviewWindow::PreviewWindow(const QString& nodeId, const QString& nodeName, Gra
     connect(messageTimer, &QTimer::timeout, message, &QWidget::hide);
 
     frameRate = new QLabel(this);
-    frameRate->setStyleSheet("QLabel { background: rgba(30,36,51,220); color: white; border-radius: 6px; "
-                             "padding: 4px 8px; font-family: Consolas; font-size: 8pt; }");
+    frameRate->setStyleSheet(
+        "QLabel { background: rgba(30,36,51,220); color: white; border-radius: 6px; "
+        "padding: 4px 8px; font-family: Consolas; font-size: 8pt; }");
     frameRate->move(8, 8);
     frameRate->hide();
     frameRateTimer = new QTimer(this);
@@ -66,9 +67,13 @@ void PreviewWindow::advanceTo(const QString& nodeId, const QString& nodeName) {
     setWindowTitle(QString("%1 — Halcyra Preview").arg(nodeName));
 }
 
-bool PreviewWindow::stretchPreviews() { return Prefs::number("output.stretchPreviews") != 0.0; }
+bool PreviewWindow::stretchPreviews() {
+    return Prefs::number("output.stretchPreviews") != 0.0;
+}
 
-void PreviewWindow::setStretchPreviews(bool on) { Prefs::setNumber("output.stretchPreviews", on ? 1 : 0); }
+void PreviewWindow::setStretchPreviews(bool on) {
+    Prefs::setNumber("output.stretchPreviews", on ? 1 : 0);
+}
 
 void PreviewWindow::showMessage(const QString& text) {
     message->setText(text);
@@ -103,7 +108,9 @@ void PreviewWindow::toggleFullScreen() {
         showFullScreen();
 }
 
-void PreviewWindow::mouseDoubleClickEvent(QMouseEvent*) { toggleFullScreen(); }
+void PreviewWindow::mouseDoubleClickEvent(QMouseEvent*) {
+    toggleFullScreen();
+}
 
 void PreviewWindow::keyPressEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers modifiers = event->modifiers();

@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QString>
 #include <QWidget>
-
 #include <cstdint>
 #include <functional>
 

@@ -60,7 +60,9 @@ void StageWidget::crossFadeTo(const QString& nodeId, int fadeMs) {
     update();
 }
 
-void StageWidget::initializeGL() { presenter.initPresenter(); }
+void StageWidget::initializeGL() {
+    presenter.initPresenter();
+}
 
 void StageWidget::paintGL() {
     presenter.glClearColor(0.055f, 0.059f, 0.075f, 1.0f);

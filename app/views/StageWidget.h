@@ -8,7 +8,6 @@
 #include <QOpenGLWidget>
 #include <QString>
 #include <QTimer>
-
 #include <atomic>
 #include <cstdint>
 

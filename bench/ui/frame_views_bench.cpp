@@ -3,6 +3,7 @@
 // again, frames the engine published that the view never showed, frames older than the one before
 // (must be 0); and the GUI thread's CPU time per presented frame. Argument: the output size preset
 // (0 = 240p, 3 = 720p). Needs an X server (Xvfb) and the data folder.
+#include <QtGui/qopenglcontext_platform.h>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -11,7 +12,6 @@
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
 #include <QTemporaryDir>
-#include <QtGui/qopenglcontext_platform.h>
 #include <QtTest/QTest>
 
 #include "app/Prefs.h"

@@ -2,25 +2,25 @@
 // widget's colour, cross-fade and retains, and the output window's layout, keys and screenshots.
 // Solid colours come from the engine's own graph: a plasma lightened fully is white, darkened fully
 // is black, and white darkened by half is mid grey.
+#include <QtGui/qopenglcontext_platform.h>
+
 #include <QApplication>
-#include <QFileDialog>
-#include <QStandardPaths>
 #include <QBuffer>
 #include <QClipboard>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLWidget>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QSurfaceFormat>
 #include <QTemporaryDir>
-#include <QtGui/qopenglcontext_platform.h>
 #include <QtTest>
-
 #include <memory>
 
 #include "app/Prefs.h"
@@ -37,7 +37,9 @@ constexpr int kPlasmaSource = 12;
 constexpr int kLighten = 172;
 constexpr int kDarken = 173;
 
-EngineBridge& bridge() { return EngineBridge::instance(); }
+EngineBridge& bridge() {
+    return EngineBridge::instance();
+}
 
 void setAmount(const QString& id, float amount) {
     for (const ParameterInfo& parameter : bridge().parameters(id))
@@ -50,7 +52,9 @@ QString addFilter(int type, const QString& upstream, float amount) {
     return id;
 }
 
-int grey(QRgb pixel) { return qRed(pixel); }
+int grey(QRgb pixel) {
+    return qRed(pixel);
+}
 
 // A window-less GL context in the share group with a 100 x 60 target, for the presenter alone.
 struct OffscreenTarget {
@@ -134,7 +138,10 @@ private slots:
                 const QRgb pixel = image.pixel(p);
                 QVERIFY2(qAbs(qRed(pixel) - c.level) <= 2 && qAbs(qGreen(pixel) - c.level) <= 2 &&
                              qAbs(qBlue(pixel) - c.level) <= 2,
-                         qPrintable(QString("level %1 at (%2,%3): %4").arg(c.level).arg(p.x()).arg(p.y())
+                         qPrintable(QString("level %1 at (%2,%3): %4")
+                                        .arg(c.level)
+                                        .arg(p.x())
+                                        .arg(p.y())
                                         .arg(QColor(pixel).name())));
             }
             if (c.level == 128) halcyra::uitest::saveForReview(image, "stage-widget-grey");
@@ -224,8 +231,7 @@ private slots:
         presenter.setViewport(0, 0, 100, 60);
         FrameExchange* exchange = bridge().frameExchange(white);
         bool isNew = false;
-        QVERIFY(QTest::qWaitFor([&] { return presenter.drawFrame(exchange, FramePads, 1, 0, &isNew) && isNew; },
-                                5000));
+        QVERIFY(QTest::qWaitFor([&] { return presenter.drawFrame(exchange, FramePads, 1, 0, &isNew) && isNew; }, 5000));
         QCOMPARE(presenter.glIsEnabled(GL_BLEND), GLboolean(GL_FALSE));
         // A second draw before the engine publishes again reports no new frame.
         QVERIFY(presenter.drawFrame(exchange, FramePads, 1, 0, &isNew));
@@ -345,7 +351,8 @@ private slots:
         QVERIFY(qAbs(grey(saved.pixel(saved.width() / 2, saved.height() / 2)) - 128) <= 2);
         QVERIFY(window->findChild<QWidget*>("Flash"));
         QVERIFY(window->messageLabel()->isVisible());
-        QCOMPARE(window->messageLabel()->text(), "Saved to " + QDir::toNativeSeparators(QDir(shots.path()).absolutePath()));
+        QCOMPARE(window->messageLabel()->text(),
+                 "Saved to " + QDir::toNativeSeparators(QDir(shots.path()).absolutePath()));
         QCOMPARE(window->messageLabel()->geometry().bottom() + 1, window->height() - 12);
         QCOMPARE(window->messageLabel()->x(), 12);
         halcyra::uitest::saveForReview(window->grab().toImage(), "output-window-screenshot-flash");
@@ -459,8 +466,7 @@ private slots:
         QCOMPARE(QFileInfo(screenshotPath(folder.path(), time, "png")).fileName(),
                  QString("Halcyra 2026-03-07 at 21.05.09 (3).png"));
 
-        for (const auto& [format, extension] :
-             QList<QPair<QString, QString>>{{"jpeg", "jpg"}, {"png", "png"}}) {
+        for (const auto& [format, extension] : QList<QPair<QString, QString>>{{"jpeg", "jpg"}, {"png", "png"}}) {
             Prefs::setString("screenshots.format", format);
             QCOMPARE(screenshotExtension(), extension);
         }

@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QtTest>
-
 #include <memory>
 
 #include "app/LogPanel.h"
@@ -25,7 +24,9 @@ namespace {
 constexpr int kPlasmaSource = 12;
 constexpr int kLighten = 172;
 
-EngineBridge& bridge() { return EngineBridge::instance(); }
+EngineBridge& bridge() {
+    return EngineBridge::instance();
+}
 
 // What a save must keep: every node with its kind and name, and every connection.
 QStringList graphSnapshot() {
@@ -149,9 +150,9 @@ private slots:
 
         // A read-only folder; a directory where the new contents are written first makes the write
         // fail for the super-user as well.
-        for (const QString& name : {"show", "other"}) {
-            QVERIFY(QDir().mkpath(path("kept/" + name + ".json.tmp")));
-            QFile(path("kept/" + name + ".json.tmp/x")).open(QIODevice::WriteOnly);
+        for (const char* name : {"show", "other"}) {
+            QVERIFY(QDir().mkpath(path(QString("kept/") + name + ".json.tmp")));
+            QFile(path(QString("kept/") + name + ".json.tmp/x")).open(QIODevice::WriteOnly);
         }
         QFile::setPermissions(path("kept"), QFile::ReadOwner | QFile::ExeOwner);
         bridge().addShaderSource(kPlasmaSource);
