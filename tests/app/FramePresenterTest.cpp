@@ -12,6 +12,7 @@
 
 #include "app/views/FramePresenter.h"
 #include "engine/core/FrameExchange.h"
+#include "tests/app/UiTestSupport.h"
 
 namespace {
 
@@ -120,11 +121,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QSurfaceFormat format;
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    QSurfaceFormat::setDefaultFormat(format);
+    halcyra::uitest::useSharedCoreProfile();
     QGuiApplication app(argc, argv);
     FramePresenterTest test;
     return QTest::qExec(&test, argc, argv);

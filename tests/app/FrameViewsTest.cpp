@@ -499,11 +499,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QSurfaceFormat format;
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    QSurfaceFormat::setDefaultFormat(format);
+    halcyra::uitest::useSharedCoreProfile();
     static QTemporaryDir appData;
     qputenv("HALCYRA_APPDATA", appData.path().toUtf8());
     QApplication app(argc, argv);
