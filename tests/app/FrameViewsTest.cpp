@@ -394,6 +394,10 @@ private slots:
         const QString rate = window->frameRateLabel()->text().section("Preview ", 1).section(' ', 0, 0);
         QVERIFY2(rate.toInt() > 0, qPrintable(window->frameRateLabel()->text()));
         halcyra::uitest::saveForReview(window->grab().toImage(), "output-window-frame-rates");
+        // A held key repeats; the repeats do not start the count again.
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, QString(), true);
+        QApplication::sendEvent(window, &repeat);
+        QVERIFY(!window->frameRateLabel()->text().endsWith("-- FPS"));
         QTest::keyRelease(window, Qt::Key_Shift);
         QVERIFY(!window->frameRateLabel()->isVisible());
 
