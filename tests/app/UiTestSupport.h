@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QImage>
 #include <QSettings>
+#include <QSurfaceFormat>
 #include <QTemporaryDir>
 
 namespace halcyra::uitest {
@@ -15,6 +16,16 @@ inline void useTemporarySettings() {
     QCoreApplication::setApplicationName("Halcyra");
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+}
+
+// Before the application exists: one GL share group for every context, OpenGL 3.3 core by default,
+// as the program sets it up (the engine's context joins that group).
+inline void useSharedCoreProfile() {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QSurfaceFormat format;
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    QSurfaceFormat::setDefaultFormat(format);
 }
 
 // Saves a picture into HALCYRA_SCREENSHOT_DIR when it is set; returns whether it wrote one.
