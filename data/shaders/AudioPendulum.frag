@@ -86,9 +86,9 @@ void main()
             vec3 normal = normalize(vec3(d, sqrt(max(1.0 - r2, 0.0))));
             vec3 lightDir = normalize(vec3(-0.6, 0.7, 0.6));
             float diffuse = max(dot(normal, lightDir), 0.0);
-            float spec = pow(max(dot(reflect(-lightDir, normal), vec3(0.0, 0.0, 1.0)), 0.0), 40.0);
+            float specular = pow(max(dot(reflect(-lightDir, normal), vec3(0.0, 0.0, 1.0)), 0.0), 40.0);
             vec3 brass = vec3(0.85, 0.6, 0.3);
-            vec3 c = brass * (0.12 + diffuse * keyLight * 1.3) * warm + warm * spec * (0.6 + sparkle * 2.0);
+            vec3 c = brass * (0.12 + diffuse * keyLight * 1.3) * warm + warm * specular * (0.6 + sparkle * 2.0);
             c += vec3(1.0, 0.9, 0.8) * kickEnv * 0.25 * (1.0 - normal.z);
             float fog = 1.0 - exp(-(bp.z - 2.0) * 0.35 * haze);
             ballColour = mix(c, vec3(0.06, 0.06, 0.08), fog);

@@ -59,12 +59,12 @@ void main()
     vec3 thread = normalize(vec3(1.0, 0.0, 0.0) - n * n.x);
     vec3 halfway = normalize(lightDir + view);
     float th = dot(thread, halfway);
-    float spec = pow(sqrt(max(1.0 - th * th, 0.0)), 40.0 + highLevel * 160.0);
+    float specular = pow(sqrt(max(1.0 - th * th, 0.0)), 40.0 + highLevel * 160.0);
     float level = clamp((midLevel - 0.5) * audioSensitivity, -0.5, 0.5);
     vec3 deep = mix(vec3(0.25, 0.02, 0.12), vec3(0.45, 0.05, 0.05), level + 0.5);
     vec3 light = mix(vec3(0.95, 0.35, 0.55), vec3(1.0, 0.6, 0.3), level + 0.5);
     vec3 col = mix(deep, light, diffuse * 0.9 + h * 0.1);
-    col += vec3(1.0, 0.9, 0.85) * spec * sheen * (0.4 + highLevel * 0.8);
+    col += vec3(1.0, 0.9, 0.85) * specular * sheen * (0.4 + highLevel * 0.8);
     col *= 0.6 + 0.4 * smoothstep(-1.0, 0.8, h);
     col = hueRotate(col, hueShift) * brightness * 0.7;
     fragColor = vec4(1.0 - exp(-col * 1.5), 1.0);

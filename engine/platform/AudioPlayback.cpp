@@ -32,8 +32,8 @@ public:
 
     bool start(uint32_t streamRateHz, uint32_t bufferMs, std::string& error) override {
         if (!server.context()) return PulseConnection::fail(error, "pa_stream_new", "not connected");
-        pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, streamRateHz, 2};
-        stream = pa_stream_new(server.context(), "Halcyra video", &spec, nullptr);
+        pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32NE, streamRateHz, 2};
+        stream = pa_stream_new(server.context(), "Halcyra video", &sampleSpec, nullptr);
         if (!stream) return PulseConnection::fail(error, "pa_stream_new", server.contextError());
         pa_stream_set_write_callback(
             stream,
@@ -41,8 +41,8 @@ public:
             this);
         pa_buffer_attr attributes;
         std::memset(&attributes, 0xff, sizeof(attributes));  // server defaults
-        attributes.tlength = static_cast<uint32_t>(pa_usec_to_bytes(uint64_t{bufferMs} * 1000, &spec));
-        attributes.minreq = static_cast<uint32_t>(pa_usec_to_bytes(uint64_t{bufferMs} * 1000 / 5, &spec));
+        attributes.tlength = static_cast<uint32_t>(pa_usec_to_bytes(uint64_t{bufferMs} * 1000, &sampleSpec));
+        attributes.minreq = static_cast<uint32_t>(pa_usec_to_bytes(uint64_t{bufferMs} * 1000 / 5, &sampleSpec));
         attributes.prebuf = 0;  // play from the first write: silence is written while nothing plays
         auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
                                                     PA_STREAM_AUTO_TIMING_UPDATE);
@@ -55,7 +55,7 @@ public:
         if (!isSettled || pa_stream_get_state(stream) != PA_STREAM_READY)
             return PulseConnection::fail(error, "pa_stream_connect_playback",
                                          isSettled ? server.contextError() : "timed out");
-        frameBytes = pa_frame_size(&spec);
+        frameBytes = pa_frame_size(&sampleSpec);
         streamRate = streamRateHz;
         return true;
     }
