@@ -51,7 +51,8 @@ void OscillationService::removeOscillators(const std::vector<std::shared_ptr<Par
     for (const auto& p : removed) {
         if (!p) continue;
         auto found = oscillators.find(p->paramId);
-        if (found == oscillators.end()) continue;
+        // Only p's own oscillator: another Parameter's may be held under the same id.
+        if (found == oscillators.end() || !found->second || found->second->target != p) continue;
         setOscillatorEnabled(found->second, false);
         oscillators.erase(found);
     }
