@@ -65,6 +65,18 @@ void remakeConnections(const std::vector<std::shared_ptr<Connection>>& connectio
         if (parameters->isStageShader(endId) != wasEndMarked) parameters->toggleStageShader(endId);
     }
 }
+// The connection that stands for `kept` in the graph: itself while registered, else the one an undo
+// made again in its place (same ends, slots and type), else `kept`.
+std::shared_ptr<Connection> liveEquivalent(const std::shared_ptr<Connection>& kept) {
+    ShaderChainerService* graph = ShaderChainerService::getService();
+    if (graph->connections.count(kept->id) || !kept->end) return kept;
+    auto held = kept->end->inputs.find(kept->inputSlot);
+    if (held == kept->end->inputs.end() || !held->second) return kept;
+    const Connection& candidate = *held->second;
+    const bool isSame = candidate.start == kept->start && candidate.outputSlot == kept->outputSlot &&
+                        candidate.type == kept->type;
+    return isSame ? held->second : kept;
+}
 }  // namespace
 
 void NodeRegistration::capture(Connectable& node) {
@@ -130,7 +142,7 @@ void AddShaderVideoSourceCommand::execute() {
     VideoSourceService* sources = VideoSourceService::getService();
     const bool firstTime = !source;
     if (firstTime) {
-        if (shaderTypeForSourceType(type) == 0) {
+        if (!hasGenerator(type)) {
             logMessage("No generator at index %d: no source added", static_cast<int>(type));
             return;
         }
@@ -193,12 +205,14 @@ void MakeConnectionCommand::execute() {
 
 void MakeConnectionCommand::undo() {
     if (!connection) return;
-    ShaderChainerService::getService()->removeConnection(connection->id);
+    ShaderChainerService::getService()->removeConnection(liveEquivalent(connection)->id);
     if (replaced && replaced->start && replaced->end)
         remakeConnections({replaced});
 }
 
-void RemoveConnectionCommand::execute() { ShaderChainerService::getService()->removeConnection(connection->id); }
+void RemoveConnectionCommand::execute() {
+    ShaderChainerService::getService()->removeConnection(liveEquivalent(connection)->id);
+}
 
 void RemoveConnectionCommand::undo() {
     std::shared_ptr<Connection> remade = ShaderChainerService::getService()->makeConnection(

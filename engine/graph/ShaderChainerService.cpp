@@ -583,8 +583,9 @@ std::vector<std::string> ShaderChainerService::loadShaders(const nlohmann::json&
         auto x = member.find("x");
         auto y = member.find("y");
         if (shader->shaderSettings && x != member.end() && y != member.end() && x->is_number() && y->is_number()) {
-            shader->shaderSettings->x->setValue(x->get<float>());
-            shader->shaderSettings->y->setValue(y->get<float>());
+            const float defaultX = shader->shaderSettings->x->value, defaultY = shader->shaderSettings->y->value;
+            shader->shaderSettings->x->setValue(jsonFloat32(*x, "node \"x\"", defaultX));
+            shader->shaderSettings->y->setValue(jsonFloat32(*y, "node \"y\"", defaultY));
         }
         if (shader->shaderSettings) shader->shaderSettings->load(member);
         made.push_back(key);

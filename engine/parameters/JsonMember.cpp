@@ -1,6 +1,7 @@
 #include "engine/parameters/JsonMember.h"
 
 #include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Logging.h"
@@ -36,4 +37,14 @@ int32_t jsonInt32(const nlohmann::json& value, const char* what, int32_t outOfRa
     }
     if (value.is_number_float()) return static_cast<int32_t>(std::trunc(value.get<double>()));
     return value.get<int32_t>();
+}
+
+float jsonFloat32(const nlohmann::json& value, const char* what, float outOfRange) {
+    if (value.is_boolean()) return value.get<bool>() ? 1.0f : 0.0f;
+    const double x = value.get<double>();  // the library's type error for anything but a number
+    if (!(std::fabs(x) <= static_cast<double>(std::numeric_limits<float>::max()))) {
+        logMessage("Ignoring %s %s: no float holds it", what, value.dump().c_str());
+        return outOfRange;
+    }
+    return static_cast<float>(x);
 }

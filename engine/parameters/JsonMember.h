@@ -13,3 +13,7 @@ const nlohmann::json& jsonMember(const nlohmann::json& object, const std::string
 // other JSON type raises the library's type error. A number no 32-bit integer can hold is an
 // unknown value: the result is `outOfRange`, with a log line naming `what`.
 int32_t jsonInt32(const nlohmann::json& value, const char* what, int32_t outOfRange);
+
+// A stored number read as a 32-bit float (a boolean reads as 0 or 1); any other JSON type raises the
+// library's type error. A number no float can hold gives `outOfRange`, with a log line naming `what`.
+float jsonFloat32(const nlohmann::json& value, const char* what, float outOfRange);

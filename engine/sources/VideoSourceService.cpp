@@ -138,7 +138,7 @@ nlohmann::json member(const nlohmann::json& source, const char* key) {
 
 float coordinate(const nlohmann::json& source, const char* key) {
     auto found = source.find(key);
-    return found != source.end() && found->is_number() ? found->get<float>() : 0.0f;
+    return found != source.end() && found->is_number() ? jsonFloat32(*found, key, 0.0f) : 0.0f;
 }
 }  // namespace
 
