@@ -1,5 +1,6 @@
 // Opens fuzzed workspace files. A file the open rejects changes nothing: not the open graph, not its
-// parameters or undo history, not a file on disk. A file it takes leaves a consistent graph.
+// parameters or undo history, not a file on disk. A file it takes leaves a consistent graph, which
+// saves into a workspace that opens again.
 #include <nlohmann/json.hpp>
 
 #include "engine/api/halcyra_engine.h"
@@ -42,6 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     hlc_save_workspace_to_path(saved.c_str(), "saved");
     if (!hlc_load_workspace(saved.c_str())) fail("a saved workspace does not open");
     checkGraphInvariants();
-    if (!hlc_load_workspace(seedWorkspace.c_str())) fail("the seed workspace no longer opens");
+    // Back to the graph of every node kind now and then: opening it costs more than most inputs.
+    static int taken = 0;
+    if (++taken % 50 == 0 && !hlc_load_workspace(seedWorkspace.c_str())) fail("the seed workspace no longer opens");
     return 0;
 }
