@@ -26,8 +26,11 @@ namespace fs = std::filesystem;
 
 namespace halcyra::fuzz {
 namespace {
+// In memory where the system offers it: the engine syncs every file it saves, and a run saves often.
 fs::path makeTempFolder(const char* stem) {
-    std::string pattern = (fs::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
+    std::error_code ec;
+    const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    std::string pattern = (base / (std::string(stem) + "-XXXXXX")).string();
     if (!mkdtemp(pattern.data())) fail("cannot make a temporary folder");
     return pattern;
 }
@@ -54,6 +57,8 @@ void startEngine() {
     // The engine logs every load step; libFuzzer reports on standard error.
     if (!std::getenv("HALCYRA_FUZZ_VERBOSE")) std::freopen("/dev/null", "w", stdout);
     if (!hlc_engine_init()) fail("no OpenGL display: run under Xvfb");
+    // 240p: every node allocates its frames at the output size, which dominates the time of an open.
+    hlc_set_resolution(0);
     buildSeedGraph();
 }
 
