@@ -37,6 +37,13 @@ fs::path makeTempFolder(const char* stem) {
 
 fs::path appData;
 fs::path work;
+
+// At a normal exit only: after a failed check the folders show what the engine wrote.
+void removeFolders() {
+    std::error_code ignored;
+    fs::remove_all(appData, ignored);
+    fs::remove_all(work, ignored);
+}
 }  // namespace
 
 void fail(const std::string& what) {
@@ -51,6 +58,7 @@ void startEngine() {
     if (!appData.empty()) return;
     appData = makeTempFolder("halcyra-fuzz-appdata");
     work = makeTempFolder("halcyra-fuzz-work");
+    std::atexit(removeFolders);
     setenv("HALCYRA_APPDATA", appData.c_str(), 1);
     const char* data = std::getenv("HALCYRA_DATA_DIR");
     hlc_set_data_path(data ? data : HALCYRA_DATA_DIR);
