@@ -10,6 +10,7 @@
 #include "engine/api/Strings.h"
 #include "engine/api/halcyra_engine.h"
 #include "engine/core/IOSurfaceTextureManager.h"
+#include "engine/core/Logging.h"
 #include "engine/graph/Command.h"
 #include "engine/graph/GraphCommands.h"
 #include "engine/graph/Settings.h"
@@ -143,7 +144,12 @@ char* hlc_replace_video_source(const char* sourceId, int shaderSourceType) {
     return editAndNotify([id = std::string(sourceId), shaderSourceType]() -> char* {
         VideoSourceService* sources = VideoSourceService::getService();
         std::shared_ptr<VideoSource> old = sources->videoSourceForId(id);
-        return old ? idOf(sources->replaceVideoSource(old, shaderSourceType)) : nullptr;
+        if (!old) return nullptr;
+        if (!hasGenerator(shaderSourceType)) {
+            logMessage("No generator at index %d: source %s is not replaced", shaderSourceType, id.c_str());
+            return nullptr;
+        }
+        return idOf(sources->replaceVideoSource(old, shaderSourceType));
     });
 }
 

@@ -14,6 +14,7 @@
 #include "engine/kit/ofLog.h"
 #include "engine/kit/ofSoundStream.h"
 #include "engine/kit/ofUtils.h"
+#include "engine/parameters/JsonMember.h"
 #include "engine/parameters/Parameter.h"
 
 namespace {
@@ -365,7 +366,7 @@ void AudioSourceService::loadConfig(const nlohmann::json& section) {
     if (!currentSource) return;
     AudioFeatures& features = currentSource->features;
     auto number = [&](const char* key, Parameter& parameter) {
-        if (section.contains(key)) parameter.setValue(section[key].get<float>());
+        if (section.contains(key)) parameter.setValue(jsonFloat32(section[key], key, parameter.value));
     };
     number("frequencyRelease", *features.release);
     number("frequencyScale", *features.scale);

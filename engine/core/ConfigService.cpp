@@ -15,6 +15,7 @@
 #include "engine/core/SafeFile.h"
 #include "engine/core/ServiceAccessor.h"
 #include "engine/core/SettingsStore.h"
+#include "engine/graph/Command.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/kit/ofLog.h"
 #include "engine/kit/ofUtils.h"
@@ -95,13 +96,16 @@ ConfigurableService* sectionService(const std::string& key) {
     return nullptr;
 }
 
-// Runs one section's load; an error of the JSON library is reported and the load goes on.
+// Runs one section's load; an error is reported and the load goes on. Every error is caught, not
+// only the JSON library's: the sections before it are already applied, so the load must finish.
 template <class F>
 void guardedLoad(const char* label, F load) {
     try {
         load();
-    } catch (const json::exception& error) {
+    } catch (const std::exception& error) {
         std::cerr << "Error loading " << label << " config: " << error.what() << std::endl;
+    } catch (...) {
+        std::cerr << "Error loading " << label << " config: unknown error" << std::endl;
     }
 }
 
@@ -265,7 +269,11 @@ void ConfigService::loadDocument(const json& document) {
         auto member = document.find(section.key);
         if (member == document.end() || !member->is_object()) continue;
         guardedLoad(section.label, [&] {
-            if (section.clearBeforeLoad) section.clearBeforeLoad();
+            if (section.clearBeforeLoad) {
+                section.clearBeforeLoad();
+                // Undo steps hold nodes and connections of the graph that is gone.
+                CommandStack::instance().clear();
+            }
             section.service()->loadConfig(*member);
         });
     }
@@ -278,7 +286,7 @@ void ConfigService::loadDocument(const json& document) {
             openWorkspaceRecord = std::make_shared<Workspace>(Workspace{name.get<std::string>(), path.get<std::string>()});
         });
     }
-    applySettings();
+    guardedLoad("Settings", [this] { applySettings(); });
 }
 
 void ConfigService::loadDefault() { load(configPath()); }
@@ -310,7 +318,10 @@ bool ConfigService::openWorkspace(const std::string& path) {
     // An empty graph is saved as null sections; opening it must still replace the current graph.
     for (const char* key : {"sources", "shaders", "connections"})
         if (document.contains(key) && document[key].is_null()) document[key] = json::object();
+    // From here on the open cannot fail: every section's load is guarded, so the graph that was open
+    // is only replaced once the new document is known to be a workspace.
     loadDocument(document);
+    CommandStack::instance().clear();
     openWorkspaceRecord = std::make_shared<Workspace>(Workspace{fs::path(path).stem().string(), path});
     markDirty();  // so the next config.json names it
     return true;

@@ -90,8 +90,8 @@ void LayoutStateService::loadConfig(const nlohmann::json& section) {
 
     std::vector<Color> colors;
     for (const auto& element : member("colorHistory").get<std::vector<nlohmann::json>>()) {
-        colors.push_back({element.at(0).get<float>(), element.at(1).get<float>(), element.at(2).get<float>(),
-                          element.at(3).get<float>()});
+        colors.push_back({jsonFloat32(element.at(0), "colour", 0.0f), jsonFloat32(element.at(1), "colour", 0.0f),
+                          jsonFloat32(element.at(2), "colour", 0.0f), jsonFloat32(element.at(3), "colour", 0.0f)});
     }
     colorHistory = std::move(colors);
 

@@ -4,12 +4,14 @@
 
 #include "engine/core/ConfigService.h"
 #include "engine/core/Identifiers.h"
+#include "engine/core/Logging.h"
 #include "engine/graph/Settings.h"
 #include "engine/graph/Shader.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/parameters/OscillationService.h"
 #include "engine/parameters/Oscillator.h"
 #include "engine/parameters/Parameter.h"
+#include "engine/parameters/ParameterService.h"
 #include "engine/sources/VideoSource.h"
 #include "engine/sources/VideoSourceService.h"
 #include "engine/sources/VideoSourceSettings.h"
@@ -49,24 +51,72 @@ std::vector<std::shared_ptr<Settings>> registeredSettingsOf(Connectable& node) {
 }
 
 // Makes each connection again between its old ends, as new objects, without marking the workspace.
+// The stage marks of the ends stay where they are: a remade edge is no new step down the chain.
 void remakeConnections(const std::vector<std::shared_ptr<Connection>>& connections) {
     ShaderChainerService* graph = ShaderChainerService::getService();
-    for (const auto& old : connections)
+    ParameterService* parameters = ParameterService::getService();
+    for (const auto& old : connections) {
+        if (!old->start || !old->end) continue;
+        const std::string startId = old->start->connId(), endId = old->end->connId();
+        const bool wasStartMarked = parameters->isStageShader(startId);
+        const bool wasEndMarked = parameters->isStageShader(endId);
         graph->makeConnection(old->start, old->end, old->type, old->outputSlot, old->inputSlot, false);
+        if (parameters->isStageShader(startId) != wasStartMarked) parameters->toggleStageShader(startId);
+        if (parameters->isStageShader(endId) != wasEndMarked) parameters->toggleStageShader(endId);
+    }
+}
+// The connection that stands for `kept` in the graph: itself while registered, else the one an undo
+// made again in its place (same ends, slots and type), else `kept`.
+std::shared_ptr<Connection> liveEquivalent(const std::shared_ptr<Connection>& kept) {
+    ShaderChainerService* graph = ShaderChainerService::getService();
+    if (graph->connections.count(kept->id) || !kept->end) return kept;
+    auto held = kept->end->inputs.find(kept->inputSlot);
+    if (held == kept->end->inputs.end() || !held->second) return kept;
+    const Connection& candidate = *held->second;
+    const bool isSame = candidate.start == kept->start && candidate.outputSlot == kept->outputSlot &&
+                        candidate.type == kept->type;
+    return isSame ? held->second : kept;
 }
 }  // namespace
 
 void NodeRegistration::capture(Connectable& node) {
-    runningOscillators.clear();
-    for (const auto& settings : registeredSettingsOf(node))
-        for (const auto& osc : settings->oscillators)
-            if (osc && osc->enabled && osc->enabled->boolValue) runningOscillators.push_back(osc);
+    *this = NodeRegistration();
+    ParameterService* parameters = ParameterService::getService();
+    OscillationService* oscillation = OscillationService::getService();
+    nodeId = node.connId();
+    isStageNode = parameters->isStageShader(nodeId);
+    for (const auto& settings : registeredSettingsOf(node)) {
+        for (const auto& p : settings->parameters) {
+            if (!p || parameters->parameterForId(p->paramId) != p) continue;
+            registeredParameters.push_back(p);
+            if (p->favorited && parameters->isFavorite(p)) favoriteParameters.push_back(p);
+            if (parameters->isDriven(p)) drivenParameters.push_back(p);
+        }
+        for (const auto& osc : settings->oscillators) {
+            if (!osc || !osc->target || oscillation->oscillatorForParameter(osc->target) != osc) continue;
+            registeredOscillators.push_back(osc);
+            if (osc->enabled && osc->enabled->boolValue) runningOscillators.push_back(osc);
+        }
+    }
 }
 
-void NodeRegistration::restore(Connectable& node) {
-    for (const auto& settings : registeredSettingsOf(node)) settings->registerParameters();
+void NodeRegistration::restore() {
+    ParameterService* parameters = ParameterService::getService();
     OscillationService* oscillation = OscillationService::getService();
+    for (const auto& p : registeredParameters) {
+        p->favorited = false;  // favourites come back below, exactly those that were
+        parameters->addParameter(p);
+    }
+    for (const auto& p : favoriteParameters) parameters->addFavorite(p);
+    for (const auto& p : drivenParameters)
+        if (p->driver) parameters->addDrivenParameter(p);
+    for (const auto& osc : registeredOscillators) oscillation->addOscillator(osc);
     for (const auto& osc : runningOscillators) oscillation->setOscillatorEnabled(osc, true);
+}
+
+void NodeRegistration::restoreStageMark() {
+    ParameterService* parameters = ParameterService::getService();
+    if (!nodeId.empty() && parameters->isStageShader(nodeId) != isStageNode) parameters->toggleStageShader(nodeId);
 }
 
 // ---- Adding ------------------------------------------------------------------------------------
@@ -78,7 +128,8 @@ void AddShaderCommand::execute() {
         return;
     }
     graph->addShader(shader);
-    registration.restore(*shader);
+    registration.restore();
+    registration.restoreStageMark();
 }
 
 void AddShaderCommand::undo() {
@@ -90,10 +141,19 @@ void AddShaderCommand::undo() {
 void AddShaderVideoSourceCommand::execute() {
     VideoSourceService* sources = VideoSourceService::getService();
     const bool firstTime = !source;
-    if (firstTime) source = sources->makeShaderVideoSource(type, ofVec2f(0.0f, 0.0f), generateId(), nullptr);
+    if (firstTime) {
+        if (!hasGenerator(type)) {
+            logMessage("No generator at index %d: no source added", static_cast<int>(type));
+            return;
+        }
+        source = sources->makeShaderVideoSource(type, ofVec2f(0.0f, 0.0f), generateId(), nullptr);
+    }
     if (!source) return;
     sources->addVideoSource(source, source->id, nullptr);
-    if (!firstTime) registration.restore(*source);
+    if (!firstTime) {
+        registration.restore();
+        registration.restoreStageMark();
+    }
 }
 
 void AddShaderVideoSourceCommand::undo() {
@@ -127,8 +187,9 @@ void RemoveShaderCommand::execute() {
 
 void RemoveShaderCommand::undo() {
     ShaderChainerService::getService()->addShader(shader);
-    registration.restore(*shader);
+    registration.restore();
     remakeConnections(connections);
+    registration.restoreStageMark();
 }
 
 RemoveVideoSourceCommand::RemoveVideoSourceCommand(std::shared_ptr<VideoSource> source)
@@ -142,21 +203,31 @@ void RemoveVideoSourceCommand::execute() {
 
 void RemoveVideoSourceCommand::undo() {
     VideoSourceService::getService()->addVideoSource(source, id, nullptr);
-    registration.restore(*source);
+    registration.restore();
     remakeConnections(connections);
+    registration.restoreStageMark();
 }
 
 // ---- Connections -------------------------------------------------------------------------------
 
 void MakeConnectionCommand::execute() {
+    std::shared_ptr<Connection> occupant;
+    if (auto held = end->inputs.find(inputSlot); held != end->inputs.end()) occupant = held->second;
     connection = ShaderChainerService::getService()->makeConnection(start, end, type, outputSlot, inputSlot, markDirty);
+    // Only what this connection broke: a refused one left the input as it was.
+    replaced = connection ? occupant : nullptr;
 }
 
 void MakeConnectionCommand::undo() {
-    if (connection) ShaderChainerService::getService()->removeConnection(connection->id);
+    if (!connection) return;
+    ShaderChainerService::getService()->removeConnection(liveEquivalent(connection)->id);
+    if (replaced && replaced->start && replaced->end)
+        remakeConnections({replaced});
 }
 
-void RemoveConnectionCommand::execute() { ShaderChainerService::getService()->removeConnection(connection->id); }
+void RemoveConnectionCommand::execute() {
+    ShaderChainerService::getService()->removeConnection(liveEquivalent(connection)->id);
+}
 
 void RemoveConnectionCommand::undo() {
     std::shared_ptr<Connection> remade = ShaderChainerService::getService()->makeConnection(
@@ -176,6 +247,7 @@ void ClearGraphCommand::execute() {
     sourceRegistrations.assign(sources.size(), NodeRegistration());
     for (size_t i = 0; i < shaders.size(); ++i) shaderRegistrations[i].capture(*shaders[i]);
     for (size_t i = 0; i < sources.size(); ++i) sourceRegistrations[i].capture(*sources[i]);
+    keptNodes = std::make_shared<nlohmann::json>(graph->keptNodes());
     sourceService->clear();
     graph->clear();
     ConfigService::getService()->setWorkspace(nullptr);
@@ -186,13 +258,16 @@ void ClearGraphCommand::undo() {
     VideoSourceService* sourceService = VideoSourceService::getService();
     for (size_t i = 0; i < sources.size(); ++i) {
         sourceService->addVideoSource(sources[i], sources[i]->id, nullptr);
-        sourceRegistrations[i].restore(*sources[i]);
+        sourceRegistrations[i].restore();
     }
     for (size_t i = 0; i < shaders.size(); ++i) {
         graph->addShader(shaders[i]);
-        shaderRegistrations[i].restore(*shaders[i]);
+        shaderRegistrations[i].restore();
     }
+    if (keptNodes) graph->restoreKeptNodes(*keptNodes);
     remakeConnections(connections);
+    for (auto& registration : sourceRegistrations) registration.restoreStageMark();
+    for (auto& registration : shaderRegistrations) registration.restoreStageMark();
 }
 
 void CopyCommand::execute() { CommandStack::instance().clipboardNodes = nodes; }

@@ -6,6 +6,7 @@
 //
 // Threads: engine thread only (CommandStack runs them).
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "engine/graph/Connectable.h"
 
 class Oscillator;
+class Parameter;
 class Settings;
 class Shader;
 class VideoSource;
@@ -22,17 +24,26 @@ class VideoSource;
 // slot's in the order made.
 std::vector<std::shared_ptr<Connection>> connectionsOf(const Connectable& node);
 
-// What removing a node takes out of the parameter and oscillation services. The services forget a
-// removed node's Parameters and switch its oscillators off; a node that comes back must be reachable
-// by paramId again, with the oscillators that were running running again.
+// What removing a node takes out of the parameter and oscillation services: its registered
+// Parameters and oscillators, its favourite Parameters, the driven (audio-reactive) Parameters, the
+// running oscillators and the stage mark. A node that comes back gets exactly that back, and
+// nothing it did not have (a fresh source's own settings are never registered, for one).
 class NodeRegistration {
 public:
-    // Remembers which of the node's oscillators run; call before the node is removed.
+    // Call before the node is removed.
     void capture(Connectable& node);
-    // Registers every settings of the node again and switches the remembered oscillators on.
-    void restore(Connectable& node);
+    // Call once the node is registered again: everything but the stage mark.
+    void restore();
+    // Call once the node's connections are made again, which move stage marks down the chain.
+    void restoreStageMark();
 
 private:
+    std::string nodeId;
+    bool isStageNode = false;
+    std::vector<std::shared_ptr<Parameter>> registeredParameters;
+    std::vector<std::shared_ptr<Parameter>> favoriteParameters;
+    std::vector<std::shared_ptr<Parameter>> drivenParameters;
+    std::vector<std::shared_ptr<Oscillator>> registeredOscillators;
     std::vector<std::shared_ptr<Oscillator>> runningOscillators;
 };
 
@@ -110,6 +121,7 @@ public:
     const int32_t inputSlot;
     const bool markDirty;
     std::shared_ptr<Connection> connection;  // made by the last execute; null when refused
+    std::shared_ptr<Connection> replaced;    // the connection the last execute broke in that input
 };
 
 class RemoveConnectionCommand : public Command {
@@ -133,6 +145,7 @@ public:
     std::vector<std::shared_ptr<Connection>> connections;
     std::vector<NodeRegistration> shaderRegistrations;
     std::vector<NodeRegistration> sourceRegistrations;
+    std::shared_ptr<nlohmann::json> keptNodes;  // ShaderChainerService::keptNodes
 };
 
 // Makes the given nodes the clipboard; its undo changes nothing.

@@ -67,6 +67,17 @@ void Settings::load(nlohmann::json json) {
         const std::string oldId = p->paramId;
         p->load(value);
         if (p->paramId != oldId) {
+            // One id, one Parameter: a second holder (a pasted strand, a hand-edited file) would
+            // leave one unreachable, and removing either would take the other's entry.
+            auto holder = ParameterService::getService()->parameterForId(p->paramId);
+            if (holder && holder != p) {
+                const std::string taken = p->paramId;
+                p->paramId = makeParameterId(p->name);
+                logMessage("Parameter %s: paramId %s is already in use, using %s", p->name.c_str(), taken.c_str(),
+                           p->paramId.c_str());
+            }
+        }
+        if (p->paramId != oldId) {
             ParameterService::getService()->rekeyParameter(oldId, p);
             OscillationService::getService()->rekeyOscillator(oldId, p);
         }

@@ -163,6 +163,12 @@ bool Shader::loadProgram(const std::string& path) {
         if (auto edited = compileLiveProgram(vertexSource(), fragmentSourceOverride, log)) {
             program = std::move(edited);
             samplerProgramId = 0;
+        } else {
+            // The file's program renders now, so the edit is no longer in force; its log stays.
+            logMessage("Live edit of shader program %s no longer compiles; using the file's program", path.c_str());
+            fragmentSourceOverride.clear();
+            compileLog = log.empty() ? noDetailLog : log;
+            errorLine = parseErrorLine(compileLog);
         }
     }
     return isLoaded;

@@ -15,6 +15,7 @@
 #include "engine/graph/EffectFactory.h"
 #include "engine/graph/Settings.h"
 #include "engine/kit/ofFbo.h"
+#include "engine/parameters/JsonMember.h"
 #include "engine/parameters/Parameter.h"
 #include "engine/parameters/ParameterService.h"
 #include "engine/sources/FeedbackSource.h"
@@ -42,7 +43,9 @@ void ShaderChainerService::addShader(std::shared_ptr<Shader> shader) {
         // One id renders as one effect: an older object under it is removed with its connections, and
         // the same object keeps only the subscription made below.
         if (found->second && found->second != shader) {
-            removeShader(found->second, true);
+            // A copy: removeShader erases the map entry, which must not take its argument with it.
+            std::shared_ptr<Shader> previous = found->second;
+            removeShader(previous, true);
         } else {
             shader->resolutionSubscription.unsubscribe();
         }
@@ -81,7 +84,9 @@ std::shared_ptr<Shader> ShaderChainerService::createShader(ShaderType type) {
     return shader;
 }
 
-void ShaderChainerService::removeShader(const std::shared_ptr<Shader>& shader, bool eraseFromRegistry) {
+void ShaderChainerService::removeShader(const std::shared_ptr<Shader>& given, bool eraseFromRegistry) {
+    // Held here: the caller's pointer may live in the map entry that is erased below.
+    const std::shared_ptr<Shader> shader = given;
     if (!shader) {
         logMessage("Tried to remove a null Shader");
         return;
@@ -140,6 +145,28 @@ void ShaderChainerService::clear() {
     shaders.clear();
     connections.clear();
     selectedConnectable = nullptr;
+    keptShaders = nullptr;
+    keptConnections = nullptr;
+}
+
+nlohmann::json ShaderChainerService::keptNodes() const {
+    return {{"shaders", keptShaders ? *keptShaders : nlohmann::json::object()},
+            {"connections", keptConnections ? *keptConnections : nlohmann::json::object()}};
+}
+
+void ShaderChainerService::restoreKeptNodes(const nlohmann::json& kept) {
+    if (!kept.is_object()) return;
+    for (const char* key : {"shaders", "connections"}) {
+        auto section = kept.find(key);
+        if (section == kept.end() || !section->is_object() || section->empty()) continue;
+        std::shared_ptr<nlohmann::json>& held = std::string(key) == "shaders" ? keptShaders : keptConnections;
+        if (!held) held = std::make_shared<nlohmann::json>(nlohmann::json::object());
+        for (const auto& [id, member] : section->items()) (*held)[id] = member;
+    }
+}
+
+bool ShaderChainerService::isKeptShader(const std::string& id) const {
+    return keptShaders && keptShaders->contains(id) && !shaders.count(id);
 }
 
 std::shared_ptr<Shader> ShaderChainerService::shaderForId(const std::string& id) {
@@ -195,14 +222,33 @@ std::shared_ptr<Connection> ShaderChainerService::makeConnection(const std::shar
         logMessage("Tried to make a connection of unknown type %d", static_cast<int>(type));
         return nullptr;
     }
-    if (outputSlot < 0 || outputSlot > maxOutputSlot || inputSlot < 0 || inputSlot > maxInputSlot) {
-        logMessage("Tried to connect output slot %d to input slot %d, out of range", static_cast<int>(outputSlot),
+    const std::string startId = start->connId();
+    const std::string endId = end->connId();
+    auto startShader = std::dynamic_pointer_cast<Shader>(start);
+    if ((type == ConnectionType_Shader) != (startShader != nullptr) ||
+        (type == ConnectionType_VideoSource) != (start->connectableType() == ConnectableType_VideoSource)) {
+        logMessage("Refused connection %s -> %s: type %d does not match its start", startId.c_str(), endId.c_str(),
+                   static_cast<int>(type));
+        return nullptr;
+    }
+    if (inputSlot < 0 || inputSlot >= end->inputCount()) {
+        logMessage("Refused connection %s -> %s: no input slot %d", startId.c_str(), endId.c_str(),
                    static_cast<int>(inputSlot));
         return nullptr;
     }
+    const bool isAuxiliary = outputSlot == auxiliaryOutputSlot && startShader && startShader->allowsAuxiliary();
+    if (outputSlot != mainOutputSlot && !isAuxiliary) {
+        logMessage("Refused connection %s -> %s: no output slot %d", startId.c_str(), endId.c_str(),
+                   static_cast<int>(outputSlot));
+        return nullptr;
+    }
+    if (!isRegistered(start) || !isRegistered(end)) {
+        logMessage("Refused connection %s -> %s: the %s is not in the graph", startId.c_str(), endId.c_str(),
+                   isRegistered(start) ? "end" : "start");
+        return nullptr;
+    }
     if (start == end || reachesDownstream(end, start)) {
-        logMessage("Refused connection %s -> %s: it would close a cycle", start->connId().c_str(),
-                   end->connId().c_str());
+        logMessage("Refused connection %s -> %s: it would close a cycle", startId.c_str(), endId.c_str());
         return nullptr;
     }
 
@@ -304,6 +350,13 @@ std::vector<std::shared_ptr<Connection>> ShaderChainerService::allConnections() 
     all.reserve(connections.size());
     for (const auto& [id, connection] : connections) all.push_back(connection);
     return all;
+}
+
+bool ShaderChainerService::isRegistered(const std::shared_ptr<Connectable>& node) {
+    if (auto shader = std::dynamic_pointer_cast<Shader>(node)) return shaderForId(shader->shaderId) == shader;
+    if (auto source = std::dynamic_pointer_cast<VideoSource>(node))
+        return VideoSourceService::getService()->videoSourceForId(source->id) == source;
+    return false;
 }
 
 bool ShaderChainerService::reachesDownstream(const std::shared_ptr<Connectable>& from,
@@ -502,6 +555,9 @@ nlohmann::json ShaderChainerService::config() {
         nlohmann::json member = serializeShader(*shader);
         if (member.is_object()) section[id] = std::move(member);
     }
+    if (keptShaders)
+        for (const auto& [id, member] : keptShaders->items())
+            if (!shaders.count(id)) section[id] = member;
     return section;
 }
 
@@ -511,17 +567,25 @@ std::vector<std::string> ShaderChainerService::loadShaders(const nlohmann::json&
     std::vector<std::string> made;
     for (const auto& [key, member] : section.items()) {
         // A missing "shaderType" reads as null, so it fails with the library's type error.
-        const auto type = (member.is_object() ? member.value("shaderType", nlohmann::json()) : member.at("shaderType"))
-                              .get<ShaderType>();
+        const ShaderType type = jsonInt32(jsonMember(member, "shaderType"), "\"shaderType\"", 0);
         std::shared_ptr<Shader> shader = makeShader(type, key, member);
-        if (!shader) continue;
+        if (!shader) {
+            // Made by a newer build, or by hand: the node goes back into the file as it came.
+            logMessage("Keeping Shader %s of type %d, which this build cannot make, as it was", key.c_str(),
+                       static_cast<int>(type));
+            if (!keptShaders) keptShaders = std::make_shared<nlohmann::json>(nlohmann::json::object());
+            (*keptShaders)[key] = member;
+            continue;
+        }
+        if (keptShaders) keptShaders->erase(key);
         addShader(shader);
         shader->loadOptionalShaders(member);
         auto x = member.find("x");
         auto y = member.find("y");
         if (shader->shaderSettings && x != member.end() && y != member.end() && x->is_number() && y->is_number()) {
-            shader->shaderSettings->x->setValue(x->get<float>());
-            shader->shaderSettings->y->setValue(y->get<float>());
+            const float defaultX = shader->shaderSettings->x->value, defaultY = shader->shaderSettings->y->value;
+            shader->shaderSettings->x->setValue(jsonFloat32(*x, "node \"x\"", defaultX));
+            shader->shaderSettings->y->setValue(jsonFloat32(*y, "node \"y\"", defaultY));
         }
         if (shader->shaderSettings) shader->shaderSettings->load(member);
         made.push_back(key);
@@ -533,6 +597,17 @@ nlohmann::json ShaderChainerService::connectionsConfig() {
     nlohmann::json section;
     for (const auto& [id, connection] : connections)
         if (connection) section[id] = connection->serialize();
+    if (keptConnections) {
+        // Written back while both ends are still there: a kept node and a node of the graph.
+        for (const auto& [id, member] : keptConnections->items()) {
+            const std::string start = member.value("start", std::string());
+            const std::string end = member.value("end", std::string());
+            const int32_t type = jsonInt32(member.at("type"), "connection \"type\"", -1);
+            const bool hasStart = isKeptShader(start) || loadedStart(type, start) != nullptr;
+            const bool hasEnd = isKeptShader(end) || shaderForId(end) != nullptr;
+            if (hasStart && hasEnd && !connections.count(id)) section[id] = member;
+        }
+    }
     return section;
 }
 
@@ -561,9 +636,18 @@ void ShaderChainerService::loadConnections(const nlohmann::json& section) {
 
     std::vector<FailedConnection> failed;
     for (const auto& [key, member] : section.items()) {
-        FailedConnection record{member.at("type").get<int32_t>(), member.at("start").get<std::string>(),
-                                member.at("end").get<std::string>(), member.at("inputSlot").get<int32_t>(),
-                                member.at("outputSlot").get<int32_t>()};
+        // Out of range reads as an unknown type or a slot no node has: refused like them.
+        FailedConnection record{jsonInt32(jsonMember(member, "type"), "connection \"type\"", -1),
+                                jsonMember(member, "start").get<std::string>(),
+                                jsonMember(member, "end").get<std::string>(),
+                                jsonInt32(jsonMember(member, "inputSlot"), "connection \"inputSlot\"", -1),
+                                jsonInt32(jsonMember(member, "outputSlot"), "connection \"outputSlot\"", -1)};
+        if (isKeptShader(record.startId) || isKeptShader(record.endId)) {
+            // A connection of a node this build cannot make stays in the file with it.
+            if (!keptConnections) keptConnections = std::make_shared<nlohmann::json>(nlohmann::json::object());
+            (*keptConnections)[key] = member;
+            continue;
+        }
         if (!tryMake(record)) failed.push_back(std::move(record));
     }
     if (failed.empty()) return;

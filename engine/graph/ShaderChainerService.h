@@ -41,8 +41,15 @@ public:
     void removeShader(const std::shared_ptr<Shader>& shader, bool eraseFromRegistry);
     // A new effect of `type` in the old one's place, with its connections; the old one is removed.
     std::shared_ptr<Shader> replaceShader(const std::shared_ptr<Shader>& old, ShaderType type);
-    // Removes every effect and every connection and drops the selection.
+    // Removes every effect and every connection, the kept nodes among them, and drops the selection.
     void clear();
+    // The nodes of a loaded "shaders" section that this build cannot make, and their connections, as
+    // they were in the file: {"shaders": {...}, "connections": {...}}. They are written back on save
+    // and dropped by clear; restoreKeptNodes puts such a record back (undo of a clear).
+    nlohmann::json keptNodes() const;
+    void restoreKeptNodes(const nlohmann::json& kept);
+    // An id held by a kept node and by no effect of the graph.
+    bool isKeptShader(const std::string& id) const;
     std::shared_ptr<Shader> shaderForId(const std::string& id);
     // Oldest first: by creation second, then in the order of construction.
     std::vector<std::shared_ptr<Shader>> allShaders();
@@ -59,8 +66,11 @@ public:
     // ---- Connections ----
     // Joins `start`'s `outputSlot` to `end`'s `inputSlot`, breaking a connection already in that input
     // first ("Breaking Connection"). Refused with a log line and a null result: a missing start or
-    // end, an end that is no effect, an unknown type, a slot out of range, or a connection that
-    // would close a cycle (the downstream walks need acyclic outputs).
+    // end, an end that is no effect, a type that does not match the start's kind (0 from an effect, 1
+    // from a video source), an input slot at or above the end's inputCount, an output slot other than
+    // 0 (or 10 from an effect that allows an auxiliary output), an end or start that is not the node
+    // registered under its id, or a connection that would close a cycle (the downstream walks need
+    // acyclic outputs).
     std::shared_ptr<Connection> makeConnection(const std::shared_ptr<Connectable>& start,
                                                const std::shared_ptr<Connectable>& end, ConnectionType type,
                                                int32_t outputSlot, int32_t inputSlot, bool markDirty);
@@ -97,7 +107,7 @@ public:
     void loadConfig(const nlohmann::json& section) override;
     // Makes, registers and configures the effects of a "shaders" section in key order and returns
     // the ids of those made. A member without a numeric "shaderType" raises the JSON library's type
-    // error and ends the section; a type without a class is skipped.
+    // error and ends the section; a member of a type without a class is kept as it is (keptNodes).
     std::vector<std::string> loadShaders(const nlohmann::json& section);
     // One member of the "shaders" section: "param", "osc", "shaderType", "shaderId", "x", "y" and,
     // when the effect has any, "optionalShaders".
@@ -106,7 +116,8 @@ public:
     nlohmann::json connectionsConfig();
     // Makes the connections of a "connections" section (fresh ids, not marking the workspace
     // changed), retries the failed ones once and reports those still failing. A missing or mistyped
-    // member raises the JSON library's type error and ends the section.
+    // member raises the JSON library's type error and ends the section. A connection with a kept
+    // node at either end is kept with it.
     void loadConnections(const nlohmann::json& section);
 
     // Engine thread only.
@@ -121,8 +132,14 @@ private:
     template <class T>
     friend T* serviceInstance(void (*)(T&));
 
+    // Whether the node is the effect or video source registered under its id.
+    bool isRegistered(const std::shared_ptr<Connectable>& node);
     // Whether `to` can be reached from `from` along output connections of any slot.
     bool reachesDownstream(const std::shared_ptr<Connectable>& from, const std::shared_ptr<Connectable>& to);
     // Looks a loaded connection's ends up: the end among effects, the start by `type`.
     std::shared_ptr<Connectable> loadedStart(int32_t type, const std::string& id);
+
+    // Kept nodes and their connections by id (JSON objects); null while there is none.
+    std::shared_ptr<nlohmann::json> keptShaders;
+    std::shared_ptr<nlohmann::json> keptConnections;
 };

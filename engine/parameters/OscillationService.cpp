@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/ConfigService.h"
@@ -51,7 +52,8 @@ void OscillationService::removeOscillators(const std::vector<std::shared_ptr<Par
     for (const auto& p : removed) {
         if (!p) continue;
         auto found = oscillators.find(p->paramId);
-        if (found == oscillators.end()) continue;
+        // Only p's own oscillator: another Parameter's may be held under the same id.
+        if (found == oscillators.end() || !found->second || found->second->target != p) continue;
         setOscillatorEnabled(found->second, false);
         oscillators.erase(found);
     }
@@ -104,8 +106,11 @@ nlohmann::json OscillationService::config() {
 void OscillationService::loadConfig(const nlohmann::json& section) {
     if (!section.is_object()) return;
     // Converted whole first, so a wrongly typed member changes nothing.
-    auto entries = section.get<std::map<std::string, std::map<std::string, float>>>();
-    for (const auto& [paramId, values] : entries) {
+    // As doubles: a number no float holds is skipped below instead of converted.
+    auto entries = section.get<std::map<std::string, std::map<std::string, double>>>();
+    for (const auto& entry : entries) {
+        const std::string& paramId = entry.first;
+        const std::map<std::string, double>& values = entry.second;
         auto found = oscillators.find(paramId);
         if (found == oscillators.end() || !found->second) {
             logMessage("Couldn't find %s", paramId.c_str());
@@ -113,9 +118,16 @@ void OscillationService::loadConfig(const nlohmann::json& section) {
         }
         if (found->second->type() != OscillatorType_Waveform) continue;
         auto wave = std::static_pointer_cast<WaveformOscillator>(found->second);
+        std::map<std::string, float> held;
         auto read = [&](const char* key) -> const float* {
             auto member = values.find(key);
-            return member == values.end() ? nullptr : &member->second;
+            if (member == values.end()) return nullptr;
+            if (!(std::fabs(member->second) <= std::numeric_limits<float>::max())) {
+                logMessage("Oscillator %s: skipping \"%s\", no float holds it", paramId.c_str(), key);
+                return nullptr;
+            }
+            held[key] = static_cast<float>(member->second);
+            return &held[key];
         };
         const float* freq = read("freq");
         loadValue(*wave->frequency, freq ? *freq : 0.0f);

@@ -142,20 +142,24 @@ nlohmann::json Parameter::serialize() const {
     json["boolValue"] = boolValue;
     json["favorited"] = favorited;
     if (!stringValue.empty()) json["stringValue"] = stringValue;
+    // Always written: no Parameter's colour starts as (0, 0, 0, 0), so leaving transparent black out
+    // would read back as the opaque default.
     const std::array<float, 4>& rgba = *color;
-    if (rgba[0] != 0.0f || rgba[1] != 0.0f || rgba[2] != 0.0f || rgba[3] != 0.0f) {
-        json["r"] = rgba[0];
-        json["g"] = rgba[1];
-        json["b"] = rgba[2];
-        json["a"] = rgba[3];
-    }
+    json["r"] = rgba[0];
+    json["g"] = rgba[1];
+    json["b"] = rgba[2];
+    json["a"] = rgba[3];
     return json;
 }
 
 void Parameter::load(nlohmann::json json) {
     if (json.is_number()) {
-        // Older files stored the bare value.
-        if (!setValue(jsonFloat(json))) logMessage("Parameter %s: ignoring a value that is not finite", name.c_str());
+        // Older files stored the bare value; one no float can hold leaves the Parameter as it was.
+        try {
+            if (!setValue(jsonFloat(json))) logMessage("Parameter %s: ignoring a value that is not finite", name.c_str());
+        } catch (const std::exception& error) {
+            logMessage("Parameter %s: skipping %s: %s", name.c_str(), json.dump().c_str(), error.what());
+        }
         return;
     }
     if (!json.is_object()) return;

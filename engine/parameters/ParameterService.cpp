@@ -51,7 +51,10 @@ void ParameterService::rekeyParameter(const std::string& oldId, const std::share
 
 void ParameterService::removeParameters(const std::vector<std::shared_ptr<Parameter>>& removed) {
     for (const auto& p : removed) {
-        if (p) parameters.erase(p->paramId);
+        // Only the Parameter itself: another one may be registered under the same id.
+        if (!p) continue;
+        auto found = parameters.find(p->paramId);
+        if (found != parameters.end() && found->second == p) parameters.erase(found);
     }
     auto isRemoved = [&](const std::shared_ptr<Parameter>& p) {
         return std::find(removed.begin(), removed.end(), p) != removed.end();
@@ -128,6 +131,10 @@ void ParameterService::addDrivenParameter(const std::shared_ptr<Parameter>& p) {
     if (p && std::find(drivenParameters.begin(), drivenParameters.end(), p) == drivenParameters.end()) {
         drivenParameters.push_back(p);
     }
+}
+
+bool ParameterService::isDriven(const std::shared_ptr<Parameter>& p) const {
+    return p && std::find(drivenParameters.begin(), drivenParameters.end(), p) != drivenParameters.end();
 }
 
 void ParameterService::removeDrivenParameter(const std::shared_ptr<Parameter>& p) {

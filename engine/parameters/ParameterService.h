@@ -54,6 +54,7 @@ public:
     // Called by Parameter::setDriver / removeDriver.
     void addDrivenParameter(const std::shared_ptr<Parameter>& p);
     void removeDrivenParameter(const std::shared_ptr<Parameter>& p);
+    bool isDriven(const std::shared_ptr<Parameter>& p) const;
     // Lists p once per frame as drawn in this frame.
     void markChanged(const std::shared_ptr<Parameter>& p);
 

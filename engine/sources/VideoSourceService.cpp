@@ -1,5 +1,7 @@
 #include "engine/sources/VideoSourceService.h"
 
+#include "engine/parameters/JsonMember.h"
+
 #include <nlohmann/json.hpp>
 
 #include "engine/core/ConfigService.h"
@@ -10,6 +12,7 @@
 #include "engine/graph/Shader.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/kit/ofFbo.h"
+#include "engine/parameters/JsonMember.h"
 #include "engine/sources/FeedbackSource.h"
 #include "engine/sources/FileSource.h"
 #include "engine/sources/FeedbackSourceService.h"
@@ -143,7 +146,7 @@ nlohmann::json member(const nlohmann::json& source, const char* key) {
 
 float coordinate(const nlohmann::json& source, const char* key) {
     auto found = source.find(key);
-    return found != source.end() && found->is_number() ? found->get<float>() : 0.0f;
+    return found != source.end() && found->is_number() ? jsonFloat32(*found, key, 0.0f) : 0.0f;
 }
 
 // "sourceName", or "New Source" when it is missing; a non-string raises the JSON library's type error.
@@ -231,13 +234,14 @@ std::shared_ptr<VideoSource> VideoSourceService::makeFileVideoSource(const std::
 
 void VideoSourceService::makeVideoSourceFromJson(const nlohmann::json& source) {
     if (!source.is_object()) source.get<nlohmann::json::object_t>();  // the library's type error
-    const auto type = member(source, "videoSourceType").get<int32_t>();
+    const int32_t type = jsonInt32(member(source, "videoSourceType"), "\"videoSourceType\"", -1);
     const auto id = member(source, "id").get<std::string>();
     const ofVec2f position(coordinate(source, "x"), coordinate(source, "y"));
     std::shared_ptr<VideoSource> made;
     switch (type) {
         case VideoSourceType_Shader:
-            made = makeShaderVideoSource(member(source, "shaderSourceType").get<ShaderSourceType>(), position, id, source);
+            made = makeShaderVideoSource(jsonInt32(member(source, "shaderSourceType"), "\"shaderSourceType\"", -1),
+                                         position, id, source);
             break;
         case VideoSourceType_File: {
             auto found = source.find("sourceName");
@@ -265,6 +269,7 @@ void VideoSourceService::makeVideoSourceFromJson(const nlohmann::json& source) {
             logMessage("VideoSource %s of type %d is not available in this build", id.c_str(), type);
             return;
         default:
+            logMessage("VideoSource %s of unknown type %d is skipped", id.c_str(), static_cast<int>(type));
             return;
     }
     if (made) addVideoSource(made, id, nullptr);
@@ -285,9 +290,17 @@ std::shared_ptr<VideoSource> VideoSourceService::replaceVideoSource(const std::s
                                                                     ShaderSourceType type) {
     if (!old || old->type != VideoSourceType_Shader || videoSourceForId(old->id) != old) return nullptr;
     std::shared_ptr<VideoSource> replacement = makeShaderVideoSource(type, old->position, old->id, nullptr);
-    ShaderChainerService::getService()->transferConnections(old, replacement);
-    // Re-adding under the same id releases the old source and drops what still hangs off it.
+    // Re-adding under the same id releases the old source and drops its connections; the graph only
+    // connects registered nodes, so they are made again from the new source once it is in.
+    std::vector<std::shared_ptr<Connection>> outgoing;
+    for (const auto& [slot, list] : old->outputs)
+        for (const auto& connection : list)
+            if (connection && connection->end) outgoing.push_back(connection);
     addVideoSource(replacement, old->id, nullptr);
+    ShaderChainerService* graph = ShaderChainerService::getService();
+    for (const auto& connection : outgoing)
+        graph->makeConnection(replacement, connection->end, ConnectionType_VideoSource, connection->outputSlot,
+                              connection->inputSlot, true);
     ConfigService::getService()->markDirty();
     return replacement;
 }

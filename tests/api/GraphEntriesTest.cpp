@@ -13,6 +13,16 @@ int graphChanges = 0;
 void onGraphChanged() { graphChanges++; }
 
 // An engine with a red source feeding an inverting effect, in a data folder of test programs.
+// An inverting effect that offers the auxiliary output, as feedback effects do.
+class SideChainInvert : public ScaleShader {
+public:
+    explicit SideChainInvert(const std::string& id)
+        : ScaleShader(new ScaleSettings(id, nlohmann::json(), "Invert"), 0, "shaders/invert") {
+        setup();
+    }
+    bool allowsAuxiliary() override { return true; }
+};
+
 class GraphEntries : public EngineTest {
 protected:
     void SetUp() override {
@@ -24,7 +34,7 @@ protected:
         std::ofstream(programs.path() / "shaders/invert.frag") << invertFrag;
         source = std::make_shared<SolidSource>("source-a", std::array<int, 4>{255, 0, 0, 255});
         VideoSourceService::getService()->addVideoSource(source, source->id, nlohmann::json());
-        first = makeInvertShader("effect-z");
+        first = std::make_shared<SideChainInvert>("effect-z");
         second = makeInvertShader("effect-a");
         auto* graph = ShaderChainerService::getService();
         graph->addShader(first);

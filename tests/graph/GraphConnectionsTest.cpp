@@ -105,7 +105,7 @@ TEST_F(GraphServiceTest, ConnectionsThatWouldCloseACycleAreRefused) {
         std::shared_ptr<Shader> start, end;
         int32_t inputSlot;
     };
-    for (const Case& cycle : {Case{c, a, 0}, Case{c, b, 1}, Case{b, a, 1}, Case{a, a, 0}}) {
+    for (const Case& cycle : {Case{c, a, 0}, Case{c, b, 1}, Case{b, a, 0}, Case{a, a, 0}}) {
         std::shared_ptr<Connection> made;
         std::string out = captureStdout([&] { made = join(cycle.start, cycle.end, cycle.inputSlot); });
         EXPECT_EQ(made, nullptr);
@@ -121,6 +121,11 @@ TEST_F(GraphServiceTest, ConnectionsThatWouldCloseACycleAreRefused) {
 TEST_F(GraphServiceTest, BadInputChangesNothing) {
     auto source = addedSource("s", {255, 0, 0, 255});
     auto a = added(makeScaleShader("a"));
+    auto b = added(makeScaleShader("b"));
+    auto reader = added(makeReaderShader("reader", ReaderShader::Reads::auxiliary));
+    auto loose = makeScaleShader("loose");         // never registered
+    auto impostor = makeScaleShader("a");          // carries a registered id, is not that node
+    auto looseSource = std::make_shared<SolidSource>("t", Rgba{0, 0, 0, 255});
     struct Case {
         std::shared_ptr<Connectable> start, end;
         int type;
@@ -132,9 +137,21 @@ TEST_F(GraphServiceTest, BadInputChangesNothing) {
         {a, nullptr, 0, 0, 0, "Tried to make a connection with a missing end"},
         {a, source, 0, 0, 0, "Tried to connect into s, which is not an effect"},
         {source, a, 7, 0, 0, "Tried to make a connection of unknown type 7"},
-        {source, a, 1, 0, 10, "Tried to connect output slot 0 to input slot 10, out of range"},
-        {source, a, 1, 11, 0, "Tried to connect output slot 11 to input slot 0, out of range"},
-        {source, a, 1, -1, 0, "Tried to connect output slot -1 to input slot 0, out of range"},
+        {source, a, 1, 0, 10, "Refused connection s -> a: no input slot 10"},
+        {source, a, 1, 0, 1, "Refused connection s -> a: no input slot 1"},  // a has one input
+        {source, reader, 1, 0, 2, "Refused connection s -> reader: no input slot 2"},
+        {source, a, 1, 0, -1, "Refused connection s -> a: no input slot -1"},
+        {source, a, 1, 11, 0, "Refused connection s -> a: no output slot 11"},
+        {source, a, 1, -1, 0, "Refused connection s -> a: no output slot -1"},
+        {source, a, 1, 10, 0, "Refused connection s -> a: no output slot 10"},  // a source has no side chain
+        {b, a, 0, 10, 0, "Refused connection b -> a: no output slot 10"},       // nor has b
+        {b, a, 0, 3, 0, "Refused connection b -> a: no output slot 3"},
+        {source, a, 0, 0, 0, "Refused connection s -> a: type 0 does not match its start"},
+        {b, a, 1, 0, 0, "Refused connection b -> a: type 1 does not match its start"},
+        {source, loose, 1, 0, 0, "Refused connection s -> loose: the end is not in the graph"},
+        {loose, a, 0, 0, 0, "Refused connection loose -> a: the start is not in the graph"},
+        {source, impostor, 1, 0, 0, "Refused connection s -> a: the end is not in the graph"},
+        {looseSource, a, 1, 0, 0, "Refused connection t -> a: the start is not in the graph"},
     };
     for (const Case& c : cases) {
         std::shared_ptr<Connection> made;

@@ -116,8 +116,11 @@ TEST_F(GraphServiceTest, BrokenConnectionsAreDroppedBeforeTheWalk) {
     auto source = addedSource("s", red);
     auto a = added(makeScaleShader("a")), b = added(makeScaleShader("b"));
     join(source, a);
-    auto wrongType = graph->makeConnection(a, b, ConnectionType_VideoSource, 0, 0, true);
-    ASSERT_TRUE(wrongType);
+    // makeConnection refuses a type that does not match its start: put one in by hand.
+    auto wrongType = std::make_shared<Connection>(a, b, ConnectionType_VideoSource, 0, 0);
+    a->outputs[0].push_back(wrongType);
+    b->inputs[0] = wrongType;
+    graph->connections[wrongType->id] = wrongType;
     graph->connections["null"] = nullptr;
     std::string out = captureStdout([&] { step(); });
     EXPECT_EQ(out, "Bad connection found, deleting - " + wrongType->id + "\n");

@@ -20,11 +20,15 @@ TEST(ParameterJson, WritesSinglePrecisionValuesAndLeavesOutEmptyMembers) {
               R"({"a":1.0,"b":0.0,"boolValue":true,"favorited":false,"g":0.0,"intValue":0,)"
               R"("midiDescriptor":"","name":"Gain","paramId":"Gain-abcd","r":0.0,"value":0.10000000149011612})");
 
+    // Transparent black is written too: left out, it would read back as the opaque default.
     gain.setColor(0, 0, 0, 0);
     gain.stringValue = "text";
     json written = gain.serialize();
-    EXPECT_FALSE(written.contains("r") || written.contains("g") || written.contains("b") || written.contains("a"));
+    EXPECT_EQ(written["a"], 0.0);
     EXPECT_EQ(written["stringValue"], "text");
+    Parameter reread("Gain", 0.1f, ParameterType_Float);
+    reread.load(written);
+    EXPECT_EQ(*reread.color, (std::array<float, 4>{0, 0, 0, 0}));
 }
 
 TEST(ParameterJson, LoadAppliesMembersInOrderAndAcceptsTheOlderForms) {
@@ -101,6 +105,8 @@ TEST(SettingsJson, RoundTripsByteExactWithEnabledOscillatorsOnly) {
     EXPECT_TRUE(stored["osc"]["Gain"].contains("Frequency"));
     EXPECT_NE(stored.dump().find("\"value\":0.10000000149011612"), std::string::npos);
 
+    // The stored ids belong to a live node: a second copy loaded beside it gets ids of its own.
+    written.unregisterParameters();
     ScaleSettings loaded("effect-b", stored, "Scale");
     EXPECT_EQ(loaded.serialize().dump(), stored.dump());
     EXPECT_TRUE(loaded.gainOscillator->enabled->boolValue);

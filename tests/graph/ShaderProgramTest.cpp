@@ -105,6 +105,32 @@ TEST_F(ShaderProgramTest, LiveEditsReplaceTheProgramOnlyWhenTheyCompile) {
     EXPECT_TRUE(near(render(*effect), {100, 150, 200, 255}));
 }
 
+TEST_F(ShaderProgramTest, AnEditThatNoLongerCompilesAfterASetupIsDroppedWithItsLog) {
+    // The edit reads a varying that only the first vertex stage writes.
+    std::string withExtra = scaleVert;
+    withExtra.replace(withExtra.find("out vec2 coord;"), 15, "out vec2 coord;\nout vec2 extra;");
+    withExtra.replace(withExtra.find("coord = texcoord;"), 17, "coord = texcoord; extra = vec2(1.0, 0.0);");
+    write("shaders/scale.vert", withExtra);
+    auto effect = makeScaleShader("a");
+    const std::string edit =
+        "#version 330 core\nin vec2 extra;\nout vec4 fragColor;\nvoid main() { fragColor = vec4(extra, 0.0, 1.0); }\n";
+    ASSERT_TRUE(effect->setFragmentSource(edit)) << effect->compileLog;
+    EXPECT_TRUE(near(render(*effect), {255, 0, 0, 255}));
+
+    // The vertex stage changes under the edit: "extra" becomes a vec3, which the edit cannot link to.
+    std::string withWiderExtra = withExtra;
+    withWiderExtra.replace(withWiderExtra.find("out vec2 extra;"), 15, "out vec3 extra;");
+    withWiderExtra.replace(withWiderExtra.find("extra = vec2(1.0, 0.0);"), 23, "extra = vec3(1.0, 0.0, 0.0);");
+    write("shaders/scale.vert", withWiderExtra);
+    touch("shaders/scale.vert");
+    std::string out = captureStdout([&] { effect->setup(); });  // as after a resolution change
+    EXPECT_NE(out.find("no longer compiles"), std::string::npos) << out;
+    EXPECT_TRUE(effect->fragmentSourceOverride.empty()) << "an edit that does not render is not in force";
+    EXPECT_EQ(effect->fragmentSource(), scaleFrag);
+    EXPECT_FALSE(effect->compileLog.empty());
+    EXPECT_TRUE(near(render(*effect), {100, 150, 200, 255}));  // the file's program renders
+}
+
 TEST_F(ShaderProgramTest, ARevertWhoseFilesFailKeepsTheEditRendering) {
     auto effect = makeScaleShader("a");
     ASSERT_TRUE(effect->setFragmentSource(flatFrag("1.0, 0.0, 0.0")));

@@ -21,8 +21,8 @@ GameboySettings::GameboySettings(std::string shaderId, nlohmann::json json, std:
       ditherAmountOscillator(std::make_shared<WaveformOscillator>(ditherAmount)),
       pixelGridOscillator(std::make_shared<WaveformOscillator>(pixelGrid)) {
     tintColor->setColor(1.0f, 1.0f, 1.0f, 1.0f);
-    parameters = {tintColor, levels, ditherAmount, pixelGrid};
-    oscillators = {levelsOscillator, ditherAmountOscillator, pixelGridOscillator};
+    parameters = {tintColor, levels, ditherAmount, pixelGrid, color, scale, texture};
+    oscillators = {levelsOscillator, ditherAmountOscillator, pixelGridOscillator, scaleOscillator};
     load(std::move(json));
     registerParameters();
 }

@@ -18,13 +18,13 @@ class GameboySettings : public ShaderSettings {
 public:
     GameboySettings(std::string shaderId, nlohmann::json json, std::string name);
 
-    // Outside both lists: never saved, loaded, registered or driven; the pass reads their defaults.
+    // Listed after the four below, in the order Color, Scale, Texture (Scale's oscillator last).
     std::shared_ptr<Parameter> texture;  // "Texture", 0, 0 to 1000: index into textureNames
     std::shared_ptr<Parameter> scale;    // "Scale", 1, 0 to 5
     std::shared_ptr<WaveformOscillator> scaleOscillator;
     std::shared_ptr<Parameter> color;       // "Color", on: keep the picture's hues under the tint
     std::vector<std::string> textureNames;  // "No Texture" first; filled by setup
-    // Listed.
+    // Listed first.
     std::shared_ptr<Parameter> tintColor;     // "Tint Color", colour (1, 1, 1, 1)
     std::shared_ptr<Parameter> levels;        // "Levels", Int 4, 2 to 8
     std::shared_ptr<Parameter> ditherAmount;  // "Dither Amount", 1, 0 to 1

@@ -227,6 +227,11 @@ ShaderType shaderTypeForSourceType(ShaderSourceType index) {
     return generatorOrder[index];
 }
 
+bool hasGenerator(ShaderSourceType index) {
+    return index >= 0 && static_cast<size_t>(index) < generatorOrder.size() && index != 27 && index != 45 &&
+           index != 76;
+}
+
 std::string shaderSourceTypeName(ShaderSourceType index) {
     return shaderTypeName(shaderTypeForSourceType(index));
 }

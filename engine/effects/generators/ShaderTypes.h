@@ -13,6 +13,8 @@ using ShaderSourceType = int32_t;
 std::string shaderTypeName(ShaderType type);
 // The type of the generator at an index; 0 for an index without a generator or out of range.
 ShaderType shaderTypeForSourceType(ShaderSourceType index);
+// Whether a generator index makes a generator: 0 to 104 but 27, 45 and 76 (11 is the empty one).
+bool hasGenerator(ShaderSourceType index);
 // shaderTypeName of the generator at an index ("Select Shader" for an index without a type).
 std::string shaderSourceTypeName(ShaderSourceType index);
 // Whether effects of the type react to sound (the engine interface reports it per node).

@@ -40,7 +40,10 @@ TEST(FilterSettings, NewFiltersHaveTheirParameterTables) {
                {{"Tint Color", ParameterType_Color, 0, 0, 1, false},
                 {"Levels", ParameterType_Int, 4, 2, 8, true},
                 {"Dither Amount", F, 1, 0, 1, true},
-                {"Pixel Grid", F, 0, 0, 1, true}});
+                {"Pixel Grid", F, 0, 0, 1, true},
+                {"Color", ParameterType_Bool, 1, 0, 1, false},
+                {"Scale", F, 1, 0, 5, true},
+                {"Texture", F, 0, 0, 1000, false}});
     EXPECT_EQ(*gameboy.tintColor->color, (std::array<float, 4>{1, 1, 1, 1}));
     EXPECT_FLOAT_EQ(gameboy.texture->value, 0.0f);
     EXPECT_FLOAT_EQ(gameboy.scale->value, 1.0f);
@@ -53,11 +56,20 @@ TEST(FilterSettings, LoadingOneParameterKeepsTheOthersDefaults) {
     EXPECT_FLOAT_EQ(hsb.saturation->value, 1.0f);
     EXPECT_FLOAT_EQ(hsb.brightness->value, 1.0f);
     EXPECT_FLOAT_EQ(hsb.amount->value, 1.0f);
-    // Gameboy's knobs outside its lists are never restored.
-    GameboySettings gameboy("b", nlohmann::json::parse(R"({"param": {"Scale": 3, "Levels": 6}, "osc": {}})"),
-                            "Gameboy");
-    EXPECT_FLOAT_EQ(gameboy.scale->value, 1.0f);
+    // Gameboy's handheld look: colour, scale (with its oscillator) and texture come back too.
+    GameboySettings gameboy(
+        "b",
+        nlohmann::json::parse(
+            R"({"param": {"Scale": 3, "Levels": 6, "Color": {"value": 0}, "Texture": {"value": 2}}, "osc": {"Scale": {}}})"),
+        "Gameboy");
+    EXPECT_FLOAT_EQ(gameboy.scale->value, 3.0f);
     EXPECT_EQ(gameboy.levels->intValue, 6);
+    EXPECT_FALSE(gameboy.color->boolValue);
+    EXPECT_FLOAT_EQ(gameboy.texture->value, 2.0f);
+    EXPECT_TRUE(gameboy.scaleOscillator->enabled->boolValue);
+    const nlohmann::json saved = gameboy.serialize();
+    for (const char* name : {"Color", "Scale", "Texture"}) EXPECT_TRUE(saved["param"].contains(name)) << name;
+    EXPECT_TRUE(saved["osc"].contains("Scale"));
 }
 
 TEST(EffectOptionLists, ListsHoldTheirNamesInOrder) {
