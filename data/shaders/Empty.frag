@@ -74,7 +74,7 @@ void main()
     float pulse = pow(fract(k * 6.0 - time * 0.25), 10.0);
     vec3 hue = palette(k + time * 0.02, vec3(0.0, 0.33, 0.67));
     float line = smoothstep(0.14, 0.04, dist);
-    vec3 col = hue * line * (0.35 + 2.5 * pulse) + hue * 0.05 / (dist + 0.2) * pulse;
+    vec3 col = hue * line * (0.55 + 2.5 * pulse) + hue * 0.05 / (dist + 0.2) * pulse;
     float inSquare = step(abs(uv.x - 0.5), 0.5) * step(abs(uv.y - 0.5), 0.5);
     fragColor = vec4(col * inSquare + vec3(0.01, 0.01, 0.03), 1.0);
 }

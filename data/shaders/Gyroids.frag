@@ -36,7 +36,7 @@ float map(vec3 p)
 {
     float s = gyroidComplexity * 2.0;
     vec3 q = p * s;
-    float g = abs(dot(sin(q), cos(q.yzx))) / s - 0.04;
+    float g = abs(dot(sin(q), cos(q.yzx))) / s - 0.03;
     g += surfaceDistortion * 0.15 * sin(p.x * 7.0 + time) * sin(p.y * 7.0 - time);
     return g * 0.7;
 }
@@ -44,7 +44,7 @@ float map(vec3 p)
 void main()
 {
     vec2 uv = centred();
-    vec3 ro = vec3(0.0, 0.0, time * 0.4);
+    vec3 ro = vec3(0.8, 0.0, time * 0.4);
     vec3 rd = normalize(vec3(rot(time * 0.1) * uv, 1.1));
     float t = 0.0;
     for (int i = 0; i < 200; i++) {
@@ -60,8 +60,9 @@ void main()
     ao = mix(1.0, ao, clamp(aoIntensity * 0.5, 0.0, 1.0));
     vec3 base = mix(palette(p.z * 0.15 + 0.1, vec3(0.0, 0.15, 0.3)), palette(p.z * 0.15, vec3(0.55, 0.25, 0.1)), paletteMorph);
     float diffuse = 0.4 + 0.6 * max(dot(n, normalize(vec3(0.4, 0.7, -0.5))), 0.0);
-    vec3 col = base * diffuse * ao;
+    float spec = pow(max(dot(reflect(rd, n), normalize(vec3(0.4, 0.7, -0.5))), 0.0), 16.0);
+    vec3 col = base * diffuse * ao + spec * 0.4 * ao;
     col += fresnelColor * pow(1.0 + dot(rd, n), 3.0);
-    col = mix(col, vec3(0.02, 0.02, 0.05), smoothstep(2.0, 8.0, t));
+    col = mix(col, vec3(0.02, 0.02, 0.05), smoothstep(3.0, 8.0, t));
     fragColor = vec4(col, 1.0);
 }

@@ -15,6 +15,12 @@ vec2 centred()
     return vec2(uv.x, -uv.y);
 }
 
+// A cosine palette: t in turns.
+vec3 palette(float t, vec3 d)
+{
+    return 0.5 + 0.5 * cos(6.28318 * (t + d));
+}
+
 mat2 rot(float a)
 {
     float c = cos(a), s = sin(a);
@@ -49,10 +55,13 @@ void main()
     float hit = step(d, 0.01);
     vec3 q = spin(ro + rd * t);
     vec3 n = sign(q) * 0.57735027;
-    vec3 facet = 0.5 + 0.5 * n;
+    vec3 facet = palette(dot(n, vec3(0.3, 0.5, 0.7)) + time * 0.05, vec3(0.0, 0.33, 0.67));
     vec3 l = normalize(vec3(0.5, 0.8, -0.6));
-    float light = 0.35 + 0.65 * max(dot(n, spin(l)), 0.0);
-    vec3 col = facet * light + pow(max(dot(reflect(rd, n), l), 0.0), 24.0);
+    vec3 ln = normalize(spin(l));
+    float light = 0.35 + 0.65 * max(dot(n, ln), 0.0);
+    float inner = 0.6 + 0.4 * sin((q.x - q.y + q.z) * 10.0 + time);
+    float edges = smoothstep(0.9, 0.97, max(max(abs(q.x) + abs(q.y), abs(q.y) + abs(q.z)), abs(q.z) + abs(q.x)));
+    vec3 col = facet * light * inner + pow(max(dot(reflect(spin(rd), n), ln), 0.0), 24.0) + edges * 0.6;
     vec3 back = mix(vec3(0.05, 0.03, 0.1), vec3(0.15, 0.1, 0.25), texCoordVarying.y) * float(enableBackground);
     float alpha = max(hit, float(enableBackground));
     fragColor = vec4(mix(back, col, hit), alpha);

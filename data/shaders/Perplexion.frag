@@ -31,7 +31,7 @@ mat2 rot(float a)
 
 vec3 knot(float s, float p, float q, float k)
 {
-    float r = 1.6 + 0.6 * alpha * 0.4 * cos(q * s);
+    float r = 1.6 + 0.25 * alpha * cos(q * s);
     return vec3(r * cos(p * s), r * sin(p * s), 0.8 * sin(q * s) * (0.5 + k));
 }
 
@@ -57,7 +57,7 @@ void main()
             cur.xz = ry * cur.xz; cur.yz = rx * cur.yz;
             float d = segment(uv, prev.xy, cur.xy);
             float depth = 0.6 + 0.4 * clamp(cur.z * 0.4 + 0.5, 0.0, 1.0);
-            col += palette(fk * 0.4 + float(i) / 48.0 + t * 0.1, vec3(0.0, 0.3, 0.6)) * 0.004 / (d * d + 0.002) * depth * 0.02;
+            col += palette(fk * 0.4 + float(i) / 48.0 + t * 0.1, vec3(0.0, 0.3, 0.6)) * 0.0015 / (d * d + 0.0015) * depth;
             prev = cur;
         }
     }

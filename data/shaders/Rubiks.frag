@@ -36,7 +36,7 @@ vec3 spin(vec3 p)
 void main()
 {
     vec2 uv = centred();
-    vec3 ro = spin(vec3(0.0, 0.0, -4.0));
+    vec3 ro = spin(vec3(0.0, 0.0, -7.5));
     vec3 rd = spin(normalize(vec3(uv, 1.6)));
     vec3 m = 1.0 / rd;
     vec3 k = abs(m) * 1.5;

@@ -36,11 +36,11 @@ void main()
     vec2 p = centred() * scale * 2.0;
     float h = folds(p);
     vec2 e = vec2(0.02, 0.0);
-    vec3 n = normalize(vec3(folds(p + e.xy) - h, folds(p + e.yx) - h, 0.06));
+    vec3 n = normalize(vec3(folds(p + e.xy) - h, folds(p + e.yx) - h, 0.03));
     vec3 l = normalize(vec3(-0.4, 0.5, 0.8));
-    float diffuse = 0.3 + 0.7 * max(dot(n, l), 0.0);
-    float glint = pow(max(dot(reflect(-l, n), vec3(0.0, 0.0, 1.0)), 0.0), 8.0);
-    vec3 cloth = hsv2rgb(vec3(hueShift + 0.9 + h * 0.04, 0.65, 0.6));
+    float diffuse = 0.15 + 0.85 * pow(max(dot(n, l), 0.0), 2.0);
+    float glint = pow(max(dot(reflect(-l, n), vec3(0.0, 0.0, 1.0)), 0.0), 12.0);
+    vec3 cloth = hsv2rgb(vec3(hueShift + 0.9 + h * 0.05, 0.75, 0.7));
     vec3 col = cloth * diffuse + glint * (sheen * 2.0 + 0.05) * vec3(1.0, 0.95, 0.9);
     fragColor = vec4(col * brightness * 0.7, 1.0);
 }

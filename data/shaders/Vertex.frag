@@ -93,6 +93,6 @@ void main()
                                    : palette(depth * 0.3 + time * 0.03, vec3(0.0, 0.33, 0.67)) + color * 0.5);
         col += hue * (l.x + l.y * glowStrength * 0.5) * fadeLayer;
     }
-    col *= 1.0 - smoothstep(0.3, 1.2, length(centred())) * clamp(edgeFade * 0.3, 0.0, 1.0);
+    col *= 1.6 - smoothstep(0.3, 1.2, length(centred())) * clamp(edgeFade * 0.3, 0.0, 1.0);
     fragColor = vec4(col, 1.0);
 }
