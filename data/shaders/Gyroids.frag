@@ -50,8 +50,8 @@ void main()
     for (int i = 0; i < 200; i++) {
         if (i >= maxSteps) break;
         float d = map(ro + rd * t);
-        if (d < 0.002 || t > 8.0) break;
-        t += d;
+        if (d < 0.002 * (1.0 + t) || t > 6.0) break;
+        t += d * 1.2;
     }
     vec3 p = ro + rd * t;
     vec2 e = vec2(0.003, -0.003);

@@ -1,5 +1,6 @@
 #version 330 core
-// Torus knots of light turning through each other in depth, drawn as glowing threads.
+// Closed loops of light winding around the centre and through each other: each loop passes over
+// and under the others, brighter where it comes near.
 uniform sampler2D tex;
 uniform float time;
 uniform vec2 dimensions;
@@ -23,43 +24,23 @@ vec3 palette(float t, vec3 d)
     return 0.5 + 0.5 * cos(6.28318 * (t + d));
 }
 
-mat2 rot(float a)
-{
-    float c = cos(a), s = sin(a);
-    return mat2(c, -s, s, c);
-}
-
-vec3 knot(float s, float p, float q, float k)
-{
-    float r = 1.6 + 0.25 * alpha * cos(q * s);
-    return vec3(r * cos(p * s), r * sin(p * s), 0.8 * sin(q * s) * (0.5 + k));
-}
-
-float segment(vec2 p, vec2 a, vec2 b)
-{
-    vec2 pa = p - a, ba = b - a;
-    return length(pa - ba * clamp(dot(pa, ba) / dot(ba, ba), 0.0, 1.0));
-}
-
 void main()
 {
-    vec2 uv = centred() * 5.0;
+    vec2 uv = centred();
+    float r = length(uv);
+    float a = atan(uv.y, uv.x);
+    float t = time * speed * 0.3;
     vec3 col = vec3(0.0);
-    float t = time * speed * 0.2;
-    for (int k = 0; k < 2; k++) {
+    for (int k = 0; k < 3; k++) {
         float fk = float(k);
-        float p = 2.0 + fk, q = 3.0 + floor(beta);
-        vec3 prev = knot(0.0, p, q, fk);
-        mat2 ry = rot(t * (1.0 + fk * 0.5) + fk), rx = rot(t * 0.6 * gamma);
-        prev.xz = ry * prev.xz; prev.yz = rx * prev.yz;
-        for (int i = 1; i <= 48; i++) {
-            vec3 cur = knot(float(i) / 48.0 * 6.28318, p, q, fk);
-            cur.xz = ry * cur.xz; cur.yz = rx * cur.yz;
-            float d = segment(uv, prev.xy, cur.xy);
-            float depth = 0.6 + 0.4 * clamp(cur.z * 0.4 + 0.5, 0.0, 1.0);
-            col += palette(fk * 0.4 + float(i) / 48.0 + t * 0.1, vec3(0.0, 0.3, 0.6)) * 0.0015 / (d * d + 0.0015) * depth;
-            prev = cur;
-        }
+        float lobes = 2.0 + fk + floor(beta);
+        float phase = a * lobes + t * (1.0 + fk * 0.3) + fk * 2.1;
+        float radius = 0.3 + 0.08 * alpha * cos(phase) * (0.5 + 0.5 * sin(t * 0.7 + fk));
+        float depth = 0.5 + 0.5 * sin(phase * 0.5 * gamma + a + fk);
+        float d = abs(r - radius);
+        vec3 hue = palette(fk * 0.3 + a / 6.28318 + t * 0.05, vec3(0.0, 0.3, 0.6));
+        col = mix(col, col * 0.35, smoothstep(0.02, 0.0, d) * depth);
+        col += hue * (0.0025 / (d + 0.004)) * (0.35 + 0.65 * depth);
     }
-    fragColor = vec4(1.0 - exp(-col * 2.0), 1.0);
+    fragColor = vec4(1.0 - exp(-col * 1.5), 1.0);
 }

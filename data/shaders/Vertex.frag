@@ -59,19 +59,15 @@ vec2 point(vec2 cell, float t)
 vec3 layer(vec2 uv, float t)
 {
     vec2 cell = floor(uv);
-    vec2 pts[9];
-    for (int j = 0; j < 3; j++)
-        for (int i = 0; i < 3; i++) pts[j * 3 + i] = point(cell + vec2(float(i - 1), float(j - 1)), t);
+    // The point of this cell joined to those of its four side neighbours, and those to each other.
+    vec2 c = point(cell, t);
+    vec2 l = point(cell + vec2(-1.0, 0.0), t), r = point(cell + vec2(1.0, 0.0), t);
+    vec2 b = point(cell + vec2(0.0, -1.0), t), u = point(cell + vec2(0.0, 1.0), t);
     float w = 0.02 * lineThickness;
-    float lines = 0.0;
-    for (int k = 0; k < 9; k++) {
-        if (k == 4) continue;
-        float len = length(pts[4] - pts[k]);
-        lines += smoothstep(w, 0.0, segment(uv, pts[4], pts[k])) * smoothstep(1.4, 0.6, len);
-    }
-    lines += smoothstep(w, 0.0, segment(uv, pts[1], pts[3])) + smoothstep(w, 0.0, segment(uv, pts[1], pts[5]));
-    lines += smoothstep(w, 0.0, segment(uv, pts[7], pts[3])) + smoothstep(w, 0.0, segment(uv, pts[7], pts[5]));
-    vec2 d = uv - pts[4];
+    float dc = min(min(segment(uv, c, l), segment(uv, c, r)), min(segment(uv, c, b), segment(uv, c, u)));
+    float dn = min(segment(uv, l, u), segment(uv, r, b));
+    float lines = smoothstep(w, 0.0, dc) + 0.6 * smoothstep(w, 0.0, dn);
+    vec2 d = uv - c;
     float sparkle = 0.0005 / dot(d, d) * (0.5 + 0.5 * sin(t * pulseFrequency + hash12(cell) * 6.28)) * sparkleIntensity;
     return vec3(lines * 0.5, sparkle, 0.0);
 }
