@@ -1,5 +1,6 @@
-// Frame cost of every audio-reactive generator, Accretion to Clouds, at 1280 x 720, finished on the
-// GPU (llvmpipe under Xvfb here; 40 ms is the ceiling), fed a beating synthetic audio source; and
+// Frame cost of every audio-reactive generator, Accretion to Clouds, and of the generators Glassy to
+// Glowing Rings, at 1280 x 720, finished on the GPU (llvmpipe under Xvfb here; 40 ms is the
+// ceiling), fed a beating synthetic audio source; and
 // the cost of one audio upload (256 floats of the spectrum row). The CPU column counts every thread
 // of the process, the rasteriser's included, so it holds on a shared, loaded machine.
 #include <benchmark/benchmark.h>
@@ -97,6 +98,60 @@ BENCHMARK(BM_AudioGeneratorFrame)
     ->UseRealTime()
     ->MeasureProcessCPUTime()  // llvmpipe's threads included: CPU / cores estimates an idle machine
     ->MinTime(1.0);
+
+// The generators Glassy to Glowing Rings, Simple Bars and Simple Shape included: the same frame.
+BENCHMARK(BM_AudioGeneratorFrame)
+    ->Name("BM_SceneGeneratorFrame")
+    ->ArgName("type")
+    ->Arg(108)  // Britpop
+    ->Arg(50)  // Color Overlay
+    ->Arg(72)  // Cyber Run
+    ->Arg(144)  // Glassy
+    ->Arg(140)  // GlowBeat
+    ->Arg(96)  // Glowing Rings
+    ->Arg(69)  // Gyroids
+    ->Arg(115)  // Heptagons
+    ->Arg(48)  // Hilbert
+    ->Arg(174)  // Iridescent
+    ->Arg(91)  // Isofractal
+    ->Arg(153)  // Lava
+    ->Arg(64)  // Limbo
+    ->Arg(176)  // MarbleCaves
+    ->Arg(179)  // MarbleFlow
+    ->Arg(97)  // Mist
+    ->Arg(93)  // Motion Blur
+    ->Arg(20)  // Mountains
+    ->Arg(114)  // Octagrams
+    ->Arg(29)  // Octahedron
+    ->Arg(113)  // Perplexion
+    ->Arg(134)  // PixelAudioParty
+    ->Arg(43)  // Plasma Two
+    ->Arg(121)  // Plasmor
+    ->Arg(36)  // Psycurves
+    ->Arg(81)  // Reflector
+    ->Arg(15)  // Rings
+    ->Arg(183)  // RisoColumns
+    ->Arg(23)  // Rubiks
+    ->Arg(177)  // Silk
+    ->Arg(126)  // Simple Bars
+    ->Arg(123)  // Simple Shape
+    ->Arg(66)  // Smoke Ring
+    ->Arg(107)  // Space Rings
+    ->Arg(127)  // Spiral
+    ->Arg(67)  // Swirling Soul
+    ->Arg(146)  // Synthfly
+    ->Arg(141)  // Synthwave
+    ->Arg(37)  // Tissue
+    ->Arg(32)  // Triangle Land
+    ->Arg(85)  // Twister
+    ->Arg(57)  // Vertex
+    ->Arg(84)  // Vortex Cubes
+    ->Arg(47)  // Warp
+    ->Arg(82)  // Warpspeed
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->MinTime(0.5);
 
 void BM_AudioUpload(benchmark::State& state) {
     if (!ready()) {

@@ -68,6 +68,52 @@
 #include "engine/effects/generators/CloudShader.h"
 #include "engine/effects/generators/MeltShader.h"
 #include "engine/effects/generators/PlasmaShader.h"
+// The generators Glassy to Glowing Rings, with Simple Bars and Simple Shape.
+#include "engine/effects/generators/GlassyShader.h"
+#include "engine/effects/generators/GlowBeatShader.h"
+#include "engine/effects/generators/GridRunShader.h"
+#include "engine/effects/generators/GyroidsShader.h"
+#include "engine/effects/generators/HeptagonsShader.h"
+#include "engine/effects/generators/HilbertShader.h"
+#include "engine/effects/generators/IridescentShader.h"
+#include "engine/effects/generators/IsoFractShader.h"
+#include "engine/effects/generators/LavaShader.h"
+#include "engine/effects/generators/LimboShader.h"
+#include "engine/effects/generators/MarbleCavesShader.h"
+#include "engine/effects/generators/MarbleFlowShader.h"
+#include "engine/effects/generators/MistShader.h"
+#include "engine/effects/generators/MotionBlurTextureShader.h"
+#include "engine/effects/generators/MountainsShader.h"
+#include "engine/effects/generators/OctagramsShader.h"
+#include "engine/effects/generators/OctahedronShader.h"
+#include "engine/effects/generators/PerplexionShader.h"
+#include "engine/effects/generators/PixelAudioPartyShader.h"
+#include "engine/effects/generators/PlasmaTwoShader.h"
+#include "engine/effects/generators/PlasmorShader.h"
+#include "engine/effects/generators/PsycurvesShader.h"
+#include "engine/effects/generators/ReflectorShader.h"
+#include "engine/effects/generators/RingsShader.h"
+#include "engine/effects/generators/RisoColumnsShader.h"
+#include "engine/effects/generators/RubiksShader.h"
+#include "engine/effects/generators/SilkShader.h"
+#include "engine/effects/generators/SimpleBarsShader.h"
+#include "engine/effects/generators/SimpleShapeShader.h"
+#include "engine/effects/generators/SmokeRingShader.h"
+#include "engine/effects/generators/SolidColorShader.h"
+#include "engine/effects/generators/SpaceRingsShader.h"
+#include "engine/effects/generators/SpiralShader.h"
+#include "engine/effects/generators/SwirlingSoulShader.h"
+#include "engine/effects/generators/SynthflyShader.h"
+#include "engine/effects/generators/SynthwaveShader.h"
+#include "engine/effects/generators/TissueShader.h"
+#include "engine/effects/generators/TriangleMapShader.h"
+#include "engine/effects/generators/TwistedCubesShader.h"
+#include "engine/effects/generators/TwistedTripShader.h"
+#include "engine/effects/generators/UnknownPleasuresShader.h"
+#include "engine/effects/generators/VertexShader.h"
+#include "engine/effects/generators/WarpShader.h"
+#include "engine/effects/generators/WarpspeedShader.h"
+#include "engine/effects/generators/WelcomeRingsShader.h"
 #include "engine/graph/Settings.h"
 #include "engine/graph/Shader.h"
 
@@ -234,6 +280,97 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
             return makeWithOwnName<AudioRainShader, AudioRainSettings>(std::move(shaderId), std::move(config));
         case 189:
             return makeWithOwnName<AudioPendulumShader, AudioPendulumSettings>(std::move(shaderId), std::move(config));
+        // The generators Glassy to Glowing Rings, with Simple Bars and Simple Shape.
+        case 15:
+            return makeWithDisplayName<RingsShader, RingsSettings>(type, std::move(shaderId), std::move(config));
+        case 20:
+            return makeWithDisplayName<MountainsShader, MountainsSettings>(type, std::move(shaderId), std::move(config));
+        case 23:
+            return makeWithDisplayName<RubiksShader, RubiksSettings>(type, std::move(shaderId), std::move(config));
+        case 29:
+            return makeWithDisplayName<OctahedronShader, OctahedronSettings>(type, std::move(shaderId), std::move(config));
+        case 32:
+            return makeWithDisplayName<TriangleMapShader, TriangleMapSettings>(type, std::move(shaderId), std::move(config));
+        case 36:
+            return makeWithDisplayName<PsycurvesShader, PsycurvesSettings>(type, std::move(shaderId), std::move(config));
+        case 37:
+            return makeWithDisplayName<TissueShader, TissueSettings>(type, std::move(shaderId), std::move(config));
+        case 43:
+            return makeWithDisplayName<PlasmaTwoShader, PlasmaTwoSettings>(type, std::move(shaderId), std::move(config));
+        case 47:
+            return makeWithDisplayName<WarpShader, WarpSettings>(type, std::move(shaderId), std::move(config));
+        case 48:
+            return makeWithDisplayName<HilbertShader, HilbertSettings>(type, std::move(shaderId), std::move(config));
+        case 50:
+            return makeWithDisplayName<SolidColorShader, SolidColorSettings>(type, std::move(shaderId), std::move(config));
+        case 57:
+            return makeWithDisplayName<VertexShader, VertexSettings>(type, std::move(shaderId), std::move(config));
+        case 64:
+            return makeWithDisplayName<LimboShader, LimboSettings>(type, std::move(shaderId), std::move(config));
+        case 66:
+            return makeWithDisplayName<SmokeRingShader, SmokeRingSettings>(type, std::move(shaderId), std::move(config));
+        case 67:
+            return makeWithDisplayName<SwirlingSoulShader, SwirlingSoulSettings>(type, std::move(shaderId), std::move(config));
+        case 69:
+            return makeWithDisplayName<GyroidsShader, GyroidsSettings>(type, std::move(shaderId), std::move(config));
+        case 72:
+            return makeWithDisplayName<GridRunShader, GridRunSettings>(type, std::move(shaderId), std::move(config));
+        case 81:
+            return makeWithOwnName<ReflectorShader, ReflectorSettings>(std::move(shaderId), std::move(config));
+        case 82:
+            return makeWithOwnName<WarpspeedShader, WarpspeedSettings>(std::move(shaderId), std::move(config));
+        case 84:
+            return makeWithOwnName<TwistedCubesShader, TwistedCubesSettings>(std::move(shaderId), std::move(config));
+        case 85:
+            return makeWithOwnName<TwistedTripShader, TwistedTripSettings>(std::move(shaderId), std::move(config));
+        case 91:
+            return makeWithOwnName<IsoFractShader, IsoFractSettings>(std::move(shaderId), std::move(config));
+        case 93:
+            return makeWithOwnName<MotionBlurTextureShader, MotionBlurTextureSettings>(std::move(shaderId), std::move(config));
+        case 96:
+            return makeWithOwnName<WelcomeRingsShader, WelcomeRingsSettings>(std::move(shaderId), std::move(config));
+        case 97:
+            return makeWithOwnName<MistShader, MistSettings>(std::move(shaderId), std::move(config));
+        case 107:
+            return makeWithOwnName<SpaceRingsShader, SpaceRingsSettings>(std::move(shaderId), std::move(config));
+        case 108:
+            return makeWithOwnName<UnknownPleasuresShader, UnknownPleasuresSettings>(std::move(shaderId), std::move(config));
+        case 113:
+            return makeWithOwnName<PerplexionShader, PerplexionSettings>(std::move(shaderId), std::move(config));
+        case 114:
+            return makeWithOwnName<OctagramsShader, OctagramsSettings>(std::move(shaderId), std::move(config));
+        case 115:
+            return makeWithOwnName<HeptagonsShader, HeptagonsSettings>(std::move(shaderId), std::move(config));
+        case 121:
+            return makeWithOwnName<PlasmorShader, PlasmorSettings>(std::move(shaderId), std::move(config));
+        case 123:
+            return makeWithOwnName<SimpleShapeShader, SimpleShapeSettings>(std::move(shaderId), std::move(config));
+        case 126:
+            return makeWithOwnName<SimpleBarsShader, SimpleBarsSettings>(std::move(shaderId), std::move(config));
+        case 127:
+            return makeWithOwnName<SpiralShader, SpiralSettings>(std::move(shaderId), std::move(config));
+        case 134:
+            return makeWithOwnName<PixelAudioPartyShader, PixelAudioPartySettings>(std::move(shaderId), std::move(config));
+        case 140:
+            return makeWithOwnName<GlowBeatShader, GlowBeatSettings>(std::move(shaderId), std::move(config));
+        case 141:
+            return makeWithOwnName<SynthwaveShader, SynthwaveSettings>(std::move(shaderId), std::move(config));
+        case 144:
+            return makeWithOwnName<GlassyShader, GlassySettings>(std::move(shaderId), std::move(config));
+        case 146:
+            return makeWithOwnName<SynthflyShader, SynthflySettings>(std::move(shaderId), std::move(config));
+        case 153:
+            return makeWithOwnName<LavaShader, LavaSettings>(std::move(shaderId), std::move(config));
+        case 174:
+            return makeWithOwnName<IridescentShader, IridescentSettings>(std::move(shaderId), std::move(config));
+        case 176:
+            return makeWithOwnName<MarbleCavesShader, MarbleCavesSettings>(std::move(shaderId), std::move(config));
+        case 177:
+            return makeWithOwnName<SilkShader, SilkSettings>(std::move(shaderId), std::move(config));
+        case 179:
+            return makeWithOwnName<MarbleFlowShader, MarbleFlowSettings>(std::move(shaderId), std::move(config));
+        case 183:
+            return makeWithOwnName<RisoColumnsShader, RisoColumnsSettings>(std::move(shaderId), std::move(config));
         case 5:    // MirrorShader, MirrorSettings (display name)
         case 6:    // TransformShader, TransformSettings (display name)
         case 7:    // FeedbackShader, FeedbackSettings (display name)
@@ -242,45 +379,28 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
         case 11:   // MixShader, MixSettings (display name)
         case 13:   // WobbleShader, WobbleSettings (display name)
         case 14:   // SliderShader, SliderSettings (display name)
-        case 15:   // RingsShader, RingsSettings (display name)
-        case 20:   // MountainsShader, MountainsSettings (display name)
-        case 23:   // RubiksShader, RubiksSettings (display name)
         case 25:   // FujiShader, FujiSettings (display name)
         case 26:   // FractalShader, FractalSettings (display name)
-        case 29:   // OctahedronShader, OctahedronSettings (display name)
         case 30:   // DiscoShader, DiscoSettings (display name)
         case 31:   // LiquidShader, LiquidSettings (display name)
-        case 32:   // TriangleMapShader, TriangleMapSettings (display name)
         case 35:   // FishEyeShader, FishEyeSettings (display name)
-        case 36:   // PsycurvesShader, PsycurvesSettings (display name)
-        case 37:   // TissueShader, TissueSettings (display name)
         case 40:   // MaskShader, MaskSettings (display name)
         case 41:   // LumaMaskMakerShader, LumaMaskMakerSettings (display name)
         case 42:   // DancingSquaresShader, DancingSquaresSettings (display name)
-        case 43:   // PlasmaTwoShader, PlasmaTwoSettings (display name)
         case 44:   // CurlySquaresShader, CurlySquaresSettings (display name)
         case 45:   // ColorKeyMaskMakerShader, ColorKeyMaskMakerSettings (display name)
         case 46:   // FrequencyVisualizerShader, FrequencyVisualizerSettings (display name)
-        case 47:   // WarpShader, WarpSettings (display name)
-        case 48:   // HilbertShader, HilbertSettings (display name)
-        case 50:   // SolidColorShader, SolidColorSettings (display name)
         case 52:   // SlidingFrameShader, SlidingFrameSettings (display name)
         case 53:   // StaticFrameShader, StaticFrameSettings (display name)
         case 55:   // PaintShader, PaintSettings (display name)
         case 56:   // TripleShader, TripleSettings (display name)
-        case 57:   // VertexShader, VertexSettings (display name)
         case 58:   // BounceShader, BounceSettings (display name)
         case 59:   // CirclePathShader, CirclePathSettings (display name)
         case 60:   // VHSShader, VHSSettings (display name)
         case 62:   // SnowfallShader, SnowfallSettings (display name)
         case 63:   // TextureMaskShader, TextureMaskSettings (display name)
-        case 64:   // LimboShader, LimboSettings (display name)
-        case 66:   // SmokeRingShader, SmokeRingSettings (display name)
-        case 67:   // SwirlingSoulShader, SwirlingSoulSettings (display name)
         case 68:   // CubifyShader, CubifySettings (display name)
-        case 69:   // GyroidsShader, GyroidsSettings (display name)
         case 71:   // ColorSwapShader, ColorSwapSettings (display name)
-        case 72:   // GridRunShader, GridRunSettings (display name)
         case 74:   // MultiMixShader, MultiMixSettings (own name)
         case 75:   // RotateShader, RotateSettings (own name)
         case 76:   // SwitcherShader, SwitcherSettings (own name)
@@ -288,72 +408,44 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
         case 78:   // PieSplitShader, PieSplitSettings (own name)
         case 79:   // FullHouseShader, FullHouseSettings (own name)
         case 80:   // BlendShader, BlendSettings (own name)
-        case 81:   // ReflectorShader, ReflectorSettings (own name)
-        case 82:   // WarpspeedShader, WarpspeedSettings (own name)
         case 83:   // CoreShader, CoreSettings (own name)
-        case 84:   // TwistedCubesShader, TwistedCubesSettings (own name)
-        case 85:   // TwistedTripShader, TwistedTripSettings (own name)
         case 86:   // OldTVShader, OldTVSettings (own name)
         case 88:   // DirtyPlasmaShader, DirtyPlasmaSettings (own name)
         case 90:   // SwirlShader, SwirlSettings (display name)
-        case 91:   // IsoFractShader, IsoFractSettings (own name)
         case 92:   // OnOffShader, OnOffSettings (own name)
-        case 93:   // MotionBlurTextureShader, MotionBlurTextureSettings (own name)
-        case 96:   // WelcomeRingsShader, WelcomeRingsSettings (own name)
-        case 97:   // MistShader, MistSettings (own name)
         case 98:   // FibersShader, FibersSettings (own name)
         case 103:  // CosmosShader, CosmosSettings (own name)
         case 104:  // FloatingSparksShader, FloatingSparksSettings (own name)
         case 106:  // CloudyShapesShader, CloudyShapesSettings (own name)
-        case 107:  // SpaceRingsShader, SpaceRingsSettings (own name)
-        case 108:  // UnknownPleasuresShader, UnknownPleasuresSettings (own name)
         case 109:  // FractalAudioShader, FractalAudioSettings (own name)
         case 110:  // FlickerAudioShader, FlickerAudioSettings (own name)
         case 111:  // DiscoAudioShader, DiscoAudioSettings (own name)
         case 112:  // ColorWheelShader, ColorWheelSettings (own name)
-        case 113:  // PerplexionShader, PerplexionSettings (own name)
-        case 114:  // OctagramsShader, OctagramsSettings (own name)
-        case 115:  // HeptagonsShader, HeptagonsSettings (own name)
         case 119:  // DiffractorShader, DiffractorSettings (own name)
-        case 121:  // PlasmorShader, PlasmorSettings (own name)
         case 122:  // ColoredDropsShader, ColoredDropsSettings (own name)
-        case 123:  // SimpleShapeShader, SimpleShapeSettings (own name)
         case 124:  // BackgroundShader, BackgroundSettings (own name)
-        case 126:  // SimpleBarsShader, SimpleBarsSettings (own name)
-        case 127:  // SpiralShader, SpiralSettings (own name)
         case 128:  // WebShader, WebSettings (own name)
         case 132:  // CompanionsShader, CompanionsSettings (own name)
         case 133:  // WavyShader, WavySettings (own name)
-        case 134:  // PixelAudioPartyShader, PixelAudioPartySettings (own name)
         case 135:  // CloudyTunnelShader, CloudyTunnelSettings (own name)
         case 136:  // FirefliesShader, FirefliesSettings (own name)
         case 137:  // GodRayShader, GodRaySettings (own name)
         case 139:  // FlamingShader, FlamingSettings (own name)
-        case 140:  // GlowBeatShader, GlowBeatSettings (own name)
-        case 141:  // SynthwaveShader, SynthwaveSettings (own name)
         case 142:  // SpectrumClashShader, SpectrumClashSettings (own name)
-        case 144:  // GlassyShader, GlassySettings (own name)
-        case 146:  // SynthflyShader, SynthflySettings (own name)
         case 147:  // ElectricEelsShader, ElectricEelsSettings (own name)
         case 149:  // DiffusionShader, DiffusionSettings (own name)
         case 151:  // CircleMixShader, CircleMixSettings (own name)
-        case 153:  // LavaShader, LavaSettings (own name)
         case 156:  // StageShader, StageSettings (own name)
         case 159:  // WindowsShader, WindowsSettings (own name)
         case 162:  // ScrapbookShader, ScrapbookSettings (own name)
         case 163:  // FlockingShader, FlockingSettings (own name)
         case 166:  // CrystalKaleidoscopeShader, CrystalKaleidoscopeSettings (display name)
         case 167:  // CyberWarehouseShader, CyberWarehouseSettings (display name)
-        case 174:  // IridescentShader, IridescentSettings (own name)
         case 175:  // DiscoSunShader, DiscoSunSettings (own name)
-        case 176:  // MarbleCavesShader, MarbleCavesSettings (own name)
-        case 177:  // SilkShader, SilkSettings (own name)
         case 178:  // GemfieldShader, GemfieldSettings (own name)
-        case 179:  // MarbleFlowShader, MarbleFlowSettings (own name)
         case 180:  // FerroShader, FerroSettings (own name)
         case 181:  // MatchBlendShader, MatchBlendSettings (display name)
         case 182:  // MaskEngineShader, MaskEngineSettings (display name)
-        case 183:  // RisoColumnsShader, RisoColumnsSettings (own name)
             (void)shaderId;
             (void)config;
             logMessage("Shader type %d (%s) is not available", type, shaderTypeName(type).c_str());

@@ -56,3 +56,7 @@ void setParameterUniforms(const ofShader& program, const std::vector<std::shared
         if (parameter) setParameterUniform(program, uniformNameForLabel(parameter->name), *parameter);
     }
 }
+
+void setRgb(const ofShader& program, const std::string& name, const std::array<float, 4>& color) {
+    program.setUniform3f(name, color[0], color[1], color[2]);
+}

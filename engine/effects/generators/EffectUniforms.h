@@ -3,6 +3,7 @@
 // filter, and the value each Parameter kind sends.
 //
 // Threads: engine thread, inside the engine's GL context.
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,3 +23,6 @@ void setParameterUniform(const ofShader& program, const std::string& name, const
 
 // setParameterUniform for every Parameter of the list under its label's uniform name.
 void setParameterUniforms(const ofShader& program, const std::vector<std::shared_ptr<Parameter>>& parameters);
+
+// `name` as a vec3 of the colour's r, g and b.
+void setRgb(const ofShader& program, const std::string& name, const std::array<float, 4>& color);

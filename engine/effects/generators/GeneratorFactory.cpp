@@ -31,6 +31,52 @@
 #include "engine/effects/generators/CloudShader.h"
 #include "engine/effects/generators/MeltShader.h"
 #include "engine/effects/generators/PlasmaShader.h"
+// The generators Glassy to Glowing Rings, with Simple Bars and Simple Shape.
+#include "engine/effects/generators/GlassyShader.h"
+#include "engine/effects/generators/GlowBeatShader.h"
+#include "engine/effects/generators/GridRunShader.h"
+#include "engine/effects/generators/GyroidsShader.h"
+#include "engine/effects/generators/HeptagonsShader.h"
+#include "engine/effects/generators/HilbertShader.h"
+#include "engine/effects/generators/IridescentShader.h"
+#include "engine/effects/generators/IsoFractShader.h"
+#include "engine/effects/generators/LavaShader.h"
+#include "engine/effects/generators/LimboShader.h"
+#include "engine/effects/generators/MarbleCavesShader.h"
+#include "engine/effects/generators/MarbleFlowShader.h"
+#include "engine/effects/generators/MistShader.h"
+#include "engine/effects/generators/MotionBlurTextureShader.h"
+#include "engine/effects/generators/MountainsShader.h"
+#include "engine/effects/generators/OctagramsShader.h"
+#include "engine/effects/generators/OctahedronShader.h"
+#include "engine/effects/generators/PerplexionShader.h"
+#include "engine/effects/generators/PixelAudioPartyShader.h"
+#include "engine/effects/generators/PlasmaTwoShader.h"
+#include "engine/effects/generators/PlasmorShader.h"
+#include "engine/effects/generators/PsycurvesShader.h"
+#include "engine/effects/generators/ReflectorShader.h"
+#include "engine/effects/generators/RingsShader.h"
+#include "engine/effects/generators/RisoColumnsShader.h"
+#include "engine/effects/generators/RubiksShader.h"
+#include "engine/effects/generators/SilkShader.h"
+#include "engine/effects/generators/SimpleBarsShader.h"
+#include "engine/effects/generators/SimpleShapeShader.h"
+#include "engine/effects/generators/SmokeRingShader.h"
+#include "engine/effects/generators/SolidColorShader.h"
+#include "engine/effects/generators/SpaceRingsShader.h"
+#include "engine/effects/generators/SpiralShader.h"
+#include "engine/effects/generators/SwirlingSoulShader.h"
+#include "engine/effects/generators/SynthflyShader.h"
+#include "engine/effects/generators/SynthwaveShader.h"
+#include "engine/effects/generators/TissueShader.h"
+#include "engine/effects/generators/TriangleMapShader.h"
+#include "engine/effects/generators/TwistedCubesShader.h"
+#include "engine/effects/generators/TwistedTripShader.h"
+#include "engine/effects/generators/UnknownPleasuresShader.h"
+#include "engine/effects/generators/VertexShader.h"
+#include "engine/effects/generators/WarpShader.h"
+#include "engine/effects/generators/WarpspeedShader.h"
+#include "engine/effects/generators/WelcomeRingsShader.h"
 
 namespace {
 
@@ -115,81 +161,127 @@ std::shared_ptr<Shader> makeGenerator(ShaderSourceType index) {
             return makeWithOwnName<AudioRainShader, AudioRainSettings>();
         case 104:
             return makeWithOwnName<AudioPendulumShader, AudioPendulumSettings>();
+        // The generators Glassy to Glowing Rings, with Simple Bars and Simple Shape.
+        case 2:
+            return makeWithName<PlasmaTwoShader, PlasmaTwoSettings>(shaderSourceTypeName(index));
+        case 4:
+            return makeWithName<TissueShader, TissueSettings>(shaderSourceTypeName(index));
+        case 5:
+            return makeWithName<PsycurvesShader, PsycurvesSettings>(shaderSourceTypeName(index));
+        case 6:
+            return makeWithName<TriangleMapShader, TriangleMapSettings>(shaderSourceTypeName(index));
+        case 8:
+            return makeWithName<OctahedronShader, OctahedronSettings>(shaderSourceTypeName(index));
+        case 9:
+            return makeWithName<RubiksShader, RubiksSettings>(shaderSourceTypeName(index));
+        case 10:
+            return makeWithName<MountainsShader, MountainsSettings>(shaderSourceTypeName(index));
+        case 17:
+            return makeWithName<RingsShader, RingsSettings>(shaderSourceTypeName(index));
+        case 22:
+            return makeWithName<WarpShader, WarpSettings>(shaderSourceTypeName(index));
+        case 23:
+            return makeWithName<HilbertShader, HilbertSettings>(shaderSourceTypeName(index));
+        case 24:
+            return makeWithName<SolidColorShader, SolidColorSettings>(shaderSourceTypeName(index));
+        case 25:
+            return makeWithName<VertexShader, VertexSettings>(shaderSourceTypeName(index));
+        case 26:
+            return makeWithName<LimboShader, LimboSettings>(shaderSourceTypeName(index));
+        case 28:
+            return makeWithName<SmokeRingShader, SmokeRingSettings>(shaderSourceTypeName(index));
+        case 29:
+            return makeWithName<SwirlingSoulShader, SwirlingSoulSettings>(shaderSourceTypeName(index));
+        case 30:
+            return makeWithName<GyroidsShader, GyroidsSettings>(shaderSourceTypeName(index));
+        case 31:
+            return makeWithName<GridRunShader, GridRunSettings>(shaderSourceTypeName(index));
+        case 33:
+            return makeWithOwnName<ReflectorShader, ReflectorSettings>();
+        case 34:
+            return makeWithOwnName<WarpspeedShader, WarpspeedSettings>();
+        case 36:
+            return makeWithOwnName<TwistedCubesShader, TwistedCubesSettings>();
+        case 37:
+            return makeWithOwnName<TwistedTripShader, TwistedTripSettings>();
+        case 39:
+            return makeWithOwnName<IsoFractShader, IsoFractSettings>();
+        case 40:
+            return makeWithOwnName<MotionBlurTextureShader, MotionBlurTextureSettings>();
+        case 41:
+            return makeWithOwnName<WelcomeRingsShader, WelcomeRingsSettings>();
+        case 42:
+            return makeWithOwnName<MistShader, MistSettings>();
+        case 50:
+            return makeWithOwnName<SpaceRingsShader, SpaceRingsSettings>();
+        case 51:
+            return makeWithOwnName<UnknownPleasuresShader, UnknownPleasuresSettings>();
+        case 56:
+            return makeWithOwnName<PerplexionShader, PerplexionSettings>();
+        case 57:
+            return makeWithOwnName<OctagramsShader, OctagramsSettings>();
+        case 58:
+            return makeWithOwnName<HeptagonsShader, HeptagonsSettings>();
+        case 62:
+            return makeWithOwnName<PlasmorShader, PlasmorSettings>();
+        case 64:
+            return makeWithOwnName<SimpleShapeShader, SimpleShapeSettings>();
+        case 65:
+            return makeWithOwnName<SimpleBarsShader, SimpleBarsSettings>();
+        case 66:
+            return makeWithOwnName<SpiralShader, SpiralSettings>();
+        case 68:
+            return makeWithOwnName<PixelAudioPartyShader, PixelAudioPartySettings>();
+        case 73:
+            return makeWithOwnName<GlowBeatShader, GlowBeatSettings>();
+        case 74:
+            return makeWithOwnName<SynthwaveShader, SynthwaveSettings>();
+        case 75:
+            return makeWithOwnName<GlassyShader, GlassySettings>();
+        case 77:
+            return makeWithOwnName<SynthflyShader, SynthflySettings>();
+        case 82:
+            return makeWithOwnName<LavaShader, LavaSettings>();
+        case 91:
+            return makeWithOwnName<IridescentShader, IridescentSettings>();
+        case 93:
+            return makeWithOwnName<MarbleCavesShader, MarbleCavesSettings>();
+        case 94:
+            return makeWithOwnName<SilkShader, SilkSettings>();
+        case 96:
+            return makeWithOwnName<MarbleFlowShader, MarbleFlowSettings>();
+        case 98:
+            return makeWithOwnName<RisoColumnsShader, RisoColumnsSettings>();
         case 0:    // FrequencyVisualizerShader, FrequencyVisualizerSettings (display name), ShaderType 46
         case 1:    // CurlySquaresShader, CurlySquaresSettings (display name), ShaderType 44
-        case 2:    // PlasmaTwoShader, PlasmaTwoSettings (display name), ShaderType 43
         case 3:    // DancingSquaresShader, DancingSquaresSettings (display name), ShaderType 42
-        case 4:    // TissueShader, TissueSettings (display name), ShaderType 37
-        case 5:    // PsycurvesShader, PsycurvesSettings (display name), ShaderType 36
-        case 6:    // TriangleMapShader, TriangleMapSettings (display name), ShaderType 32
         case 7:    // DiscoShader, DiscoSettings (display name), ShaderType 30
-        case 8:    // OctahedronShader, OctahedronSettings (display name), ShaderType 29
-        case 9:    // RubiksShader, RubiksSettings (display name), ShaderType 23
-        case 10:   // MountainsShader, MountainsSettings (display name), ShaderType 20
         case 11:   // EmptyShader, EmptySettings (display name), ShaderType 0
         case 13:   // FractalShader, FractalSettings (display name), ShaderType 26
         case 14:   // FujiShader, FujiSettings (display name), ShaderType 25
-        case 17:   // RingsShader, RingsSettings (display name), ShaderType 15
-        case 22:   // WarpShader, WarpSettings (display name), ShaderType 47
-        case 23:   // HilbertShader, HilbertSettings (display name), ShaderType 48
-        case 24:   // SolidColorShader, SolidColorSettings (display name), ShaderType 50
-        case 25:   // VertexShader, VertexSettings (display name), ShaderType 57
-        case 26:   // LimboShader, LimboSettings (display name), ShaderType 64
-        case 28:   // SmokeRingShader, SmokeRingSettings (display name), ShaderType 66
-        case 29:   // SwirlingSoulShader, SwirlingSoulSettings (display name), ShaderType 67
-        case 30:   // GyroidsShader, GyroidsSettings (display name), ShaderType 69
-        case 31:   // GridRunShader, GridRunSettings (display name), ShaderType 72
         case 32:   // FullHouseShader, FullHouseSettings (own name), ShaderType 79
-        case 33:   // ReflectorShader, ReflectorSettings (own name), ShaderType 81
-        case 34:   // WarpspeedShader, WarpspeedSettings (own name), ShaderType 82
         case 35:   // CoreShader, CoreSettings (own name), ShaderType 83
-        case 36:   // TwistedCubesShader, TwistedCubesSettings (own name), ShaderType 84
-        case 37:   // TwistedTripShader, TwistedTripSettings (own name), ShaderType 85
         case 38:   // DirtyPlasmaShader, DirtyPlasmaSettings (own name), ShaderType 88
-        case 39:   // IsoFractShader, IsoFractSettings (own name), ShaderType 91
-        case 40:   // MotionBlurTextureShader, MotionBlurTextureSettings (own name), ShaderType 93
-        case 41:   // WelcomeRingsShader, WelcomeRingsSettings (own name), ShaderType 96
-        case 42:   // MistShader, MistSettings (own name), ShaderType 97
         case 43:   // FibersShader, FibersSettings (own name), ShaderType 98
         case 46:   // CosmosShader, CosmosSettings (own name), ShaderType 103
         case 47:   // FloatingSparksShader, FloatingSparksSettings (own name), ShaderType 104
         case 49:   // CloudyShapesShader, CloudyShapesSettings (own name), ShaderType 106
-        case 50:   // SpaceRingsShader, SpaceRingsSettings (own name), ShaderType 107
-        case 51:   // UnknownPleasuresShader, UnknownPleasuresSettings (own name), ShaderType 108
         case 52:   // FractalAudioShader, FractalAudioSettings (own name), ShaderType 109
         case 53:   // FlickerAudioShader, FlickerAudioSettings (own name), ShaderType 110
         case 54:   // DiscoAudioShader, DiscoAudioSettings (own name), ShaderType 111
         case 55:   // ColorWheelShader, ColorWheelSettings (own name), ShaderType 112
-        case 56:   // PerplexionShader, PerplexionSettings (own name), ShaderType 113
-        case 57:   // OctagramsShader, OctagramsSettings (own name), ShaderType 114
-        case 58:   // HeptagonsShader, HeptagonsSettings (own name), ShaderType 115
         case 61:   // DiffractorShader, DiffractorSettings (own name), ShaderType 119
-        case 62:   // PlasmorShader, PlasmorSettings (own name), ShaderType 121
         case 63:   // ColoredDropsShader, ColoredDropsSettings (own name), ShaderType 122
-        case 64:   // SimpleShapeShader, SimpleShapeSettings (own name), ShaderType 123
-        case 65:   // SimpleBarsShader, SimpleBarsSettings (own name), ShaderType 126
-        case 66:   // SpiralShader, SpiralSettings (own name), ShaderType 127
         case 67:   // CompanionsShader, CompanionsSettings (own name), ShaderType 132
-        case 68:   // PixelAudioPartyShader, PixelAudioPartySettings (own name), ShaderType 134
         case 69:   // CloudyTunnelShader, CloudyTunnelSettings (own name), ShaderType 135
         case 70:   // FirefliesShader, FirefliesSettings (own name), ShaderType 136
         case 72:   // FlamingShader, FlamingSettings (own name), ShaderType 139
-        case 73:   // GlowBeatShader, GlowBeatSettings (own name), ShaderType 140
-        case 74:   // SynthwaveShader, SynthwaveSettings (own name), ShaderType 141
-        case 75:   // GlassyShader, GlassySettings (own name), ShaderType 144
-        case 77:   // SynthflyShader, SynthflySettings (own name), ShaderType 146
         case 78:   // ElectricEelsShader, ElectricEelsSettings (own name), ShaderType 147
-        case 82:   // LavaShader, LavaSettings (own name), ShaderType 153
         case 85:   // FlockingShader, FlockingSettings (own name), ShaderType 163
         case 88:   // CyberWarehouseShader, CyberWarehouseSettings (name "CyberWarehouse"), ShaderType 167
-        case 91:   // IridescentShader, IridescentSettings (own name), ShaderType 174
         case 92:   // DiscoSunShader, DiscoSunSettings (own name), ShaderType 175
-        case 93:   // MarbleCavesShader, MarbleCavesSettings (own name), ShaderType 176
-        case 94:   // SilkShader, SilkSettings (own name), ShaderType 177
         case 95:   // GemfieldShader, GemfieldSettings (own name), ShaderType 178
-        case 96:   // MarbleFlowShader, MarbleFlowSettings (own name), ShaderType 179
         case 97:   // FerroShader, FerroSettings (own name), ShaderType 180
-        case 98:   // RisoColumnsShader, RisoColumnsSettings (own name), ShaderType 183
             return nullptr;
         default:
             return nullptr;

@@ -17,8 +17,14 @@ void GeneratorShader::setup() {
 
 void GeneratorShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> output) {
     if (!input || !input->isAllocated() || !output || !output->isAllocated()) return;
-    // Without its program a generator has no scene; drawing the input would show a stale frame.
-    if (!program || !program->isLoaded()) return;
+    // Without its program a generator has no scene: a transparent frame rather than a stale one
+    // (the failed load has logged already).
+    if (!program || !program->isLoaded()) {
+        output->begin();
+        ofClear(0, 0, 0, 0);
+        output->end();
+        return;
+    }
     output->begin();
     beginProgram();
     if (sendsInputTexture) program->setUniformTexture("tex", input->getTexture(), 4);

@@ -25,7 +25,8 @@ public:
     // The standard pass: begin `output`, bind the program, "tex" (the input's texture on unit 4,
     // unless the class sends none), "time" (the global "Time"), "dimensions" (the input's width and
     // height), setUniforms, draw the input at (0, 0) at its own size, end. `output` is not cleared.
-    // Without a loaded program nothing is drawn; an unallocated input or output draws nothing.
+    // Without a loaded program the output is cleared to transparent; an unallocated input or output
+    // draws nothing.
     void shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> output) override;
 
 protected:

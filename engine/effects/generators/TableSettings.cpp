@@ -10,14 +10,17 @@
 namespace {
 
 std::shared_ptr<Parameter> makeParameter(const ParameterRow& row) {
-    if (row.type == ParameterType_Color) return std::make_shared<Parameter>(row.label, ParameterType_Color);
+    // A Color row with its own value or range is made with the full form, like any other row.
+    const bool isPlainColor = row.value == 0.0f && row.min == 0.0f && row.max == 1.0f;
+    if (row.type == ParameterType_Color && isPlainColor)
+        return std::make_shared<Parameter>(row.label, ParameterType_Color);
     return std::make_shared<Parameter>(row.label, row.value, row.min, row.max, row.type);
 }
 
 }  // namespace
 
 TableSettings::TableSettings(std::string shaderId, nlohmann::json json, std::string name,
-                             const std::vector<ParameterRow>& rows, OscillatorOrder order)
+                             const std::vector<ParameterRow>& rows, OscillatorOrder order, SettingsStart start)
     : ShaderSettings(std::move(shaderId), json, std::move(name)) {
     std::vector<std::shared_ptr<Parameter>> made;
     std::vector<std::shared_ptr<Oscillator>> madeOscillators;
@@ -31,14 +34,15 @@ TableSettings::TableSettings(std::string shaderId, nlohmann::json json, std::str
         for (size_t i = 0; i < rows.size(); ++i)
             if (rows[i].oscillates) madeOscillators.push_back(std::make_shared<WaveformOscillator>(made[i]));
     }
+    constexpr std::array<float, 4> kOwnColor{0.0f, 0.0f, 0.0f, 1.0f};
     for (size_t i = 0; i < rows.size(); ++i) {
         const auto& c = rows[i].color;
-        if (rows[i].type == ParameterType_Color) made[i]->setColor(c[0], c[1], c[2], c[3]);
+        if (rows[i].type == ParameterType_Color || c != kOwnColor) made[i]->setColor(c[0], c[1], c[2], c[3]);
     }
     parameters = std::move(made);
     oscillators = std::move(madeOscillators);
-    load(std::move(json));
-    registerParameters();
+    if (start == SettingsStart::LoadAndRegister) load(std::move(json));
+    if (start != SettingsStart::Nothing) registerParameters();
 }
 
 Parameter& TableSettings::parameter(const char* label) const {

@@ -20,18 +20,24 @@ struct ParameterRow {
     float min;
     float max;
     bool oscillates;
-    std::array<float, 4> color{0.0f, 0.0f, 0.0f, 1.0f};  // Color rows only
+    // Color rows; also set on another row whose colour differs from the Parameter's own (0, 0, 0, 1).
+    std::array<float, 4> color{0.0f, 0.0f, 0.0f, 1.0f};
 };
 
 // When the oscillators are made: each right after its Parameter, or all after the last Parameter.
 enum class OscillatorOrder { AfterEachParameter, AfterAllParameters };
+
+// What the constructor does after filling the lists: load the JSON and register (the usual), only
+// register (the JSON reaches the values when the caller applies it later), or neither.
+enum class SettingsStart { LoadAndRegister, RegisterOnly, Nothing };
 
 class TableSettings : public ShaderSettings {
 public:
     // Builds the rows' Parameters and oscillators, sets the colour defaults, fills `parameters` and
     // `oscillators` in row order, then loads `json` and registers the lists.
     TableSettings(std::string shaderId, nlohmann::json json, std::string name, const std::vector<ParameterRow>& rows,
-                  OscillatorOrder order = OscillatorOrder::AfterEachParameter);
+                  OscillatorOrder order = OscillatorOrder::AfterEachParameter,
+                  SettingsStart start = SettingsStart::LoadAndRegister);
 
     // The listed Parameter with this label. A label the class does not list is a programming error:
     // it logs once and reads a Parameter of value 0.

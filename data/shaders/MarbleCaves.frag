@@ -1,0 +1,100 @@
+#version 330 core
+// A slow flight through a winding cave of veined marble above a still, reflecting pool, with
+// light seeping through the stone and wisps of glow that swell with the bass.
+uniform sampler2D tex;
+uniform float time;
+uniform vec2 dimensions;
+uniform float audio[256];
+uniform float audioAmount;
+uniform float speed;
+uniform float twist;
+uniform float offset;
+uniform float steps;
+uniform float detailA;
+uniform float detailB;
+uniform float density;
+uniform float translucency;
+uniform float reflection;
+uniform float poolHeight;
+uniform float colorSpeed;
+uniform float hueShift;
+uniform float wisp;
+uniform float brightness;
+
+in vec2 texCoordVarying;
+out vec4 fragColor;
+
+vec2 centred()
+{
+    vec2 uv = (texCoordVarying - 0.5) * vec2(dimensions.x / dimensions.y, 1.0);
+    return vec2(uv.x, -uv.y);
+}
+
+float hash12(vec2 p)
+{
+    vec3 q = fract(p.xyx * 0.1031);
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.x + q.y) * q.z);
+}
+
+float noise(vec2 p)
+{
+    vec2 i = floor(p), f = fract(p);
+    vec2 u = f * f * (3.0 - 2.0 * f);
+    return mix(mix(hash12(i), hash12(i + vec2(1, 0)), u.x), mix(hash12(i + vec2(0, 1)), hash12(i + vec2(1, 1)), u.x), u.y);
+}
+
+// A cosine palette: t in turns.
+vec3 palette(float t, vec3 d)
+{
+    return 0.5 + 0.5 * cos(6.28318 * (t + d));
+}
+
+mat2 rot(float a)
+{
+    float c = cos(a), s = sin(a);
+    return mat2(c, -s, s, c);
+}
+
+float map(vec3 p)
+{
+    p.xy = rot(p.z * 0.08 * twist) * p.xy;
+    vec2 q = p.xy + vec2(sin(p.z * 0.3), cos(p.z * 0.23)) * 0.7;
+    float rock = 1.5 - length(q) + 0.06 * sin(p.x * detailA * 0.5 + p.z) * sin(p.y * detailA * 0.4 - p.z * 0.7);
+    rock += 0.02 * sin(dot(p, vec3(detailB * 0.3)));
+    return min(rock, p.y + 1.0 - poolHeight);
+}
+
+vec3 marble(vec3 p, float hue)
+{
+    float v = sin(dot(p, vec3(1.3, 2.1, 0.7)) * density * 0.25 + 3.0 * noise(p.xz * 1.5 + p.y));
+    vec3 stone = vec3(0.92, 0.9, 0.86) - 0.5 * pow(abs(v), 0.3) * vec3(0.6, 0.55, 0.5);
+    return stone * (0.75 + 0.25 * palette(hue, vec3(0.0, 0.2, 0.4)));
+}
+
+void main()
+{
+    vec2 uv = centred();
+    float bass = (audio[1] + audio[2] + audio[3] + audio[4]) * 0.25;
+    float z = time * speed * 0.8;
+    vec3 ro = vec3(offset * 0.08 - sin(z * 0.3) * 0.7, -cos(z * 0.23) * 0.7 * 0.3, z);
+    vec3 rd = normalize(vec3(uv, 1.0));
+    int n = int(steps);
+    float t = 0.05;
+    float glow = 0.0;
+    for (int i = 0; i < 120; i++) {
+        if (i >= n) break;
+        float d = map(ro + rd * t);
+        glow += translucency / (d * d + 0.002);
+        if (d < 0.002 || t > 12.0) break;
+        t += d * 0.8;
+    }
+    vec3 p = ro + rd * t;
+    float hue = time * colorSpeed * 0.01 + hueShift / 6.2832;
+    vec3 col = marble(p, hue);
+    float water = step(p.y + 1.0 - poolHeight, 0.01);
+    col = mix(col, marble(vec3(p.x, -p.y, p.z + 0.5), hue) * 0.5 + vec3(0.02, 0.05, 0.08), water * (0.5 + reflection * 0.5));
+    col *= exp(-t * 0.12);
+    col += palette(hue + 0.3, vec3(0.0, 0.15, 0.3)) * glow * wisp * 0.15 * (1.0 + audioAmount * bass);
+    fragColor = vec4(col * brightness, 1.0);
+}
