@@ -1,7 +1,6 @@
 #version 330 core
 // SolidColor: the colour laid over the frame by "colorMix" (also the icon sources' tint); "color.a" is
-// its alpha. Transparent
-// pixels of the frame stay transparent unless "colorTransparentPixels" is on.
+// its alpha. Transparent pixels of the frame stay transparent unless "colorTransparentPixels" is on.
 uniform sampler2D tex;
 uniform float time;
 uniform vec2 dimensions;
