@@ -20,7 +20,9 @@ void GeneratorShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo>
     // Without its program a generator has no scene; drawing the input would show a stale frame.
     if (!program || !program->isLoaded()) return;
     output->begin();
+    beginCanvas(*input);
     beginProgram();
+    programBound(*input);
     if (sendsInputTexture) program->setUniformTexture("tex", input->getTexture(), 4);
     program->setUniform1f("time", TimeParameters::instance().time->value);
     program->setUniform2f("dimensions", static_cast<float>(input->getWidth()), static_cast<float>(input->getHeight()));

@@ -1,0 +1,32 @@
+#version 330 core
+// ColorWheel: balls of every hue wheeling round the centre; the spectrum swells them.
+uniform sampler2D tex;
+uniform float time;
+uniform vec2 dimensions;
+uniform float audio[256];
+uniform float amount;
+uniform float ballDistance;
+
+in vec2 texCoordVarying;
+out vec4 fragColor;
+
+vec3 hue(float h) { return clamp(abs(fract(h + vec3(0.0, 2.0 / 3.0, 1.0 / 3.0)) * 6.0 - 3.0) - 1.0, 0.0, 1.0); }
+
+void main()
+{
+    vec2 uv = (texCoordVarying - 0.5) * vec2(dimensions.x / dimensions.y, 1.0);
+    vec3 col = vec3(0.02, 0.02, 0.05);
+    const int N = 12;
+    for (int i = 0; i < N; i++) {
+        float k = float(i) / float(N);
+        float level = audio[i * 16 + 4] * amount;
+        float ang = k * 6.2831853 + time * (0.6 + 0.2 * sin(time * 0.3));
+        float dist = 0.28 * ballDistance * (1.0 + 0.15 * sin(time * 1.3 + k * 12.0));
+        vec2 c = dist * vec2(cos(ang), sin(ang));
+        float rad = 0.035 + 0.02 * level;
+        float d = length(uv - c);
+        col += hue(k + time * 0.05) * (smoothstep(rad, rad * 0.7, d) + 0.004 / (d * d + 0.002) * 0.15);
+    }
+    col = col / (1.0 + col * 0.4);
+    fragColor = vec4(col, 1.0);
+}
