@@ -24,12 +24,13 @@ void main()
     float a = atan(uv.y, uv.x) / 6.2831853;
     float depth = 0.35 / r + time * 0.8;
     // The angle wraps at 8 cells so the seam never shows.
-    vec2 p = vec2(a * 8.0, depth * 2.0);
+    // The walls are sampled on a circle of the angle, so they close without a seam.
+    float ang = a * 6.2831853;
+    vec2 p = vec2(cos(ang), sin(ang)) * 1.6 + vec2(depth * 1.3, depth * 0.9);
     float n = 0.0, amp = 0.5;
     for (int i = 0; i < 4; i++) {
-        vec2 q = vec2(mod(p.x, 8.0 * pow(2.0, float(i))), p.y);
-        n += amp * noise(q);
-        p *= 2.0; amp *= 0.5;
+        n += amp * noise(p);
+        p = p * 2.0 + 3.1; amp *= 0.5;
     }
     float fog = smoothstep(0.0, 0.6, r);
     vec3 deep = vec3(1.0, 0.9, 0.75);

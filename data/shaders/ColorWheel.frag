@@ -19,13 +19,13 @@ void main()
     const int N = 12;
     for (int i = 0; i < N; i++) {
         float k = float(i) / float(N);
-        float level = audio[i * 16 + 4] * amount;
+        float level = audio[i * 3] * amount;
         float ang = k * 6.2831853 + time * (0.6 + 0.2 * sin(time * 0.3));
         float dist = 0.28 * ballDistance * (1.0 + 0.15 * sin(time * 1.3 + k * 12.0));
         vec2 c = dist * vec2(cos(ang), sin(ang));
-        float rad = 0.035 + 0.02 * level;
+        float rad = 0.035 + 0.04 * level;
         float d = length(uv - c);
-        col += hue(k + time * 0.05) * (smoothstep(rad, rad * 0.7, d) + 0.004 / (d * d + 0.002) * 0.15);
+        col += hue(k + time * 0.05) * (smoothstep(rad, rad * 0.7, d) * (0.7 + 0.6 * level) + 0.004 / (d * d + 0.002) * 0.15 * (0.6 + level));
     }
     col = col / (1.0 + col * 0.4);
     fragColor = vec4(col, 1.0);

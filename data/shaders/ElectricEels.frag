@@ -32,7 +32,7 @@ void main()
     for (int l = 0; l < 8; l++) {
         if (l >= layerCount) break;
         float k = float(l);
-        float depth = 1.0 + k * 0.6;
+        float depth = 1.0 + k * 0.35;
         vec2 p = (uv - orb) * depth;
         float ang = time * twistSpeed + k * 0.8;
         p = mat2(cos(ang), -sin(ang), sin(ang), cos(ang)) * p;
@@ -40,7 +40,7 @@ void main()
         float wave = sin(p.x * rep * 0.2 - time * flowSpeed * 2.0 + k * 1.7) * 0.25 * (0.3 + abs(p.x));
         float d = abs(p.y - wave);
         float glow = 0.004 * thickness / (d * d * 40.0 + 0.002 * thickness);
-        col += hue(hueShift + 0.5 + k * 0.08) * glow * exp(-k * fogDecay * 20.0) * 0.12;
+        col += hue(hueShift + 0.5 + k * 0.08) * glow * exp(-k * fogDecay * 8.0) * 0.25;
     }
     float od = length(uv - orb);
     col += hue(hueShift + 0.55) * 0.02 / (od * od + 0.01);

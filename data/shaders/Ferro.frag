@@ -25,7 +25,7 @@ float height(vec2 p, vec2 magnet)
     vec2 g1 = mod(q, a) - h;
     vec2 g2 = mod(q - h, a) - h;
     vec2 g = dot(g1, g1) < dot(g2, g2) ? g1 : g2;
-    float field = exp(-dot(p - magnet, p - magnet) * 3.0);
+    float field = exp(-dot(p - magnet, p - magnet) * 1.5);
     float spike = max(0.0, 1.0 - length(g) * 2.2);
     return spike * spike * field * (1.0 + 0.3 * detailAmount * sin(length(g) * 30.0 - time * 3.0)) + field * 0.1;
 }
@@ -42,7 +42,7 @@ void main()
     float diff = max(dot(n, l), 0.0);
     float spec = pow(max(dot(reflect(-l, n), vec3(0, 0, 1)), 0.0), 40.0);
     vec3 sheen = hue(hueShift + 0.6 + h * 0.3);
-    vec3 col = vec3(0.015) + sheen * 0.25 * diff * h + vec3(1.0) * spec * 0.8 + sheen * 0.15 * pow(1.0 - n.z, 2.0);
+    vec3 col = vec3(0.02, 0.02, 0.03) + sheen * (0.15 + 0.6 * diff) * (0.3 + h) + vec3(1.0) * spec + sheen * 0.6 * pow(1.0 - n.z, 1.5);
     float grey = dot(col, vec3(0.299, 0.587, 0.114));
     col = mix(vec3(grey), col, saturation) * brightness;
     fragColor = vec4(col, 1.0);

@@ -20,7 +20,7 @@ void main()
         float d = abs(uv.x - x);
         vec3 tint = 0.5 + 0.5 * cos(6.2831853 * (k + 0.1 * time * 0.1) + vec3(0.0, 2.1, 4.2));
         float pulse = exp(-pow((fract(time * 0.3 + k * 3.7) * 1.2 - uv.y) * 6.0, 2.0));
-        col += tint * (0.0006 / (d + 0.002)) * (0.3 + 1.5 * pulse) * smoothstep(1.0, 0.0, uv.y);
+        col += tint * (0.0012 / (d + 0.002)) * (0.4 + 2.0 * pulse) * smoothstep(1.05, 0.0, uv.y);
         vec2 tip = vec2(spread * 1.2 + 0.15 * sin(time * 0.8 + k * 9.0), 1.0) - uv;
         col += tint * 0.0004 / (dot(tip, tip) + 0.0006);
     }

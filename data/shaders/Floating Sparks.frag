@@ -26,7 +26,7 @@ void main()
         vec2 p = vec2(hash(k * 1.7) * aspect + 0.05 * sin(time * 2.0 + k) * life, life * 1.2 - 0.1);
         float r = (0.004 + 0.006 * hash(k * 9.1)) * radiusMultiplier;
         float d = max(length(uv - p), 1e-4);
-        float glow = pow(r / d, power) * (1.0 - life);
+        float glow = (pow(r / d, power) * 3.0 + r * 0.02 / d) * (1.0 - life);
         col += vec3(1.0, 0.55, 0.2) * glow;
     }
     col *= vec3(redMultiplier, greenMultiplier, blueMultiplier) * vec3(1.4, 1.0, 1.0);

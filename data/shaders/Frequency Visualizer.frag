@@ -23,9 +23,9 @@ void main()
     float bars = max(verticalBarCount * 0.25, 1.0);
     float id = floor(x * bars);
     float f = fract(x * bars);
-    int bin = int(clamp(id / bars * 160.0, 0.0, 255.0));
+    int bin = int(clamp(pow(id / bars, 2.0) * 200.0, 0.0, 255.0));  // more bars for the low bins
     float level = clamp(audio[bin] * amount, 0.0, 1.0);
-    float idle = 0.04 + 0.03 * sin(time * 2.0 + id * 0.7);  // a small flame when silent
+    float idle = 0.06 + 0.04 * sin(time * 2.0 + id * 0.7);  // a small flame when silent
     float height = max(level, idle) * (1.0 - verticalStart);
     float horizon = 1.0 - verticalStart;
     float up = horizon - y;  // height above the horizon, reflection below

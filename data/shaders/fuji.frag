@@ -41,7 +41,8 @@ void main()
         float peak = 0.28 - abs(uv.x) * fujiSteepness * 0.9 - 0.04 * sin(uv.x * 9.0) * abs(uv.x);
         float ridge = max(peak, 0.02 * (1.0 - abs(uv.x)));
         if (uv.y - horizon < ridge) {
-            float snow = step(ridge - (0.3 - snowLevel * 0.25) * 0.3, uv.y - horizon) * step(0.08, ridge);
+            float snowLine = 0.28 * (0.7 - snowLevel * 0.4) + 0.008 * sin(uv.x * 70.0);
+            float snow = step(snowLine, uv.y - horizon);
             col = mix(vec3(0.18, 0.08, 0.3) + 0.05 * uv.x, vec3(0.95, 0.9, 1.0), snow);
         }
         col = mix(col, vec3(1.0, 0.8, 0.9), cloud(uv, cloud1) * 0.8);
@@ -51,7 +52,8 @@ void main()
         float depth = 0.1 / (horizon - uv.y + 0.002);
         vec2 g = vec2(uv.x * depth * (0.5 + gridAngle * 0.5), depth + time * 0.6) * gridDensity * 100.0 / gridSquareSize;
         vec2 f = abs(fract(g) - 0.5);
-        float line = smoothstep(0.45, 0.5, max(f.x, f.y));
+        vec2 w = fwidth(g) * 1.5;
+        float line = max(smoothstep(0.5 - w.x, 0.5, f.x), smoothstep(0.5 - w.y, 0.5, f.y));
         col = vec3(0.05, 0.0, 0.1) + vec3(1.0, 0.2, 0.8) * line * exp(-depth * 0.05);
     }
     fragColor = vec4(col, 1.0);

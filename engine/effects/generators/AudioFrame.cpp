@@ -37,10 +37,6 @@ std::vector<float> AudioFrame::waveform() const {
     return source ? source->features.smoothedWaveformRow : std::vector<float>();
 }
 
-std::vector<float> AudioFrame::normalizedSpectrum() const {
-    return source ? source->features.melRow : std::vector<float>();
-}
-
 float AudioFrame::lows() const {
     return source ? source->features.lows->value : 0.0f;
 }

@@ -29,8 +29,6 @@ public:
     // Copies of the scaled spectrum and waveform vectors (empty without a source).
     std::vector<float> scaledSpectrum() const;
     std::vector<float> waveform() const;
-    // A copy of the normalised spectrum (the mel bands, 0..1; empty without a source).
-    std::vector<float> normalizedSpectrum() const;
     // The source's "Lows", "Highs", "BPM" (beat pulse) and "bpm" (tempo); 0, 0, 0 and 120 without one.
     float lows() const;
     float highs() const;

@@ -33,10 +33,11 @@ void FractalAudioShader::sendBands(const ofShader& program, bool enabled) const 
     constexpr int kBands = 14;
     std::array<float, kBands> bands{};
     if (enabled) {
-        // Our normalised spectrum holds the eleven mel bands: those are sent and the rest stay 0,
-        // rather than dropping the whole spectrum for being shorter than fourteen.
-        const std::vector<float> spectrum = AudioFrame().normalizedSpectrum();
-        std::copy_n(spectrum.begin(), std::min<size_t>(spectrum.size(), kBands), bands.begin());
+        // Row 1 of the block is the normalised spectrum padded with zeros; ours holds the eleven
+        // mel bands, which are sent with zeros after them rather than dropped for being fewer
+        // than fourteen.
+        const AudioFrame audio;
+        if (audio.hasSource()) std::copy_n(audio.row(1), kBands, bands.begin());
     }
     program.setUniform1fv("audio", bands.data(), kBands);
 }
