@@ -21,7 +21,12 @@ uniform float vignette;
 in vec2 texCoordVarying;
 out vec4 fragColor;
 
-float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+float hash(vec2 p)
+{
+    vec3 q = fract(vec3(p.xyx) * 0.1031);
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.x + q.y) * q.z);
+}
 
 float noise(vec2 p)
 {
@@ -52,7 +57,8 @@ void main()
     float w = 1.0 / (1.0 + (uv.y + 0.5) * (perspective - 1.0) * 0.5);
     vec2 p = (uv - centre) * w / zoom * 2.5;
     float t = time * 0.08;
-    vec2 warp = vec2(fbm(p + vec2(t, 1.7)), fbm(p + vec2(5.2, -t))) - 0.5;
+    vec2 warp = 0.5 * vec2(sin(p.y * 1.7 + t * 3.0), cos(p.x * 1.3 - t * 2.0)) +
+                0.25 * vec2(sin(p.y * 3.1 - p.x * 1.3), cos(p.x * 2.9 + p.y * 1.1));
     float gas = fbm(p * 1.3 + warp * domainWarp * 2.0 + t);
     vec3 neb = mix(hue(0.62 + hueShift) * 0.15, hue(0.85 + hueShift + gas * 0.3), smoothstep(0.35, 0.85, gas));
     // The two companions.

@@ -20,17 +20,21 @@ void main()
     vec2 uv = (texCoordVarying - 0.5) * vec2(dimensions.x / dimensions.y, 1.0);
     float t = time * speed;
     vec3 col = vec3(0.0);
+    // Ring i turns at (1 + i x offset) times the speed: a fixed extra turn per ring.
+    float stepAngle = t * u_rotationOffset * 20.0;
+    mat2 turn = mat2(cos(stepAngle), -sin(stepAngle), sin(stepAngle), cos(stepAngle));
+    vec2 r = mat2(cos(t), -sin(t), sin(t), cos(t)) * uv;
+    vec3 offsets = vec3(u_colorOffsetR, u_colorOffsetG, u_colorOffsetB);
     for (int i = 0; i < 50; i++) {
         if (i >= u_count) break;
         float k = float(i) / float(max(u_count, 1));
-        float ang = t * (1.0 + float(i) * u_rotationOffset * 20.0);
-        vec2 r = mat2(cos(ang), -sin(ang), sin(ang), cos(ang)) * uv;
+        if (i > 0) r = turn * r;
         float size = 0.03 + k * 0.45 * shapeDistance;
         // A rounded square outline at this size.
         vec2 q = abs(r) - vec2(size);
         float d = abs(length(max(q, 0.0)) + min(max(q.x, q.y), 0.0));
         float pulse = 0.6 + 0.4 * sin(t * u_rate - k * 6.2831853);
-        vec3 tint = 0.5 + 0.5 * cos(6.2831853 * (k + t * 0.1) + vec3(u_colorOffsetR, u_colorOffsetG, u_colorOffsetB));
+        vec3 tint = 0.5 + 0.5 * cos(6.2831853 * (k + t * 0.1) + offsets);
         col += tint * pulse * 0.0025 / (d + 0.003);
     }
     col += vec3(1.0, 0.8, 0.6) * 0.02 / (dot(uv, uv) + 0.01);

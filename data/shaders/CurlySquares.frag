@@ -18,14 +18,18 @@ void main()
 {
     vec2 uv = (texCoordVarying - 0.5) * vec2(dimensions.x / dimensions.y, 1.0);
     vec3 col = vec3(0.02, 0.01, 0.04);
+    // Each square turns by a fixed step more than the one inside it.
+    float a0 = time * beta * 0.6;
+    float step = gamma * 0.05 * alpha - time * beta * 0.6 * 0.5 / 16.0;
+    mat2 turn = mat2(cos(step), -sin(step), sin(step), cos(step));
+    vec2 r = mat2(cos(a0), -sin(a0), sin(a0), cos(a0)) * uv;
     for (int i = 0; i < 16; i++) {
         float k = float(i) / 16.0;
-        float ang = k * gamma * 0.8 * alpha + time * beta * 0.6 * (1.0 - k * 0.5);
-        vec2 r = mat2(cos(ang), -sin(ang), sin(ang), cos(ang)) * uv;
+        if (i > 0) r = turn * r;
         float s = size * (0.04 + k * 0.5);
         vec2 q = abs(r) - vec2(s);
         float d = abs(max(q.x, q.y));
-        vec3 tint = 0.55 + 0.45 * cos(6.2831853 * (k + time * 0.05) + vec3(0.0, 2.1, 4.2)) + color;
+        vec3 tint = clamp(abs(fract(k + time * 0.05 + vec3(0.0, 2.0 / 3.0, 1.0 / 3.0)) * 6.0 - 3.0) - 1.0, 0.0, 1.0) * 0.9 + 0.1 + color;
         col += tint * smoothstep(0.008, 0.0, d) * (0.6 + 0.4 * k);
         col += tint * 0.002 / (d + 0.01) * 0.3;
     }

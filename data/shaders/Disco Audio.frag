@@ -30,7 +30,7 @@ void main()
         float rad = 0.1 + 0.09 * k + 0.01 * audioDisplacementScale * level;
         vec2 c = vec2(rad, 0.0);
         float d = length(p - c) - (0.025 + 0.015 * k) * (1.0 + 0.5 * sin(time * 2.0 + k));
-        vec3 tint = 0.5 + 0.5 * cos(6.2831853 * (k * 0.21 + colorPaletteSeed * 0.037 + time * 0.03) + vec3(0.0, 2.1, 4.2));
+        vec3 tint = clamp(abs(fract(k * 0.21 + colorPaletteSeed * 0.037 + time * 0.03 + vec3(0.0, 2.0 / 3.0, 1.0 / 3.0)) * 6.0 - 3.0) - 1.0, 0.0, 1.0);
         col += tint * smoothstep(0.006, 0.0, d) + tint * 0.004 / (abs(d) + 0.004) * 0.3;
     }
     float grey = dot(col, vec3(0.299, 0.587, 0.114));

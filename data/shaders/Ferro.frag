@@ -34,10 +34,10 @@ void main()
 {
     vec2 uv = (texCoordVarying - 0.5) * vec2(dimensions.x / dimensions.y, 1.0);
     vec2 magnet = 0.35 * vec2(sin(time * 0.5), sin(time * 0.37) * 0.6);
-    float e = 2.0 / dimensions.y;
+    float e = 1.0 / dimensions.y;
     float h = height(uv, magnet);
-    vec3 n = normalize(vec3(height(uv - vec2(e, 0), magnet) - height(uv + vec2(e, 0), magnet),
-                            height(uv - vec2(0, e), magnet) - height(uv + vec2(0, e), magnet), 4.0 * e));
+    // The normal from the height's screen-space slopes (y grows downwards on screen).
+    vec3 n = normalize(vec3(-dFdx(h), dFdy(h), 2.0 * e));
     vec3 l = normalize(vec3(0.5, 0.6, 0.7));
     float diff = max(dot(n, l), 0.0);
     float spec = pow(max(dot(reflect(-l, n), vec3(0, 0, 1)), 0.0), 40.0);

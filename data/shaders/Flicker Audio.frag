@@ -10,7 +10,12 @@ uniform int enableAudio;
 in vec2 texCoordVarying;
 out vec4 fragColor;
 
-float hash(float n) { return fract(sin(n) * 43758.5453); }
+float hash(float n)
+{
+    n = fract(n * 0.1031);
+    n *= n + 33.33;
+    return fract(n * (n + n));
+}
 
 void main()
 {

@@ -12,7 +12,12 @@ uniform float blueMultiplier;
 in vec2 texCoordVarying;
 out vec4 fragColor;
 
-float hash(float n) { return fract(sin(n) * 43758.5453); }
+float hash(float n)
+{
+    n = fract(n * 0.1031);
+    n *= n + 33.33;
+    return fract(n * (n + n));
+}
 
 void main()
 {
@@ -20,7 +25,7 @@ void main()
     vec2 uv = vec2(texCoordVarying.x * aspect, 1.0 - texCoordVarying.y);
     vec3 col = vec3(0.25, 0.06, 0.02) * exp(-uv.y * 4.0);
     float power = 1.0 + distancePower * 2.0;
-    for (int i = 0; i < 48; i++) {
+    for (int i = 0; i < 28; i++) {
         float k = float(i);
         float life = fract(time * (0.08 + 0.1 * hash(k)) + hash(k * 3.3));
         vec2 p = vec2(hash(k * 1.7) * aspect + 0.05 * sin(time * 2.0 + k) * life, life * 1.2 - 0.1);
