@@ -16,11 +16,14 @@ void main()
 {
     vec2 uv = (texCoordVarying - 0.5) * vec2(dimensions.x / dimensions.y, 1.0);
     vec3 col = vec3(0.02, 0.02, 0.05);
-    const int N = 12;
-    for (int i = 0; i < N; i++) {
-        float k = float(i) / float(N);
-        float level = audio[i * 3] * amount;
-        float ang = k * 6.2831853 + time * (0.6 + 0.2 * sin(time * 0.3));
+    const float N = 12.0;
+    float spin = time * (0.6 + 0.2 * sin(time * 0.3));
+    float nearest = floor((atan(uv.y, uv.x) - spin) / 6.2831853 * N + 0.5);
+    for (int n = -1; n <= 1; n++) {
+        float i = mod(nearest + float(n), N);
+        float k = i / N;
+        float level = audio[int(i) * 3] * amount;
+        float ang = k * 6.2831853 + spin;
         float dist = 0.28 * ballDistance * (1.0 + 0.15 * sin(time * 1.3 + k * 12.0));
         vec2 c = dist * vec2(cos(ang), sin(ang));
         float rad = 0.035 + 0.04 * level;

@@ -33,8 +33,8 @@ void main()
         // A rounded square outline at this size.
         vec2 q = abs(r) - vec2(size);
         float d = abs(length(max(q, 0.0)) + min(max(q.x, q.y), 0.0));
-        float pulse = 0.6 + 0.4 * sin(t * u_rate - k * 6.2831853);
-        vec3 tint = 0.5 + 0.5 * cos(6.2831853 * (k + t * 0.1) + offsets);
+        float pulse = 0.6 + 0.8 * abs(fract(t * u_rate / 6.2831853 - k) - 0.5);
+        vec3 tint = smoothstep(0.0, 1.0, abs(fract(k + t * 0.1 + offsets / 6.2831853) - 0.5) * 2.0);
         col += tint * pulse * 0.0025 / (d + 0.003);
     }
     col += vec3(1.0, 0.8, 0.6) * 0.02 / (dot(uv, uv) + 0.01);

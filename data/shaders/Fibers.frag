@@ -12,8 +12,8 @@ void main()
     vec2 uv = (texCoordVarying - vec2(0.5, 1.0)) * vec2(dimensions.x / dimensions.y, 1.0);
     uv.y = -uv.y;  // 0 at the bottom, growing upwards
     vec3 col = vec3(0.0);
-    for (int i = 0; i < 16; i++) {
-        float k = float(i) / 16.0;
+    for (int i = 0; i < 12; i++) {
+        float k = float(i) / 12.0;
         float spread = (k - 0.5) * 1.6;
         // A fibre bends from the base outwards and sways with time.
         float x = spread * uv.y * uv.y * 1.2 + 0.05 * sin(time * 0.8 + k * 9.0) * uv.y * 3.0;

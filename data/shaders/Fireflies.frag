@@ -7,11 +7,11 @@ uniform vec2 dimensions;
 in vec2 texCoordVarying;
 out vec4 fragColor;
 
-float hash(float n)
+vec2 hash2(vec2 p)
 {
-    n = fract(n * 0.1031);
-    n *= n + 33.33;
-    return fract(n * (n + n));
+    vec3 q = fract(vec3(p.xyx) * vec3(0.1031, 0.1030, 0.0973));
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.xx + q.yz) * q.zy);
 }
 
 void main()
@@ -22,13 +22,18 @@ void main()
     // Grass tops along the bottom.
     float grass = 0.82 + 0.04 * sin(uv.x * 40.0) + 0.02 * sin(uv.x * 97.0 + time * 0.5);
     col = mix(col, vec3(0.01, 0.03, 0.02), smoothstep(grass, grass + 0.01, texCoordVarying.y));
-    for (int i = 0; i < 24; i++) {
-        float k = float(i);
-        vec2 p = vec2(hash(k * 1.3) * aspect, 0.25 + 0.6 * hash(k * 2.7));
-        p += 0.06 * vec2(sin(time * (0.3 + hash(k) * 0.4) + k), cos(time * (0.25 + hash(k + 9.0) * 0.3) + k * 1.7));
-        float blink = smoothstep(0.2, 1.0, sin(time * (0.8 + hash(k * 5.1)) + k * 3.0) + 0.3);
-        vec2 d = uv - p;
-        col += vec3(0.85, 1.0, 0.35) * blink * 0.00025 / (dot(d, d) + 0.00015);
+    // One firefly per cell of a 5-high grid, wandering inside its cell; a pixel sees its 3 x 3 cells.
+    vec2 g = uv * 5.0;
+    vec2 cell = floor(g);
+    for (int j = -1; j <= 1; j++)
+    for (int i = -1; i <= 1; i++) {
+        vec2 id = cell + vec2(i, j);
+        vec2 h = hash2(id);
+        vec2 p = id + 0.5 + 0.35 * vec2(sin(time * (0.3 + 0.4 * h.x) + h.y * 6.3), cos(time * (0.25 + 0.3 * h.y) + h.x * 6.3));
+        float present = step(0.3, h.y) * step(id.y, 3.5);  // none low in the grass
+        float blink = smoothstep(0.2, 1.0, sin(time * (0.8 + h.x) + h.y * 20.0) + 0.3);
+        vec2 d = (g - p) / 5.0;
+        col += vec3(0.85, 1.0, 0.35) * present * blink * 0.00025 / (dot(d, d) + 0.00015);
     }
     fragColor = vec4(col / (1.0 + col * 0.3), 1.0);
 }

@@ -12,11 +12,11 @@ uniform float blueMultiplier;
 in vec2 texCoordVarying;
 out vec4 fragColor;
 
-float hash(float n)
+vec2 hash2(vec2 p)
 {
-    n = fract(n * 0.1031);
-    n *= n + 33.33;
-    return fract(n * (n + n));
+    vec3 q = fract(vec3(p.xyx) * vec3(0.1031, 0.1030, 0.0973));
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.xx + q.yz) * q.zy);
 }
 
 void main()
@@ -25,13 +25,17 @@ void main()
     vec2 uv = vec2(texCoordVarying.x * aspect, 1.0 - texCoordVarying.y);
     vec3 col = vec3(0.25, 0.06, 0.02) * exp(-uv.y * 4.0);
     float power = 1.0 + distancePower * 2.0;
-    for (int i = 0; i < 28; i++) {
-        float k = float(i);
-        float life = fract(time * (0.08 + 0.1 * hash(k)) + hash(k * 3.3));
-        vec2 p = vec2(hash(k * 1.7) * aspect + 0.05 * sin(time * 2.0 + k) * life, life * 1.2 - 0.1);
-        float r = (0.004 + 0.006 * hash(k * 9.1)) * radiusMultiplier;
-        float d = max(length(uv - p), 1e-4);
-        float glow = (pow(r / d, power) * 3.0 + r * 0.02 / d) * (1.0 - life);
+    // One ember per cell of a grid that scrolls upwards; a pixel sees its 3 x 3 cells.
+    vec2 g = uv * 7.0 - vec2(0.0, time * 0.8);
+    vec2 cell = floor(g);
+    for (int j = -1; j <= 1; j++)
+    for (int i = -1; i <= 1; i++) {
+        vec2 id = cell + vec2(i, j);
+        vec2 h = hash2(id);
+        vec2 p = id + 0.5 + vec2(0.3 * sin(time * 1.5 + h.x * 6.3), 0.6 * (h.y - 0.5));
+        float r = (0.03 + 0.04 * h.x) * radiusMultiplier;
+        float d = max(length(g - p), 1e-3);
+        float glow = (pow(r / d, power) * 3.0 + r * 0.14 / d) * step(0.35, h.y) * (1.0 - uv.y * 0.8);
         col += vec3(1.0, 0.55, 0.2) * glow;
     }
     col *= vec3(redMultiplier, greenMultiplier, blueMultiplier) * vec3(1.4, 1.0, 1.0);

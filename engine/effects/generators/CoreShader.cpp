@@ -44,9 +44,10 @@ void CoreShader::setUniforms(const ofFbo& input) {
 }
 
 void CoreShader::programBound(const ofFbo& input) {
-    // A transparent rectangle before the uniforms; the draw colour stays transparent black afterwards.
+    // Transparent black before the uniforms, kept after the pass. No rectangle is drawn with it:
+    // the input's draw covers the canvas anyway, and a second pass of the program doubled its cost.
+    (void)input;
     ofSetColor(0, 0, 0, 0);
-    ofDrawRectangle(0, 0, static_cast<float>(input.getWidth()), static_cast<float>(input.getHeight()));
 }
 
 void CoreShader::drawInput(const ofFbo& input) {

@@ -1,7 +1,7 @@
 #pragma once
 // Core (ShaderType 83): a ring of shapes turning about a glowing core. "Rotation Offset" leads the
-// list though it is made last; "Count" is a loop bound, clamped to its range. The pass draws a
-// transparent rectangle right after binding the program and leaves the draw colour transparent black.
+// list though it is made last; "Count" is a loop bound, clamped to its range. The pass sets the draw
+// colour to transparent black right after binding the program and leaves it so.
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
