@@ -30,11 +30,10 @@ void main()
         float k = float(i) / float(max(u_count, 1));
         if (i > 0) r = turn * r;
         float size = 0.03 + k * 0.45 * shapeDistance;
-        // A rounded square outline at this size.
-        vec2 q = abs(r) - vec2(size);
-        float d = abs(length(max(q, 0.0)) + min(max(q.x, q.y), 0.0));
+        // A square outline at this size.
+        float d = abs(max(abs(r.x), abs(r.y)) - size);
         float pulse = 0.6 + 0.8 * abs(fract(t * u_rate / 6.2831853 - k) - 0.5);
-        vec3 tint = smoothstep(0.0, 1.0, abs(fract(k + t * 0.1 + offsets / 6.2831853) - 0.5) * 2.0);
+        vec3 tint = abs(fract(k + t * 0.1 + offsets / 6.2831853) - 0.5) * 2.0;
         col += tint * pulse * 0.0025 / (d + 0.003);
     }
     col += vec3(1.0, 0.8, 0.6) * 0.02 / (dot(uv, uv) + 0.01);

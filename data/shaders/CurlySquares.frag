@@ -20,11 +20,11 @@ void main()
     vec3 col = vec3(0.02, 0.01, 0.04);
     // Each square turns by a fixed step more than the one inside it.
     float a0 = time * beta * 0.6;
-    float step = gamma * 0.8 * alpha / 12.0 - time * beta * 0.6 * 0.5 / 12.0;
+    float step = gamma * 0.8 * alpha / 10.0 - time * beta * 0.6 * 0.5 / 10.0;
     mat2 turn = mat2(cos(step), -sin(step), sin(step), cos(step));
     vec2 r = mat2(cos(a0), -sin(a0), sin(a0), cos(a0)) * uv;
-    for (int i = 0; i < 12; i++) {
-        float k = float(i) / 12.0;
+    for (int i = 0; i < 10; i++) {
+        float k = float(i) / 10.0;
         if (i > 0) r = turn * r;
         float s = size * (0.04 + k * 0.5);
         vec2 q = abs(r) - vec2(s);

@@ -12,8 +12,8 @@ void main()
     vec2 uv = (texCoordVarying - vec2(0.5, 1.0)) * vec2(dimensions.x / dimensions.y, 1.0);
     uv.y = -uv.y;  // 0 at the bottom, growing upwards
     vec3 col = vec3(0.0);
-    for (int i = 0; i < 12; i++) {
-        float k = float(i) / 12.0;
+    for (int i = 0; i < 10; i++) {
+        float k = float(i) / 10.0;
         float spread = (k - 0.5) * 1.6;
         // A fibre bends from the base outwards and sways with time.
         float x = spread * uv.y * uv.y * 1.2 + 0.05 * sin(time * 0.8 + k * 9.0) * uv.y * 3.0;
@@ -22,8 +22,6 @@ void main()
         float q = (fract(time * 0.3 + k * 3.7) * 1.2 - uv.y) * 6.0;
         float pulse = 1.0 / (1.0 + q * q);
         col += tint * (0.0012 / (d + 0.002)) * (0.4 + 2.0 * pulse) * smoothstep(1.05, 0.0, uv.y);
-        vec2 tip = vec2(spread * 1.2 + 0.15 * sin(time * 0.8 + k * 9.0), 1.0) - uv;
-        col += tint * 0.0004 / (dot(tip, tip) + 0.0006);
     }
     fragColor = vec4(col / (1.0 + col * 0.5), 1.0);
 }

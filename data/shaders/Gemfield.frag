@@ -34,7 +34,7 @@ void main()
     for (int i = -1; i <= 1; i++) {
         vec2 g = vec2(i, j);
         vec2 o = hash2(cell + g);
-        o = 0.5 + 0.35 * sin(time * 0.3 + 6.2831853 * o);
+        o = 0.5 + 0.35 * (abs(fract(time * 0.05 + o) - 0.5) * 4.0 - 1.0);  // a drift without sines
         vec2 r = g + o - f;
         float d = dot(r, r);
         if (d < d1) { d2 = d1; d1 = d; best = cell + g; bestOffset = r; }
