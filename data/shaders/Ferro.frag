@@ -40,9 +40,9 @@ void main()
     vec3 n = normalize(vec3(-dFdx(h), dFdy(h), 2.0 * e));
     vec3 l = normalize(vec3(0.5, 0.6, 0.7));
     float diff = max(dot(n, l), 0.0);
-    float spec = pow(max(dot(reflect(-l, n), vec3(0, 0, 1)), 0.0), 40.0);
+    float glint = pow(max(dot(reflect(-l, n), vec3(0, 0, 1)), 0.0), 40.0);
     vec3 sheen = hue(hueShift + 0.6 + h * 0.3);
-    vec3 col = vec3(0.02, 0.02, 0.03) + sheen * (0.15 + 0.6 * diff) * (0.3 + h) + vec3(1.0) * spec + sheen * 0.6 * pow(1.0 - n.z, 1.5);
+    vec3 col = vec3(0.02, 0.02, 0.03) + sheen * (0.15 + 0.6 * diff) * (0.3 + h) + vec3(1.0) * glint + sheen * 0.6 * pow(1.0 - n.z, 1.5);
     float grey = dot(col, vec3(0.299, 0.587, 0.114));
     col = mix(vec3(grey), col, saturation) * brightness;
     fragColor = vec4(col, 1.0);
