@@ -114,6 +114,36 @@
 #include "engine/effects/generators/WarpShader.h"
 #include "engine/effects/generators/WarpspeedShader.h"
 #include "engine/effects/generators/WelcomeRingsShader.h"
+// The generators Cloudy Shapes to Gemfield.
+#include "engine/effects/generators/CloudyShapesShader.h"
+#include "engine/effects/generators/CloudyTunnelShader.h"
+#include "engine/effects/generators/ColorWheelShader.h"
+#include "engine/effects/generators/ColoredDropsShader.h"
+#include "engine/effects/generators/CompanionsShader.h"
+#include "engine/effects/generators/CoreShader.h"
+#include "engine/effects/generators/CosmosShader.h"
+#include "engine/effects/generators/CurlySquaresShader.h"
+#include "engine/effects/generators/CyberWarehouseShader.h"
+#include "engine/effects/generators/DancingSquaresShader.h"
+#include "engine/effects/generators/DiffractorShader.h"
+#include "engine/effects/generators/DirtyPlasmaShader.h"
+#include "engine/effects/generators/DiscoShader.h"
+#include "engine/effects/generators/DiscoAudioShader.h"
+#include "engine/effects/generators/DiscoSunShader.h"
+#include "engine/effects/generators/ElectricEelsShader.h"
+#include "engine/effects/generators/FerroShader.h"
+#include "engine/effects/generators/FibersShader.h"
+#include "engine/effects/generators/FirefliesShader.h"
+#include "engine/effects/generators/FlamingShader.h"
+#include "engine/effects/generators/FlickerAudioShader.h"
+#include "engine/effects/generators/FloatingSparksShader.h"
+#include "engine/effects/generators/FlockingShader.h"
+#include "engine/effects/generators/FractalShader.h"
+#include "engine/effects/generators/FractalAudioShader.h"
+#include "engine/effects/generators/FrequencyVisualizerShader.h"
+#include "engine/effects/generators/FujiShader.h"
+#include "engine/effects/generators/FullHouseShader.h"
+#include "engine/effects/generators/GemfieldShader.h"
 #include "engine/graph/Settings.h"
 #include "engine/graph/Shader.h"
 
@@ -371,6 +401,65 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
             return makeWithOwnName<MarbleFlowShader, MarbleFlowSettings>(std::move(shaderId), std::move(config));
         case 183:
             return makeWithOwnName<RisoColumnsShader, RisoColumnsSettings>(std::move(shaderId), std::move(config));
+        // The generators Cloudy Shapes to Gemfield.
+        case 25:
+            return makeWithDisplayName<FujiShader, FujiSettings>(type, std::move(shaderId), std::move(config));
+        case 26:
+            return makeWithDisplayName<FractalShader, FractalSettings>(type, std::move(shaderId), std::move(config));
+        case 30:
+            return makeWithDisplayName<DiscoShader, DiscoSettings>(type, std::move(shaderId), std::move(config));
+        case 42:
+            return makeWithDisplayName<DancingSquaresShader, DancingSquaresSettings>(type, std::move(shaderId), std::move(config));
+        case 44:
+            return makeWithDisplayName<CurlySquaresShader, CurlySquaresSettings>(type, std::move(shaderId), std::move(config));
+        case 46:
+            return makeWithDisplayName<FrequencyVisualizerShader, FrequencyVisualizerSettings>(type, std::move(shaderId), std::move(config));
+        case 79:
+            return makeWithOwnName<FullHouseShader, FullHouseSettings>(std::move(shaderId), std::move(config));
+        case 83:
+            return makeWithOwnName<CoreShader, CoreSettings>(std::move(shaderId), std::move(config));
+        case 88:
+            return makeWithOwnName<DirtyPlasmaShader, DirtyPlasmaSettings>(std::move(shaderId), std::move(config));
+        case 98:
+            return makeWithOwnName<FibersShader, FibersSettings>(std::move(shaderId), std::move(config));
+        case 103:
+            return makeWithOwnName<CosmosShader, CosmosSettings>(std::move(shaderId), std::move(config));
+        case 104:
+            return makeWithOwnName<FloatingSparksShader, FloatingSparksSettings>(std::move(shaderId), std::move(config));
+        case 106:
+            return makeWithOwnName<CloudyShapesShader, CloudyShapesSettings>(std::move(shaderId), std::move(config));
+        case 109:
+            return makeWithOwnName<FractalAudioShader, FractalAudioSettings>(std::move(shaderId), std::move(config));
+        case 110:
+            return makeWithOwnName<FlickerAudioShader, FlickerAudioSettings>(std::move(shaderId), std::move(config));
+        case 111:
+            return makeWithOwnName<DiscoAudioShader, DiscoAudioSettings>(std::move(shaderId), std::move(config));
+        case 112:
+            return makeWithOwnName<ColorWheelShader, ColorWheelSettings>(std::move(shaderId), std::move(config));
+        case 119:
+            return makeWithOwnName<DiffractorShader, DiffractorSettings>(std::move(shaderId), std::move(config));
+        case 122:
+            return makeWithOwnName<ColoredDropsShader, ColoredDropsSettings>(std::move(shaderId), std::move(config));
+        case 132:
+            return makeWithOwnName<CompanionsShader, CompanionsSettings>(std::move(shaderId), std::move(config));
+        case 135:
+            return makeWithOwnName<CloudyTunnelShader, CloudyTunnelSettings>(std::move(shaderId), std::move(config));
+        case 136:
+            return makeWithOwnName<FirefliesShader, FirefliesSettings>(std::move(shaderId), std::move(config));
+        case 139:
+            return makeWithOwnName<FlamingShader, FlamingSettings>(std::move(shaderId), std::move(config));
+        case 147:
+            return makeWithOwnName<ElectricEelsShader, ElectricEelsSettings>(std::move(shaderId), std::move(config));
+        case 163:
+            return makeWithOwnName<FlockingShader, FlockingSettings>(std::move(shaderId), std::move(config));
+        case 167:
+            return makeWithDisplayName<CyberWarehouseShader, CyberWarehouseSettings>(type, std::move(shaderId), std::move(config));
+        case 175:
+            return makeWithOwnName<DiscoSunShader, DiscoSunSettings>(std::move(shaderId), std::move(config));
+        case 178:
+            return makeWithOwnName<GemfieldShader, GemfieldSettings>(std::move(shaderId), std::move(config));
+        case 180:
+            return makeWithOwnName<FerroShader, FerroSettings>(std::move(shaderId), std::move(config));
         case 5:    // MirrorShader, MirrorSettings (display name)
         case 6:    // TransformShader, TransformSettings (display name)
         case 7:    // FeedbackShader, FeedbackSettings (display name)
@@ -379,17 +468,11 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
         case 11:   // MixShader, MixSettings (display name)
         case 13:   // WobbleShader, WobbleSettings (display name)
         case 14:   // SliderShader, SliderSettings (display name)
-        case 25:   // FujiShader, FujiSettings (display name)
-        case 26:   // FractalShader, FractalSettings (display name)
-        case 30:   // DiscoShader, DiscoSettings (display name)
         case 31:   // LiquidShader, LiquidSettings (display name)
         case 35:   // FishEyeShader, FishEyeSettings (display name)
         case 40:   // MaskShader, MaskSettings (display name)
         case 41:   // LumaMaskMakerShader, LumaMaskMakerSettings (display name)
-        case 42:   // DancingSquaresShader, DancingSquaresSettings (display name)
-        case 44:   // CurlySquaresShader, CurlySquaresSettings (display name)
         case 45:   // ColorKeyMaskMakerShader, ColorKeyMaskMakerSettings (display name)
-        case 46:   // FrequencyVisualizerShader, FrequencyVisualizerSettings (display name)
         case 52:   // SlidingFrameShader, SlidingFrameSettings (display name)
         case 53:   // StaticFrameShader, StaticFrameSettings (display name)
         case 55:   // PaintShader, PaintSettings (display name)
@@ -406,44 +489,21 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
         case 76:   // SwitcherShader, SwitcherSettings (own name)
         case 77:   // OverlayShader, OverlaySettings (own name)
         case 78:   // PieSplitShader, PieSplitSettings (own name)
-        case 79:   // FullHouseShader, FullHouseSettings (own name)
         case 80:   // BlendShader, BlendSettings (own name)
-        case 83:   // CoreShader, CoreSettings (own name)
         case 86:   // OldTVShader, OldTVSettings (own name)
-        case 88:   // DirtyPlasmaShader, DirtyPlasmaSettings (own name)
         case 90:   // SwirlShader, SwirlSettings (display name)
         case 92:   // OnOffShader, OnOffSettings (own name)
-        case 98:   // FibersShader, FibersSettings (own name)
-        case 103:  // CosmosShader, CosmosSettings (own name)
-        case 104:  // FloatingSparksShader, FloatingSparksSettings (own name)
-        case 106:  // CloudyShapesShader, CloudyShapesSettings (own name)
-        case 109:  // FractalAudioShader, FractalAudioSettings (own name)
-        case 110:  // FlickerAudioShader, FlickerAudioSettings (own name)
-        case 111:  // DiscoAudioShader, DiscoAudioSettings (own name)
-        case 112:  // ColorWheelShader, ColorWheelSettings (own name)
-        case 119:  // DiffractorShader, DiffractorSettings (own name)
-        case 122:  // ColoredDropsShader, ColoredDropsSettings (own name)
         case 124:  // BackgroundShader, BackgroundSettings (own name)
         case 128:  // WebShader, WebSettings (own name)
-        case 132:  // CompanionsShader, CompanionsSettings (own name)
         case 133:  // WavyShader, WavySettings (own name)
-        case 135:  // CloudyTunnelShader, CloudyTunnelSettings (own name)
-        case 136:  // FirefliesShader, FirefliesSettings (own name)
         case 137:  // GodRayShader, GodRaySettings (own name)
-        case 139:  // FlamingShader, FlamingSettings (own name)
         case 142:  // SpectrumClashShader, SpectrumClashSettings (own name)
-        case 147:  // ElectricEelsShader, ElectricEelsSettings (own name)
         case 149:  // DiffusionShader, DiffusionSettings (own name)
         case 151:  // CircleMixShader, CircleMixSettings (own name)
         case 156:  // StageShader, StageSettings (own name)
         case 159:  // WindowsShader, WindowsSettings (own name)
         case 162:  // ScrapbookShader, ScrapbookSettings (own name)
-        case 163:  // FlockingShader, FlockingSettings (own name)
         case 166:  // CrystalKaleidoscopeShader, CrystalKaleidoscopeSettings (display name)
-        case 167:  // CyberWarehouseShader, CyberWarehouseSettings (display name)
-        case 175:  // DiscoSunShader, DiscoSunSettings (own name)
-        case 178:  // GemfieldShader, GemfieldSettings (own name)
-        case 180:  // FerroShader, FerroSettings (own name)
         case 181:  // MatchBlendShader, MatchBlendSettings (display name)
         case 182:  // MaskEngineShader, MaskEngineSettings (display name)
             (void)shaderId;

@@ -189,6 +189,16 @@ void ofTexture::unbind(int unit) const {
 void ofTexture::draw(float x, float y) const { draw(x, y, static_cast<float>(data.width), static_cast<float>(data.height)); }
 
 void ofTexture::draw(float x, float y, float w, float h) const {
+    drawQuad(x, y, w, h, 0, 0, 1, 1);
+}
+
+void ofTexture::drawSubsection(float x, float y, float w, float h, float sx, float sy) const {
+    if (!isAllocated()) return;
+    const float tw = static_cast<float>(data.width), th = static_cast<float>(data.height);
+    drawQuad(x, y, w, h, sx / tw, sy / th, (sx + w) / tw, (sy + h) / th);
+}
+
+void ofTexture::drawQuad(float x, float y, float w, float h, float u0, float v0, float u1, float v1) const {
     if (!isAllocated()) return;
     ofMesh* quad = kit::detail::scratchMesh();
     if (!quad) return;
@@ -196,7 +206,7 @@ void ofTexture::draw(float x, float y, float w, float h) const {
     quad->clear();
     quad->setMode(OF_PRIMITIVE_TRIANGLE_STRIP);
     quad->addVertices({{x, y}, {x, y + h}, {x + w, y}, {x + w, y + h}});
-    for (const ofVec2f& t : {ofVec2f(0, 0), ofVec2f(0, 1), ofVec2f(1, 0), ofVec2f(1, 1)}) quad->addTexCoord(t);
+    for (const ofVec2f& t : {ofVec2f(u0, v0), ofVec2f(u0, v1), ofVec2f(u1, v0), ofVec2f(u1, v1)}) quad->addTexCoord(t);
     bind(0);
     quad->draw();
     unbind(0);

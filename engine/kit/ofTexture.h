@@ -45,6 +45,9 @@ public:
     // Draws the whole texture into the rectangle, tinted by the current colour.
     void draw(float x, float y) const;
     void draw(float x, float y, float w, float h) const;
+    // Draws the texels of the w x h rectangle at (sx, sy) (texels, top-left origin) into the w x h
+    // rectangle at (x, y).
+    void drawSubsection(float x, float y, float w, float h, float sx, float sy) const;
 
     // Level 0 as RGBA8 (or RGBA float), top row first; false when not allocated.
     bool readToPixels(std::vector<uint8_t>& rgba) const;
@@ -58,5 +61,7 @@ public:
     const ofTextureData& getTextureData() const { return data; }
 
 private:
+    // The rectangle with texture coordinates (u0, v0) at its top-left and (u1, v1) at its bottom-right.
+    void drawQuad(float x, float y, float w, float h, float u0, float v0, float u1, float v1) const;
     ofTextureData data;
 };

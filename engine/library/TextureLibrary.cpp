@@ -91,3 +91,19 @@ std::shared_ptr<Texture> TextureLibrary::textureNamed(const std::string& name) {
     }
     return nullptr;
 }
+
+void TextureLibrary::addTexture(std::shared_ptr<Texture> texture) {
+    if (!texture) return;
+    loaded = true;
+    for (auto& existing : textures)
+        if (existing->name == texture->name) {
+            existing = std::move(texture);
+            return;
+        }
+    textures.push_back(std::move(texture));
+}
+
+void TextureLibrary::clear() {
+    textures.clear();
+    loaded = true;
+}

@@ -30,6 +30,11 @@ public:
     // The first texture whose name equals the argument; a name given with its file extension
     // ("bark1.png") finds the texture named without it. Empty when none matches.
     std::shared_ptr<Texture> textureNamed(const std::string& name);
+    // Adds a texture at the end, or replaces the one of the same name in its place (tests and
+    // generated textures); the library then counts as loaded.
+    void addTexture(std::shared_ptr<Texture> texture);
+    // Empties the library; it stays empty (loaded) until load() is called again.
+    void clear();
 
 private:
     TextureLibrary() = default;

@@ -77,6 +77,37 @@
 #include "engine/effects/generators/WarpShader.h"
 #include "engine/effects/generators/WarpspeedShader.h"
 #include "engine/effects/generators/WelcomeRingsShader.h"
+// The generators Cloudy Shapes to Gemfield.
+#include "engine/effects/generators/CloudyShapesShader.h"
+#include "engine/effects/generators/CloudyTunnelShader.h"
+#include "engine/effects/generators/ColorWheelShader.h"
+#include "engine/effects/generators/ColoredDropsShader.h"
+#include "engine/effects/generators/CompanionsShader.h"
+#include "engine/effects/generators/CoreShader.h"
+#include "engine/effects/generators/CosmosShader.h"
+#include "engine/effects/generators/CurlySquaresShader.h"
+#include "engine/effects/generators/CyberWarehouseShader.h"
+#include "engine/effects/generators/DancingSquaresShader.h"
+#include "engine/effects/generators/DiffractorShader.h"
+#include "engine/effects/generators/DirtyPlasmaShader.h"
+#include "engine/effects/generators/DiscoShader.h"
+#include "engine/effects/generators/DiscoAudioShader.h"
+#include "engine/effects/generators/DiscoSunShader.h"
+#include "engine/effects/generators/ElectricEelsShader.h"
+#include "engine/effects/generators/EmptyShader.h"
+#include "engine/effects/generators/FerroShader.h"
+#include "engine/effects/generators/FibersShader.h"
+#include "engine/effects/generators/FirefliesShader.h"
+#include "engine/effects/generators/FlamingShader.h"
+#include "engine/effects/generators/FlickerAudioShader.h"
+#include "engine/effects/generators/FloatingSparksShader.h"
+#include "engine/effects/generators/FlockingShader.h"
+#include "engine/effects/generators/FractalShader.h"
+#include "engine/effects/generators/FractalAudioShader.h"
+#include "engine/effects/generators/FrequencyVisualizerShader.h"
+#include "engine/effects/generators/FujiShader.h"
+#include "engine/effects/generators/FullHouseShader.h"
+#include "engine/effects/generators/GemfieldShader.h"
 
 namespace {
 
@@ -252,36 +283,67 @@ std::shared_ptr<Shader> makeGenerator(ShaderSourceType index) {
             return makeWithOwnName<MarbleFlowShader, MarbleFlowSettings>();
         case 98:
             return makeWithOwnName<RisoColumnsShader, RisoColumnsSettings>();
-        case 0:    // FrequencyVisualizerShader, FrequencyVisualizerSettings (display name), ShaderType 46
-        case 1:    // CurlySquaresShader, CurlySquaresSettings (display name), ShaderType 44
-        case 3:    // DancingSquaresShader, DancingSquaresSettings (display name), ShaderType 42
-        case 7:    // DiscoShader, DiscoSettings (display name), ShaderType 30
-        case 11:   // EmptyShader, EmptySettings (display name), ShaderType 0
-        case 13:   // FractalShader, FractalSettings (display name), ShaderType 26
-        case 14:   // FujiShader, FujiSettings (display name), ShaderType 25
-        case 32:   // FullHouseShader, FullHouseSettings (own name), ShaderType 79
-        case 35:   // CoreShader, CoreSettings (own name), ShaderType 83
-        case 38:   // DirtyPlasmaShader, DirtyPlasmaSettings (own name), ShaderType 88
-        case 43:   // FibersShader, FibersSettings (own name), ShaderType 98
-        case 46:   // CosmosShader, CosmosSettings (own name), ShaderType 103
-        case 47:   // FloatingSparksShader, FloatingSparksSettings (own name), ShaderType 104
-        case 49:   // CloudyShapesShader, CloudyShapesSettings (own name), ShaderType 106
-        case 52:   // FractalAudioShader, FractalAudioSettings (own name), ShaderType 109
-        case 53:   // FlickerAudioShader, FlickerAudioSettings (own name), ShaderType 110
-        case 54:   // DiscoAudioShader, DiscoAudioSettings (own name), ShaderType 111
-        case 55:   // ColorWheelShader, ColorWheelSettings (own name), ShaderType 112
-        case 61:   // DiffractorShader, DiffractorSettings (own name), ShaderType 119
-        case 63:   // ColoredDropsShader, ColoredDropsSettings (own name), ShaderType 122
-        case 67:   // CompanionsShader, CompanionsSettings (own name), ShaderType 132
-        case 69:   // CloudyTunnelShader, CloudyTunnelSettings (own name), ShaderType 135
-        case 70:   // FirefliesShader, FirefliesSettings (own name), ShaderType 136
-        case 72:   // FlamingShader, FlamingSettings (own name), ShaderType 139
-        case 78:   // ElectricEelsShader, ElectricEelsSettings (own name), ShaderType 147
-        case 85:   // FlockingShader, FlockingSettings (own name), ShaderType 163
-        case 88:   // CyberWarehouseShader, CyberWarehouseSettings (name "CyberWarehouse"), ShaderType 167
-        case 92:   // DiscoSunShader, DiscoSunSettings (own name), ShaderType 175
-        case 95:   // GemfieldShader, GemfieldSettings (own name), ShaderType 178
-        case 97:   // FerroShader, FerroSettings (own name), ShaderType 180
+        // The generators Cloudy Shapes to Gemfield.
+        case 0:
+            return makeWithName<FrequencyVisualizerShader, FrequencyVisualizerSettings>(shaderSourceTypeName(index));
+        case 1:
+            return makeWithName<CurlySquaresShader, CurlySquaresSettings>(shaderSourceTypeName(index));
+        case 3:
+            return makeWithName<DancingSquaresShader, DancingSquaresSettings>(shaderSourceTypeName(index));
+        case 7:
+            return makeWithName<DiscoShader, DiscoSettings>(shaderSourceTypeName(index));
+        case 11:
+            return makeWithName<EmptyShader, EmptySettings>(shaderSourceTypeName(index));
+        case 13:
+            return makeWithName<FractalShader, FractalSettings>(shaderSourceTypeName(index));
+        case 14:
+            return makeWithName<FujiShader, FujiSettings>(shaderSourceTypeName(index));
+        case 32:
+            return makeWithOwnName<FullHouseShader, FullHouseSettings>();
+        case 35:
+            return makeWithOwnName<CoreShader, CoreSettings>();
+        case 38:
+            return makeWithOwnName<DirtyPlasmaShader, DirtyPlasmaSettings>();
+        case 43:
+            return makeWithOwnName<FibersShader, FibersSettings>();
+        case 46:
+            return makeWithOwnName<CosmosShader, CosmosSettings>();
+        case 47:
+            return makeWithOwnName<FloatingSparksShader, FloatingSparksSettings>();
+        case 49:
+            return makeWithOwnName<CloudyShapesShader, CloudyShapesSettings>();
+        case 52:
+            return makeWithOwnName<FractalAudioShader, FractalAudioSettings>();
+        case 53:
+            return makeWithOwnName<FlickerAudioShader, FlickerAudioSettings>();
+        case 54:
+            return makeWithOwnName<DiscoAudioShader, DiscoAudioSettings>();
+        case 55:
+            return makeWithOwnName<ColorWheelShader, ColorWheelSettings>();
+        case 61:
+            return makeWithOwnName<DiffractorShader, DiffractorSettings>();
+        case 63:
+            return makeWithOwnName<ColoredDropsShader, ColoredDropsSettings>();
+        case 67:
+            return makeWithOwnName<CompanionsShader, CompanionsSettings>();
+        case 69:
+            return makeWithOwnName<CloudyTunnelShader, CloudyTunnelSettings>();
+        case 70:
+            return makeWithOwnName<FirefliesShader, FirefliesSettings>();
+        case 72:
+            return makeWithOwnName<FlamingShader, FlamingSettings>();
+        case 78:
+            return makeWithOwnName<ElectricEelsShader, ElectricEelsSettings>();
+        case 85:
+            return makeWithOwnName<FlockingShader, FlockingSettings>();
+        case 88:
+            return makeWithName<CyberWarehouseShader, CyberWarehouseSettings>("CyberWarehouse");
+        case 92:
+            return makeWithOwnName<DiscoSunShader, DiscoSunSettings>();
+        case 95:
+            return makeWithOwnName<GemfieldShader, GemfieldSettings>();
+        case 97:
+            return makeWithOwnName<FerroShader, FerroSettings>();
             return nullptr;
         default:
             return nullptr;

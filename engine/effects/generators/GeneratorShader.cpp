@@ -26,7 +26,9 @@ void GeneratorShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo>
         return;
     }
     output->begin();
+    beginCanvas(*input);
     beginProgram();
+    programBound(*input);
     if (sendsInputTexture) program->setUniformTexture("tex", input->getTexture(), 4);
     program->setUniform1f("time", TimeParameters::instance().time->value);
     program->setUniform2f("dimensions", static_cast<float>(input->getWidth()), static_cast<float>(input->getHeight()));

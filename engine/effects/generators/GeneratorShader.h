@@ -34,6 +34,10 @@ protected:
     virtual void setUniforms(const ofFbo& input);
     // Draws the input that carries the program: at (0, 0) at its own size unless a class says otherwise.
     virtual void drawInput(const ofFbo& input);
+    // Steps of the few classes that do more: right after `output` is begun (before the program is
+    // bound), and right after the program is bound (before "tex").
+    virtual void beginCanvas(const ofFbo& input) { (void)input; }
+    virtual void programBound(const ofFbo& input) { (void)input; }
 
     const std::string generatorProgramPath;
     bool sendsInputTexture = true;  // false for the classes whose sampler reads unit 0

@@ -45,6 +45,18 @@ TableSettings::TableSettings(std::string shaderId, nlohmann::json json, std::str
     if (start != SettingsStart::Nothing) registerParameters();
 }
 
+TableSettings::TableSettings(std::string shaderId, nlohmann::json json, std::string name,
+                             const std::vector<ParameterRow>& rows, const std::vector<const char*>& oscillatorLabels)
+    : TableSettings(std::move(shaderId), nlohmann::json(0), std::move(name), rows) {
+    // The delegated constructor registered the row-ordered list; reorder it, then load the file.
+    std::vector<std::shared_ptr<Oscillator>> ordered;
+    for (const char* label : oscillatorLabels)
+        for (const auto& osc : oscillators)
+            if (osc->target && osc->target->name == label) ordered.push_back(osc);
+    oscillators = std::move(ordered);
+    load(std::move(json));
+}
+
 Parameter& TableSettings::parameter(const char* label) const {
     for (const auto& p : parameters)
         if (p && p->name == label) return *p;

@@ -38,6 +38,10 @@ public:
     TableSettings(std::string shaderId, nlohmann::json json, std::string name, const std::vector<ParameterRow>& rows,
                   OscillatorOrder order = OscillatorOrder::AfterEachParameter,
                   SettingsStart start = SettingsStart::LoadAndRegister);
+    // The same with the `oscillators` list in the order of `oscillatorLabels` (each a row that
+    // oscillates), for the classes whose oscillators are made in an order of their own.
+    TableSettings(std::string shaderId, nlohmann::json json, std::string name, const std::vector<ParameterRow>& rows,
+                  const std::vector<const char*>& oscillatorLabels);
 
     // The listed Parameter with this label. A label the class does not list is a programming error:
     // it logs once and reads a Parameter of value 0.

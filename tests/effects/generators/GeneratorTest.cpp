@@ -144,7 +144,7 @@ TEST_F(GeneratorGlTest, EachClassReportsItsOwnType) {
 }
 
 TEST_F(GeneratorGlTest, IndicesWithoutAGeneratorMakeNothing) {
-    for (ShaderSourceType index : {27, 45, 76, -1, 105, 0, 11}) EXPECT_FALSE(makeGenerator(index)) << index;
+    for (ShaderSourceType index : {27, 45, 76, -1, 105}) EXPECT_FALSE(makeGenerator(index)) << index;
 }
 
 TEST_F(GeneratorGlTest, GeneratorsDrawMovingScenes) {

@@ -77,7 +77,7 @@ TEST_F(ShaderSourceTest, GalaxyThroughHsbWithoutSaturationIsGrey) {
 
 // A damaged workspace may name any index: such a source holds no generator and draws nothing.
 TEST_F(ShaderSourceTest, IndicesWithoutAGeneratorGiveAnEmptyTransparentSource) {
-    for (ShaderSourceType index : {27, 45, 76, -1, 105, 0}) {
+    for (ShaderSourceType index : {27, 45, 76, -1, 105}) {
         auto source = std::make_shared<ShaderSource>("id", index);
         EXPECT_FALSE(source->shader) << index;
         EXPECT_FALSE(source->settings()) << index;
