@@ -168,7 +168,10 @@ void AddFileVideoSourceCommand::execute() {
     if (firstTime) source = sources->makeFileVideoSource(name, path, ofVec2f(0.0f, 0.0f), generateId(), nullptr);
     if (!source) return;
     sources->addVideoSource(source, source->id, nullptr);
-    if (!firstTime) registration.restore(*source);
+    if (!firstTime) {
+        registration.restore();
+        registration.restoreStageMark();
+    }
 }
 
 void AddFileVideoSourceCommand::undo() {
@@ -301,7 +304,10 @@ void AddInputVideoSourceCommand::execute() {
     }
     if (!source) return;
     sources->addVideoSource(source, source->id, nullptr);
-    if (!firstTime) registration.restore(*source);
+    if (!firstTime) {
+        registration.restore();
+        registration.restoreStageMark();
+    }
 }
 
 void AddInputVideoSourceCommand::undo() {
