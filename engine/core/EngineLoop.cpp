@@ -78,16 +78,35 @@ bool EngineLoop::createContextWindows() {
     return engineWindow != nullptr;
 }
 
-void EngineLoop::makeContextCurrent() {
-    if (sharedContext) sharedContext->makeCurrent();
-    if (auto* glfw = dynamic_cast<ofAppGLFWWindow*>(engineWindow.get())) glfw->makeCurrent();
+bool EngineLoop::isContextCurrent() const { return glContext && ofGetCurrentGLContext() == glContext; }
+
+bool EngineLoop::contextOwnedElsewhere() const {
+    std::thread::id owner = contextThread.load();
+    return owner != std::thread::id() && owner != std::this_thread::get_id();
+}
+
+bool EngineLoop::makeContextCurrent() {
+    if (!glContext || contextOwnedElsewhere()) return false;
+    if (!isContextCurrent()) {
+        if (sharedContext)
+            sharedContext->makeCurrent();
+        else if (windowHandle)
+            ofMakeWindowHandleCurrent(windowHandle);
+    }
+    if (!isContextCurrent()) return false;
+    contextThread = std::this_thread::get_id();
+    return true;
 }
 
 void EngineLoop::releaseContext() {
-    if (sharedContext)
-        sharedContext->release();
-    else
-        ofReleaseCurrentContext();
+    if (isContextCurrent()) {
+        if (sharedContext)
+            sharedContext->release();
+        else
+            ofReleaseCurrentContext();
+    }
+    std::thread::id self = std::this_thread::get_id();
+    contextThread.compare_exchange_strong(self, std::thread::id());
 }
 
 void EngineLoop::setup() {
@@ -98,6 +117,10 @@ void EngineLoop::setup() {
         ofLogError("EngineLoop") << "Failed to create OpenGL context";
         return;
     }
+    // The context stays current here, owned by this thread, until the engine thread takes it.
+    windowHandle = engineWindow ? engineWindow->getWindowContext() : (sharedContext ? nullptr : ofGetCurrentWindowHandle());
+    glContext = ofGetCurrentGLContext();
+    contextThread = std::this_thread::get_id();
 
     ofDisableArbTex();
 
