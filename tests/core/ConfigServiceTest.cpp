@@ -19,7 +19,9 @@
 using nlohmann::json;
 using halcyra::test::LogCapture;
 using halcyra::test::readText;
+using halcyra::test::FullDisk;
 using halcyra::test::setAsideFiles;
+using halcyra::test::temporaryFiles;
 using halcyra::test::writeText;
 using halcyra::test::TempDir;
 namespace fs = std::filesystem;
@@ -139,22 +141,51 @@ TEST_F(ConfigServiceTest, SavedWorkspaceFileOmitsItselfAndTheNextConfigNamesIt) 
     EXPECT_TRUE(log.contains("ConfigService", "Failed to save config to: "));
 }
 
-TEST_F(ConfigServiceTest, FailedWriteKeepsTheOldFileAndRetries) {
+TEST_F(ConfigServiceTest, FailedWriteKeepsTheOldFileAndRetriesAtTheNextChangeOrComparison) {
     ConfigService* config = ConfigService::getService();
     config->saveNow();
     std::string before = readText(configFile());
-    fs::create_directory(configFile().string() + ".tmp");  // stands in for a full or read-only disk
 
     LogCapture log;
-    config->setWorkspace(std::make_shared<Workspace>(Workspace{"w", "/w.json"}));
-    config->markDirty();
-    runUntil(seconds + 1.1);
-    EXPECT_TRUE(log.contains("ConfigService", "Failed to save config to: " + configFile().string()));
-    EXPECT_EQ(readText(configFile()), before);
+    {
+        FullDisk full;
+        config->setWorkspace(std::make_shared<Workspace>(Workspace{"w", "/w.json"}));
+        config->markDirty();
+        runUntil(seconds + 1.1);
+        EXPECT_EQ(readText(configFile()), before);
+        // A failure that lasts is reported once, however many changes try again.
+        for (int change = 0; change < 3; ++change) {
+            config->markDirty();
+            runUntil(seconds + 1.1);
+        }
+        config->checkForChanges();
+    }
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_EQ(log.entries()[0].message.rfind("Failed to save config to: " + configFile().string() + " (cannot write", 0),
+              0u)
+        << log.entries()[0].message;
+    EXPECT_TRUE(temporaryFiles(configFile()).empty());
 
-    fs::remove(configFile().string() + ".tmp");
-    runUntil(seconds + 1.1);  // the change stayed pending
+    // Not retried every second: the next attempt waits for a change or the comparison.
+    runUntil(seconds + 5);
+    EXPECT_EQ(readText(configFile()), before);
+    config->checkForChanges();
     EXPECT_EQ(savedConfig()["workspace"]["name"], "w");
+}
+
+TEST_F(ConfigServiceTest, AConfigThatIsNotARegularFileIsReportedAndNeverReplaced) {
+    fs::create_directory(configFile());
+    LogCapture log;
+    testing::internal::CaptureStdout();
+    ConfigService::getService()->loadDefault();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(log.contains("ConfigService", "Unreadable file " + configFile().string() + " (not a regular file)"));
+    for (int attempt = 0; attempt < 3; ++attempt) ConfigService::getService()->saveNow();
+    int saveLines = 0;
+    for (const auto& entry : log.entries())
+        if (entry.message.rfind("Failed to save config to: ", 0) == 0) saveLines++;
+    EXPECT_EQ(saveLines, 1);
+    EXPECT_TRUE(fs::is_directory(configFile()));
 }
 
 TEST_F(ConfigServiceTest, SectionErrorsAreReportedAndLaterSectionsStillLoad) {
