@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "engine/api/EngineThread.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSourceService.h"
 #include "engine/core/ConfigService.h"
 #include "engine/core/EnginePreferences.h"
@@ -143,6 +144,7 @@ void EngineLoop::setup() {
     ParameterService::getService();
     TimeParameters::instance().registerWithServices();
 
+    publishAudioFeatures();  // from here on the sources' analysis hands its values over
     setUp = true;
 
     if (const char* leak = std::getenv("HLC_LEAK_TEST")) {
@@ -153,6 +155,11 @@ void EngineLoop::setup() {
             startLeakTestThread(static_cast<int>(cycles));
         }
     }
+}
+
+void EngineLoop::publishAudioFeatures() {
+    for (const std::shared_ptr<AudioSource>& source : AudioSourceService::getService()->sources())
+        source->features.publish();
 }
 
 void EngineLoop::enqueue(const std::function<void()>& task) {
@@ -199,6 +206,7 @@ void EngineLoop::update() {
     if (budget > 0) renderBudget.fetch_sub(1);
     renderedFrames.fetch_add(1, std::memory_order_relaxed);
 
+    publishAudioFeatures();
     OscillationService::getService()->update();
     ParameterService::getService()->update();
     MidiSmoothingService::getService()->update();

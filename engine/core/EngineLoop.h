@@ -74,6 +74,8 @@ public:
 private:
     EngineLoop() = default;
     bool createContextWindows();
+    // Hands every audio source's newest analysis to its Parameters (and the settings to the analysis).
+    void publishAudioFeatures();
     void printSlowFrame(const double (&stamps)[9]);
 
     // Guarded by taskMutex.

@@ -113,9 +113,10 @@ void OscillationService::loadConfig(const nlohmann::json& section) {
         }
         if (found->second->type() != OscillatorType_Waveform) continue;
         auto wave = std::static_pointer_cast<WaveformOscillator>(found->second);
-        auto read = [&](const char* key) -> const float* {
-            auto member = values.find(key);
-            return member == values.end() ? nullptr : &member->second;
+        const std::map<std::string, float>& stored = values;  // a lambda may not capture a structured binding
+        auto read = [&stored](const char* key) -> const float* {
+            auto member = stored.find(key);
+            return member == stored.end() ? nullptr : &member->second;
         };
         const float* freq = read("freq");
         loadValue(*wave->frequency, freq ? *freq : 0.0f);
