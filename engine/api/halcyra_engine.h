@@ -161,8 +161,8 @@ typedef struct HLCSettingInfo {
     char** optionValues;   /* stored values of a choice's options; NULL when none */
     char** optionLabels;
     int optionCount;
-    int restart;  /* bit 2: applies after a restart */
-    int flags;    /* bit 2: listed in the settings dialog */
+    int restart;  /* the bit of value 2 (restart & 2): applies after a restart */
+    int flags;    /* the bit of value 2 (flags & 2): listed in the settings dialog; 3 unless set */
 } HLCSettingInfo;
 
 /* Every setting of the schema, in schema order.
@@ -264,7 +264,8 @@ HLC_API void hlc_free_connections(HLCConnectionInfo* records, int count);
 
 /* Called with no arguments after every graph edit made through this interface. NULL clears it.
  * Thread: register on the user interface thread before hlc_engine_start; called on the thread
- * that made the edit. */
+ * that made the edit, which may be any thread that calls an editing entry (not only the user
+ * interface thread): the callback must be safe to run there. */
 HLC_API void hlc_register_graph_changed_callback(void (*callback)(void));
 
 /* ---- Graph editing --------------------------------------------------------------------------
