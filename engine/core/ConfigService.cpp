@@ -355,6 +355,10 @@ void ConfigService::applySettings() {
     audio->setBeatOffsetMs(AudioSourceType_Microphone, store.numberValue("audio.beatOffsetInput"));
     audio->setBeatOffsetMs(AudioSourceType_System, store.numberValue("audio.beatOffsetSystem"));
 
+    MidiSmoothingService* smoothing = MidiSmoothingService::getService();
+    smoothing->setEnabled(store.numberValue("midi.smoothing") != 0.0);
+    smoothing->setDurationMs(static_cast<float>(store.numberValue("midi.smoothingMs")));
+
     ShaderChainerService::getService()->clearOnDisconnect = store.numberValue("graph.clearOnDisconnect") != 0.0;
-    // The clip frame cache and MIDI smoothing join here as their services gain the operations.
+    // The clip frame cache joins here with the video player.
 }

@@ -13,6 +13,7 @@
 #include "engine/core/LayoutStateService.h"
 #include "engine/core/SettingsStore.h"
 #include "engine/kit/ofUtils.h"
+#include "engine/parameters/MidiSmoothingService.h"
 #include "tests/core/SettingsTestFiles.h"
 #include "tests/support/TestSupport.h"
 
@@ -333,19 +334,33 @@ TEST_F(ConfigServiceTest, ResolutionSettingDrivesTheOutputSize) {
     EXPECT_EQ(changes, 2);
 }
 
-TEST_F(ConfigServiceTest, FirstStartMigratesTheWorkspaceResolution) {
+TEST_F(ConfigServiceTest, FirstStartMigratesTheWorkspaceResolutionAndMidiSmoothing) {
     json layoutSection = LayoutStateService::getService()->config();
     layoutSection["resolution"] = 4;
-    writeText(configFile(), json({{"layout", layoutSection}}).dump());
+    json smoothingSection = {{"enabled", true}, {"durationMs", 250.0}};
+    writeText(configFile(), json({{"layout", layoutSection}, {"midiSmoothing", smoothingSection}}).dump());
     EnginePreferences::setup();
     json preferences = json::parse(readText(appData.path() / "halcyra" / "preferences.json"));
-    EXPECT_EQ(preferences["values"], json({{"output.resolution", "1080p"}}));
+    EXPECT_EQ(preferences["values"],
+              json({{"output.resolution", "1080p"}, {"midi.smoothing", true}, {"midi.smoothingMs", 250.0}}));
     EXPECT_EQ(LayoutStateService::getService()->resolution, 4);
 
-    // Later loads: the settings win over the resolution a workspace carries.
+    // Later loads: the settings win over the resolution and smoothing a workspace carries.
     layoutSection["resolution"] = 5;
-    writeText(configFile(), json({{"layout", layoutSection}}).dump());
+    smoothingSection = {{"enabled", false}, {"durationMs", 900.0}};
+    writeText(configFile(), json({{"layout", layoutSection}, {"midiSmoothing", smoothingSection}}).dump());
     ConfigService::getService()->loadDefault();
     EXPECT_EQ(LayoutStateService::getService()->resolution, 4);
     EXPECT_EQ(LayoutStateService::getService()->outputWidth, 1920.0f);
+    MidiSmoothingService* smoothing = MidiSmoothingService::getService();
+    EXPECT_TRUE(smoothing->enabled);
+    EXPECT_EQ(smoothing->durationMs, 250.0f);
+
+    // A change of the settings reaches the service at once; the time is held within 0 to 4000 ms.
+    SettingsStore::instance().set("midi.smoothing", false);
+    SettingsStore::instance().set("midi.smoothingMs", 3000.0);
+    EXPECT_FALSE(smoothing->enabled);
+    EXPECT_EQ(smoothing->durationMs, 3000.0f);
+    EXPECT_EQ(ConfigService::getService()->currentConfig()["midiSmoothing"],
+              json({{"enabled", false}, {"durationMs", 3000.0}}));
 }
