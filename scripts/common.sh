@@ -2,7 +2,14 @@
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-BUILD=${HALCYRA_BUILD_DIR:-$ROOT/build}
+# HALCYRA_SANITIZE=address or =thread builds a sanitizer build in a folder of its own.
+SANITIZE=${HALCYRA_SANITIZE:-}
+case "$SANITIZE" in
+    "") BUILD=${HALCYRA_BUILD_DIR:-$ROOT/build} ;;
+    address) BUILD=${HALCYRA_BUILD_DIR:-$ROOT/build-asan} ;;
+    thread) BUILD=${HALCYRA_BUILD_DIR:-$ROOT/build-tsan} ;;
+    *) echo "HALCYRA_SANITIZE must be address or thread" >&2; exit 2 ;;
+esac
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -38,7 +45,7 @@ setup_ccache() {
 build() {
     setup_ccache
     if [ ! -f "$BUILD/build.ninja" ]; then
-        cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+        cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALCYRA_SANITIZE="$SANITIZE"
     fi
     cmake --build "$BUILD"
 }
@@ -96,4 +103,19 @@ stop_services() {
         XDG_RUNTIME_DIR="$PULSE_RUNTIME_DIR" pulseaudio --kill 2>/dev/null || true
         rm -rf "$PULSE_RUNTIME_DIR"
     fi
+}
+
+# Run-time options of the sanitizer build; the suppressions name only libraries outside Halcyra.
+sanitizer_environment() {
+    local suppressions="$ROOT/scripts/sanitizers"
+    case "$SANITIZE" in
+    address)
+        export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:strict_init_order=1:check_initialization_order=1"
+        export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
+        export UBSAN_OPTIONS="suppressions=$suppressions/ubsan.supp:print_stacktrace=1:halt_on_error=1"
+        ;;
+    thread)
+        export TSAN_OPTIONS="suppressions=$suppressions/tsan.supp:halt_on_error=1:second_deadlock_stack=1:print_suppressions=0"
+        ;;
+    esac
 }

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test under a private X server.
+# HALCYRA_SANITIZE=address runs the whole suite under AddressSanitizer with UndefinedBehaviorSanitizer
+# (build-asan), =thread the engine's test programs under ThreadSanitizer (build-tsan).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_missing_packages
 build
@@ -14,5 +16,6 @@ export QT_QPA_PLATFORM=xcb
 export HALCYRA_DATA_DIR="$ROOT/data"
 # llvmpipe starts a thread per core for every context; many test processes run at once.
 export LP_NUM_THREADS=2
+sanitizer_environment
 jobs=$(nproc)
 ctest --test-dir "$BUILD" --output-on-failure -j "$jobs" --timeout 300 "$@"

@@ -12,19 +12,80 @@
 std::atomic<int32_t> targetFrameRate{60};
 std::atomic<bool> engineRunning{false};
 
+std::chrono::milliseconds stopWaitLimit{3000};
+
 namespace {
 // Written by the engine thread before its first step; atomic so other threads may compare at once.
 std::atomic<std::thread::id> engineThreadId{};
 
-std::mutex lifecycleMutex;             // serialises start and stop
+// Serialises start, stop and inline work: inline work never runs beside a frame step, and start
+// and stop never move the context while inline work uses it.
+std::recursive_mutex lifecycleMutex;
 std::thread* engineThread = nullptr;   // guarded by lifecycleMutex; never destroyed at exit
 std::atomic<bool> hasEnteredLoop{false};
+
+// Set by the engine thread as the very last thing it does; stop waits for it with a bound.
+std::mutex endMutex;
+std::condition_variable endSignal;
+bool threadEnded = true;
+
+void signalThreadEnded() {
+    std::lock_guard lock(endMutex);
+    threadEnded = true;
+    endSignal.notify_all();
+}
+
+bool waitForThreadEnd(std::chrono::milliseconds limit) {
+    std::unique_lock lock(endMutex);
+    return endSignal.wait_for(lock, limit, [] { return threadEnded; });
+}
+
+// Collects an engine thread that has ended; false while it still runs.
+bool collectEndedThread() {
+    if (!engineThread) return true;
+    {
+        std::lock_guard lock(endMutex);
+        if (!threadEnded) return false;
+    }
+    if (engineThread->joinable()) engineThread->join();
+    delete engineThread;
+    engineThread = nullptr;
+    return true;
+}
 }  // namespace
 
 std::atomic<uint32_t> engineNativeThreadId{0};
 
 bool isEngineThread() { return engineThreadId.load() == std::this_thread::get_id(); }
 
+detail::InlineRoad::InlineRoad() : lock(lifecycleMutex) {
+    if (engineRunning.load()) {
+        started = true;
+        lock.unlock();
+        return;
+    }
+    EngineLoop& loop = EngineLoop::instance();
+    if (!loop.setUp) {
+        contextReady = true;  // nothing was set up: there is no context to hold
+        return;
+    }
+    if (loop.isContextCurrent()) {
+        contextReady = true;
+        return;
+    }
+    bool ownedHere = loop.contextOwnedHere();
+    if (loop.makeContextCurrent()) {
+        contextReady = true;
+        borrowed = !ownedHere;
+        return;
+    }
+    ofLogError("Bridge") << "the engine is stopped and its OpenGL context belongs to another thread; "
+                            "call skipped";
+}
+
+detail::InlineRoad::~InlineRoad() {
+    if (borrowed) EngineLoop::instance().releaseContext();
+}
 void detail::logTaskException(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
@@ -40,11 +101,15 @@ void engineThreadMain() {
     setCurrentThreadName("hlc-engine");
     engineThreadId = std::this_thread::get_id();
     engineNativeThreadId = static_cast<uint32_t>(syscall(SYS_gettid));
-    hasEnteredLoop = true;
 
     EngineLoop& loop = EngineLoop::instance();
+    bool haveContext = loop.makeContextCurrent();
+    if (!haveContext) {
+        ofLogError("EngineLoop") << "The engine thread cannot make the OpenGL context current; stopping";
+        engineRunning.exchange(false);
+    }
+    hasEnteredLoop = true;
     try {
-        loop.makeContextCurrent();
         while (engineRunning.load()) {
             auto start = Clock::now();
             auto period = std::chrono::microseconds(1'000'000 / std::max(targetFrameRate.load(), 1));
@@ -64,42 +129,66 @@ void engineThreadMain() {
         std::fprintf(stderr, "HLC: engine thread unknown exception\n");
         std::fflush(stderr);
     }
+    // Hand the context back before anyone may run inline work: the thread that stops takes it.
+    if (haveContext) loop.releaseContext();
     engineRunning.exchange(false);
     engineThreadId = std::thread::id();
+    signalThreadEnded();
 }
 
 bool startEngineThread() {
     std::lock_guard lock(lifecycleMutex);
     if (engineRunning.load()) return true;
-    if (engineThread) {
-        // The previous thread ended (stopped or died); it has left its loop, so this returns at once.
-        if (engineThread->joinable()) engineThread->join();
-        delete engineThread;
-        engineThread = nullptr;
+    EngineLoop& loop = EngineLoop::instance();
+    if (!loop.setUp) {
+        ofLogError("EngineLoop") << "Cannot start the engine: its set-up has not succeeded";
+        return false;
     }
-    EngineLoop::instance().releaseContext();
+    if (!collectEndedThread()) {
+        ofLogError("EngineLoop") << "Cannot start the engine: the previous engine thread is still finishing";
+        return false;
+    }
+    if (loop.contextOwnedElsewhere()) {
+        ofLogError("EngineLoop") << "Cannot start the engine: its OpenGL context is current on another thread";
+        return false;
+    }
+    loop.releaseContext();
     hasEnteredLoop = false;
+    {
+        std::lock_guard endLock(endMutex);
+        threadEnded = false;
+    }
     engineRunning.exchange(true);
     try {
         engineThread = new std::thread(engineThreadMain);
     } catch (const std::exception& e) {
         engineRunning.exchange(false);
+        signalThreadEnded();
+        loop.makeContextCurrent();
         ofLogError("EngineLoop") << "Failed to start the engine thread: " << e.what();
         return false;
     }
     // Running is reported once the thread runs: calls made after this are served by it.
-    while (!hasEnteredLoop.load() && engineRunning.load()) std::this_thread::sleep_for(std::chrono::microseconds(200));
-    return true;
+    while (!hasEnteredLoop.load()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    return engineRunning.load();
 }
 
 void stopEngineThread() {
+    // A stop from a task on the engine thread cannot wait for itself: the thread leaves after this
+    // step and the next start collects it.
+    if (isEngineThread()) {
+        engineRunning.exchange(false);
+        return;
+    }
     std::lock_guard lock(lifecycleMutex);
     engineRunning.exchange(false);
-    // Waits until the thread has finished its frame step and left; a stop from a task on the
-    // engine thread cannot wait for itself, and the next start collects that thread.
-    if (engineThread && engineThread->joinable() && !isEngineThread()) {
-        engineThread->join();
-        delete engineThread;
-        engineThread = nullptr;
+    if (engineThread && !waitForThreadEnd(stopWaitLimit)) {
+        ofLogWarning("EngineLoop") << "The engine thread did not stop within " << stopWaitLimit.count()
+                                   << " ms; it finishes its frame step on its own";
+        return;
     }
+    collectEndedThread();
+    // The context comes to the thread that stopped, unless another thread already holds it.
+    EngineLoop& loop = EngineLoop::instance();
+    if (loop.setUp && !loop.contextOwnedElsewhere()) loop.makeContextCurrent();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The engine thread's procedure and the hand-over of flat-interface calls to it.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -20,11 +21,14 @@ extern std::atomic<bool> engineRunning;
 
 bool isEngineThread();
 void engineThreadMain();
-// Starts the engine thread unless it runs; returns once the thread is in its loop. False when the
-// system refused a thread.
+// Starts the engine thread unless it runs; returns once the thread is in its loop. False, with a
+// log line, when set-up has not succeeded, the previous thread has not ended, another thread holds
+// the engine's context, or the system refused a thread.
 bool startEngineThread();
-// Clears the running flag and, unless called on the engine thread, waits until the thread has left.
+// Clears the running flag and, unless called on the engine thread, waits (at most
+// `stopWaitLimit`) until the thread has left; the calling thread then owns the engine's context.
 void stopEngineThread();
+extern std::chrono::milliseconds stopWaitLimit;
 // The "previews" span of the frame step.
 void tickPreviews();
 // Calls the registered graph-changed callback, if any; entries call it after a graph edit returns.
@@ -32,6 +36,27 @@ void notifyGraphChanged();
 
 namespace detail {
 void logTaskException(std::exception_ptr error);
+
+// The inline road of a handed-over call (engine not running, caller not the engine thread). It
+// holds the lock that serialises inline work with start and stop, so inline work never runs beside
+// a frame step, and makes the engine's context current for the call when no other thread owns it.
+class InlineRoad {
+public:
+    InlineRoad();
+    ~InlineRoad();
+    InlineRoad(const InlineRoad&) = delete;
+    InlineRoad& operator=(const InlineRoad&) = delete;
+    // The engine started meanwhile: hand the call over instead.
+    bool engineStarted() const { return started; }
+    // The call may run here; false (after one log line) when another thread owns the context.
+    bool ready() const { return contextReady; }
+
+private:
+    std::unique_lock<std::recursive_mutex> lock;
+    bool started = false;
+    bool contextReady = false;
+    bool borrowed = false;
+};
 
 // One handed-over call. The task and the waiting caller both hold it, so either may leave first.
 template <class R>
@@ -62,13 +87,21 @@ R runGuarded(F& call) {
 }  // namespace detail
 
 // Runs `call` on the engine thread at the start of its next frame step and returns its result.
-// On the engine thread, or while the engine is not running, it runs at once. An exception from
+// On the engine thread, or while the engine is not running, it runs at once (see InlineRoad). An exception from
 // the call is logged ("engine task threw: ...") and the empty result R{} is returned. If the engine
 // stops or dies before running the call, the caller gets R{} instead of waiting for ever.
 template <class F>
 auto runOnEngineThread(F call) -> decltype(call()) {
     using R = decltype(call());
-    if (!engineRunning.load() || isEngineThread()) return detail::runGuarded<R>(call);
+    if (isEngineThread()) return detail::runGuarded<R>(call);
+    if (!engineRunning.load()) {
+        detail::InlineRoad road;
+        if (!road.engineStarted()) {
+            if (road.ready()) return detail::runGuarded<R>(call);
+            if constexpr (std::is_void_v<R>) return;
+            else return R{};
+        }
+    }
 
     using Value = std::conditional_t<std::is_void_v<R>, bool, R>;
     auto state = std::make_shared<detail::HandOver<Value>>();

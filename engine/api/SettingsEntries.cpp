@@ -84,13 +84,8 @@ void hlc_set_setting_number(const char* key, double value) {
     if (!key) return;
     std::string id = key;
     runOnEngineThread([id, value] {
-        SettingsStore& store = SettingsStore::instance();
-        const SettingDescriptor* descriptor = store.descriptorFor(id);
-        if (!descriptor) return;
-        if (descriptor->kind == SettingKind::Toggle)
-            store.set(id, nlohmann::json(value != 0.0));
-        else
-            store.set(id, nlohmann::json(value));
+        // The store's validation turns a number into a toggle's state and refuses NaN and infinities.
+        SettingsStore::instance().set(id, nlohmann::json(value));
     });
 }
 

@@ -104,7 +104,8 @@ void hlc_debug_suspend_rendering(bool suspend) { EngineLoop::instance().renderBu
 void hlc_debug_render_frames(int frames, unsigned seed) {
     runOnEngineThread([seed] { ofSeedRandom(seed); });
     EngineLoop& loop = EngineLoop::instance();
-    loop.renderBudget.exchange(frames);
+    // A count of 0 or less renders nothing: a negative budget would mean rendering freely.
+    loop.renderBudget.exchange(std::max(frames, 0));
     while (loop.renderBudget.load() > 0 && engineRunning.load())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     // Returns only once the engine has begun the step after the last rendered one.

@@ -7,6 +7,10 @@
  *   caller waits for the next frame step; called on the engine thread itself, or while the engine
  *   is not running, they run at once on the caller's thread. Figures (fps, frame elapsed time)
  *   are read on the caller's thread without a lock.
+ *   The engine's OpenGL context has one owner: the thread that called init, the engine thread
+ *   while it runs, then the thread that called stop. While the engine is stopped, calls run one at
+ *   a time with the context current; from a thread that does not own it (while another does) a
+ *   call does nothing and returns its empty result, with one log line.
  *
  * Ownership
  *   Every returned string is a malloc'd copy: the caller frees it with free(). Strings passed in
@@ -50,11 +54,13 @@ HLC_API bool hlc_engine_init(void);
 
 /* Starts the engine thread unless it runs and returns once the thread runs its loop. The context
  * moves from the caller to the engine thread.
- * Thread: user interface. Fails: the engine stays stopped (one log line). Frees: nothing. */
+ * Thread: user interface. Fails: the engine stays stopped (one log line): init did not succeed, the
+ * previous engine thread is still finishing, or another thread holds the context. Frees: nothing. */
 HLC_API void hlc_engine_start(void);
 
-/* Stops the engine thread and returns once it has finished its frame step and ended. Calls that
- * were waiting for the engine get their empty result.
+/* Stops the engine thread and returns once it has finished its frame step and ended (waiting at most
+ * 3 s; a longer step is logged and left to finish on its own). The context then belongs to the
+ * caller. Calls that were waiting for the engine get their empty result.
  * Thread: user interface. Fails: nothing happens when not running. Frees: nothing. */
 HLC_API void hlc_engine_stop(void);
 
@@ -82,8 +88,8 @@ HLC_API uint32_t hlc_engine_native_thread_id(void);
  * Thread: any. Fails: never. Frees: nothing. */
 HLC_API void hlc_debug_suspend_rendering(bool suspend);
 
-/* Seeds the engine's random generator, renders exactly `frames` steps, and returns once the engine
- * has begun one more step; rendering stays suspended afterwards.
+/* Seeds the engine's random generator, renders exactly `frames` steps (none for 0 or less), and
+ * returns once the engine has begun one more step; rendering stays suspended afterwards.
  * Thread: any but the engine thread. Fails: returns early when the engine stops. Frees: nothing. */
 HLC_API void hlc_debug_render_frames(int frames, unsigned seed);
 
@@ -155,8 +161,8 @@ typedef struct HLCSettingInfo {
     char** optionValues;   /* stored values of a choice's options; NULL when none */
     char** optionLabels;
     int optionCount;
-    int restart;  /* bit 2: applies after a restart */
-    int flags;    /* bit 2: listed in the settings dialog */
+    int restart;  /* the bit of value 2 (restart & 2): applies after a restart */
+    int flags;    /* the bit of value 2 (flags & 2): listed in the settings dialog; 3 unless set */
 } HLCSettingInfo;
 
 /* Every setting of the schema, in schema order.
@@ -260,7 +266,8 @@ HLC_API void hlc_free_connections(HLCConnectionInfo* records, int count);
 
 /* Called with no arguments after every graph edit made through this interface. NULL clears it.
  * Thread: register on the user interface thread before hlc_engine_start; called on the thread
- * that made the edit. */
+ * that made the edit, which may be any thread that calls an editing entry (not only the user
+ * interface thread): the callback must be safe to run there. */
 HLC_API void hlc_register_graph_changed_callback(void (*callback)(void));
 
 /* ---- Graph editing --------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include "engine/audio/SpectrumAnalyzer.h"
 #include "engine/parameters/Oscillator.h"
@@ -124,11 +125,46 @@ void AudioFeatures::writeRow(int index, const std::vector<float>& values) {
     std::fill(target + count, target + kRowLength, 0.0f);
 }
 
+AudioFeatures::Settings AudioFeatures::currentSettings() const {
+    return {release->value, scale->value, loudnessScale->value, loudnessDetector.release->value};
+}
+
+void AudioFeatures::applyLevels(const Levels& levels) {
+    loudness->value = levels.loudness;
+    loudnessDetector.autoPulse->value = levels.autoPulse;
+    Parameter* bands[3] = {lows.get(), mids.get(), highs.get()};
+    const float values[3] = {levels.lows, levels.mids, levels.highs};
+    for (int i = 0; i < 3; ++i) bands[i]->setValue(values[i]);
+}
+
+void AudioFeatures::publish() {
+    Settings settings = currentSettings();
+    Levels levels;
+    bool hasLevels;
+    {
+        std::lock_guard lock(exchangeMutex);
+        isEngineCollecting = true;
+        publishedSettings = settings;
+        hasLevels = std::exchange(hasNewLevels, false);
+        levels = newLevels;
+    }
+    if (hasLevels) applyLevels(levels);
+}
+
 void AudioFeatures::analyzeFrame(SpectrumAnalyzer& analyzer, int64_t nowNs) {
+    Settings settings;
+    bool isCollected;
+    {
+        std::lock_guard lock(exchangeMutex);
+        isCollected = isEngineCollecting;
+        settings = publishedSettings;
+    }
+    if (!isCollected) settings = currentSettings();  // used on its own: no other thread owns them
+
     // 1. "Release" is the half-life in seconds of a falling value.
     double elapsedSeconds = static_cast<double>(nowNs - lastAnalysisTime) / 1e9;
     lastAnalysisTime = nowNs;
-    float releaseSeconds = release->value;
+    float releaseSeconds = settings.release;
     double decay = releaseSeconds > 0.0f ? std::pow(0.5, elapsedSeconds / releaseSeconds) : 0.0;
     decayFactor = std::isfinite(decay) ? static_cast<float>(std::clamp(decay, 0.0, 1.0)) : 0.0f;
 
@@ -148,7 +184,7 @@ void AudioFeatures::analyzeFrame(SpectrumAnalyzer& analyzer, int64_t nowNs) {
         for (float& v : rawMelValues) v = largest > 0.0f && std::isfinite(largest) ? v / largest : 0.0f;
     }
 
-    const float gain = scale->value;
+    const float gain = settings.scale;
     // 4. Spectrum row.
     smooth(rawSpectrum, spectrumRow, smoothingHistory[0]);
     for (float& v : spectrumRow) v *= gain;
@@ -170,21 +206,29 @@ void AudioFeatures::analyzeFrame(SpectrumAnalyzer& analyzer, int64_t nowNs) {
     writeRow(2, smoothedWaveformRow);
 
     // 8. Loudness.
-    loudnessDetector.update(analyzer.rootMeanSquare());
-    float scaledLoudness = loudnessScale->value * loudness->value;
-    loudness->value = std::isnan(scaledLoudness) ? 0.0f : std::min(scaledLoudness, 1.0f);
+    Levels levels;
+    levels.autoPulse = loudnessDetector.step(analyzer.rootMeanSquare(), settings.loudnessRelease);
+    float scaledLoudness = settings.loudnessScale * levels.autoPulse;
+    levels.loudness = std::isnan(scaledLoudness) ? 0.0f : std::min(scaledLoudness, 1.0f);
 
     // 9. Lows, mids and highs: three consecutive groups of the mel row, the first ones longer.
     const size_t n = melRow.size();
     size_t start = 0;
-    Parameter* levels[3] = {lows.get(), mids.get(), highs.get()};
+    float* bands[3] = {&levels.lows, &levels.mids, &levels.highs};
     for (size_t group = 0; group < 3; ++group) {
         size_t length = n / 3 + (group < n % 3 ? 1 : 0);
         float sum = 0.0f;
         for (size_t i = start; i < start + length; ++i) sum += melRow[i];
         start += length;
         float mean = length > 0 ? sum / static_cast<float>(length) : 0.0f;
-        levels[group]->setValue(std::min(gain * mean, 1.0f));
+        *bands[group] = std::min(gain * mean, 1.0f);
+    }
+    if (isCollected) {
+        std::lock_guard lock(exchangeMutex);
+        newLevels = levels;
+        hasNewLevels = true;
+    } else {
+        applyLevels(levels);
     }
 
     // Waveform rows: the newest 256-point waveform into row 3 and row 7, older ones shifted up.

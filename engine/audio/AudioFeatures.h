@@ -2,12 +2,15 @@
 // The analysis block of one audio source: feature and setting Parameters, smoothed rows, the
 // 8 x 256 audio block that effects upload, the loudness detector and the beat-clock state.
 //
-// Threads: the analysis (analyzeFrame) writes the rows, the block and the level Parameters on the
-// source's sample thread with plain stores; the engine thread reads them, and owns the settings and
-// the beat-clock members. Single float stores are the unit of consistency.
+// Threads: the analysis (analyzeFrame) runs on the source's sample thread and owns the rows, the
+// block and the smoothing state. The engine thread owns every Parameter, the settings and the
+// beat-clock members. The two meet only in `publish`, under a lock: the engine hands the analysis
+// its settings and takes the newest level values into their Parameters. A source used on its own
+// (no engine collecting, as in tools and tests) has the analysis write the Parameters itself.
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "engine/audio/PulseDetector.h"
@@ -51,6 +54,12 @@ public:
     // The feature step and waveform rows for the frame the analyser has just processed.
     // Sample thread; allocates nothing.
     void analyzeFrame(SpectrumAnalyzer& analyzer, int64_t nowNs);
+
+    // Gives the analysis the current "Release", "Scale", "Loudness Scale" and the loudness
+    // follower's "Release", and writes the newest "Loudness", "Lows", "Mids", "Highs" (and the
+    // follower's "autoPulse") into their Parameters. Engine thread, once per frame step; from the
+    // first call on, the analysis no longer writes any Parameter.
+    void publish();
 
     float* row(int index) { return audioBlock.data() + index * kRowLength; }
     const float* row(int index) const { return audioBlock.data() + index * kRowLength; }
@@ -119,6 +128,30 @@ public:
     std::vector<PulseDetector*> pulseDetectors;       // loudness, lows, mids, highs
 
 private:
+    struct Settings {
+        float release = 0.0f;
+        float scale = 0.0f;
+        float loudnessScale = 0.0f;
+        float loudnessRelease = 0.0f;
+    };
+    struct Levels {
+        float loudness = 0.0f;
+        float autoPulse = 0.0f;
+        float lows = 0.0f;
+        float mids = 0.0f;
+        float highs = 0.0f;
+    };
+    // Settings of the Parameters; read by the thread that owns them.
+    Settings currentSettings() const;
+    void applyLevels(const Levels& levels);
+
+    // Guards what the engine and the analysis hand each other.
+    std::mutex exchangeMutex;
+    bool isEngineCollecting = false;
+    Settings publishedSettings;
+    bool hasNewLevels = false;
+    Levels newLevels;
+
     // out (also the previous row) = smoothed `fresh` by smoothingMode with this frame's decay.
     void smooth(const std::vector<float>& fresh, std::vector<float>& row, SmoothingHistory& history);
     void writeRow(int index, const std::vector<float>& values);

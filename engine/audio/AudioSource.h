@@ -5,6 +5,7 @@
 // Threads: processForBeat, analyze and afterAnalyze run on the thread that delivers samples;
 // setup, stop, toggle and the JSON operations on the engine thread. The analysis writes the
 // feature Parameters and the audio block with plain stores (see AudioFeatures).
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
@@ -61,7 +62,8 @@ public:
 
     std::string id;
     std::string name;
-    bool active = false;  // engine thread
+    // Written on the engine thread, and by the sound thread when its stream fails.
+    std::atomic<bool> active{false};
     AudioFeatures features;
     SpectrumAnalyzer analyzer;
     BeatTracker tracker;

@@ -346,7 +346,7 @@ nlohmann::json AudioSourceService::config() {
     if (!currentSource) return section;
     const AudioFeatures& features = currentSource->features;
     section["selectedAudioSourceId"] = currentSource->id;
-    section["active"] = currentSource->active;
+    section["active"] = currentSource->active.load();
     section["frequencyRelease"] = static_cast<double>(features.release->value);
     section["frequencyScale"] = static_cast<double>(features.scale->value);
     section["bpmNudge"] = static_cast<double>(features.bpmNudge->value);

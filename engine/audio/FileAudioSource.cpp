@@ -24,6 +24,14 @@ void FileAudioSource::setup() {
     settings.bufferSize = static_cast<unsigned>(bufferSize);
     settings.setApi(ofSoundDevice::Api::MS_WASAPI);
     settings.outCallback = [this](ofSoundBuffer& out) { audioOut(out); };
+    settings.errorCallback = [this, path = track->path](const std::string& error) {
+        {
+            std::lock_guard lock(mutex);
+            active = false;
+        }
+        ofLogError("FileAudioSource") << "output stream for " << path << " stopped: " << error
+                                      << " — leaving source inactive";
+    };
     bool isStarted = stream.setup(settings);
     {
         std::lock_guard lock(mutex);

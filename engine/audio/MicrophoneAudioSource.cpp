@@ -20,6 +20,11 @@ void MicrophoneAudioSource::setup() {
         processForBeat({buffer.getBuffer().data(), buffer.size(), static_cast<int>(buffer.getNumChannels()),
                         static_cast<int>(buffer.getSampleRate())});
     };
+    settings.errorCallback = [this](const std::string& error) {
+        active = false;
+        ofLogError("MicrophoneAudioSource") << "device " << device.deviceID << " (\"" << device.name
+                                            << "\") stopped: " << error << " — leaving source inactive";
+    };
     stream.close();  // the analyser is re-dimensioned only while no callback runs
     analyzer.setFrameSize(kFrameSize);
     analyzer.setSamplingFrequency(static_cast<int>(kSampleRateHz));

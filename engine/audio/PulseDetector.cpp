@@ -29,7 +29,13 @@ bool PulseDetector::Window::push(double value, double& dropped) {
 }
 
 void PulseDetector::update(float r) {
-    float s = release->value;
+    float v = step(r, release->value);
+    level->value = v;
+    autoPulse->value = v;
+}
+
+float PulseDetector::step(float r, float releaseValue) {
+    float s = releaseValue;
     smoothedLevel = (1.0f - s) * r + s * smoothedLevel;
     if (!std::isfinite(smoothedLevel)) smoothedLevel = 0.0f;
     double y = smoothedLevel;
@@ -45,6 +51,5 @@ void PulseDetector::update(float r) {
                            : std::minmax_element(begin, rangeWindow.values.end());
     double mean = meanWindow.count > 0 ? meanSum / static_cast<double>(meanWindow.count) : 0.0;
     double v = *high != *low ? mean / (*high - *low) : 0.0;
-    level->value = static_cast<float>(v);
-    autoPulse->value = static_cast<float>(v);
+    return static_cast<float>(v);
 }

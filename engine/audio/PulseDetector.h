@@ -18,6 +18,9 @@ public:
     // recent smoothed levels (0 while they are all equal) to the level and "autoPulse" (float
     // value only). Sample thread; allocates nothing.
     void update(float r);
+    // The same step with the given "Release", touching no Parameter: returns the value that update
+    // writes. Sample thread.
+    float step(float r, float releaseValue);
 
     // Sample thread only.
     float smoothedLevel = 0.0f;

@@ -193,8 +193,7 @@ json ConfigService::currentConfig() {
 bool ConfigService::save(const std::string& path) {
     if (isLoading) return false;
     if (isConfigPathBlocked && path == configPath()) {
-        ofLogError("ConfigService") << "Failed to save config to: " << path
-                                    << " (an unreadable file there could not be kept aside)";
+        reportSaveFailure("Failed to save config to: " + path + " (an unreadable file there could not be kept aside)");
         return false;
     }
     using Clock = std::chrono::steady_clock;
@@ -213,14 +212,24 @@ bool ConfigService::save(const std::string& path) {
                    static_cast<int>(elapsedMs(t0, t1)), slowSections.empty() ? "no slow section" : slowSections.c_str(),
                    static_cast<int>(elapsedMs(t1, t2)), static_cast<int>(elapsedMs(t2, t3)), text.size());
     }
-    if (!isWritten) ofLogError("ConfigService") << "Failed to save config to: " << path << " (" << error << ")";
+    if (isWritten)
+        lastSaveError.clear();
+    else
+        reportSaveFailure("Failed to save config to: " + path + " (" + error + ")");
     return isWritten;
+}
+
+void ConfigService::reportSaveFailure(const std::string& line) {
+    if (line == lastSaveError) return;
+    lastSaveError = line;
+    ofLogError("ConfigService") << line;
 }
 
 void ConfigService::saveNow() {
     isDirty = false;
-    // A failed write stays pending and is tried again a second later.
-    if (!save(configPath())) markDirty();
+    // A failed write is tried again at the next change or at the next comparison, which finds the
+    // document still differing from the last one saved.
+    save(configPath());
 }
 
 void ConfigService::markDirty() {
@@ -246,8 +255,10 @@ void ConfigService::load(const std::string& path) {
     if (result == ReadResult::Unusable || (result == ReadResult::Read && !document.is_object())) {
         // The next save would replace it: keep what the user had under another name first.
         std::error_code ec;
-        if (fs::is_regular_file(path, ec) && SafeFile::setAside(path, "ConfigService").empty() &&
-            path == configPath())
+        bool isRegular = fs::is_regular_file(path, ec);
+        if (!isRegular && fs::exists(path, ec))
+            ofLogError("ConfigService") << "Unreadable file " << path << " (not a regular file)";
+        if ((!isRegular || SafeFile::setAside(path, "ConfigService").empty()) && path == configPath())
             isConfigPathBlocked = true;
         if (result == ReadResult::Unusable) return;  // not JSON: nothing loaded
     }
@@ -356,11 +367,14 @@ void ConfigService::applySettings() {
     audio->setBeatOffsetMs(AudioSourceType_Microphone, store.numberValue("audio.beatOffsetInput"));
     audio->setBeatOffsetMs(AudioSourceType_System, store.numberValue("audio.beatOffsetSystem"));
 
+    MidiSmoothingService* smoothing = MidiSmoothingService::getService();
+    smoothing->setEnabled(store.numberValue("midi.smoothing") != 0.0);
+    smoothing->setDurationMs(static_cast<float>(store.numberValue("midi.smoothingMs")));
+
     ShaderChainerService::getService()->clearOnDisconnect = store.numberValue("graph.clearOnDisconnect") != 0.0;
     // The clip frame cache: "auto", 0 and anything that is no positive number of MB is the default.
     double cacheMegabytes = std::strtod(store.stringValue("performance.frameCacheBudget").c_str(), nullptr);
     halcyra::IOSurfaceVideoPlayer::configureFrameCache(
         store.numberValue("performance.frameCache") != 0.0,
         cacheMegabytes > 0.0 ? static_cast<uint64_t>(cacheMegabytes * 1048576.0) : 0);
-    // MIDI smoothing joins here as its service gains the operations.
 }

@@ -63,6 +63,8 @@ public:
     void applySettings();
 
 private:
+    // Logs a failed save unless it is the failure reported last.
+    void reportSaveFailure(const std::string& line);
     ConfigService();
     ~ConfigService();
     template <class T>
@@ -80,4 +82,5 @@ private:
     std::unique_ptr<nlohmann::json> lastSavedConfig;  // the number 0 until the first save
     std::string slowSections;                         // from the last currentConfig
     bool isConfigPathBlocked = false;                 // an unreadable config.json could not be moved aside
+    std::string lastSaveError;                        // the failure last reported; each is logged once
 };

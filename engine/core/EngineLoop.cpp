@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "engine/api/EngineThread.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSourceService.h"
 #include "engine/core/ConfigService.h"
 #include "engine/core/EnginePreferences.h"
@@ -78,16 +79,35 @@ bool EngineLoop::createContextWindows() {
     return engineWindow != nullptr;
 }
 
-void EngineLoop::makeContextCurrent() {
-    if (sharedContext) sharedContext->makeCurrent();
-    if (auto* glfw = dynamic_cast<ofAppGLFWWindow*>(engineWindow.get())) glfw->makeCurrent();
+bool EngineLoop::isContextCurrent() const { return glContext && ofGetCurrentGLContext() == glContext; }
+
+bool EngineLoop::contextOwnedElsewhere() const {
+    std::thread::id owner = contextThread.load();
+    return owner != std::thread::id() && owner != std::this_thread::get_id();
+}
+
+bool EngineLoop::makeContextCurrent() {
+    if (!glContext || contextOwnedElsewhere()) return false;
+    if (!isContextCurrent()) {
+        if (sharedContext)
+            sharedContext->makeCurrent();
+        else if (windowHandle)
+            ofMakeWindowHandleCurrent(windowHandle);
+    }
+    if (!isContextCurrent()) return false;
+    contextThread = std::this_thread::get_id();
+    return true;
 }
 
 void EngineLoop::releaseContext() {
-    if (sharedContext)
-        sharedContext->release();
-    else
-        ofReleaseCurrentContext();
+    if (isContextCurrent()) {
+        if (sharedContext)
+            sharedContext->release();
+        else
+            ofReleaseCurrentContext();
+    }
+    std::thread::id self = std::this_thread::get_id();
+    contextThread.compare_exchange_strong(self, std::thread::id());
 }
 
 void EngineLoop::setup() {
@@ -98,6 +118,10 @@ void EngineLoop::setup() {
         ofLogError("EngineLoop") << "Failed to create OpenGL context";
         return;
     }
+    // The context stays current here, owned by this thread, until the engine thread takes it.
+    windowHandle = engineWindow ? engineWindow->getWindowContext() : (sharedContext ? nullptr : ofGetCurrentWindowHandle());
+    glContext = ofGetCurrentGLContext();
+    contextThread = std::this_thread::get_id();
 
     ofDisableArbTex();
 
@@ -120,6 +144,7 @@ void EngineLoop::setup() {
     ParameterService::getService();
     TimeParameters::instance().registerWithServices();
 
+    publishAudioFeatures();  // from here on the sources' analysis hands its values over
     setUp = true;
 
     if (const char* leak = std::getenv("HLC_LEAK_TEST")) {
@@ -130,6 +155,11 @@ void EngineLoop::setup() {
             startLeakTestThread(static_cast<int>(cycles));
         }
     }
+}
+
+void EngineLoop::publishAudioFeatures() {
+    for (const std::shared_ptr<AudioSource>& source : AudioSourceService::getService()->sources())
+        source->features.publish();
 }
 
 void EngineLoop::enqueue(const std::function<void()>& task) {
@@ -176,6 +206,7 @@ void EngineLoop::update() {
     if (budget > 0) renderBudget.fetch_sub(1);
     renderedFrames.fetch_add(1, std::memory_order_relaxed);
 
+    publishAudioFeatures();
     OscillationService::getService()->update();
     ParameterService::getService()->update();
     MidiSmoothingService::getService()->update();

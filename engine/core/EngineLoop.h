@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 class GlxShareContext;
 class ofAppBaseWindow;
@@ -41,8 +42,17 @@ public:
     // Engine thread: runs every task queued so far, first in first out.
     void runTasks();
 
-    void makeContextCurrent();
+    // The engine's OpenGL context has one owner at a time: the thread that set up, the engine
+    // thread while it runs, then the thread that stopped it or borrowed it for inline work.
+    // Makes it current on the calling thread unless another thread owns it; true when it is current.
+    bool makeContextCurrent();
+    // Makes no context current on the calling thread; gives up ownership when it held it.
     void releaseContext();
+    // The engine's context is current on the calling thread.
+    bool isContextCurrent() const;
+    // Another thread than the caller owns the context (it cannot be made current here).
+    bool contextOwnedElsewhere() const;
+    bool contextOwnedHere() const { return contextThread.load() == std::this_thread::get_id(); }
 
     // The step's monotonic clock in milliseconds (fractional); replaceable for tests.
     using StepClock = std::function<double()>;
@@ -64,6 +74,8 @@ public:
 private:
     EngineLoop() = default;
     bool createContextWindows();
+    // Hands every audio source's newest analysis to its Parameters (and the settings to the analysis).
+    void publishAudioFeatures();
     void printSlowFrame(const double (&stamps)[9]);
 
     // Guarded by taskMutex.
@@ -79,4 +91,7 @@ private:
     std::shared_ptr<ofAppBaseWindow> engineWindow;  // own context, when the UI gave none
     std::shared_ptr<GlxShareContext> sharedContext;  // in the UI's share group, when it gave one
     StepClock stepClock;
+    void* windowHandle = nullptr;  // GLFW window of the engine's context, when it is a GLFW one
+    void* glContext = nullptr;     // identifies the engine's context
+    std::atomic<std::thread::id> contextThread{};
 };

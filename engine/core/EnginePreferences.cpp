@@ -8,6 +8,7 @@
 #include "engine/core/ConfigService.h"
 #include "engine/core/LayoutStateService.h"
 #include "engine/core/SettingsStore.h"
+#include "engine/parameters/MidiSmoothingService.h"
 
 namespace {
 bool isEngineSetting(const std::string& key) {
@@ -40,6 +41,9 @@ void EnginePreferences::migrateLegacySettings() {
     // A free size (index 7) is not migrated.
     if (index >= 0 && index < static_cast<int32_t>(resolutionPresets.size()))
         store.set("output.resolution", resolutionPresets[static_cast<size_t>(index)].name);
+    MidiSmoothingService* smoothing = MidiSmoothingService::getService();
+    store.set("midi.smoothing", smoothing->enabled);
+    store.set("midi.smoothingMs", static_cast<double>(smoothing->durationMs));
 }
 
 void EnginePreferences::applyAudioInput() {

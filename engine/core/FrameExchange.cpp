@@ -12,6 +12,7 @@ FrameExchange::ReadSlot FrameExchange::acquireReadSlot(int reader) {
     ReadSlot result;
     if (!isReader(reader)) return result;  // a sixth reader would break the free-slot guarantee
     std::lock_guard lock(mutex);
+    letGo(reader);  // a new paint: the previous one is done with its fences
     if (latestSlot != -1 && readerGenerations[reader] != slotGenerations[latestSlot]) {
         readerSlots[reader] = latestSlot;
         readerGenerations[reader] = slotGenerations[latestSlot];
@@ -25,7 +26,27 @@ FrameExchange::ReadSlot FrameExchange::acquireReadSlot(int reader) {
 GLsync FrameExchange::swapReadFence(int reader, int slot, GLsync fence) {
     if (!isReader(reader) || !isSlot(slot)) return fence;  // not stored: the caller deletes it
     std::lock_guard lock(mutex);
+    letGo(reader);
     return std::exchange(readerFences[slot][reader], fence);
+}
+
+void FrameExchange::letGo(int reader) {
+    if (heldFences.empty()) return;
+    const uint32_t bit = 1u << reader;
+    for (auto it = heldFences.begin(); it != heldFences.end();) {
+        it->readers &= ~bit;
+        if (it->readers == 0) {
+            releasedFences.push_back(it->fence);
+            it = heldFences.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+std::vector<GLsync> FrameExchange::takeReleasedFences() {
+    std::lock_guard lock(mutex);
+    return std::exchange(releasedFences, {});
 }
 
 GLuint FrameExchange::slotTexture(int slot) const {
@@ -37,6 +58,7 @@ GLuint FrameExchange::slotTexture(int slot) const {
 FrameExchange::WriteSlot FrameExchange::acquireWriteSlot() {
     std::lock_guard lock(mutex);
     WriteSlot result;
+    result.releasedFences = std::exchange(releasedFences, {});
     for (int slot = 0; slot < kSlots; ++slot) {
         if (slot == latestSlot) continue;
         if (std::find(readerSlots.begin(), readerSlots.end(), slot) != readerSlots.end()) continue;
@@ -64,9 +86,18 @@ void FrameExchange::setSlotTextures(const std::array<GLuint, kSlots>& textures) 
 
 std::vector<GLsync> FrameExchange::takeAllFences() {
     std::lock_guard lock(mutex);
-    std::vector<GLsync> fences;
+    std::vector<GLsync> fences = std::exchange(releasedFences, {});
     for (int slot = 0; slot < kSlots; ++slot) {
-        if (producerFences[slot]) fences.push_back(std::exchange(producerFences[slot], nullptr));
+        if (GLsync producer = std::exchange(producerFences[slot], nullptr)) {
+            // A reader on this slot may be about to wait on the fence: it stays until the reader lets go.
+            uint32_t holders = 0;
+            for (int reader = 0; reader < kReaders; ++reader)
+                if (readerSlots[reader] == slot) holders |= 1u << reader;
+            if (holders)
+                heldFences.push_back({producer, holders});
+            else
+                fences.push_back(producer);
+        }
         for (GLsync& fence : readerFences[slot])
             if (fence) fences.push_back(std::exchange(fence, nullptr));
     }

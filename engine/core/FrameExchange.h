@@ -8,6 +8,9 @@
 // delete the old producer fence; write the slot's texture; glFenceSync; publish.
 // Reader r: acquireReadSlot; when changed and a producer fence came back, glWaitSync on it; draw
 // slotTexture(slot); glFenceSync + glFlush; swapReadFence, deleting the fence that comes back.
+// A reader holds the producer fence of its slot from acquireReadSlot until its swapReadFence (or its
+// next acquireReadSlot): takeAllFences keeps such a fence back until the reader lets go, and the
+// producer collects it afterwards (WriteSlot::releasedFences, takeReleasedFences).
 #include <epoxy/gl.h>
 
 #include <array>
@@ -29,6 +32,7 @@ public:
         int32_t slot = -1;                    // -1: no free slot, skip this output for this frame
         std::vector<GLsync> readerFences;     // wait for each on the GPU, then delete
         GLsync oldProducerFence = nullptr;    // delete
+        std::vector<GLsync> releasedFences;   // fences kept back by takeAllFences and let go since: delete
     };
 
     // reader is 0..4 (FrameConsumer); any other reader gets slot -1.
@@ -43,8 +47,11 @@ public:
     WriteSlot acquireWriteSlot();
     void publish(int slot, GLsync fence);
     void setSlotTextures(const std::array<GLuint, kSlots>& textures);
-    // Empties the exchange (readers get -1 until the next publish) and hands out every fence.
+    // Empties the exchange (readers get -1 until the next publish) and hands out every fence that
+    // no reader holds; held ones follow through takeReleasedFences once their readers let go.
     std::vector<GLsync> takeAllFences();
+    // Fences kept back by takeAllFences whose readers have let go since (delete each).
+    std::vector<GLsync> takeReleasedFences();
 
     // Stamp of the frame in a slot (0 = none); for diagnostics and tests.
     uint64_t slotGeneration(int slot) const;
@@ -59,4 +66,13 @@ private:
     int32_t latestSlot = -1;
     std::array<int32_t, kReaders> readerSlots{-1, -1, -1, -1, -1};
     std::array<uint64_t, kReaders> readerGenerations{};
+    // Producer fences that readers still held when the exchange was emptied: one bit per reader.
+    struct HeldFence {
+        GLsync fence;
+        uint32_t readers;
+    };
+    std::vector<HeldFence> heldFences;
+    std::vector<GLsync> releasedFences;
+    // Caller holds the mutex: the reader is done with every fence it held.
+    void letGo(int reader);
 };

@@ -59,9 +59,9 @@ bool IOSurfaceTextureManager::ensureTextures(Entry& entry, int width, int height
 }
 
 void IOSurfaceTextureManager::releaseEntryGL(Entry& entry) {
-    // A reader may have just taken a producer fence out of the exchange and not yet waited on it:
-    // the fences are deleted one publishing pass later, never under its feet.
-    for (GLsync fence : entry.exchange->takeAllFences()) retiringFences.push_back(fence);
+    // Fences a reader still holds stay in the exchange until it lets go; collectReleasedFences
+    // deletes them then.
+    for (GLsync fence : entry.exchange->takeAllFences()) glDeleteSync(fence);
     if (entry.framebuffers[0] != 0) glDeleteFramebuffers(FrameExchange::kSlots, entry.framebuffers.data());
     if (entry.textures[0] != 0) glDeleteTextures(FrameExchange::kSlots, entry.textures.data());
     entry.framebuffers.fill(0);
@@ -80,6 +80,7 @@ void IOSurfaceTextureManager::blitToSlot(Entry& entry, GLuint sourceFramebuffer,
         glDeleteSync(fence);
     }
     if (write.oldProducerFence) glDeleteSync(write.oldProducerFence);
+    for (GLsync fence : write.releasedFences) glDeleteSync(fence);
 
     int slot = write.slot;
     if (!entry.allocated[slot]) {
@@ -118,16 +119,28 @@ void IOSurfaceTextureManager::publishTexture(const std::string& id, GLuint frame
     }
 }
 
+void IOSurfaceTextureManager::collectReleasedFences(const SharedList& shared) {
+    std::vector<std::shared_ptr<FrameExchange>> retiredNow;
+    {
+        std::lock_guard lock(mutex);
+        retiredNow = retiredExchanges;
+    }
+    for (const auto& [id, entry] : shared)
+        for (GLsync fence : entry->exchange->takeReleasedFences()) glDeleteSync(fence);
+    for (const auto& exchange : retiredNow)
+        for (GLsync fence : exchange->takeReleasedFences()) glDeleteSync(fence);
+}
+
 void IOSurfaceTextureManager::publishAll() {
     std::vector<std::shared_ptr<Entry>> retired;
-    std::vector<std::pair<std::string, std::shared_ptr<Entry>>> shared;
+    SharedList shared;
     {
         std::lock_guard lock(mutex);
         retired.swap(retiredEntries);
         shared.assign(entries.begin(), entries.end());
     }
-    for (GLsync fence : std::exchange(retiringFences, {})) glDeleteSync(fence);
     for (auto& entry : retired) releaseEntryGL(*entry);
+    collectReleasedFences(shared);
 
     for (auto& [id, entry] : shared) {
         std::shared_ptr<Connectable> node = connectableFor(id);

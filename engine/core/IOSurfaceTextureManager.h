@@ -55,6 +55,9 @@ public:
     void publishAll();
 
 private:
+    using SharedList = std::vector<std::pair<std::string, std::shared_ptr<Entry>>>;
+    // Deletes the fences that readers held past a reset and have let go since.
+    void collectReleasedFences(const SharedList& shared);
     IOSurfaceTextureManager() = default;
     bool ensureTextures(Entry& entry, int width, int height);
     void blitToSlot(Entry& entry, GLuint sourceFramebuffer, int width, int height);
@@ -65,7 +68,4 @@ private:
     std::unordered_map<std::string, std::shared_ptr<Entry>> entries;
     std::vector<std::shared_ptr<Entry>> retiredEntries;
     std::vector<std::shared_ptr<FrameExchange>> retiredExchanges;
-
-    // Engine thread only: fences taken out of reset exchanges, deleted at the next publishing pass.
-    std::vector<GLsync> retiringFences;
 };

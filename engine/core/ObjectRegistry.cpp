@@ -62,6 +62,9 @@ void startLeakTestThread(int cycles) {
             auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
             std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(remaining, std::chrono::hours(24)));
         }
+        // The test drives the running engine; its calls would otherwise run inline on this thread,
+        // which does not own the engine's context.
+        while (!hlc_engine_is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (char* result = hlc_run_leak_test(cycles)) {
             ofLogNotice("EngineLoop") << "Leak test complete";
             std::free(result);

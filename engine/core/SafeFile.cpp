@@ -1,9 +1,11 @@
 #include "engine/core/SafeFile.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -17,20 +19,45 @@ std::string systemError(const char* what, const std::string& path) {
     return std::string(what) + " " + path + ": " + std::strerror(errno);
 }
 
-// The whole write of the temporary file; the caller removes it on failure.
-bool writeTemporary(const std::string& tmpPath, const std::string& text, std::string& error) {
-    std::FILE* file = std::fopen(tmpPath.c_str(), "wb");
+// The permissions a newly created file gets from this process's umask (read without changing it).
+mode_t newFileMode() {
+    mode_t mask = 022;
+    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[128];
+        while (std::fgets(line, sizeof line, status))
+            if (std::strncmp(line, "Umask:", 6) == 0) mask = static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8));
+        std::fclose(status);
+    }
+    return 0666 & ~mask;
+}
+
+// Writes `text` to a new temporary file of its own next to `path` (so that two writers never share
+// one) and names it in `tmpPath`; the caller removes it on failure. Errors name `path`, so the same
+// fault reads the same way every time.
+bool writeTemporary(const std::string& path, std::string& tmpPath, const std::string& text, std::string& error) {
+    std::string pattern = path + ".tmp-XXXXXX";
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+        error = systemError("cannot create a temporary file next to", path);
+        return false;
+    }
+    tmpPath = pattern;
+    // mkstemp makes the file private; the saved file keeps the permissions a plain write would give.
+    struct stat existing {};
+    ::fchmod(fd, ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : newFileMode());
+    std::FILE* file = ::fdopen(fd, "wb");
     if (!file) {
-        error = systemError("cannot create", tmpPath);
+        error = systemError("cannot write", path);
+        ::close(fd);
         return false;
     }
     bool isWritten = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     isWritten = isWritten && std::fflush(file) == 0;
     // Reaching the disk before the rename is what keeps a crash or power loss from leaving an empty file.
     isWritten = isWritten && ::fsync(fileno(file)) == 0;
-    if (!isWritten) error = systemError("cannot write", tmpPath);
+    if (!isWritten) error = systemError("cannot write", path);
     if (std::fclose(file) != 0 && isWritten) {
-        error = systemError("cannot close", tmpPath);
+        error = systemError("cannot close", path);
         isWritten = false;
     }
     return isWritten;
@@ -67,9 +94,9 @@ bool SafeFile::replaceContents(const std::string& path, const std::string& text,
     fs::path parent = fs::path(path).parent_path();
     if (!parent.empty()) fs::create_directories(parent, ignored);  // a failure shows when the file is created
 
-    std::string tmpPath = path + ".tmp";
-    if (!writeTemporary(tmpPath, text, error)) {
-        fs::remove(tmpPath, ignored);
+    std::string tmpPath;
+    if (!writeTemporary(path, tmpPath, text, error)) {
+        if (!tmpPath.empty()) fs::remove(tmpPath, ignored);
         return false;
     }
     if (std::rename(tmpPath.c_str(), path.c_str()) != 0) {

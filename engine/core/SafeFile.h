@@ -7,8 +7,9 @@ enum class ReadResult { Missing, Unreadable, Read };
 // The whole content of a regular file. Never throws: a folder or an unreadable file is Unreadable.
 ReadResult readAll(const std::string& path, std::string& text);
 
-// Writes `text` to "<path>.tmp" in the same folder (creating missing parent folders), checks every
-// step of the write including the flush to disk, and renames it over `path`. On any failure the
+// Writes `text` to a new temporary file "<path>.tmp-XXXXXX" of its own in the same folder (creating
+// missing parent folders), checks every step of the write including the flush to disk, and renames
+// it over `path`; two writers of one file never share a temporary file. On any failure the
 // temporary file is removed, `path` is left as it was, `error` says what failed, and false returns.
 bool replaceContents(const std::string& path, const std::string& text, std::string& error);
 

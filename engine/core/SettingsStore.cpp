@@ -19,6 +19,10 @@ struct SettingsStore::Data {
     Clock::time_point lastChange{};
     std::string path;            // empty until load: save writes nothing
     bool isPathBlocked = false;  // an unreadable file there could not be moved aside: never overwrite it
+    // Failed saves: the last line reported (each distinct failure is logged once) and the back-off.
+    std::string lastSaveError;
+    int failedSaves = 0;
+    Clock::time_point retryAfter{};
 };
 
 SettingsStore& SettingsStore::instance() {
@@ -174,7 +178,9 @@ bool SettingsStore::load(const std::string& path) {
     } else if (result == SafeFile::ReadResult::Unreadable || !text.empty()) {
         // Whatever the user had there stays on disk under another name before a save replaces it.
         std::error_code ec;
-        bool isKept = std::filesystem::is_regular_file(path, ec) && !SafeFile::setAside(path, "SettingsStore").empty();
+        bool isRegular = std::filesystem::is_regular_file(path, ec);
+        if (!isRegular && std::filesystem::exists(path, ec)) ofLogError("SettingsStore") << "Unreadable file " << path << " (not a regular file)";
+        bool isKept = isRegular && !SafeFile::setAside(path, "SettingsStore").empty();
         if (!isKept) {
             std::lock_guard lock(mutex);
             data->isPathBlocked = true;
@@ -187,34 +193,49 @@ bool SettingsStore::load(const std::string& path) {
 bool SettingsStore::save() {
     json document = json::object();
     std::string path;
+    bool isBlocked;
     {
         std::lock_guard lock(mutex);
         if (data->path.empty()) return false;
         path = data->path;
-        if (data->isPathBlocked) {
-            ofLogError("SettingsStore") << "Not saving settings over the unreadable file " << path;
-            data->isDirty = false;  // reported once; the next change reports again
-            return false;
+        isBlocked = data->isPathBlocked;
+        if (!isBlocked) {
+            document["values"] = data->values;
+            document["state"] = data->state;
         }
-        document["values"] = data->values;
-        document["state"] = data->state;
         data->isDirty = false;
     }
     document["version"] = 1;
 
     std::string error;
-    if (SafeFile::replaceContents(path, document.dump(2, ' ', false, json::error_handler_t::ignore), error))
+    if (!isBlocked &&
+        SafeFile::replaceContents(path, document.dump(2, ' ', false, json::error_handler_t::ignore), error)) {
+        std::lock_guard lock(mutex);
+        data->lastSaveError.clear();
+        data->failedSaves = 0;
+        data->retryAfter = {};
         return true;
-    ofLogError("SettingsStore") << "Failed to save settings to " << path << ": " << error;
-    std::lock_guard lock(mutex);
-    markChanged();  // keep the change pending; the next attempt comes after saveDelay
+    }
+    std::string line = isBlocked ? "Not saving settings over the unreadable file " + path
+                                 : "Failed to save settings to " + path + ": " + error;
+    bool isNew;
+    {
+        std::lock_guard lock(mutex);
+        isNew = line != data->lastSaveError;
+        data->lastSaveError = line;
+        // The change stays pending; attempts back off from one second to a minute.
+        data->isDirty = true;
+        data->failedSaves++;
+        data->retryAfter = Clock::now() + std::chrono::seconds(std::min(60, 1 << std::min(data->failedSaves - 1, 6)));
+    }
+    if (isNew) ofLogError("SettingsStore") << line;
     return false;
 }
 
 bool SettingsStore::saveIfDue(Clock::time_point now) {
     {
         std::lock_guard lock(mutex);
-        if (!data->isDirty || now - data->lastChange < saveDelay) return false;
+        if (!data->isDirty || now - data->lastChange < saveDelay || now < data->retryAfter) return false;
     }
     return save();
 }

@@ -66,4 +66,10 @@ void ofReleaseCurrentContext() {
 
 bool ofHasCurrentContext() { return ofInitGLFW() && glfwGetCurrentContext() != nullptr; }
 
+void* ofGetCurrentWindowHandle() { return ofInitGLFW() ? glfwGetCurrentContext() : nullptr; }
+
+void ofMakeWindowHandleCurrent(void* window) {
+    if (ofInitGLFW()) glfwMakeContextCurrent(static_cast<GLFWwindow*>(window));
+}
+
 void* ofGetCurrentGLContext() { return glXGetCurrentContext(); }

@@ -62,6 +62,10 @@ std::shared_ptr<ofAppBaseWindow> ofCreateWindow(const ofGLFWWindowSettings& sett
 void ofReleaseCurrentContext();
 // True when the calling thread has a current GLFW context.
 bool ofHasCurrentContext();
+// The GLFW window whose context is current on the calling thread (a GLFWwindow*), or null; and
+// making such a window's context current on the calling thread.
+void* ofGetCurrentWindowHandle();
+void ofMakeWindowHandleCurrent(void* window);
 // The OpenGL context current on the calling thread, whoever made it (GLFW or the shared-context
 // layer); null when none. Identifies a context, nothing more.
 void* ofGetCurrentGLContext();

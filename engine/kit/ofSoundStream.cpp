@@ -25,6 +25,9 @@ RtAudio::Api rtApi(ofSoundDevice::Api api) {
     }
 }
 
+// The stream whose callbacks run on this thread: RtAudio's error callback names no stream.
+thread_local ofSoundStream* streamOfThisThread = nullptr;
+
 std::unique_ptr<RtAudio> makeAudio(ofSoundDevice::Api api, std::string& error) {
     try {
         auto audio = std::make_unique<RtAudio>(rtApi(api));
@@ -101,8 +104,14 @@ bool ofSoundStream::setup(const ofSoundStreamSettings& streamSettings) {
         options.numberOfBuffers = settings.numBuffers;
         options.streamName = "Halcyra";
         bufferFrames = settings.bufferSize;
+        failed = false;
+        // With an error callback RtAudio reports a lost server there instead of spinning silently
+        // (or throwing on its own thread).
         audio->openStream(out.nChannels > 0 ? &out : nullptr, in.nChannels > 0 ? &in : nullptr, RTAUDIO_FLOAT32,
-                          settings.sampleRate, &bufferFrames, &ofSoundStream::onStreamBuffer, this, &options);
+                          settings.sampleRate, &bufferFrames, &ofSoundStream::onStreamBuffer, this, &options,
+                          [](RtAudioError::Type type, const std::string& text) {
+                              ofSoundStream::onStreamError(static_cast<int>(type), text);
+                          });
         inBuffer.allocate(bufferFrames, settings.numInputChannels, settings.sampleRate);
         outBuffer.allocate(bufferFrames, settings.numOutputChannels, settings.sampleRate);
         isThreadNamed = false;
@@ -146,7 +155,13 @@ int ofSoundStream::onStreamBuffer(void* output, void* input, unsigned int frames
         setCurrentThreadName("hlc-sound");
         stream->isThreadNamed = true;
     }
+    streamOfThisThread = stream;
     const ofSoundStreamSettings& settings = stream->settings;
+    if (stream->failed.load()) {
+        // The server is gone: stop instead of handing stale buffers on at full speed.
+        if (output) std::memset(output, 0, static_cast<size_t>(frames) * settings.numOutputChannels * sizeof(float));
+        return 2;
+    }
     if (input && settings.numInputChannels > 0) {
         ofSoundBuffer& buffer = stream->inBuffer;
         buffer.resize(static_cast<size_t>(frames) * settings.numInputChannels);
@@ -161,4 +176,13 @@ int ofSoundStream::onStreamBuffer(void* output, void* input, unsigned int frames
         std::memcpy(output, buffer.getBuffer().data(), buffer.size() * sizeof(float));
     }
     return 0;
+}
+
+void ofSoundStream::onStreamError(int type, const std::string& text) {
+    ofSoundStream* stream = streamOfThisThread;
+    // Errors on other threads come from stop or close, which report through their own paths.
+    if (!stream || type == RtAudioError::DEBUG_WARNING) return;
+    if (stream->failed.exchange(true)) return;
+    ofLogVerbose("ofSoundStream") << "stream failed: " << text;
+    if (stream->settings.errorCallback) stream->settings.errorCallback(text);
 }

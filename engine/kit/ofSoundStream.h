@@ -6,6 +6,7 @@
 // the stream's own thread and must not call back into the stream. The callbacks are handed
 // buffers allocated by setup, so a callback that allocates nothing keeps the sound thread free
 // of allocation.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -52,6 +53,9 @@ struct ofSoundStreamSettings {
     Callback inCallback;
     // Buffers to fill (numOutputChannels channels, zeroed before the call).
     Callback outCallback;
+    // Called once, on the stream's thread, when the running stream fails (the sound server went
+    // away); the stream has then stopped itself and calls neither buffer callback again.
+    std::function<void(const std::string& error)> errorCallback;
 
     void setApi(ofSoundDevice::Api streamApi) { api = streamApi; }
     ofSoundDevice::Api getApi() const { return api; }
@@ -88,12 +92,15 @@ public:
     void close();
 
     bool isRunning() const;
+    // The running stream failed and stopped itself; cleared by the next setup.
+    bool hasFailed() const { return failed.load(); }
     unsigned getBufferSize() const { return bufferFrames; }
     const std::string& getLastError() const { return lastError; }
 
 private:
     static int onStreamBuffer(void* output, void* input, unsigned int frames, double streamTime, unsigned int status,
                               void* self);
+    static void onStreamError(int type, const std::string& text);
 
     // Caller's thread only (set before the stream starts, read-only while it runs).
     std::unique_ptr<RtAudio> audio;
@@ -104,4 +111,6 @@ private:
     ofSoundBuffer inBuffer;
     ofSoundBuffer outBuffer;
     bool isThreadNamed = false;
+    // Set once by the stream's thread when the stream fails.
+    std::atomic<bool> failed{false};
 };

@@ -300,7 +300,11 @@ TEST_F(GraphEditing, GraphChangedCallbackFiresForTheListedEntriesOnly) {
         {"select", [&] { hlc_select_connectable(effect.c_str()); }, 0},
         {"deselect", [] { hlc_deselect_connectable(); }, 0},
         {"copy", [&] { const char* ids[] = {effect.c_str()}; hlc_copy_connectables(ids, 1); }, 0},
-        {"paste", [] { int n = 0; hlc_free_string_array(hlc_paste_connectables(&n), n); }, 1},
+        {"paste", [] {
+             int n = 0;
+             char** pasted = hlc_paste_connectables(&n);  // the count is written by the call
+             hlc_free_string_array(pasted, n);
+         }, 1},
         {"group", [] { hlc_begin_undo_group(); hlc_end_undo_group(); }, 0},
         {"undo", [] { hlc_undo(); }, 1},
         {"redo", [] { hlc_redo(); }, 1},

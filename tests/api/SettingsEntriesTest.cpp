@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <limits>
 #include <set>
 
 #include "engine/api/EngineThread.h"
@@ -53,8 +54,12 @@ TEST_F(EngineTest, ValuesAreReadAndWrittenThroughTheStore) {
         double write;
         double read;
     };
-    // A toggle stores value != 0; numbers are clamped by the store's validation.
-    for (Case c : {Case{"output.autoAdvance", 0.5, 1.0}, Case{"output.autoAdvance", 0.0, 0.0}}) {
+    // A toggle stores value != 0; numbers are clamped by the store's validation, which refuses NaN
+    // for toggles and numbers alike (the value stays).
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (Case c : {Case{"output.autoAdvance", 0.5, 1.0}, Case{"output.autoAdvance", 0.0, 0.0},
+                   Case{"output.autoAdvance", nan, 0.0}, Case{"midi.smoothingMs", 5000.0, 4000.0},
+                   Case{"midi.smoothingMs", nan, 4000.0}}) {
         hlc_set_setting_number(c.key, c.write);
         EXPECT_EQ(hlc_get_setting_number(c.key), c.read) << c.key << " " << c.write;
     }

@@ -83,7 +83,11 @@ TEST(AudioEndToEnd, FileAndSystemSourcesFindTheTempoOfTheSampleTrack) {
 
     audio.setCurrentSource(system);  // the file source keeps playing
     ASSERT_TRUE(waitUntil([&] { return isLockedNear(*system, 120.0); }, 30s)) << system->tracker.snapshot().bpm;
-    EXPECT_GT(system->features.loudness->value, 0.0f);
+    // The test thread collects the analysis as the engine thread would.
+    EXPECT_TRUE(waitUntil([&] {
+        system->features.publish();
+        return system->features.loudness->value > 0.0f;
+    }, 5s));
     expectOnePulsePerBeat(audio, "system");
 
     auto before = std::chrono::steady_clock::now();
@@ -103,7 +107,11 @@ TEST(AudioEndToEnd, MicrophoneOnTheMonitorHearsTheSink) {
     ASSERT_TRUE(audio.fileSource()->active);
 
     ASSERT_TRUE(waitUntil([&] { return isLockedNear(*microphone, 120.0); }, 30s)) << microphone->tracker.snapshot().bpm;
-    EXPECT_GT(microphone->features.loudness->value, 0.0f);
+    // The test thread collects the analysis as the engine thread would.
+    EXPECT_TRUE(waitUntil([&] {
+        microphone->features.publish();
+        return microphone->features.loudness->value > 0.0f;
+    }, 5s));
     microphone->stop();
     audio.fileSource()->stop();
 }

@@ -2,10 +2,12 @@
 // level Parameters, fed through AudioSource::analyze and processForBeat.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <numeric>
+#include <thread>
 
 #include "engine/parameters/Oscillator.h"
 #include "engine/parameters/Parameter.h"
@@ -216,6 +218,52 @@ TEST(AudioFeatures, LoudnessFollowsTheDetector) {
     f.loudnessScale->value = 5.0f;
     source.analyze(constantFrame(0.3f));
     EXPECT_EQ(f.loudness->value, 1.0f);
+}
+
+TEST(AudioFeatures, OnceTheEngineCollectsOnlyPublishTouchesTheParameters) {
+    TestAudioSource source;
+    AudioFeatures& f = source.features;
+    f.publish();  // the engine collects from now on
+    source.analyze(constantFrame(0.1f));
+    source.analyze(constantFrame(0.3f));
+    EXPECT_EQ(f.loudness->value, 0.0f) << "the analysis wrote no Parameter";
+    f.publish();
+    EXPECT_NEAR(f.loudness->value, 0.092 / 0.104, 1e-5);
+    EXPECT_NEAR(f.loudnessDetector.autoPulse->value, 0.092 / 0.104, 1e-5);
+    // A setting reaches the analysis at the next publish, not before.
+    f.loudnessScale->value = 0.5f;
+    source.analyze(constantFrame(0.3f));
+    f.publish();
+    EXPECT_GT(f.loudness->value, 0.99f) << "still the old scale";
+    source.analyze(constantFrame(0.3f));
+    f.publish();
+    EXPECT_LT(f.loudness->value, 0.6f);
+    // With nothing new analysed, a publish leaves the values as they are.
+    f.loudness->value = 0.25f;
+    f.publish();
+    EXPECT_EQ(f.loudness->value, 0.25f);
+}
+
+TEST(AudioFeatures, AnalysisOnItsOwnThreadAndPublishingAreFreeOfRaces) {
+    TestAudioSource source;
+    AudioFeatures& f = source.features;
+    f.publish();
+    std::atomic<bool> done{false};
+    std::thread sampleThread([&] {
+        for (int i = 0; i < 400; ++i) source.analyze(constantFrame(i % 2 ? 0.3f : 0.1f));
+        done = true;
+    });
+    int published = 0;
+    while (!done.load()) {
+        f.scale->value = published % 2 ? 1.0f : 0.5f;  // the engine changes a setting meanwhile
+        f.publish();
+        for (const auto& p : {f.loudness, f.lows, f.mids, f.highs}) ASSERT_TRUE(std::isfinite(p->value)) << p->name;
+        ++published;
+    }
+    sampleThread.join();
+    f.publish();
+    EXPECT_GT(f.loudness->value, 0.0f);
+    EXPECT_GT(published, 0);
 }
 
 TEST(AudioFeatures, BandLevelsAreScaledMeansOfTheMelRowThirds) {

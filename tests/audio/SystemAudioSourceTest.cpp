@@ -203,7 +203,11 @@ TEST(SystemAudioSource, CapturesWhatThePulseAudioSinkPlays) {
             buffer[i * 2] = buffer[i * 2 + 1] = 0.5f * static_cast<float>(std::sin(frame * 0.0627));
     };
     ASSERT_TRUE(player.setup(out));
-    EXPECT_TRUE(waitUntil([&] { return source.features.loudness->value > 0.0f; }, 5s));
+    // The test thread collects the analysis as the engine thread would.
+    EXPECT_TRUE(waitUntil([&] {
+        source.features.publish();
+        return source.features.loudness->value > 0.0f;
+    }, 5s));
     player.close();
     source.stop();
 }

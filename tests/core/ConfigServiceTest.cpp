@@ -13,13 +13,16 @@
 #include "engine/core/LayoutStateService.h"
 #include "engine/core/SettingsStore.h"
 #include "engine/kit/ofUtils.h"
+#include "engine/parameters/MidiSmoothingService.h"
 #include "tests/core/SettingsTestFiles.h"
 #include "tests/support/TestSupport.h"
 
 using nlohmann::json;
 using halcyra::test::LogCapture;
 using halcyra::test::readText;
+using halcyra::test::FullDisk;
 using halcyra::test::setAsideFiles;
+using halcyra::test::temporaryFiles;
 using halcyra::test::writeText;
 using halcyra::test::TempDir;
 namespace fs = std::filesystem;
@@ -139,22 +142,51 @@ TEST_F(ConfigServiceTest, SavedWorkspaceFileOmitsItselfAndTheNextConfigNamesIt) 
     EXPECT_TRUE(log.contains("ConfigService", "Failed to save config to: "));
 }
 
-TEST_F(ConfigServiceTest, FailedWriteKeepsTheOldFileAndRetries) {
+TEST_F(ConfigServiceTest, FailedWriteKeepsTheOldFileAndRetriesAtTheNextChangeOrComparison) {
     ConfigService* config = ConfigService::getService();
     config->saveNow();
     std::string before = readText(configFile());
-    fs::create_directory(configFile().string() + ".tmp");  // stands in for a full or read-only disk
 
     LogCapture log;
-    config->setWorkspace(std::make_shared<Workspace>(Workspace{"w", "/w.json"}));
-    config->markDirty();
-    runUntil(seconds + 1.1);
-    EXPECT_TRUE(log.contains("ConfigService", "Failed to save config to: " + configFile().string()));
-    EXPECT_EQ(readText(configFile()), before);
+    {
+        FullDisk full;
+        config->setWorkspace(std::make_shared<Workspace>(Workspace{"w", "/w.json"}));
+        config->markDirty();
+        runUntil(seconds + 1.1);
+        EXPECT_EQ(readText(configFile()), before);
+        // A failure that lasts is reported once, however many changes try again.
+        for (int change = 0; change < 3; ++change) {
+            config->markDirty();
+            runUntil(seconds + 1.1);
+        }
+        config->checkForChanges();
+    }
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_EQ(log.entries()[0].message.rfind("Failed to save config to: " + configFile().string() + " (cannot write", 0),
+              0u)
+        << log.entries()[0].message;
+    EXPECT_TRUE(temporaryFiles(configFile()).empty());
 
-    fs::remove(configFile().string() + ".tmp");
-    runUntil(seconds + 1.1);  // the change stayed pending
+    // Not retried every second: the next attempt waits for a change or the comparison.
+    runUntil(seconds + 5);
+    EXPECT_EQ(readText(configFile()), before);
+    config->checkForChanges();
     EXPECT_EQ(savedConfig()["workspace"]["name"], "w");
+}
+
+TEST_F(ConfigServiceTest, AConfigThatIsNotARegularFileIsReportedAndNeverReplaced) {
+    fs::create_directory(configFile());
+    LogCapture log;
+    testing::internal::CaptureStdout();
+    ConfigService::getService()->loadDefault();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(log.contains("ConfigService", "Unreadable file " + configFile().string() + " (not a regular file)"));
+    for (int attempt = 0; attempt < 3; ++attempt) ConfigService::getService()->saveNow();
+    int saveLines = 0;
+    for (const auto& entry : log.entries())
+        if (entry.message.rfind("Failed to save config to: ", 0) == 0) saveLines++;
+    EXPECT_EQ(saveLines, 1);
+    EXPECT_TRUE(fs::is_directory(configFile()));
 }
 
 TEST_F(ConfigServiceTest, SectionErrorsAreReportedAndLaterSectionsStillLoad) {
@@ -302,19 +334,33 @@ TEST_F(ConfigServiceTest, ResolutionSettingDrivesTheOutputSize) {
     EXPECT_EQ(changes, 2);
 }
 
-TEST_F(ConfigServiceTest, FirstStartMigratesTheWorkspaceResolution) {
+TEST_F(ConfigServiceTest, FirstStartMigratesTheWorkspaceResolutionAndMidiSmoothing) {
     json layoutSection = LayoutStateService::getService()->config();
     layoutSection["resolution"] = 4;
-    writeText(configFile(), json({{"layout", layoutSection}}).dump());
+    json smoothingSection = {{"enabled", true}, {"durationMs", 250.0}};
+    writeText(configFile(), json({{"layout", layoutSection}, {"midiSmoothing", smoothingSection}}).dump());
     EnginePreferences::setup();
     json preferences = json::parse(readText(appData.path() / "halcyra" / "preferences.json"));
-    EXPECT_EQ(preferences["values"], json({{"output.resolution", "1080p"}}));
+    EXPECT_EQ(preferences["values"],
+              json({{"output.resolution", "1080p"}, {"midi.smoothing", true}, {"midi.smoothingMs", 250.0}}));
     EXPECT_EQ(LayoutStateService::getService()->resolution, 4);
 
-    // Later loads: the settings win over the resolution a workspace carries.
+    // Later loads: the settings win over the resolution and smoothing a workspace carries.
     layoutSection["resolution"] = 5;
-    writeText(configFile(), json({{"layout", layoutSection}}).dump());
+    smoothingSection = {{"enabled", false}, {"durationMs", 900.0}};
+    writeText(configFile(), json({{"layout", layoutSection}, {"midiSmoothing", smoothingSection}}).dump());
     ConfigService::getService()->loadDefault();
     EXPECT_EQ(LayoutStateService::getService()->resolution, 4);
     EXPECT_EQ(LayoutStateService::getService()->outputWidth, 1920.0f);
+    MidiSmoothingService* smoothing = MidiSmoothingService::getService();
+    EXPECT_TRUE(smoothing->enabled);
+    EXPECT_EQ(smoothing->durationMs, 250.0f);
+
+    // A change of the settings reaches the service at once; the time is held within 0 to 4000 ms.
+    SettingsStore::instance().set("midi.smoothing", false);
+    SettingsStore::instance().set("midi.smoothingMs", 3000.0);
+    EXPECT_FALSE(smoothing->enabled);
+    EXPECT_EQ(smoothing->durationMs, 3000.0f);
+    EXPECT_EQ(ConfigService::getService()->currentConfig()["midiSmoothing"],
+              json({{"enabled", false}, {"durationMs", 3000.0}}));
 }

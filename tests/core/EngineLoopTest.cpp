@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/api/halcyra_engine.h"
 #include "engine/core/EngineLoop.h"
 #include "engine/kit/ofUtils.h"
 #include "tests/support/TestSupport.h"
@@ -186,6 +187,7 @@ TEST(LeakTestStart, PositiveCountLogsAndRunsTheLeakTest) {
         GTEST_SKIP() << "no OpenGL display";
     }
     EXPECT_TRUE(log.contains("EngineLoop", "HLC_LEAK_TEST=2 \u2014 running leak test in 3s"));
+    hlc_engine_start();  // the test waits for a running engine
     for (int i = 0; i < 200 && !log.contains("EngineLoop", "Leak test complete"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::string out = testing::internal::GetCapturedStdout();
@@ -193,4 +195,5 @@ TEST(LeakTestStart, PositiveCountLogsAndRunsTheLeakTest) {
     EXPECT_NE(out.find("LEAK_TEST_BASELINE: rss="), std::string::npos);
     EXPECT_NE(out.find("LEAK_TEST_CYCLE 2: rss="), std::string::npos);
     EXPECT_EQ(out.find("LEAK_TEST_CYCLE 3"), std::string::npos);
+    hlc_engine_stop();
 }

@@ -69,11 +69,31 @@ TEST(FrameExchange, TakeAllFencesEmptiesItAndStampsKeepGrowing) {
     uint64_t lastStamp = exchange.slotGeneration(1);
 
     std::vector<GLsync> fences = exchange.takeAllFences();
-    EXPECT_EQ(fences.size(), 3u);
+    EXPECT_EQ(fences, (std::vector<GLsync>{fence(7), fence(2)})) << "reader 0 still holds slot 0's fence";
     EXPECT_EQ(exchange.acquireReadSlot(0).slot, -1);
     EXPECT_EQ(publishNext(exchange, 3), 0);
     EXPECT_GT(exchange.slotGeneration(0), lastStamp);
     EXPECT_TRUE(exchange.acquireReadSlot(0).changed);
+}
+
+TEST(FrameExchange, AFenceHeldByReadersOutlivesAResetUntilTheLastOneLetsGo) {
+    FrameExchange exchange;
+    publishNext(exchange, 1);
+    GLsync held = exchange.acquireReadSlot(1).producerFence;
+    ASSERT_EQ(held, fence(1));
+    exchange.acquireReadSlot(3);
+    EXPECT_TRUE(exchange.takeAllFences().empty());
+    EXPECT_TRUE(exchange.takeReleasedFences().empty());
+
+    exchange.swapReadFence(1, 0, fence(8));  // reader 1 has drawn and lets go; reader 3 has not
+    EXPECT_TRUE(exchange.takeReleasedFences().empty());
+    EXPECT_EQ(exchange.acquireReadSlot(3).slot, -1);  // reader 3's next paint lets go
+    // The producer collects it once, at its next write or through takeReleasedFences.
+    FrameExchange::WriteSlot write = exchange.acquireWriteSlot();
+    EXPECT_EQ(write.releasedFences, (std::vector<GLsync>{held}));
+    EXPECT_TRUE(exchange.takeReleasedFences().empty());
+    // Reader 1's own fence went back to the producer with the slot it was stored for.
+    EXPECT_EQ(write.readerFences, (std::vector<GLsync>{fence(8)}));
 }
 
 TEST(FrameExchange, ReadersAndSlotsOutOfRangeChangeNothing) {

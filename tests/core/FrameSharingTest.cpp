@@ -86,7 +86,7 @@ TEST(FrameSharing, PublishedFramesReachTheExchangeAndResizeRecreatesTextures) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST(FrameSharing, StoppedOutputKeepsItsExchangeAndFencesOutliveOnePass) {
+TEST(FrameSharing, StoppedOutputKeepsItsExchangeAndAFenceLivesUntilItsReaderLetsGo) {
     GlContext gl;
     HALCYRA_REQUIRE_GL(gl);
     auto& manager = IOSurfaceTextureManager::instance();
@@ -101,9 +101,10 @@ TEST(FrameSharing, StoppedOutputKeepsItsExchangeAndFencesOutliveOnePass) {
     hlc_stop_sharing_frames("derived:two");
     hlc_stop_sharing_frames("derived:two");  // stopping twice is harmless
     EXPECT_EQ(hlc_get_frame_exchange("derived:two"), nullptr);
-    manager.publishAll();
-    // The reader that still holds the exchange sees nothing, and the fence it may be about to wait
-    // on survives this pass.
+    // However long the reader stalls, the fence it may be about to wait on lives on.
+    for (int pass = 0; pass < 3; ++pass) manager.publishAll();
+    EXPECT_TRUE(glIsSync(producerFence));
+    // Its next paint sees nothing and lets go; the next pass deletes the fence.
     EXPECT_EQ(exchange->acquireReadSlot(3).slot, -1);
     EXPECT_TRUE(glIsSync(producerFence));
     manager.publishAll();

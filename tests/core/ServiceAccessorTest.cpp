@@ -31,7 +31,7 @@ SlowService* slowService() {
 TEST(ServiceAccessor, CreatesOnceUnderConcurrentFirstCalls) {
     std::vector<std::thread> threads;
     std::vector<SlowService*> seen(8, nullptr);
-    std::vector<bool> sawSetUp(8, false);
+    std::vector<char> sawSetUp(8, false);  // one byte each: the threads write apart
     for (int i = 0; i < 8; ++i)
         threads.emplace_back([&, i] {
             seen[i] = slowService();

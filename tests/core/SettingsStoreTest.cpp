@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/SafeFile.h"
 #include "engine/core/SettingsStore.h"
 #include "tests/core/SettingsTestFiles.h"
 #include "tests/support/TestSupport.h"
@@ -14,7 +17,9 @@
 using nlohmann::json;
 using halcyra::test::LogCapture;
 using halcyra::test::readText;
+using halcyra::test::FullDisk;
 using halcyra::test::setAsideFiles;
+using halcyra::test::temporaryFiles;
 using halcyra::test::writeText;
 using halcyra::test::TempDir;
 namespace fs = std::filesystem;
@@ -131,7 +136,7 @@ TEST(SettingsStore, FileHasStateValuesVersionInKeyOrderWithTwoBlankIndent) {
     EXPECT_EQ(readText(file), "{\n  \"state\": {\n    \"audio.input\": \"mic-1\"\n  },\n  \"values\": {\n"
                               "    \"audio.beatOffsetFile\": 12.0,\n    \"output.frameRate\": \"24\"\n  },\n"
                               "  \"version\": 1\n}");
-    EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
+    EXPECT_TRUE(temporaryFiles(file).empty());
 
     store.set("screenshots.folder", "/shots/\xff");  // an invalid UTF-8 byte is left out, the save goes on
     ASSERT_TRUE(store.save());
@@ -210,21 +215,20 @@ TEST(SettingsStore, FailedWriteKeepsTheOldFileAndTheChangePending) {
     // The target is a folder: the temporary file is written, the rename over it fails.
     fs::path blocked = dir.path() / "preferences.json";
     fs::create_directory(blocked);
-    // The parent is a regular file: nothing can be created below it (also stands in for a full disk).
+    // The parent is a regular file: nothing can be created below it.
     writeText(dir.path() / "file", "x");
     fs::path unwritable = dir.path() / "file" / "preferences.json";
 
     for (const fs::path& path : {blocked, unwritable}) {
-        LogCapture log;
         SettingsStore store;
         store.load(path.string());
         store.set("output.frameRate", "24");
+        LogCapture log;
         EXPECT_FALSE(store.save()) << path;
-        EXPECT_FALSE(log.entries().empty());
-        EXPECT_FALSE(fs::exists(path.string() + ".tmp"));
-        // Still pending: retried once the quiet time has passed again.
-        EXPECT_FALSE(store.saveIfDue(SettingsStore::Clock::now()));
-        EXPECT_FALSE(store.saveIfDue(SettingsStore::Clock::now() + SettingsStore::saveDelay));  // fails again
+        EXPECT_EQ(log.entries().size(), 1u);
+        EXPECT_TRUE(temporaryFiles(path).empty());
+        EXPECT_FALSE(store.saveIfDue(SettingsStore::Clock::now() + std::chrono::seconds(2)));  // fails again
+        EXPECT_EQ(log.entries().size(), 1u) << "the same failure is reported once";
     }
     EXPECT_TRUE(fs::is_directory(blocked));
     EXPECT_EQ(readText(dir.path() / "file"), "x");
@@ -236,11 +240,75 @@ TEST(SettingsStore, FailedWriteKeepsTheOldFileAndTheChangePending) {
     store.set("output.frameRate", "24");
     ASSERT_TRUE(store.save());
     std::string before = readText(good);
-    fs::create_directory(good.string() + ".tmp");  // the temporary file cannot be created
     store.set("output.frameRate", "30");
-    EXPECT_FALSE(store.save());
+    {
+        FullDisk full;
+        EXPECT_FALSE(store.save());
+    }
     EXPECT_EQ(readText(good), before);
-    fs::remove(good.string() + ".tmp");
-    EXPECT_TRUE(store.saveIfDue(SettingsStore::Clock::now() + SettingsStore::saveDelay));
+    EXPECT_TRUE(temporaryFiles(good).empty());
+    EXPECT_TRUE(store.saveIfDue(SettingsStore::Clock::now() + std::chrono::seconds(2)));
     EXPECT_EQ(readJson(good)["values"]["output.frameRate"], "30");
+}
+
+TEST(SettingsStore, RepeatedFailuresBackOffAndAreLoggedOncePerDistinctError) {
+    TempDir dir;
+    fs::path path = dir.path() / "preferences.json";
+    SettingsStore store;
+    store.load(path.string());
+    store.set("output.frameRate", "24");
+    using namespace std::chrono;
+    LogCapture log;
+    {
+        FullDisk full;
+        auto start = SettingsStore::Clock::now();
+        EXPECT_FALSE(store.saveIfDue(start + seconds(1)));  // first failure: next try after 1 s
+        EXPECT_FALSE(store.saveIfDue(SettingsStore::Clock::now() + milliseconds(1100)));  // then after 2 s
+        EXPECT_FALSE(store.saveIfDue(SettingsStore::Clock::now() + milliseconds(2100)));  // then after 4 s
+    }
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_EQ(log.entries()[0].message.rfind("Failed to save settings to " + path.string() + ": cannot write " +
+                                                 path.string(), 0),
+              0u)
+        << log.entries()[0].message;
+    // The disk has room again, but the back-off holds the next attempt for 4 s.
+    EXPECT_FALSE(store.saveIfDue(SettingsStore::Clock::now() + milliseconds(3500)));
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_TRUE(store.saveIfDue(SettingsStore::Clock::now() + milliseconds(4200)));
+    EXPECT_EQ(readJson(path)["values"]["output.frameRate"], "24");
+
+    // After a success, a new failure is reported again.
+    store.set("output.frameRate", "30");
+    fs::remove(path);
+    fs::create_directory(path);
+    EXPECT_FALSE(store.save());
+    EXPECT_EQ(log.entries().size(), 2u);
+}
+
+TEST(SafeFile, TwoWritersOfOneFileNeverPublishABrokenFile) {
+    TempDir dir;
+    fs::path path = dir.path() / "config.json";
+    const std::string texts[2] = {std::string(200000, 'a'), std::string(200000, 'b')};
+    std::atomic<bool> done{false};
+    std::atomic<int> failures{0}, broken{0};
+    auto writer = [&](const std::string& text) {
+        for (int i = 0; i < 60; ++i) {
+            std::string error;
+            if (!SafeFile::replaceContents(path.string(), text, error)) failures++;
+        }
+    };
+    std::thread reader([&] {
+        while (!done.load()) {
+            std::string seen = readText(path);
+            if (!seen.empty() && seen != texts[0] && seen != texts[1]) broken++;
+        }
+    });
+    std::thread a(writer, texts[0]), b(writer, texts[1]);
+    a.join();
+    b.join();
+    done = true;
+    reader.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(broken.load(), 0);
+    EXPECT_TRUE(temporaryFiles(path).empty());
 }

@@ -22,6 +22,45 @@ static void onResolution(void) { resolutionChanges++; }
 static int graphChanges = 0;
 static void onGraphChanged(void) { graphChanges++; }
 
+/* Frozen time and the same seed give the same frames: two runs of two frames read the same. */
+static void renderExactFrames(void) {
+    char* source = hlc_add_shader_video_source(12);
+    CHECK(source != NULL);
+    if (!source) return;
+    hlc_debug_freeze_time(1.5);
+    int width = 0, height = 0;
+    hlc_debug_render_frames(2, 11u);
+    hlc_debug_frame_rgba(source, &width, &height, NULL, 0);
+    size_t size = (size_t)width * (size_t)height * 4u;
+    unsigned char* first = malloc(size);
+    unsigned char* second = malloc(size);
+    CHECK(first && second && size > 0);
+    if (first && second && size > 0) {
+        CHECK(hlc_debug_frame_rgba(source, &width, &height, first, (int)size) == 1);
+        hlc_debug_render_frames(2, 11u);
+        CHECK(hlc_debug_frame_rgba(source, &width, &height, second, (int)size) == 1);
+        CHECK(memcmp(first, second, size) == 0);
+        size_t lit = 0;
+        for (size_t i = 0; i < size; i += 4) lit += first[i] + first[i + 1] + first[i + 2] > 0;
+        CHECK(lit > size / 4 / 5); /* the generator drew, not a black frame */
+    }
+    free(first);
+    free(second);
+    hlc_debug_freeze_time(-1.0);
+    hlc_remove_video_source(source);
+    free(source);
+}
+
+/* The free entries accept NULL, as C programs rely on. */
+static void freeNothing(void) {
+    hlc_free_string(NULL);
+    hlc_free_string_array(NULL, 3);
+    hlc_free_shaders(NULL, 2);
+    hlc_free_video_sources(NULL, 2);
+    hlc_free_connections(NULL, 2);
+    hlc_free_setting_schema(NULL, 2);
+}
+
 /* Builds a generator source feeding an HSB effect, renders, reads a pixel, lists the graph, and
  * checks that a saved workspace loads back to the same nodes. */
 static void editGraph(const char* folder) {
@@ -128,6 +167,8 @@ int main(void) {
     hlc_register_resolution_changed_callback(onResolution);
     hlc_engine_start();
     CHECK(hlc_engine_is_running());
+    sleep(2); /* the rate is measured over whole seconds */
+    CHECK(hlc_engine_fps() >= 10.0f);
 
     hlc_debug_suspend_rendering(true);
     hlc_debug_render_frames(2, 7u);
@@ -139,8 +180,14 @@ int main(void) {
     CHECK(resolutionChanges == 1);
 
     char* frameRate = hlc_get_setting_string("output.frameRate");
-    CHECK(frameRate != NULL);
+    CHECK(frameRate != NULL && strcmp(frameRate, "60") == 0);
     hlc_free_string(frameRate);
+    hlc_set_setting_number("midi.smoothingMs", 250.0);
+    CHECK(hlc_get_setting_number("midi.smoothingMs") == 250.0);
+    hlc_set_setting_number("output.customWidth", 99999.0); /* clamped by the store */
+    CHECK(hlc_get_setting_number("output.customWidth") == 7680.0);
+    freeNothing();
+    renderExactFrames();
 
     char* counts = hlc_dump_object_counts();
     CHECK(counts != NULL && strncmp(counts, "{\"live\":{", 9) == 0);

@@ -1,0 +1,156 @@
+// A microphone or sample-track source whose sound server dies: the stream stops itself, the source
+// logs one line and goes inactive, the analysis gets nothing more, and a later setup starts again.
+// Each case starts and kills a PulseAudio server of its own, never the shared one of the suite.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "engine/audio/FileAudioSource.h"
+#include "engine/audio/MicrophoneAudioSource.h"
+#include "tests/audio/AudioTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+using namespace halcyra::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A PulseAudio server with a null sink in a runtime folder of its own; this process's clients
+// reach only it (no autospawn, no inherited server address).
+class PrivateSoundServer {
+public:
+    PrivateSoundServer() {
+        std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+        std::ofstream(dir.path() / "client.conf") << "autospawn = no\n";
+        setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+        setenv("PULSE_CLIENTCONFIG", (dir.path() / "client.conf").c_str(), 1);
+        unsetenv("PULSE_SERVER");
+    }
+    ~PrivateSoundServer() { kill(); }
+
+    bool start() {
+        std::string command =
+            "pulseaudio -D -n --exit-idle-time=-1 --disallow-exit"
+            " --load='module-native-protocol-unix auth-anonymous=1'"
+            " --load='module-null-sink sink_name=loss_null' --load=module-always-sink >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) return false;
+        return waitUntil([] { return hasSoundServer(); }, 5s);
+    }
+
+    // Ends this server at once, as a crash would.
+    void kill() {
+        std::ifstream pidFile(dir.path() / "pulse" / "pid");
+        pid_t pid = 0;
+        if (!(pidFile >> pid) || pid <= 0) return;
+        ::kill(pid, SIGKILL);
+        waitUntil([pid] { return ::kill(pid, 0) != 0; }, 3s);
+        std::filesystem::remove(dir.path() / "pulse" / "pid");
+    }
+
+private:
+    TempDir dir;
+};
+
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+class CountingMicrophone : public MicrophoneAudioSource {
+public:
+    using MicrophoneAudioSource::MicrophoneAudioSource;
+    void processForBeat(const SoundBuffer& buffer) override {
+        ++buffers;
+        MicrophoneAudioSource::processForBeat(buffer);
+    }
+    std::atomic<int> buffers{0};
+};
+
+class CountingPlayer : public FileAudioSource {
+public:
+    void processForBeat(const SoundBuffer& buffer) override {
+        ++buffers;
+        FileAudioSource::processForBeat(buffer);
+    }
+    std::atomic<int> buffers{0};
+};
+
+struct Case {
+    const char* name;
+    const char* module;
+    // Makes the source (on a running server); null when it cannot.
+    std::function<std::unique_ptr<AudioSource>(const TempDir&)> make;
+    std::function<int(AudioSource&)> buffers;
+};
+
+std::unique_ptr<AudioSource> makeMicrophone(const TempDir&) {
+    for (const ofSoundDevice& device : ofSoundStream::getDeviceList())
+        if (device.isDefaultInput) return std::make_unique<CountingMicrophone>(device);
+    return nullptr;
+}
+
+std::unique_ptr<AudioSource> makePlayer(const TempDir& dir) {
+    auto path = makeBeatLoop(dir.path(), "click", 120.0, 44100, 2, 4.0);
+    if (path.empty()) return nullptr;
+    std::filesystem::rename(path, dir.path() / "120Click.wav");  // sample tracks carry their tempo first
+    auto player = std::make_unique<CountingPlayer>();
+    player->track = AudioTrack::fromFileName(dir.path().string(), "120Click.wav");
+    if (!player->track) return nullptr;
+    return player;
+}
+
+}  // namespace
+
+TEST(SoundServerLoss, TheSourceStopsLogsOnceAndStartsAgainOnANewServer) {
+    const Case cases[] = {
+        {"microphone", "MicrophoneAudioSource", makeMicrophone,
+         [](AudioSource& s) { return static_cast<CountingMicrophone&>(s).buffers.load(); }},
+        {"sample track", "FileAudioSource", makePlayer,
+         [](AudioSource& s) { return static_cast<CountingPlayer&>(s).buffers.load(); }},
+    };
+    PrivateSoundServer server;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(server.start()) << "pulseaudio did not start";
+        TempDir media;
+        std::unique_ptr<AudioSource> source = c.make(media);
+        ASSERT_TRUE(source);
+        source->setup();
+        ASSERT_TRUE(source->active);
+        ASSERT_TRUE(waitUntil([&] { return c.buffers(*source) >= 4; }, 5s)) << "the stream delivers";
+
+        LogCapture log;
+        server.kill();
+        EXPECT_TRUE(waitUntil([&] { return !source->active; }, 3s)) << "the source went inactive";
+        std::this_thread::sleep_for(200ms);
+        int buffers = c.buffers(*source);
+        double cpu = processCpuSeconds();
+        std::this_thread::sleep_for(1s);
+        EXPECT_EQ(c.buffers(*source), buffers) << "nothing more reaches the analysis";
+        EXPECT_LT(processCpuSeconds() - cpu, 0.3) << "no thread spins on the dead server";
+        int lines = 0;
+        for (const auto& entry : log.entries())
+            if (entry.level == OF_LOG_ERROR && entry.module == c.module) lines++;
+        EXPECT_EQ(lines, 1) << "one line for the lost server";
+
+        ASSERT_TRUE(server.start());
+        source->setup();
+        EXPECT_TRUE(source->active) << "the source starts again";
+        int before = c.buffers(*source);
+        EXPECT_TRUE(waitUntil([&] { return c.buffers(*source) >= before + 4; }, 5s));
+        source->stop();
+        EXPECT_FALSE(source->active);
+        server.kill();
+    }
+}
