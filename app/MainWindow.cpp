@@ -19,6 +19,7 @@
 #include "app/Theme.h"
 #include "app/Toast.h"
 #include "app/inspector/ShaderCodeEditor.h"
+#include "app/WorkspaceFiles.h"
 #include "bridge/EngineBridge.h"
 
 namespace {
@@ -67,6 +68,11 @@ MainWindow::MainWindow(const QString& dataPath) : dataPath(dataPath) {
     fpsLabel->hide();
 
     buildPanels();
+
+    workspace = new WorkspaceFiles(this, toastView, [this](const QString& text) { log(text); });
+    connect(workspace, &WorkspaceFiles::currentFileChanged, this, [this](const QString& path) {
+        setWindowTitle(path.isEmpty() ? QString("Halcyra") : WorkspaceFiles::displayName(path) + " — Halcyra");
+    });
 
     auto* central = new QWidget;
     auto* column = new QVBoxLayout(central);
@@ -215,6 +221,15 @@ ShaderCodeEditor* MainWindow::editShader(const QString& shaderId, const QString&
     editor->activateWindow();
     return editor;
 }
+
+// ---- Workspace files ---------------------------------------------------------------------------
+
+void MainWindow::onNew() { workspace->newWorkspace(); }
+void MainWindow::onOpen() { workspace->open(); }
+void MainWindow::onSave() { workspace->save(); }
+void MainWindow::onSaveAs() { workspace->saveAs(); }
+bool MainWindow::openWorkspace(const QString& path) { return workspace->openWorkspace(path); }
+void MainWindow::setCurrentFile(const QString& path) { workspace->setCurrentFile(path); }
 
 // ---- Links ---------------------------------------------------------------------------------------
 

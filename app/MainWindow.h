@@ -16,6 +16,7 @@ class QStackedWidget;
 class QTimer;
 class ShaderCodeEditor;
 class Toast;
+class WorkspaceFiles;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -36,8 +37,17 @@ public:
     QStackedWidget* centralStack() const { return stack; }
     LogPanel* logPanel() const { return logView; }
     Toast* toast() const { return toastView; }
+    WorkspaceFiles* workspaceFiles() const { return workspace; }
+    // Loads a workspace file (also the recent menu's action); true when the engine loaded it.
+    bool openWorkspace(const QString& path);
+    // The current workspace file and the title that shows it.
+    void setCurrentFile(const QString& path);
 
 public slots:
+    void onNew();
+    void onOpen();
+    void onSave();
+    void onSaveAs();
     void refreshGraph();
     void sampleStats();
 
@@ -64,7 +74,7 @@ private:
     int lastNodeCount = -1;
     int lastConnectionCount = -1;
     QString selectedNodeId;
-    QString currentFile;
+    WorkspaceFiles* workspace = nullptr;
     bool stageMode = false;
     QHash<QString, QPointer<ShaderCodeEditor>> shaderEditors;
 };

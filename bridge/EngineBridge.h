@@ -159,7 +159,8 @@ public:
     void setSettingString(const QString& id, const QString& value);
     void resetSettings(const QString& section);
     bool loadWorkspace(const QString& path);
-    void saveWorkspace(const QString& path, const QString& name);
+    // True once the engine has written the file; false while stopped or when the write failed.
+    bool saveWorkspace(const QString& path, const QString& name);
 
     // ---- Shader code of an effect or a generator source's generator
     QString shaderSourcePath(const QString& shaderId) const;

@@ -228,7 +228,8 @@ void EngineBridge::resetSettings(const QString& section) {
 
 bool EngineBridge::loadWorkspace(const QString& path) { return withId(hlc_load_workspace, path); }
 
-void EngineBridge::saveWorkspace(const QString& path, const QString& name) {
+bool EngineBridge::saveWorkspace(const QString& path, const QString& name) {
+    if (!isRunning()) return false;
     const QByteArray bytes = utf8(name);
-    withId(hlc_save_workspace_to_path, path, bytes.constData());
+    return withId(hlc_save_workspace_to_path, path, bytes.constData());
 }

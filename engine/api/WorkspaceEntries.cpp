@@ -10,10 +10,10 @@ bool hlc_load_workspace(const char* path) {
     return runOnEngineThread([file] { return ConfigService::getService()->openWorkspace(file); });
 }
 
-void hlc_save_workspace_to_path(const char* path, const char* name) {
-    if (!path || !name) return;
+bool hlc_save_workspace_to_path(const char* path, const char* name) {
+    if (!path || !name) return false;
     std::string file = path, title = name;
-    runOnEngineThread([file, title] { ConfigService::getService()->saveWorkspace(file, title); });
+    return runOnEngineThread([file, title] { return ConfigService::getService()->saveWorkspace(file, title); });
 }
 
 void hlc_save_default_config(void) {

@@ -198,9 +198,11 @@ HLC_API float hlc_get_output_height(void);
  * changes. Frees: nothing. */
 HLC_API bool hlc_load_workspace(const char* path);
 
-/* Saves the whole workspace to `path` under `name`; NULL arguments do nothing.
- * Thread: handed to the engine thread. Fails: the previous workspace stays open. Frees: nothing. */
-HLC_API void hlc_save_workspace_to_path(const char* path, const char* name);
+/* Saves the whole workspace to `path` under `name` (written beside it, then renamed over it, so a
+ * failed save leaves the file that was there intact); true once the file is written.
+ * Thread: handed to the engine thread. Fails: false (also for NULL arguments), with a log line; the
+ * previous workspace stays open. Frees: nothing. */
+HLC_API bool hlc_save_workspace_to_path(const char* path, const char* name);
 
 /* Saves config.json and preferences.json now. Thread: handed to the engine thread. */
 HLC_API void hlc_save_default_config(void);

@@ -1,0 +1,23 @@
+#include "app/views/ExchangeAccess.h"
+
+#include "engine/core/FrameExchange.h"
+
+namespace exchange {
+
+ReaderSlot acquireReaderSlot(FrameExchange* frames, int reader) {
+    const FrameExchange::ReadSlot read = frames->acquireReadSlot(reader);
+    ReaderSlot result;
+    result.slot = read.slot;
+    result.producerFence = read.producerFence;
+    result.changed = read.changed;
+    if (read.slot >= 0) result.generation = frames->slotGeneration(read.slot);
+    return result;
+}
+
+unsigned slotTexture(FrameExchange* frames, int slot) { return frames->slotTexture(slot); }
+
+GLsync swapReaderFence(FrameExchange* frames, int reader, int slot, GLsync fence) {
+    return frames->swapReadFence(reader, slot, fence);
+}
+
+}  // namespace exchange

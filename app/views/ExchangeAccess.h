@@ -1,0 +1,24 @@
+#pragma once
+// The reader's side of a FrameExchange, for code that uses Qt's GL headers: FrameExchange.h brings in
+// libepoxy's declarations, which must not meet Qt's in one file, so only ExchangeAccess.cpp includes it.
+// Fences travel as GLsync in both worlds (a pointer to the same opaque struct).
+#include <cstdint>
+
+class FrameExchange;
+typedef struct __GLsync* GLsync;
+
+namespace exchange {
+
+struct ReaderSlot {
+    int slot = -1;                  // -1: nothing published yet
+    GLsync producerFence = nullptr;  // wait for it on the GPU when changed
+    bool changed = false;            // the reader moved to a newer frame with this call
+    uint64_t generation = 0;         // stamp of the frame in the slot (newer frames have larger stamps)
+};
+
+ReaderSlot acquireReaderSlot(FrameExchange* frames, int reader);
+unsigned slotTexture(FrameExchange* frames, int slot);
+// Stores the reader's fence for the slot; returns the fence it replaces (the caller deletes it).
+GLsync swapReaderFence(FrameExchange* frames, int reader, int slot, GLsync fence);
+
+}  // namespace exchange

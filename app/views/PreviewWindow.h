@@ -1,0 +1,58 @@
+#pragma once
+// A top-level window showing one node's live output for a projector or a second screen: stretched or
+// letter-boxed to the output's aspect ("output.stretchPreviews"), full screen on F11 or a double-click,
+// S saves a screenshot (Shift+S picks the folder first), C copies the frame, Shift held shows the
+// engine's and the window's frame rates. Closing deletes it, which releases the node's frames.
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+
+class QLabel;
+class QTimer;
+class StageWidget;
+
+class PreviewWindow : public QWidget {
+    Q_OBJECT
+public:
+    using Grabber = std::function<QImage(const QString& nodeId)>;
+
+    PreviewWindow(const QString& nodeId, const QString& nodeName, Grabber grabber, QWidget* parent = nullptr);
+    ~PreviewWindow() override;
+
+    void setSource(const QString& nodeId, const QString& nodeName);
+    // Moves to another node with a cross-fade of "output.advanceFade" seconds.
+    void advanceTo(const QString& nodeId, const QString& nodeName);
+    static bool stretchPreviews();
+    static void setStretchPreviews(bool on);
+    // A short confirmation at the bottom left for 1800 ms.
+    void showMessage(const QString& text);
+
+    StageWidget* stage() const { return stageView; }
+    const QString& nodeId() const { return shownNodeId; }
+    QLabel* messageLabel() const { return message; }
+    QLabel* frameRateLabel() const { return frameRate; }
+    void layoutStage();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void toggleFullScreen();
+    void takeScreenshot(bool chooseFolder);
+    void updateFrameRate(bool hasInterval);
+
+    StageWidget* stageView = nullptr;
+    QLabel* message = nullptr;
+    QLabel* frameRate = nullptr;
+    QTimer* frameRateTimer = nullptr;
+    QTimer* messageTimer = nullptr;
+    uint64_t lastFrameCount = 0;
+    QString shownNodeId;
+    Grabber grabber;
+};

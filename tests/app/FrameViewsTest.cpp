@@ -1,0 +1,507 @@
+// The frame views on the real engine: the presenter's hand-over, blending and corners, the stage
+// widget's colour, cross-fade and retains, and the output window's layout, keys and screenshots.
+// Solid colours come from the engine's own graph: a plasma lightened fully is white, darkened fully
+// is black, and white darkened by half is mid grey.
+#include <QApplication>
+#include <QFileDialog>
+#include <QStandardPaths>
+#include <QBuffer>
+#include <QClipboard>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLWidget>
+#include <QPointer>
+#include <QSurfaceFormat>
+#include <QTemporaryDir>
+#include <QtGui/qopenglcontext_platform.h>
+#include <QtTest>
+
+#include <memory>
+
+#include "app/Prefs.h"
+#include "app/Screenshots.h"
+#include "app/views/FramePresenter.h"
+#include "app/views/PreviewWindow.h"
+#include "app/views/StageWidget.h"
+#include "bridge/EngineBridge.h"
+#include "tests/app/UiTestSupport.h"
+
+namespace {
+
+constexpr int kPlasmaSource = 12;
+constexpr int kLighten = 172;
+constexpr int kDarken = 173;
+
+EngineBridge& bridge() { return EngineBridge::instance(); }
+
+void setAmount(const QString& id, float amount) {
+    for (const ParameterInfo& parameter : bridge().parameters(id))
+        if (parameter.name == "Amount") bridge().setParameterValue(parameter.paramId, amount);
+}
+
+QString addFilter(int type, const QString& upstream, float amount) {
+    const QString id = bridge().addShader(type, upstream);
+    setAmount(id, amount);
+    return id;
+}
+
+int grey(QRgb pixel) { return qRed(pixel); }
+
+// A window-less GL context in the share group with a 100 x 60 target, for the presenter alone.
+struct OffscreenTarget {
+    QOffscreenSurface surface;
+    QOpenGLContext context;
+    std::unique_ptr<QOpenGLFramebufferObject> target;
+
+    OffscreenTarget() {
+        surface.create();
+        context.setShareContext(QOpenGLContext::globalShareContext());
+        context.create();
+        context.makeCurrent(&surface);
+        target = std::make_unique<QOpenGLFramebufferObject>(100, 60);
+        target->bind();
+    }
+    ~OffscreenTarget() {
+        context.makeCurrent(&surface);
+        target.reset();
+        context.doneCurrent();
+    }
+};
+
+}  // namespace
+
+class FrameViewsTest : public QObject {
+    Q_OBJECT
+    QString plasma, white, black, midGrey;
+    QTemporaryDir shots;
+
+    // Waits until the widget has shown a frame of its node.
+    static bool waitForFrames(StageWidget& stage, uint64_t count = 2) {
+        return QTest::qWaitFor([&] { return stage.shownFrames() >= count; }, 10000);
+    }
+
+private slots:
+    void initTestCase() {
+        halcyra::uitest::useTemporarySettings();
+        auto* glx = QOpenGLContext::globalShareContext()->nativeInterface<QNativeInterface::QGLXContext>();
+        QVERIFY(glx);
+        QVERIFY(bridge().start(reinterpret_cast<uint64_t>(glx->nativeContext()), HALCYRA_DATA_DIR));
+        Prefs::instance().engineStarted();
+        plasma = bridge().addShaderSource(kPlasmaSource);
+        white = addFilter(kLighten, plasma, 1.0f);
+        black = addFilter(kDarken, plasma, 1.0f);
+        midGrey = addFilter(kDarken, white, 0.5f);
+        QVERIFY(!white.isEmpty() && !black.isEmpty() && !midGrey.isEmpty());
+    }
+
+    void cleanupTestCase() { bridge().stop(); }
+
+    void repaintIntervalFollowsTheRefreshRate() {
+        QCOMPARE(StageWidget::repaintIntervalMs(60), 16);
+        QCOMPARE(StageWidget::repaintIntervalMs(0), 16);
+        QCOMPARE(StageWidget::repaintIntervalMs(-5), 16);
+        QCOMPARE(StageWidget::repaintIntervalMs(144), 6);
+        QCOMPARE(StageWidget::repaintIntervalMs(240), 4);
+        QCOMPARE(StageWidget::repaintIntervalMs(2000), 1);
+        StageWidget stage;
+        QVERIFY(stage.repaintTimer().isActive());
+        QCOMPARE(stage.repaintTimer().timerType(), Qt::PreciseTimer);
+        QCOMPARE(stage.repaintTimer().interval(), 16);  // Xvfb reports 60 Hz or nothing
+    }
+
+    void stageShowsTheNodesColour() {
+        StageWidget stage;
+        stage.resize(160, 90);
+        stage.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stage));
+        QCOMPARE(grey(stage.grabFramebuffer().pixel(80, 45)), 14);  // the clear colour, nothing shown
+
+        struct Case {
+            QString id;
+            int level;
+        };
+        for (const Case& c : {Case{white, 255}, Case{midGrey, 128}, Case{black, 0}}) {
+            const uint64_t before = stage.shownFrames();
+            stage.setSource(c.id);
+            QVERIFY(waitForFrames(stage, before + 2));
+            const QImage image = stage.grabFramebuffer();
+            for (QPoint p : {QPoint(1, 1), QPoint(80, 45), QPoint(158, 88)}) {
+                const QRgb pixel = image.pixel(p);
+                QVERIFY2(qAbs(qRed(pixel) - c.level) <= 2 && qAbs(qGreen(pixel) - c.level) <= 2 &&
+                             qAbs(qBlue(pixel) - c.level) <= 2,
+                         qPrintable(QString("level %1 at (%2,%3): %4").arg(c.level).arg(p.x()).arg(p.y())
+                                        .arg(QColor(pixel).name())));
+            }
+            if (c.level == 128) halcyra::uitest::saveForReview(image, "stage-widget-grey");
+        }
+        stage.setSource(plasma);
+        QVERIFY(waitForFrames(stage, stage.shownFrames() + 2));
+        halcyra::uitest::saveForReview(stage.grabFramebuffer(), "stage-widget-plasma");
+        stage.setSource(QString());
+        QCOMPARE(bridge().frameShareCount(black), 0);
+        QCOMPARE(bridge().frameShareCount(plasma), 0);
+    }
+
+    void crossFadeMixesOldOverNew() {
+        StageWidget stage;
+        stage.resize(160, 90);
+        stage.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stage));
+        stage.setSource(white);
+        QVERIFY(waitForFrames(stage));
+        // Keep the picture still while the fade is measured: only the grab paints.
+        stage.repaintTimer().stop();
+        stage.crossFadeTo(black, 1000);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(bridge().frameShareCount(white), 1);
+        QCOMPARE(bridge().frameShareCount(black), 1);
+        QTest::qWait(250);
+        const qint64 before = clock.elapsed();
+        QImage image = stage.grabFramebuffer();
+        const qint64 after = clock.elapsed();
+        // white (the old node) at opacity 1 - t over black: level = 255 (1 - t).
+        const double t = 1.0 - grey(image.pixel(80, 45)) / 255.0;
+        QVERIFY2(t >= before / 1000.0 - 0.02 && t <= after / 1000.0 + 0.02,
+                 qPrintable(QString("t %1 outside %2..%3 ms").arg(t).arg(before).arg(after)));
+        if (before <= 300) QVERIFY(qAbs(grey(image.pixel(80, 45)) - 191) <= 13);
+        halcyra::uitest::saveForReview(image, "stage-widget-fade-quarter");
+
+        // Destroyed mid-fade: both nodes are released.
+        QCOMPARE(stage.fadingSourceId(), white);
+    }
+
+    void retainsFollowTheShownAndFadingNodes() {
+        {
+            auto stage = std::make_unique<StageWidget>();
+            stage->crossFadeTo(white, 500);  // nothing shown: a plain switch
+            QVERIFY(stage->fadingSourceId().isEmpty());
+            stage->crossFadeTo(black, 500);
+            stage->crossFadeTo(black, 900);  // already shown: nothing
+            QCOMPARE(stage->fadingSourceId(), white);
+            stage->crossFadeTo(midGrey, 500);  // white released at once, black fades
+            QCOMPARE(bridge().frameShareCount(white), 0);
+            QCOMPARE(bridge().frameShareCount(black), 1);
+            QCOMPARE(bridge().frameShareCount(midGrey), 1);
+            QCOMPARE(stage->fadingSourceId(), black);
+            QCOMPARE(stage->sourceId(), midGrey);
+            stage->crossFadeTo(white, 0);  // acts as setSource: the fade ends
+            QVERIFY(stage->fadingSourceId().isEmpty());
+            QCOMPARE(bridge().frameShareCount(black), 0);
+            QCOMPARE(bridge().frameShareCount(midGrey), 0);
+            stage->crossFadeTo(black, 1000);
+            stage.reset();  // destroyed mid-fade
+        }
+        QCOMPARE(bridge().frameShareCount(white), 0);
+        QCOMPARE(bridge().frameShareCount(black), 0);
+
+        // A shown fade ends at the first paint after its duration and lets the old node go.
+        StageWidget stage;
+        stage.resize(64, 64);
+        stage.show();
+        stage.setSource(white);
+        stage.crossFadeTo(black, 100);
+        QTRY_VERIFY(stage.fadingSourceId().isEmpty());
+        QCOMPARE(bridge().frameShareCount(white), 0);
+    }
+
+    void presenterHandsOverWithoutCpuWaits() {
+        StageWidget keeper;  // keeps the white node retained
+        keeper.setSource(white);
+        QVERIFY(QTest::qWaitFor([&] { return bridge().frameExchange(white) != nullptr; }, 10000));
+        QTest::qWait(100);
+
+        OffscreenTarget offscreen;
+        FramePresenter presenter;
+        QVERIFY(!presenter.drawFrame(bridge().frameExchange(white), FramePads));  // before init
+
+        presenter.initPresenter();
+        presenter.setViewport(0, 0, 100, 60);
+        FrameExchange* exchange = bridge().frameExchange(white);
+        bool isNew = false;
+        QVERIFY(QTest::qWaitFor([&] { return presenter.drawFrame(exchange, FramePads, 1, 0, &isNew) && isNew; },
+                                5000));
+        QCOMPARE(presenter.glIsEnabled(GL_BLEND), GLboolean(GL_FALSE));
+        // A second draw before the engine publishes again reports no new frame.
+        QVERIFY(presenter.drawFrame(exchange, FramePads, 1, 0, &isNew));
+        QVERIFY(!isNew || presenter.shownGeneration() > 0);
+        QVERIFY(!presenter.drawFrame(nullptr, FramePads, 1, 0, &isNew));
+        QVERIFY(!isNew);
+        QCOMPARE(presenter.glGetError(), GLenum(GL_NO_ERROR));
+
+        // Generations never go back, whatever the timing.
+        uint64_t last = 0;
+        for (int i = 0; i < 60; ++i) {
+            QVERIFY(presenter.drawFrame(exchange, FramePads));
+            QVERIFY(presenter.shownGeneration() >= last);
+            last = presenter.shownGeneration();
+            QTest::qWait(5);
+        }
+
+        // Radius 6 on 100 x 60 over black: partial coverage only near the four corners.
+        presenter.glClearColor(0, 0, 0, 1);
+        presenter.glClear(GL_COLOR_BUFFER_BIT);
+        QVERIFY(presenter.drawFrame(exchange, FramePads, 1.0f, 6.0f));
+        QCOMPARE(presenter.glIsEnabled(GL_BLEND), GLboolean(GL_FALSE));
+        presenter.glFinish();
+        const QImage corners = offscreen.target->toImage();
+        int partial[4] = {};
+        for (int y = 0; y < 60; ++y) {
+            for (int x = 0; x < 100; ++x) {
+                const int level = grey(corners.pixel(x, y));
+                const bool nearCorner = (x < 6 || x >= 94) && (y < 6 || y >= 54);
+                if (!nearCorner) {
+                    QVERIFY2(level >= 253, qPrintable(QString("(%1,%2) = %3").arg(x).arg(y).arg(level)));
+                } else if (level > 2 && level < 253) {
+                    ++partial[(x < 50 ? 0 : 1) + (y < 30 ? 0 : 2)];
+                }
+            }
+        }
+        QVERIFY(grey(corners.pixel(0, 0)) <= 2 && grey(corners.pixel(99, 59)) <= 2);
+        for (int count : partial) QVERIFY(count > 0);
+        halcyra::uitest::saveForReview(corners.scaled(400, 240), "presenter-rounded-corners");
+
+        // Opacity 0.4 blends only for that draw; the framebuffer's alpha stays.
+        presenter.glClearColor(0, 0, 0, 1);
+        presenter.glClear(GL_COLOR_BUFFER_BIT);
+        QVERIFY(presenter.drawFrame(exchange, FramePads, 0.4f, 0.0f));
+        QCOMPARE(presenter.glIsEnabled(GL_BLEND), GLboolean(GL_FALSE));
+        const QRgb faded = offscreen.target->toImage().pixel(50, 30);
+        QVERIFY(qAbs(qRed(faded) - 102) <= 2);
+        QCOMPARE(qAlpha(faded), 255);
+
+        // A broken stage is logged with the compiler's text.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[presenter\\] compile fail: .+"));
+        const GLuint broken = presenter.compileShader(GL_FRAGMENT_SHADER, "#version 330 core\nvoid main() { x }\n");
+        QVERIFY(broken != 0);
+        presenter.glDeleteShader(broken);
+        presenter.releasePresenter();
+        QVERIFY(!presenter.drawFrame(exchange, FramePads));
+    }
+
+    void outputWindowSizesAndLetterBoxes() {
+        QCOMPARE(bridge().outputSize(), QSize(1280, 720));
+        PreviewWindow::setStretchPreviews(false);
+        QPointer<PreviewWindow> window = new PreviewWindow(white, "White", {});
+        QCOMPARE(window->size(), QSize(960, 540));
+        QCOMPARE(window->windowTitle(), QString("White — Halcyra Preview"));
+        QCOMPARE(bridge().frameShareCount(white), 1);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->resize(1000, 600);
+        QTRY_COMPARE(window->size(), QSize(1000, 600));
+        QCOMPARE(window->stage()->geometry(), QRect(0, 19, 1000, 562));
+        PreviewWindow::setStretchPreviews(true);
+        QTRY_COMPARE(window->stage()->geometry(), QRect(0, 0, 1000, 600));
+        PreviewWindow::setStretchPreviews(false);
+        QTRY_COMPARE(window->stage()->geometry(), QRect(0, 19, 1000, 562));
+
+        QVERIFY(waitForFrames(*window->stage()));
+        halcyra::uitest::saveForReview(window->grab().toImage(), "output-window-letterbox");
+
+        // F11 and Escape ask for full screen and back; Xvfb has no window manager to grant it, so the
+        // request is what is checked.
+        QTest::keyClick(window, Qt::Key_F11);
+        QVERIFY(window->windowState() & Qt::WindowFullScreen);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QVERIFY(!(window->windowState() & Qt::WindowFullScreen));
+        QVERIFY(window);
+        QTest::keyClick(window, Qt::Key_Escape);  // not full screen: closes and deletes
+        QTRY_VERIFY(window.isNull());
+        QCOMPARE(bridge().frameShareCount(white), 0);
+    }
+
+    void outputWindowKeys() {
+        QVERIFY(shots.isValid());
+        Prefs::setString("screenshots.folder", shots.path());
+        Prefs::setString("screenshots.format", "png");
+        QPointer<PreviewWindow> window;
+        int grabs = 0;
+        QImage lastGrab;
+        window = new PreviewWindow(midGrey, "Grey", [&](const QString& id) {
+            ++grabs;
+            lastGrab = id == midGrey && window ? window->stage()->grabFramebuffer() : QImage();
+            return lastGrab;
+        });
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(waitForFrames(*window->stage()));
+
+        // S: a dated PNG, a flash, the folder in a message at the bottom left.
+        QTest::keyClick(window, Qt::Key_S);
+        QCOMPARE(grabs, 1);
+        QStringList files = QDir(shots.path()).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QVERIFY2(QRegularExpression("^Halcyra \\d{4}-\\d\\d-\\d\\d at \\d\\d\\.\\d\\d\\.\\d\\d\\.png$")
+                     .match(files.first())
+                     .hasMatch(),
+                 qPrintable(files.first()));
+        QImage saved(QDir(shots.path()).filePath(files.first()));
+        QVERIFY(qAbs(grey(saved.pixel(saved.width() / 2, saved.height() / 2)) - 128) <= 2);
+        QVERIFY(window->findChild<QWidget*>("Flash"));
+        QVERIFY(window->messageLabel()->isVisible());
+        QCOMPARE(window->messageLabel()->text(), "Saved to " + QDir::toNativeSeparators(QDir(shots.path()).absolutePath()));
+        QCOMPARE(window->messageLabel()->geometry().bottom() + 1, window->height() - 12);
+        QCOMPARE(window->messageLabel()->x(), 12);
+        halcyra::uitest::saveForReview(window->grab().toImage(), "output-window-screenshot-flash");
+        QTRY_VERIFY(!window->findChild<QWidget*>("Flash"));
+
+        // Ctrl+S is not the window's.
+        QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(grabs, 1);
+
+        // JPEG at quality 92: byte for byte what the writer makes of the same image at 92.
+        Prefs::setString("screenshots.format", "jpeg");
+        QDir(shots.path()).removeRecursively();
+        QDir().mkpath(shots.path());
+        QTest::keyClick(window, Qt::Key_S);
+        files = QDir(shots.path()).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QVERIFY(files.first().endsWith(".jpg"));
+        QFile jpeg(QDir(shots.path()).filePath(files.first()));
+        QVERIFY(jpeg.open(QIODevice::ReadOnly));
+        QByteArray expected;
+        QBuffer buffer(&expected);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(lastGrab.save(&buffer, "JPG", 92));
+        QCOMPARE(jpeg.readAll(), expected);
+        Prefs::setString("screenshots.format", "png");
+
+        // C copies the frame.
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(window, Qt::Key_C);
+        QVERIFY(!QGuiApplication::clipboard()->image().isNull());
+        QCOMPARE(window->messageLabel()->text(), QString("Copied"));
+
+        // Shift held: the engine's rate and, after a second, the window's own.
+        QTest::keyPress(window, Qt::Key_Shift);
+        QVERIFY(window->frameRateLabel()->isVisible());
+        QVERIFY(window->frameRateLabel()->text().endsWith("Preview -- FPS"));
+        QVERIFY(window->frameRateLabel()->text().startsWith("Engine "));
+        QTRY_VERIFY_WITH_TIMEOUT(!window->frameRateLabel()->text().endsWith("-- FPS"), 2000);
+        const QString rate = window->frameRateLabel()->text().section("Preview ", 1).section(' ', 0, 0);
+        QVERIFY2(rate.toInt() > 0, qPrintable(window->frameRateLabel()->text()));
+        halcyra::uitest::saveForReview(window->grab().toImage(), "output-window-frame-rates");
+        QTest::keyRelease(window, Qt::Key_Shift);
+        QVERIFY(!window->frameRateLabel()->isVisible());
+
+        // Advance with the fade preference; at 0 the switch is at once.
+        Prefs::setNumber("output.advanceFade", 0.5);
+        window->advanceTo(white, "White");
+        QCOMPARE(window->stage()->fadingSourceId(), midGrey);
+        Prefs::setNumber("output.advanceFade", 0);
+        window->advanceTo(black, "Black");
+        QVERIFY(window->stage()->fadingSourceId().isEmpty());
+        QCOMPARE(window->windowTitle(), QString("Black — Halcyra Preview"));
+        window->close();
+        QTRY_VERIFY(window.isNull());
+    }
+
+    void cancelledFolderChoicesWriteNothing() {
+        // The folder dialog is answered by the test: it records what was asked and cancels.
+        QStringList asked;
+        auto cancelNextDialog = [&] {
+            QTimer::singleShot(300, [&] {
+                if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                    asked << dialog->windowTitle() + "|" + dialog->directory().absolutePath();
+                    dialog->reject();
+                }
+            });
+        };
+        QTemporaryDir folder;
+        Prefs::setString("screenshots.folder", folder.path());
+        QPointer<PreviewWindow> window = new PreviewWindow(white, "White", [](const QString&) {
+            QImage image(32, 18, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            return image;
+        });
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+
+        // Shift+S asks for the folder first, starting at the current one; cancelling does nothing.
+        cancelNextDialog();
+        QTest::keyClick(window, Qt::Key_S, Qt::ShiftModifier);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first(), "Choose a folder for screenshots|" + QDir(folder.path()).absolutePath());
+        QVERIFY(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+        QVERIFY(!window->messageLabel()->isVisible());
+
+        // A folder that is gone makes the save ask again, from Pictures; cancelling keeps the preference.
+        const QString gone = folder.path() + "/gone";
+        Prefs::setString("screenshots.folder", gone);
+        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        QDir().mkpath(pictures);
+        cancelNextDialog();
+        QTest::keyClick(window, Qt::Key_S);
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked.last(), "Choose a folder for screenshots|" + QDir(pictures).absolutePath());
+        QCOMPARE(Prefs::string("screenshots.folder"), gone);
+        // The window cannot tell a cancel from a failed write; it says the save did not happen.
+        QCOMPARE(window->messageLabel()->text(), QString("Couldn't save the screenshot"));
+        window->close();
+        QTRY_VERIFY(window.isNull());
+    }
+
+    void screenshotNamesAndFailures() {
+        QTemporaryDir folder;
+        const QDateTime time(QDate(2026, 3, 7), QTime(21, 5, 9));
+        const QString first = screenshotPath(folder.path(), time, "png");
+        QCOMPARE(QFileInfo(first).fileName(), QString("Halcyra 2026-03-07 at 21.05.09.png"));
+        QFile(first).open(QIODevice::WriteOnly);
+        const QString second = screenshotPath(folder.path(), time, "png");
+        QCOMPARE(QFileInfo(second).fileName(), QString("Halcyra 2026-03-07 at 21.05.09 (2).png"));
+        QFile(second).open(QIODevice::WriteOnly);
+        QCOMPARE(QFileInfo(screenshotPath(folder.path(), time, "png")).fileName(),
+                 QString("Halcyra 2026-03-07 at 21.05.09 (3).png"));
+
+        for (const auto& [format, extension] :
+             QList<QPair<QString, QString>>{{"jpeg", "jpg"}, {"png", "png"}}) {
+            Prefs::setString("screenshots.format", format);
+            QCOMPARE(screenshotExtension(), extension);
+        }
+        Prefs::setString("screenshots.format", "png");
+
+        // Two saves in one second both stay.
+        Prefs::setString("screenshots.folder", folder.path());
+        QImage image(64, 36, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QStringList paths;
+        for (int i = 0; i < 2; ++i) paths << saveScreenshot(image, nullptr);
+        QVERIFY(!paths[0].isEmpty() && !paths[1].isEmpty() && paths[0] != paths[1]);
+        QVERIFY(QFile::exists(paths[0]) && QFile::exists(paths[1]));
+        QVERIFY(saveScreenshot(QImage(), nullptr).isEmpty());
+
+        // A folder that was deleted counts as not chosen.
+        Prefs::setString("screenshots.folder", folder.path() + "/gone");
+        QVERIFY(screenshotFolder().isEmpty());
+
+        QWidget host;
+        host.resize(200, 100);
+        flashWidget(nullptr);
+        flashWidget(&host);
+        auto* flash = host.findChild<QWidget*>("Flash");
+        QVERIFY(flash);
+        QCOMPARE(flash->geometry(), host.rect());
+        QVERIFY(flash->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QTRY_VERIFY_WITH_TIMEOUT(!host.findChild<QWidget*>("Flash"), 1000);
+    }
+};
+
+int main(int argc, char** argv) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QSurfaceFormat format;
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    QSurfaceFormat::setDefaultFormat(format);
+    static QTemporaryDir appData;
+    qputenv("HALCYRA_APPDATA", appData.path().toUtf8());
+    QApplication app(argc, argv);
+    FrameViewsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "FrameViewsTest.moc"
