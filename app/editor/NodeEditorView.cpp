@@ -133,10 +133,13 @@ void NodeEditorView::log(const QString& text) const { qInfo().noquote() << text;
 
 void NodeEditorView::rebuild() {
     EngineBridge& bridge = EngineBridge::instance();
-    if (!bridge.isRunning()) return;
+    if (!bridge.isRunning()) return;  // the scene keeps what it shows
+    applySnapshot(bridge.graphNodes(), bridge.connections());
+}
+
+void NodeEditorView::applySnapshot(const QList<GraphNode>& snapshot, const QList<GraphConnection>& links) {
+    EngineBridge& bridge = EngineBridge::instance();
     suppressSelectionSignals = true;
-    const QList<GraphNode> snapshot = bridge.graphNodes();
-    const QList<GraphConnection> links = bridge.connections();
     QSet<QString> connectedInputs, connectedOutputs;
     for (const GraphConnection& c : links) {
         connectedInputs.insert(portKey(c.to, c.inputSlot));

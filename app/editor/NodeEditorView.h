@@ -42,6 +42,9 @@ public:
     ~NodeEditorView() override;
 
     void rebuild();
+    // The rebuild's work on a given snapshot: cards and wires that still exist are kept and touched
+    // only where something changed.
+    void applySnapshot(const QList<GraphNode>& snapshot, const QList<GraphConnection>& links);
     QStringList selectedIds() const;
     void selectNode(const QString& id);
     void zoomToFit();
