@@ -337,17 +337,40 @@ void NodeEditorView::drawNodeFrame(QPainter* painter, NodeItem* card, const QRec
     painter->endNativePainting();
 }
 
+// The dot grid: one dot every 40 scene units, drawn as a tiled picture of one cell (a dot per cell)
+// aligned to the scene origin; stroking thousands of round points costs far more on a software GL.
 void NodeEditorView::drawBackground(QPainter* painter, const QRectF& rect) {
     painter->fillRect(rect, Theme::background);
-    if (transform().m11() * 40 <= 4) return;
-    QPen pen(withAlpha(Theme::text3, 0.3), 3, Qt::SolidLine, Qt::RoundCap);
-    pen.setCosmetic(true);
-    painter->setPen(pen);
-    QVector<QPointF> dots;
-    const qreal left = std::floor(rect.left() / 40) * 40, top = std::floor(rect.top() / 40) * 40;
-    for (qreal x = left; x < rect.right(); x += 40)
-        for (qreal y = top; y < rect.bottom(); y += 40) dots.append(QPointF(x, y));
-    painter->drawPoints(dots.constData(), int(dots.size()));
+    const qreal s = transform().m11();
+    if (s * 40 <= 4) return;
+    const qreal ratio = viewport()->devicePixelRatioF();
+    const int cell = std::max(1, qRound(40 * s * ratio));
+    const QColor dot = withAlpha(Theme::text3, 0.3);
+    if (gridTile.width() != cell || gridTileColour != dot) {
+        QImage tile(cell, cell, QImage::Format_ARGB32_Premultiplied);
+        tile.fill(Qt::transparent);
+        QPainter p(&tile);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(dot);
+        const qreal r = 1.5 * ratio;
+        for (const QPointF corner : {QPointF(0, 0), QPointF(cell, 0), QPointF(0, cell), QPointF(cell, cell)})
+            p.drawEllipse(corner, r, r);
+        p.end();
+        gridTile = QPixmap::fromImage(tile);
+        gridTile.setDevicePixelRatio(ratio);
+        gridTileColour = dot;
+    }
+    const QRect target = mapFromScene(rect).boundingRect().intersected(viewport()->rect());
+    const QPointF origin = mapFromScene(QPointF(0, 0));
+    const qreal step = cell / ratio;
+    const QPointF offset(std::fmod(target.left() - origin.x(), step), std::fmod(target.top() - origin.y(), step));
+    painter->save();
+    painter->resetTransform();
+    painter->drawTiledPixmap(QRectF(target), gridTile,
+                             QPointF(offset.x() < 0 ? offset.x() + step : offset.x(),
+                                     offset.y() < 0 ? offset.y() + step : offset.y()));
+    painter->restore();
 }
 
 void NodeEditorView::drawForeground(QPainter* painter, const QRectF&) {

@@ -6,7 +6,9 @@
 //
 // GUI thread only. Cards draw their node's newest frame with the view's FramePresenter (reader 1).
 #include <QGraphicsView>
+#include <QColor>
 #include <QHash>
+#include <QPixmap>
 #include <QPointF>
 #include <QPointer>
 #include <QSet>
@@ -155,6 +157,8 @@ private:
     bool blendHintVisible = false;
     QPointF blendHintPos;
     QSet<QString> audioNodes;
+    QPixmap gridTile;  // one cell of the dot grid at the current zoom
+    QColor gridTileColour;
     NodeEditorHooks hooks;
     CatalogSource catalog;
 };

@@ -4,7 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QSurfaceFormat>
+#include <QWindow>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -50,6 +52,16 @@ Snapshot bigGraph() {
     return s;
 }
 
+// Shows the view and waits until its window is on screen (a repaint before that draws nothing).
+void showAndWait(NodeEditorView& view) {
+    view.show();
+    QElapsedTimer clock;
+    clock.start();
+    while (!(view.windowHandle() && view.windowHandle()->isExposed()) && clock.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QApplication::processEvents();
+}
+
 std::unique_ptr<NodeEditorView> newView() {
     auto view = std::make_unique<NodeEditorView>();
     view->resize(1920, 1080);
@@ -90,7 +102,7 @@ void BM_RebuildUnchanged(benchmark::State& state) {
 void BM_Paint1080p(benchmark::State& state) {
     const Snapshot s = bigGraph();
     auto view = newView();
-    view->show();
+    showAndWait(*view);
     view->applySnapshot(s.nodes, s.links);
     view->zoomToFit();
     QApplication::processEvents();
@@ -101,7 +113,7 @@ void BM_Paint1080p(benchmark::State& state) {
 // The same canvas with no cards: what the background and the dot grid cost alone.
 void BM_PaintEmpty1080p(benchmark::State& state) {
     auto view = newView();
-    view->show();
+    showAndWait(*view);
     view->setTransform(QTransform::fromScale(0.2, 0.2));
     QApplication::processEvents();
     for (auto _ : state) view->viewport()->repaint();

@@ -104,7 +104,11 @@ private slots:
         QCOMPARE(view->wires().size(), 1);
         NodeItem* card = view->cards().value(lighten);
         EdgeItem* wire = view->wires().begin().value();
+        QTest::qWait(100);
+        QSignalSpy sceneChanges(view->scene(), &QGraphicsScene::changed);
         view->rebuild();
+        QTest::qWait(50);
+        QCOMPARE(sceneChanges.count(), 0);  // nothing changed: no item is touched
         QCOMPARE(view->cards().value(lighten), card);
         QCOMPARE(view->wires().begin().value(), wire);
         QVERIFY(wire->fromPort == view->cards().value(plasma)->port(OutputPort, 0));
