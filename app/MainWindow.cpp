@@ -20,6 +20,7 @@
 #include "app/Toast.h"
 #include "app/inspector/ShaderCodeEditor.h"
 #include "app/WorkspaceFiles.h"
+#include "app/editor/NodeEditorView.h"
 #include "bridge/EngineBridge.h"
 
 namespace {
@@ -52,7 +53,12 @@ MainWindow::MainWindow(const QString& dataPath) : dataPath(dataPath) {
     }
 
     stack = new QStackedWidget;
-    editorPage = panelPlaceholder("nodeEditor", stack);
+    nodeEditor = new NodeEditorView(stack);
+    nodeEditor->setObjectName("nodeEditor");
+    editorPage = nodeEditor;
+    connect(nodeEditor, &NodeEditorView::nodeSelected, this, &MainWindow::onNodeSelected);
+    connect(nodeEditor, &NodeEditorView::editShaderRequested, this,
+            [this](const QString& id, const QString& name) { editShader(id, name); });
     stagePage = panelPlaceholder("stageView", stack);
     stack->addWidget(editorPage);
     stack->addWidget(stagePage);
@@ -175,6 +181,7 @@ MainWindow::~MainWindow() {
 void MainWindow::refreshGraph() {
     EngineBridge& bridge = EngineBridge::instance();
     if (!bridge.isRunning()) return;
+    nodeEditor->rebuild();
     const int nodes = int(bridge.graphNodes().size());
     const int connections = int(bridge.connections().size());
     if (nodes != lastNodeCount || connections != lastConnectionCount) {

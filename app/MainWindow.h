@@ -9,6 +9,7 @@
 
 class ActionBar;
 class LogPanel;
+class NodeEditorView;
 class QFile;
 class QLabel;
 class QSplitter;
@@ -35,6 +36,7 @@ public:
     void openLink(const QString& text);
 
     QStackedWidget* centralStack() const { return stack; }
+    NodeEditorView* nodeEditorView() const { return nodeEditor; }
     LogPanel* logPanel() const { return logView; }
     Toast* toast() const { return toastView; }
     WorkspaceFiles* workspaceFiles() const { return workspace; }
@@ -60,6 +62,7 @@ private:
     QSplitter* verticalSplitter = nullptr;
     QStackedWidget* stack = nullptr;
     QWidget* editorPage = nullptr;
+    NodeEditorView* nodeEditor = nullptr;
     QWidget* stagePage = nullptr;
     QWidget* browser = nullptr;
     QWidget* inspector = nullptr;

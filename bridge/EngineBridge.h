@@ -108,6 +108,9 @@ public:
     void setShaderBypassed(const QString& shaderId, bool bypassed);
     bool isShaderBypassed(const QString& shaderId) const;
     void toggleFavorite(const CatalogItem& item);
+    // Engine commands between these two calls undo and redo as one step; groups nest.
+    void beginUndoGroup();
+    void endUndoGroup();
 
     // ---- Parameters, oscillators, drivers
     void setParameterValue(const QString& paramId, float value);

@@ -35,6 +35,14 @@ QString EngineBridge::addShader(int shaderType, const QString& upstreamId) {
     return id;
 }
 
+void EngineBridge::beginUndoGroup() {
+    if (isRunning()) hlc_begin_undo_group();
+}
+
+void EngineBridge::endUndoGroup() {
+    if (isRunning()) hlc_end_undo_group();
+}
+
 QString EngineBridge::addShaderSource(int generatorType) { return takeString(hlc_add_shader_video_source(generatorType)); }
 
 QString EngineBridge::makeConnection(const QString& startId, const QString& endId, int outputSlot, int inputSlot) {

@@ -1,0 +1,50 @@
+#pragma once
+// A small floating catalogue for picking one effect or one generator scene without the browser: a
+// search field, a row of category buttons and a grid of tiles. A click on a tile closes the popup and
+// hands the tile's type number to the callback; a click elsewhere or "Cancel" closes it. The popup
+// deletes itself when closed.
+#include <QFrame>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+#include "app/editor/CatalogSource.h"
+
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+
+class CatalogPopup : public QFrame {
+    Q_OBJECT
+
+public:
+    CatalogPopup(bool effectsMode, std::function<void(int)> picked, CatalogSource source, QWidget* parent = nullptr);
+
+    static const QStringList& effectCategories();
+    // Places the popup at a screen point, kept inside that screen's available area; shows it.
+    void popupAt(QPoint globalPos);
+    // The rectangle popupAt would use on a screen with the given available area.
+    static QRect placedRect(QRect rect, const QRect& available);
+    void filter();
+
+    QStringList categories() const { return categoryNames; }
+    QListWidget* tileGrid() const { return grid; }
+    QLineEdit* search() const { return searchField; }
+    QLabel* emptyLabel() const { return noMatches; }
+    void setCategory(const QString& name);
+
+private:
+    void pick(const QString& key);
+
+    bool effectsMode;
+    std::function<void(int)> picked;
+    CatalogSource source;
+    QString category = "All";
+    QStringList categoryNames;
+    QLineEdit* searchField = nullptr;
+    QButtonGroup* buttons = nullptr;
+    QListWidget* grid = nullptr;
+    QLabel* noMatches = nullptr;
+};
