@@ -30,10 +30,10 @@ out vec4 fragColor;
 
 void main()
 {
-    int active[10] = int[10](tex1_active, tex2_active, tex3_active, tex4_active, tex5_active, tex6_active,
+    int flags[10] = int[10](tex1_active, tex2_active, tex3_active, tex4_active, tex5_active, tex6_active,
                              tex7_active, tex8_active, tex9_active, tex10_active);
     int count = 0;
-    for (int i = 0; i < 10; ++i) count += active[i] != 0 ? 1 : 0;
+    for (int i = 0; i < 10; ++i) count += flags[i] != 0 ? 1 : 0;
     if (count == 0) {
         fragColor = vec4(0.0);
         return;
@@ -44,7 +44,7 @@ void main()
     int chosen = 0;
     int seen = 0;
     for (int i = 0; i < 10; ++i) {
-        if (active[i] != 0) {
+        if (flags[i] != 0) {
             if (seen == sector) chosen = i + 1;
             seen += 1;
         }

@@ -69,6 +69,8 @@ void OverlayShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> o
     const std::shared_ptr<ofFbo> second = frameAtSlot(*this, 1);
     const bool hasSecond = isDrawable(second);
     const int alpha = alphaByte(*typedSettings->alpha);
+    // The top layer's "Alpha" needs blending; without it the layer would only carry that alpha.
+    ofEnableAlphaBlending();
     output->begin();
     ofSetColor(255);
     if (typedSettings->flip->boolValue && hasSecond) {
@@ -103,6 +105,7 @@ void StageShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> out
     if (!canShade(input, output)) return;
     const StageSettings& s = *typedSettings;
     const float width = static_cast<float>(output->getWidth()), height = static_cast<float>(output->getHeight());
+    ofEnableAlphaBlending();
     output->begin();
     ofClear(0, 0, 0, 0);
     ofSetColor(255);

@@ -69,7 +69,7 @@ const std::vector<SettingsCase>& settingsCases() {
          false},
         {74, "MultiMix", multiMixRows(), 2, true},
         {78, "PieSplit", {{"Rotation", F, 0, -360, 360, true}, {"Auto-Rotate", F, 0, -2, 2, true}}, 2, true},
-        {6,
+        {6,  // its seven oscillators run Min X, Max X, Min Y, Max Y, X, Y, Scale: checked apart
          "Transform",
          {{"Min X", F, 0, 0, 1, true},
           {"Max X", F, 1, 0, 1, true},
@@ -175,7 +175,23 @@ TEST_F(MixerTableTest, EveryEffectReportsItsTypeListsItsParametersAndSavesThem) 
         EXPECT_EQ(effect->type(), c.type);
         EXPECT_EQ(effect->inputCount(), c.inputCount);
         EXPECT_EQ(effect->program && effect->program->isLoaded(), c.hasProgram);
-        expectRows(*effect->settings(), c.settingsName, c.rows);
+        if (c.type == 6) {
+            const auto& settings = *effect->settings();
+            ASSERT_EQ(settings.oscillators.size(), 7u);
+            const int targets[] = {0, 1, 2, 3, 6, 7, 4};
+            for (int i = 0; i < 7; ++i) EXPECT_EQ(settings.oscillators[i]->target, settings.parameters[targets[i]]);
+            ASSERT_EQ(settings.parameters.size(), c.rows.size());
+            for (size_t i = 0; i < c.rows.size(); ++i) {
+                const Parameter& p = *settings.parameters[i];
+                EXPECT_EQ(p.name, c.rows[i].label);
+                EXPECT_EQ(p.type, c.rows[i].type) << p.name;
+                EXPECT_FLOAT_EQ(p.value, c.rows[i].value) << p.name;
+                EXPECT_FLOAT_EQ(p.min, c.rows[i].min) << p.name;
+                EXPECT_FLOAT_EQ(p.max, c.rows[i].max) << p.name;
+            }
+        } else {
+            expectRows(*effect->settings(), c.settingsName, c.rows);
+        }
         auto& parameters = effect->settings()->parameters;
         for (size_t i = 0; i < parameters.size(); ++i) {
             Parameter& p = *parameters[i];
