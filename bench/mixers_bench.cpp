@@ -21,7 +21,7 @@ namespace {
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 
-const std::vector<ShaderType> kMixerTypes = {80, 11, 77, 156, 74, 78, 6, 75, 58, 59, 92};
+const std::vector<ShaderType> kMixerTypes = {80, 11, 151, 53, 77, 156, 74, 78, 6, 75, 58, 59, 92};
 
 std::shared_ptr<ofFbo> blackFrame() {
     auto fbo = std::make_shared<ofFbo>();

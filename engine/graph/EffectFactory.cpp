@@ -195,6 +195,10 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
             return makeWithDisplayName<TransformShader, TransformSettings>(type, std::move(shaderId), std::move(config));
         case 11:
             return makeWithDisplayName<MixShader, MixSettings>(type, std::move(shaderId), std::move(config));
+        case 53:
+            return makeWithDisplayName<StaticFrameShader, StaticFrameSettings>(type, std::move(shaderId), std::move(config));
+        case 151:
+            return makeWithOwnName<CircleMixShader, CircleMixSettings>(std::move(shaderId), std::move(config));
         case 58:
             return makeWithDisplayName<BounceShader, BounceSettings>(type, std::move(shaderId), std::move(config));
         case 59:
@@ -291,7 +295,6 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
         case 48:   // HilbertShader, HilbertSettings (display name)
         case 50:   // SolidColorShader, SolidColorSettings (display name)
         case 52:   // SlidingFrameShader, SlidingFrameSettings (display name)
-        case 53:   // StaticFrameShader, StaticFrameSettings (display name)
         case 55:   // PaintShader, PaintSettings (display name)
         case 56:   // TripleShader, TripleSettings (display name)
         case 57:   // VertexShader, VertexSettings (display name)
@@ -354,7 +357,6 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
         case 146:  // SynthflyShader, SynthflySettings (own name)
         case 147:  // ElectricEelsShader, ElectricEelsSettings (own name)
         case 149:  // DiffusionShader, DiffusionSettings (own name)
-        case 151:  // CircleMixShader, CircleMixSettings (own name)
         case 153:  // LavaShader, LavaSettings (own name)
         case 159:  // WindowsShader, WindowsSettings (own name)
         case 162:  // ScrapbookShader, ScrapbookSettings (own name)

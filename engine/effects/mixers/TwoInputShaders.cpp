@@ -125,3 +125,48 @@ void StageShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> out
     }
     output->end();
 }
+
+SecondInputShader::SecondInputShader(ShaderSettings* settings, FilterPass pass, int secondUnit)
+    : FilterShader(settings, pass), secondUnit(secondUnit) {}
+
+void SecondInputShader::setUniforms(const ofFbo& input) {
+    const std::shared_ptr<ofFbo> second = frameAtSlot(*this, 1);
+    program->setUniformTexture("tex2", isDrawable(second) ? second->getTexture() : input.getTexture(), secondUnit);
+    setOwnUniforms();
+}
+
+CircleMixSettings::CircleMixSettings(std::string shaderId, nlohmann::json json)
+    : ShaderSettings(std::move(shaderId), json, "CircleMix"),
+      radius(knob("radius", 0.5f, 0.0f, 1.0f)),
+      warp(knob("warp", 1.0f, 0.0f, 2.0f)),
+      feather(knob("feather", 0.1f, 0.0f, 1.0f)) {
+    listLoadAndRegister(*this, {radius, warp, feather}, waveformOscillatorsFor({radius, warp, feather}),
+                        std::move(json));
+}
+
+CircleMixShader::CircleMixShader(CircleMixSettings* settings)
+    : SecondInputShader(settings, {.programPath = "shaders/CircleMix"}, 5), typedSettings(settings) {}
+
+void CircleMixShader::setOwnUniforms() {
+    program->setUniform1f("radius", typedSettings->radius->value);
+    program->setUniform1f("warp", typedSettings->warp->value);
+    program->setUniform1f("feather", typedSettings->feather->value);
+}
+
+StaticFrameSettings::StaticFrameSettings(std::string shaderId, nlohmann::json json, std::string name)
+    : ShaderSettings(std::move(shaderId), json, std::move(name)),
+      position(knob("Position", 0.5f, 0.0f, 1.0f)),
+      lineWidth(knob("Line Width", 10.0f, 0.0f, 50.0f)),
+      angle(knob("Angle", 0.0f, 0.0f, static_cast<float>(M_PI))) {
+    listLoadAndRegister(*this, {position, lineWidth, angle}, waveformOscillatorsFor({position, lineWidth, angle}),
+                        std::move(json));
+}
+
+StaticFrameShader::StaticFrameShader(StaticFrameSettings* settings)
+    : SecondInputShader(settings, {.programPath = "shaders/StaticFrame"}, 8), typedSettings(settings) {}
+
+void StaticFrameShader::setOwnUniforms() {
+    program->setUniform1f("lineWidth", typedSettings->lineWidth->value);
+    program->setUniform1f("dividerPosition", typedSettings->position->value);
+    program->setUniform1f("angle", typedSettings->angle->value);
+}

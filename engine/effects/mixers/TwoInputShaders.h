@@ -6,6 +6,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 
+#include "engine/effects/filters/FilterShader.h"
 #include "engine/graph/Settings.h"
 #include "engine/graph/Shader.h"
 
@@ -71,4 +72,62 @@ public:
     ShaderType type() override { return 156; }
 
     StageSettings* typedSettings;  // owned by the base
+};
+
+// The two-input effects that run one program over the main input with slot 1's frame as "tex2",
+// or the main input again when slot 1 is free.
+class SecondInputShader : public FilterShader {
+public:
+    SecondInputShader(ShaderSettings* settings, FilterPass pass, int secondUnit);
+    int32_t inputCount() override { return 2; }
+
+protected:
+    // Binds "tex2" and then the Parameters' own uniforms.
+    void setUniforms(const ofFbo& input) override;
+    virtual void setOwnUniforms() = 0;
+
+private:
+    const int secondUnit;
+};
+
+class CircleMixSettings : public ShaderSettings {
+public:
+    CircleMixSettings(std::string shaderId, nlohmann::json json);
+
+    std::shared_ptr<Parameter> radius;   // "radius", 0.5, 0 to 1
+    std::shared_ptr<Parameter> warp;     // "warp", 1, 0 to 2
+    std::shared_ptr<Parameter> feather;  // "feather", 0.1, 0 to 1
+};
+
+// CircleMix (ShaderType 151): slot 1's frame inside a circle over the main input.
+class CircleMixShader : public SecondInputShader {
+public:
+    explicit CircleMixShader(CircleMixSettings* settings);
+    ShaderType type() override { return 151; }
+
+    CircleMixSettings* typedSettings;  // owned by the base
+
+protected:
+    void setOwnUniforms() override;
+};
+
+class StaticFrameSettings : public ShaderSettings {
+public:
+    StaticFrameSettings(std::string shaderId, nlohmann::json json, std::string name);
+
+    std::shared_ptr<Parameter> position;   // "Position", 0.5, 0 to 1: where the divider lies
+    std::shared_ptr<Parameter> lineWidth;  // "Line Width", 10, 0 to 50 pixels
+    std::shared_ptr<Parameter> angle;      // "Angle", 0, 0 to pi
+};
+
+// Static Frame (ShaderType 53): the main input on one side of a divider line, slot 1's on the other.
+class StaticFrameShader : public SecondInputShader {
+public:
+    explicit StaticFrameShader(StaticFrameSettings* settings);
+    ShaderType type() override { return 53; }
+
+    StaticFrameSettings* typedSettings;  // owned by the base
+
+protected:
+    void setOwnUniforms() override;
 };

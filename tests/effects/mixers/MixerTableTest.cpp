@@ -67,6 +67,16 @@ const std::vector<SettingsCase>& settingsCases() {
           {"Alpha", F, 1, 0, 1, true}},
          2,
          false},
+        {151,
+         "CircleMix",
+         {{"radius", F, 0.5f, 0, 1, true}, {"warp", F, 1, 0, 2, true}, {"feather", F, 0.1f, 0, 1, true}},
+         2,
+         true},
+        {53,
+         "Static Frame",
+         {{"Position", F, 0.5f, 0, 1, true}, {"Line Width", F, 10, 0, 50, true}, {"Angle", F, 0, 0, 3.1415927f, true}},
+         2,
+         true},
         {74, "MultiMix", multiMixRows(), 2, true},
         {78, "PieSplit", {{"Rotation", F, 0, -360, 360, true}, {"Auto-Rotate", F, 0, -2, 2, true}}, 2, true},
         {6,  // its seven oscillators run Min X, Max X, Min Y, Max Y, X, Y, Scale: checked apart
@@ -292,6 +302,22 @@ TEST_F(MixerTableTest, MixSendsOneMinusTheAmountAndPassesItsInputWithAnEmptySlot
     }
 }
 
+// With slot 1 free the second picture is the main input again: nothing unbound is read.
+TEST_F(MixerTableTest, CircleMixAndStaticFrameShowTheSecondInputWhereTheirShapeSays) {
+    auto main = solidFrame({200, 0, 0, 255}, 64, 32);
+    for (ShaderType type : {151, 53}) {
+        SCOPED_TRACE(shaderTypeName(type));
+        auto effect = make(type);
+        EXPECT_TRUE(isNear(readPixels(*render(*effect, main)).at(60, 16), {200, 0, 0, 255}));
+        connectFrame(effect, 1, solidFrame({0, 0, 200, 255}, 64, 32));
+        const Pixels out = readPixels(*render(*effect, main));
+        EXPECT_TRUE(isNear(out.at(2, 16), {200, 0, 0, 255})) << describe(out.at(2, 16));
+        // CircleMix: the second input in the centre; Static Frame: right of the divider.
+        const int x = type == 151 ? 32 : 60;
+        EXPECT_TRUE(isNear(out.at(x, 16), {0, 0, 200, 255})) << describe(out.at(x, 16));
+    }
+}
+
 TEST_F(MixerTableTest, OverlayStacksAtAlphaAndFlipWithoutASecondInputIsOpaque) {
     auto main = solidFrame({200, 0, 0, 255}, 16, 16);
     auto overlay = make(77);
@@ -441,6 +467,8 @@ TEST_F(MixerTableTest, ContactSheetOfEveryEffectWithTwoInputs) {
              param(e, "Rotation").setValue(0.5f);
          }},
         {74, "Multi-Mix", [](Shader&) {}},
+        {151, "CircleMix", [](Shader&) {}},
+        {53, "Static Frame Angle 0.3", [](Shader& e) { param(e, "Angle").setValue(0.3f); }},
         {78, "Pie Split Rotation 45", [](Shader& e) { param(e, "Rotation").setValue(45.0f); }},
         {6, "Transform crop, Fit, flipped", [](Shader& e) {
              param(e, "Max X").setValue(0.5f);
