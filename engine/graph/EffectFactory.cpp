@@ -41,6 +41,11 @@
 #include "engine/effects/filters/StrangeScreenShader.h"
 #include "engine/effects/filters/StrawberryWineShader.h"
 #include "engine/effects/generators/GalaxyShader.h"
+// The mixers, the transform and the motion effects.
+#include "engine/effects/mixers/BlendShader.h"
+#include "engine/effects/mixers/MotionShaders.h"
+#include "engine/effects/mixers/MultiInputShaders.h"
+#include "engine/effects/mixers/TwoInputShaders.h"
 // The audio-reactive generators, Accretion to Clouds.
 #include "engine/effects/generators/AccretionShader.h"
 #include "engine/effects/generators/AerogelShader.h"
@@ -261,6 +266,33 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
             return makeWithOwnName<LightenShader, LightenSettings>(std::move(shaderId), std::move(config));
         case 173:
             return makeWithOwnName<DarkenShader, DarkenSettings>(std::move(shaderId), std::move(config));
+        // The mixers, the transform and the motion effects.
+        case 6:
+            return makeWithDisplayName<TransformShader, TransformSettings>(type, std::move(shaderId), std::move(config));
+        case 11:
+            return makeWithDisplayName<MixShader, MixSettings>(type, std::move(shaderId), std::move(config));
+        case 53:
+            return makeWithDisplayName<StaticFrameShader, StaticFrameSettings>(type, std::move(shaderId), std::move(config));
+        case 151:
+            return makeWithOwnName<CircleMixShader, CircleMixSettings>(std::move(shaderId), std::move(config));
+        case 58:
+            return makeWithDisplayName<BounceShader, BounceSettings>(type, std::move(shaderId), std::move(config));
+        case 59:
+            return makeWithDisplayName<CirclePathShader, CirclePathSettings>(type, std::move(shaderId), std::move(config));
+        case 74:
+            return makeWithOwnName<MultiMixShader, MultiMixSettings>(std::move(shaderId), std::move(config));
+        case 75:
+            return makeWithOwnName<RotateShader, RotateSettings>(std::move(shaderId), std::move(config));
+        case 77:
+            return makeWithOwnName<OverlayShader, OverlaySettings>(std::move(shaderId), std::move(config));
+        case 78:
+            return makeWithOwnName<PieSplitShader, PieSplitSettings>(std::move(shaderId), std::move(config));
+        case 80:
+            return makeWithOwnName<BlendShader, BlendSettings>(std::move(shaderId), std::move(config));
+        case 92:
+            return makeWithOwnName<OnOffShader, OnOffSettings>(std::move(shaderId), std::move(config));
+        case 156:
+            return makeWithOwnName<StageShader, StageSettings>(std::move(shaderId), std::move(config));
         // The audio-reactive generators, Accretion to Clouds.
         case 16:
             return makeWithDisplayName<AudioWaveformShader, AudioWaveformSettings>(type, std::move(shaderId), std::move(config));
@@ -461,11 +493,9 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
         case 180:
             return makeWithOwnName<FerroShader, FerroSettings>(std::move(shaderId), std::move(config));
         case 5:    // MirrorShader, MirrorSettings (display name)
-        case 6:    // TransformShader, TransformSettings (display name)
         case 7:    // FeedbackShader, FeedbackSettings (display name)
         case 9:    // KaleidoscopeShader, KaleidoscopeSettings (display name)
         case 10:   // TileShader, TileSettings (display name)
-        case 11:   // MixShader, MixSettings (display name)
         case 13:   // WobbleShader, WobbleSettings (display name)
         case 14:   // SliderShader, SliderSettings (display name)
         case 31:   // LiquidShader, LiquidSettings (display name)
@@ -474,33 +504,22 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
         case 41:   // LumaMaskMakerShader, LumaMaskMakerSettings (display name)
         case 45:   // ColorKeyMaskMakerShader, ColorKeyMaskMakerSettings (display name)
         case 52:   // SlidingFrameShader, SlidingFrameSettings (display name)
-        case 53:   // StaticFrameShader, StaticFrameSettings (display name)
         case 55:   // PaintShader, PaintSettings (display name)
         case 56:   // TripleShader, TripleSettings (display name)
-        case 58:   // BounceShader, BounceSettings (display name)
-        case 59:   // CirclePathShader, CirclePathSettings (display name)
         case 60:   // VHSShader, VHSSettings (display name)
         case 62:   // SnowfallShader, SnowfallSettings (display name)
         case 63:   // TextureMaskShader, TextureMaskSettings (display name)
         case 68:   // CubifyShader, CubifySettings (display name)
         case 71:   // ColorSwapShader, ColorSwapSettings (display name)
-        case 74:   // MultiMixShader, MultiMixSettings (own name)
-        case 75:   // RotateShader, RotateSettings (own name)
         case 76:   // SwitcherShader, SwitcherSettings (own name)
-        case 77:   // OverlayShader, OverlaySettings (own name)
-        case 78:   // PieSplitShader, PieSplitSettings (own name)
-        case 80:   // BlendShader, BlendSettings (own name)
         case 86:   // OldTVShader, OldTVSettings (own name)
         case 90:   // SwirlShader, SwirlSettings (display name)
-        case 92:   // OnOffShader, OnOffSettings (own name)
         case 124:  // BackgroundShader, BackgroundSettings (own name)
         case 128:  // WebShader, WebSettings (own name)
         case 133:  // WavyShader, WavySettings (own name)
         case 137:  // GodRayShader, GodRaySettings (own name)
         case 142:  // SpectrumClashShader, SpectrumClashSettings (own name)
         case 149:  // DiffusionShader, DiffusionSettings (own name)
-        case 151:  // CircleMixShader, CircleMixSettings (own name)
-        case 156:  // StageShader, StageSettings (own name)
         case 159:  // WindowsShader, WindowsSettings (own name)
         case 162:  // ScrapbookShader, ScrapbookSettings (own name)
         case 166:  // CrystalKaleidoscopeShader, CrystalKaleidoscopeSettings (display name)

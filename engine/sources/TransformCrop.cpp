@@ -26,7 +26,7 @@ TransformCrop::TransformCrop(std::string id)
       scaleFromCenter(flag("Scale From Center")),
       x(fraction("X", 0, -1, 1)),
       y(fraction("Y", 0, -1, 1)),
-      mode(std::make_shared<Parameter>("Mode", 0.0f, ParameterType_Int)),
+      mode(std::make_shared<Parameter>("Mode", 0.0f, 0.0f, 3.0f, ParameterType_Int)),  // all four options
       center(flag("Center")),
       verticalFlip(flag("Vertical Flip")),
       horizontalFlip(flag("Horizontal Flip")),

@@ -1,0 +1,503 @@
+// The mixers, the transform and the motion effects in one GL context: their parameter tables,
+// Blend's fourteen modes against their formulas on two flat colours, the two-input and
+// multi-input mixes, the moving effects, empty slots, and a contact sheet of them all.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "engine/effects/mixers/BlendShader.h"
+#include "engine/effects/mixers/MotionShaders.h"
+#include "engine/effects/mixers/MultiInputShaders.h"
+#include "engine/effects/mixers/TwoInputShaders.h"
+#include "engine/graph/EffectFactory.h"
+#include "engine/kit/ofShader.h"
+#include "tests/effects/filters/FilterContactSheet.h"
+#include "tests/effects/filters/FilterTestSupport.h"
+
+namespace halcyra::test {
+namespace {
+
+constexpr ParameterType F = ParameterType_Float;
+constexpr ParameterType I = ParameterType_Int;
+constexpr ParameterType B = ParameterType_Bool;
+constexpr ParameterType C = ParameterType_Color;
+constexpr float kTwoPi = 6.2831855f;
+
+struct SettingsCase {
+    ShaderType type;
+    const char* settingsName;
+    std::vector<Row> rows;
+    int inputCount;  // with nothing connected
+    bool hasProgram;
+};
+
+std::vector<Row> blendRows() {
+    std::vector<Row> rows = {{"Mode", I, 4, 0, 13, false},
+                             {"Swap Inputs", B, 0, 0, 1, false},
+                             {"Main Input Strength", F, 1, 0, 1, true}};
+    static const char* labels[] = {"Input 2 Strength", "Input 3 Strength", "Input 4 Strength", "Input 5 Strength",
+                                   "Input 6 Strength", "Input 7 Strength", "Input 8 Strength", "Input 9 Strength"};
+    for (const char* label : labels) rows.push_back({label, F, 1, 0, 1, true});
+    return rows;
+}
+
+std::vector<Row> multiMixRows() {
+    static const char* labels[] = {"Mix 1", "Mix 2", "Mix 3", "Mix 4", "Mix 5",
+                                   "Mix 6", "Mix 7", "Mix 8", "Mix 9", "Mix 10"};
+    std::vector<Row> rows;
+    for (const char* label : labels) rows.push_back({label, F, 0, 0, 1, false});
+    return rows;
+}
+
+const std::vector<SettingsCase>& settingsCases() {
+    static const std::vector<SettingsCase> cases = {
+        {80, "Blend", blendRows(), 1, true},
+        {11, "Mix", {{"Mix Amount", F, 0.5f, 0, 1, true}}, 2, true},
+        {77, "Overlay", {{"Flip", B, 0, 0, 1, false}, {"Alpha", F, 1, 0, 1, true}}, 2, false},
+        {156,
+         "Stage",
+         {{"X", F, 0.5f, 0, 1, true},
+          {"Y", F, 0.5f, 0, 1, true},
+          {"Scale", F, 1, 0, 5, true},
+          {"Rotation", F, 0, -kTwoPi, kTwoPi, true},
+          {"Alpha", F, 1, 0, 1, true}},
+         2,
+         false},
+        {151,
+         "CircleMix",
+         {{"radius", F, 0.5f, 0, 1, true}, {"warp", F, 1, 0, 2, true}, {"feather", F, 0.1f, 0, 1, true}},
+         2,
+         true},
+        {53,
+         "Static Frame",
+         {{"Position", F, 0.5f, 0, 1, true}, {"Line Width", F, 10, 0, 50, true}, {"Angle", F, 0, 0, 3.1415927f, true}},
+         2,
+         true},
+        {74, "MultiMix", multiMixRows(), 2, true},
+        {78, "PieSplit", {{"Rotation", F, 0, -360, 360, true}, {"Auto-Rotate", F, 0, -2, 2, true}}, 2, true},
+        {6,  // its seven oscillators run Min X, Max X, Min Y, Max Y, X, Y, Scale: checked apart
+         "Transform",
+         {{"Min X", F, 0, 0, 1, true},
+          {"Max X", F, 1, 0, 1, true},
+          {"Min Y", F, 0, 0, 1, true},
+          {"Max Y", F, 1, 0, 1, true},
+          {"Scale", F, 1, 0, 5, false},
+          {"Scale From Center", B, 0, 0, 1, false},
+          {"X", F, 0, -1, 1, false},
+          {"Y", F, 0, -1, 1, false},
+          {"Mode", I, 0, 0, 3, false},
+          {"Center", B, 0, 0, 1, false},
+          {"Vertical Flip", B, 0, 0, 1, false},
+          {"Horizontal Flip", B, 0, 0, 1, false},
+          {"Background Enabled", B, 0, 0, 1, false},
+          {"Background Color", C, 0, 0, 1, false}},
+         1,
+         false},
+        {75,
+         "Rotate",
+         {{"Rotate", F, 0, -360, 360, true},
+          {"Scale", F, 1, 0, 5, true},
+          {"Auto-Rotate", B, 0, 0, 2, true},
+          {"Center", B, 0, 0, 1, false}},
+         1,
+         true},
+        {58, "Bounce", {{"Speed", F, 1, 0, 10, true}, {"Scale", F, 0.1f, 0, 1, true}}, 1, false},
+        {59,
+         "Circle Path",
+         {{"Radius", F, 0.4f, 0.1f, 1, true}, {"Scale", F, 1, 0.1f, 10, true}, {"Speed", F, 0.05f, 0.01f, 0.2f, true}},
+         1,
+         false},
+        {92, "On Off", {{"Enabled", B, 0, 0, 1, false}}, 1, false},
+    };
+    return cases;
+}
+
+// Blend's formula for one channel (0 to 1), mode by mode.
+float blendChannel(int mode, float b, float s) {
+    switch (mode) {
+        case 0: return s;
+        case 1: return b * s;
+        case 2: return 1 - (1 - b) * (1 - s);
+        case 3: return std::min(b, s);
+        case 4: return std::max(b, s);
+        case 5: return std::abs(b - s);
+        case 6: return b + s - 2 * b * s;
+        case 7: return b < 0.5f ? 2 * b * s : 1 - 2 * (1 - b) * (1 - s);
+        case 8: return s < 0.5f ? 2 * b * s : 1 - 2 * (1 - b) * (1 - s);
+        case 9: return (1 - 2 * s) * b * b + 2 * s * b;
+        case 10: return std::min(1.0f, b / std::max(1 - s, 1e-5f));
+        case 11: return std::min(1.0f, b + s);
+        case 12: return 1 - std::min(1.0f, (1 - b) / std::max(s, 1e-5f));
+        case 13: return std::max(0.0f, b + s - 1);
+    }
+    return s;
+}
+
+class MixerTableTest : public EffectGlTest {
+protected:
+    void SetUp() override {
+        EffectGlTest::SetUp();
+        if (!gl.isValid()) return;
+        const Pixels image = testImagePixels();
+        testImage = std::make_shared<ofFbo>();
+        ASSERT_TRUE(testImage->allocate(image.width, image.height, GL_RGBA));
+        ASSERT_TRUE(testImage->getTexture().loadData(image.rgba.data(), image.width, image.height, GL_RGBA));
+    }
+    void TearDown() override {
+        keep.clear();
+        EffectGlTest::TearDown();
+    }
+
+    static std::shared_ptr<Shader> make(ShaderType type, const std::string& json = "0") {
+        auto effect = makeEffect(type, "id", nlohmann::json::parse(json));
+        EXPECT_TRUE(effect) << type;
+        return effect;
+    }
+    static Parameter& param(Shader& effect, const std::string& label) {
+        for (auto& p : effect.shaderSettings->parameters)
+            if (p->name == label) return *p;
+        ADD_FAILURE() << "no " << label;
+        return *effect.shaderSettings->parameters.front();
+    }
+
+    std::shared_ptr<ofFbo> testImage;
+
+public:
+    static inline std::vector<std::shared_ptr<Shader>> keep;  // the frame nodes of this test
+};
+
+void connectFrame(const std::shared_ptr<Shader>& to, int slot, std::shared_ptr<ofFbo> frame) {
+    auto from = makeEffect(92, "frame-node", nullptr);
+    from->canvas = std::move(frame);
+    to->inputs[slot] = std::make_shared<Connection>(from, to, ConnectionType_Shader, mainOutputSlot, slot);
+    MixerTableTest::keep.push_back(from);
+}
+
+TEST_F(MixerTableTest, EveryEffectReportsItsTypeListsItsParametersAndSavesThem) {
+    for (const auto& c : settingsCases()) {
+        SCOPED_TRACE(shaderTypeName(c.type));
+        auto effect = make(c.type);
+        ASSERT_TRUE(effect);
+        EXPECT_EQ(effect->type(), c.type);
+        EXPECT_EQ(effect->inputCount(), c.inputCount);
+        EXPECT_EQ(effect->program && effect->program->isLoaded(), c.hasProgram);
+        if (c.type == 6) {
+            const auto& settings = *effect->settings();
+            ASSERT_EQ(settings.oscillators.size(), 7u);
+            const int targets[] = {0, 1, 2, 3, 6, 7, 4};
+            for (int i = 0; i < 7; ++i) EXPECT_EQ(settings.oscillators[i]->target, settings.parameters[targets[i]]);
+            ASSERT_EQ(settings.parameters.size(), c.rows.size());
+            for (size_t i = 0; i < c.rows.size(); ++i) {
+                const Parameter& p = *settings.parameters[i];
+                EXPECT_EQ(p.name, c.rows[i].label);
+                EXPECT_EQ(p.type, c.rows[i].type) << p.name;
+                EXPECT_FLOAT_EQ(p.value, c.rows[i].value) << p.name;
+                EXPECT_FLOAT_EQ(p.min, c.rows[i].min) << p.name;
+                EXPECT_FLOAT_EQ(p.max, c.rows[i].max) << p.name;
+            }
+        } else {
+            expectRows(*effect->settings(), c.settingsName, c.rows);
+        }
+        auto& parameters = effect->settings()->parameters;
+        for (size_t i = 0; i < parameters.size(); ++i) {
+            Parameter& p = *parameters[i];
+            if (p.type == ParameterType_Color)
+                p.setColor(0.25f, 0.5f, 0.75f, 1.0f);
+            else if (p.type == ParameterType_Bool)
+                p.setBoolValue(!p.boolValue);
+            else if (p.type == ParameterType_Int)
+                p.setIntValue(static_cast<int>(p.min) + 1);
+            else
+                p.setValue(p.min + (p.max - p.min) * (0.3f + 0.05f * static_cast<float>(i)));
+        }
+        auto loaded = make(c.type, effect->settings()->serialize().dump());
+        for (size_t i = 0; i < parameters.size(); ++i) {
+            EXPECT_FLOAT_EQ(loaded->settings()->parameters[i]->value, parameters[i]->value) << parameters[i]->name;
+            EXPECT_EQ(*loaded->settings()->parameters[i]->color, *parameters[i]->color) << parameters[i]->name;
+        }
+    }
+}
+
+TEST_F(MixerTableTest, BlendModesMatchTheirFormulasOnTwoFlatColours) {
+    const Rgba base{153, 77, 204, 255}, layer{102, 178, 51, 255};
+    auto main = solidFrame(base, 16, 16);
+    for (float strength : {1.0f, 0.5f}) {
+        for (int mode = 0; mode < 14; ++mode) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + " strength " + std::to_string(strength));
+            auto blend = make(80);
+            connectFrame(blend, 1, solidFrame(layer, 16, 16));
+            param(*blend, "Mode").setIntValue(mode);
+            param(*blend, "Input 2 Strength").setValue(strength);
+            const Rgba got = readPixels(*render(*blend, main)).centre();
+            Rgba want{0, 0, 0, 255};
+            for (int ch = 0; ch < 3; ++ch) {
+                const float b = base[ch] / 255.0f, s = layer[ch] / 255.0f;
+                const float mixed = b + (std::clamp(blendChannel(mode, b, s), 0.0f, 1.0f) - b) * strength;
+                want[ch] = static_cast<int>(std::lround(mixed * 255.0f));
+            }
+            EXPECT_TRUE(isNear(got, want, 3)) << describe(got) << " want " << describe(want);
+        }
+    }
+}
+
+TEST_F(MixerTableTest, BlendCountsLayersPingPongsAndWithoutOneShowsTheMainInputAtItsStrength) {
+    auto main = solidFrame({200, 100, 50, 255}, 16, 16);
+    // No layer: no program, the input at int(255 x 0.5) = 127 alpha; every layer strength hidden.
+    auto blend = std::dynamic_pointer_cast<BlendShader>(make(80));
+    param(*blend, "Main Input Strength").setValue(0.5f);
+    const Rgba alone = readPixels(*render(*blend, main)).centre();
+    EXPECT_EQ(blend->passesLastFrame, 0);
+    EXPECT_NEAR(alone[3], 127, 2) << describe(alone);
+    for (const auto& layer : blend->typedSettings->layers) EXPECT_TRUE(layer->hidden) << layer->name;
+    EXPECT_TRUE(blend->typedSettings->mainInputStrength->hidden) << "nothing at slot 0";
+
+    // Layers at slots 1 and 3: two passes, the first two strengths shown, the result in the canvas.
+    auto two = std::dynamic_pointer_cast<BlendShader>(make(80));
+    param(*two, "Mode").setIntValue(0);  // Mix: each layer replaces at its strength
+    connectFrame(two, 1, solidFrame({0, 0, 255, 255}, 16, 16));
+    connectFrame(two, 3, solidFrame({0, 255, 0, 255}, 16, 16));
+    EXPECT_EQ(two->inputCount(), 3);
+    EXPECT_TRUE(isNear(readPixels(*render(*two, main)).centre(), {0, 255, 0, 255}));
+    EXPECT_EQ(two->passesLastFrame, 2);
+    EXPECT_FALSE(two->typedSettings->layers[0]->hidden);
+    EXPECT_FALSE(two->typedSettings->layers[1]->hidden);
+    EXPECT_TRUE(two->typedSettings->layers[2]->hidden);
+    // The second layer at strength 0 leaves the first one's result.
+    two->typedSettings->layers[1]->setValue(0.0f);
+    EXPECT_TRUE(isNear(readPixels(*render(*two, main)).centre(), {0, 0, 255, 255}));
+
+    // One layer ends in the scratch buffer and is copied back; Swap Inputs puts the main on top.
+    auto one = std::dynamic_pointer_cast<BlendShader>(make(80));
+    param(*one, "Mode").setIntValue(0);
+    connectFrame(one, 1, solidFrame({0, 0, 255, 255}, 16, 16));
+    EXPECT_TRUE(isNear(readPixels(*render(*one, main)).centre(), {0, 0, 255, 255}));
+    EXPECT_EQ(one->passesLastFrame, 1);
+    param(*one, "Swap Inputs").setBoolValue(true);
+    EXPECT_TRUE(isNear(readPixels(*render(*one, main)).centre(), {200, 100, 50, 255}));
+
+    // A layer whose node has no frame is skipped and takes no layer number; nothing unbound is read.
+    auto empty = std::dynamic_pointer_cast<BlendShader>(make(80));
+    connectFrame(empty, 1, nullptr);
+    connectFrame(empty, 2, std::make_shared<ofFbo>());
+    EXPECT_TRUE(isNear(readPixels(*render(*empty, main)).centre(), {200, 100, 50, 255}));
+    EXPECT_EQ(empty->passesLastFrame, 0);
+}
+
+TEST_F(MixerTableTest, MixSendsOneMinusTheAmountAndPassesItsInputWithAnEmptySlot) {
+    auto main = solidFrame({200, 0, 0, 255}, 16, 16);
+    auto mix = make(11);
+    param(*mix, "Mix Amount").setValue(1.0f);
+    EXPECT_TRUE(isNear(readPixels(*render(*mix, main)).centre(), {200, 0, 0, 255})) << "slot 1 empty: the input";
+    connectFrame(mix, 1, solidFrame({0, 0, 200, 255}, 16, 16));
+    for (float amount : {0.0f, 0.25f, 1.0f}) {
+        SCOPED_TRACE(amount);
+        param(*mix, "Mix Amount").setValue(amount);
+        // tex2_mix = 1 - amount is the main input's share.
+        const int red = static_cast<int>(std::lround(200 * (1 - amount)));
+        EXPECT_TRUE(isNear(readPixels(*render(*mix, main)).centre(), {red, 0, 200 - red, 255}, 3));
+    }
+}
+
+// With slot 1 free the second picture is the main input again: nothing unbound is read.
+TEST_F(MixerTableTest, CircleMixAndStaticFrameShowTheSecondInputWhereTheirShapeSays) {
+    auto main = solidFrame({200, 0, 0, 255}, 64, 32);
+    for (ShaderType type : {151, 53}) {
+        SCOPED_TRACE(shaderTypeName(type));
+        auto effect = make(type);
+        EXPECT_TRUE(isNear(readPixels(*render(*effect, main)).at(60, 16), {200, 0, 0, 255}));
+        connectFrame(effect, 1, solidFrame({0, 0, 200, 255}, 64, 32));
+        const Pixels out = readPixels(*render(*effect, main));
+        EXPECT_TRUE(isNear(out.at(2, 16), {200, 0, 0, 255})) << describe(out.at(2, 16));
+        // CircleMix: the second input in the centre; Static Frame: right of the divider.
+        const int x = type == 151 ? 32 : 60;
+        EXPECT_TRUE(isNear(out.at(x, 16), {0, 0, 200, 255})) << describe(out.at(x, 16));
+    }
+}
+
+TEST_F(MixerTableTest, OverlayStacksAtAlphaAndFlipWithoutASecondInputIsOpaque) {
+    auto main = solidFrame({200, 0, 0, 255}, 16, 16);
+    auto overlay = make(77);
+    param(*overlay, "Flip").setBoolValue(true);
+    param(*overlay, "Alpha").setValue(0.2f);
+    EXPECT_TRUE(isNear(readPixels(*render(*overlay, main)).centre(), {200, 0, 0, 255}));
+    connectFrame(overlay, 1, solidFrame({0, 0, 200, 255}, 8, 8));
+    // Flip: slot 1 below at its own size (top-left 8 x 8), the main input on top at 0.2.
+    const Pixels flipped = readPixels(*render(*overlay, main));
+    EXPECT_TRUE(isNear(flipped.at(2, 2), {40, 0, 160, 255}, 4)) << describe(flipped.at(2, 2));
+    param(*overlay, "Flip").setBoolValue(false);
+    const Pixels plain = readPixels(*render(*overlay, main));
+    EXPECT_TRUE(isNear(plain.at(2, 2), {160, 0, 40, 255}, 4)) << describe(plain.at(2, 2));
+    EXPECT_TRUE(isNear(plain.at(12, 12), {200, 0, 0, 255}));
+}
+
+TEST_F(MixerTableTest, StageCentresTheSecondInputAndCountsYFromTheBottom) {
+    auto main = solidFrame({0, 200, 0, 255}, 16, 12);  // stretched over the 64 x 48 canvas
+    auto stage = make(156);
+    connectFrame(stage, 1, solidFrame({200, 0, 0, 255}, 8, 8));
+    auto canvas = solidFrame({0, 0, 0, 0}, 64, 48);
+    stage->shade(main, canvas);
+    Pixels out = readPixels(*canvas);
+    EXPECT_TRUE(isNear(out.at(32, 24), {200, 0, 0, 255}));
+    EXPECT_TRUE(isNear(out.at(29, 21), {200, 0, 0, 255}));
+    EXPECT_TRUE(isNear(out.at(27, 24), {0, 200, 0, 255}));
+    EXPECT_TRUE(isNear(out.at(60, 44), {0, 200, 0, 255})) << "the main input covers the canvas";
+    param(*stage, "Y").setValue(0.0f);
+    stage->shade(main, canvas);
+    out = readPixels(*canvas);
+    EXPECT_TRUE(isNear(out.at(32, 46), {200, 0, 0, 255})) << "centre on the bottom edge";
+    EXPECT_TRUE(isNear(out.at(32, 42), {0, 200, 0, 255}));
+}
+
+TEST_F(MixerTableTest, MultiMixWeighsAThirdEachFromTheFrameOfTheConnection) {
+    auto main = solidFrame({255, 0, 0, 255}, 16, 16);
+    auto multi = std::dynamic_pointer_cast<MultiMixShader>(make(74));
+    connectFrame(multi, 0, main);
+    connectFrame(multi, 1, solidFrame({0, 255, 0, 255}, 16, 16));
+    connectFrame(multi, 2, solidFrame({0, 0, 255, 255}, 16, 16));
+    EXPECT_EQ(multi->inputCount(), 4);
+    render(*multi, main);
+    for (int slot = 0; slot < 10; ++slot)
+        EXPECT_FLOAT_EQ(multi->typedSettings->inputMixes[slot]->value, slot < 3 ? 1.0f / 3 : 0.0f) << slot;
+    // The program sees the shares from the next frame on.
+    EXPECT_TRUE(isNear(readPixels(*render(*multi, main)).centre(), {85, 85, 85, 255}, 3));
+}
+
+TEST_F(MixerTableTest, PieSplitGivesEachInputItsSectorAndIgnoresFreeSlots) {
+    auto main = solidFrame({255, 0, 0, 255}, 64, 64);
+    auto pie = std::dynamic_pointer_cast<PieSplitShader>(make(78));
+    connectFrame(pie, 0, main);
+    connectFrame(pie, 2, solidFrame({0, 0, 255, 255}, 64, 64));
+    EXPECT_EQ(pie->inputCount(), 4);
+    const Pixels out = readPixels(*render(*pie, main));
+    EXPECT_EQ(pie->activeSlots, (std::set<int>{0, 2}));
+    // Two sectors of 180 degrees from angle 0 (pointing right): one half each input.
+    EXPECT_TRUE(isNear(out.at(32, 50), {255, 0, 0, 255})) << describe(out.at(32, 50));
+    EXPECT_TRUE(isNear(out.at(32, 12), {0, 0, 255, 255})) << describe(out.at(32, 12));
+    // Disconnected: the flag of slot 2 is lowered again, so its texture is never read.
+    pie->inputs.erase(2);
+    EXPECT_TRUE(isNear(readPixels(*render(*pie, main)).at(32, 12), {255, 0, 0, 255}));
+}
+
+TEST_F(MixerTableTest, TransformFlipsAboutTheOutputCentreAndReachesEveryMode) {
+    auto transform = make(6);
+    EXPECT_FLOAT_EQ(param(*transform, "Mode").max, 3.0f);
+    const Pixels plain = readPixels(*render(*transform, testImage));
+    param(*transform, "Horizontal Flip").setBoolValue(true);
+    param(*transform, "Vertical Flip").setBoolValue(true);
+    const Pixels flipped = readPixels(*render(*transform, testImage));
+    for (auto [x, y] : {std::pair{20, 45}, std::pair{300, 130}, std::pair{100, 20}})
+        EXPECT_TRUE(isNear(flipped.at(kImageWidth - 1 - x, kImageHeight - 1 - y), plain.at(x, y), 4)) << x << "," << y;
+    // Fit a square crop into the 16:9 output: a centred square of the output's height.
+    param(*transform, "Horizontal Flip").setBoolValue(false);
+    param(*transform, "Vertical Flip").setBoolValue(false);
+    param(*transform, "Max X").setValue(0.5625f);
+    param(*transform, "Mode").setIntValue(2);
+    const Pixels fit = readPixels(*render(*transform, testImage));
+    EXPECT_EQ(fit.at(30, 90)[3], 0);
+    EXPECT_EQ(fit.at(290, 90)[3], 0);
+    EXPECT_EQ(fit.at(160, 90)[3], 255);
+}
+
+TEST_F(MixerTableTest, MotionEffectsTurnMoveAndGateTheirInput) {
+    auto main = solidFrame({200, 0, 0, 255}, 16, 16);
+    // On Off.
+    auto onOff = make(92);
+    EXPECT_EQ(readPixels(*render(*onOff, main)).centre(), (Rgba{0, 0, 0, 0}));
+    param(*onOff, "Enabled").setBoolValue(true);
+    EXPECT_TRUE(isNear(readPixels(*render(*onOff, main)).centre(), {200, 0, 0, 255}));
+
+    // Rotate 180 degrees about the input's centre maps the test image onto itself upside down.
+    auto rotate = make(75);
+    param(*rotate, "Rotate").setValue(180.0f);
+    const Pixels turned = readPixels(*render(*rotate, testImage));
+    const Pixels image = testImagePixels();
+    EXPECT_TRUE(isNear(turned.at(kImageWidth - 1 - 20, kImageHeight - 1 - 45), image.at(20, 45), 4));
+
+    // Bounce: a 0.25 copy moves by "Speed" each frame and turns at the edges.
+    auto bounce = std::dynamic_pointer_cast<BounceShader>(make(58));
+    param(*bounce, "Speed").setValue(10.0f);
+    param(*bounce, "Scale").setValue(0.25f);
+    auto canvas = solidFrame({0, 0, 0, 0}, 64, 48);
+    bounce->shade(main, canvas);
+    EXPECT_FLOAT_EQ(bounce->x, 10.0f);
+    EXPECT_TRUE(isNear(readPixels(*canvas).at(12, 12), {200, 0, 0, 255}));
+    EXPECT_EQ(readPixels(*canvas).at(2, 2)[3], 0);
+    for (int i = 0; i < 5; ++i) bounce->shade(main, canvas);
+    EXPECT_LT(bounce->vx, 0) << "turned at the right edge";
+    bounce->resetPosition();
+    EXPECT_EQ(bounce->x, 0.0f);
+    EXPECT_EQ(bounce->vx, 1.0f);
+
+    // Circle Path: angle 0 first, right of the centre by radius x the smaller side.
+    auto circle = std::dynamic_pointer_cast<CirclePathShader>(make(59));
+    param(*circle, "Scale").setValue(0.25f);
+    circle->shade(main, canvas);
+    const Pixels first = readPixels(*canvas);
+    EXPECT_TRUE(isNear(first.at(32 + 19, 24), {200, 0, 0, 255})) << "0.4 x 48 = 19.2 right of the centre";
+    EXPECT_EQ(first.at(32, 24)[3], 0);
+    EXPECT_FLOAT_EQ(circle->angle, 0.05f);
+}
+
+TEST_F(MixerTableTest, ContactSheetOfEveryEffectWithTwoInputs) {
+    const char* folder = std::getenv("HALCYRA_SCREENSHOT_DIR");
+    if (!folder) GTEST_SKIP() << "HALCYRA_SCREENSHOT_DIR is not set";
+    auto plasma = make(24);
+    setTime(2.0f);
+    auto second = render(*plasma, solidFrame({0, 0, 0, 255}, kImageWidth, kImageHeight));
+    ContactSheet sheet(5, kImageWidth, kImageHeight);
+    sheet.add("input", testImagePixels());
+    sheet.add("second input", readPixels(*second));
+    struct Look {
+        ShaderType type;
+        const char* label;
+        std::function<void(Shader&)> set;
+    };
+    const std::vector<Look> looks = {
+        {80, "Blend Lighten", [](Shader&) {}},
+        {80, "Blend Difference", [](Shader& e) { param(e, "Mode").setIntValue(5); }},
+        {80, "Blend Overlay", [](Shader& e) { param(e, "Mode").setIntValue(7); }},
+        {11, "Mix 0.5", [](Shader&) {}},
+        {77, "Overlay Alpha 0.5", [](Shader& e) { param(e, "Alpha").setValue(0.5f); }},
+        {156, "Stage Scale 0.5 Rotation 0.5", [](Shader& e) {
+             param(e, "Scale").setValue(0.5f);
+             param(e, "Rotation").setValue(0.5f);
+         }},
+        {74, "Multi-Mix", [](Shader&) {}},
+        {151, "CircleMix", [](Shader&) {}},
+        {53, "Static Frame Angle 0.3", [](Shader& e) { param(e, "Angle").setValue(0.3f); }},
+        {78, "Pie Split Rotation 45", [](Shader& e) { param(e, "Rotation").setValue(45.0f); }},
+        {6, "Transform crop, Fit, flipped", [](Shader& e) {
+             param(e, "Max X").setValue(0.5f);
+             param(e, "Mode").setIntValue(2);
+             param(e, "Horizontal Flip").setBoolValue(true);
+         }},
+        {75, "Rotate 30 Scale 0.7 Center", [](Shader& e) {
+             param(e, "Rotate").setValue(30.0f);
+             param(e, "Scale").setValue(0.7f);
+             param(e, "Center").setBoolValue(true);
+         }},
+        {58, "Bounce Speed 10 Scale 0.3", [](Shader& e) {
+             param(e, "Speed").setValue(10.0f);
+             param(e, "Scale").setValue(0.3f);
+         }},
+        {59, "Circle Path Scale 0.3", [](Shader& e) { param(e, "Scale").setValue(0.3f); }},
+        {92, "On Off Enabled", [](Shader& e) { param(e, "Enabled").setBoolValue(true); }},
+    };
+    for (const auto& look : looks) {
+        auto effect = make(look.type);
+        connectFrame(effect, 0, testImage);
+        connectFrame(effect, 1, second);
+        look.set(*effect);
+        auto canvas = solidFrame({0, 0, 0, 0}, kImageWidth, kImageHeight);
+        for (int frame = 0; frame < 3; ++frame) effect->shade(testImage, canvas);  // moving ones move, Multi-Mix shares
+        sheet.add(look.label, readPixels(*canvas));
+    }
+    EXPECT_TRUE(sheet.save(std::filesystem::path(folder) / "mixers-and-motion.png"));
+}
+
+}  // namespace
+}  // namespace halcyra::test
