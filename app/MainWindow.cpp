@@ -3,6 +3,7 @@
 #include <QtGui/qopenglcontext_platform.h>
 
 #include <QDateTime>
+#include <QAction>
 #include <QFile>
 #include <QLabel>
 #include <QOpenGLContext>
@@ -10,6 +11,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -72,12 +74,15 @@ MainWindow::MainWindow(const QString& dataPath) : dataPath(dataPath) {
     workspace = new WorkspaceFiles(this, toastView, [this](const QString& text) { log(text); });
     connect(workspace, &WorkspaceFiles::currentFileChanged, this, [this](const QString& path) {
         setWindowTitle(path.isEmpty() ? QString("Halcyra") : WorkspaceFiles::displayName(path) + " — Halcyra");
+        workspaceLabel->setText(path.isEmpty() ? QString() : WorkspaceFiles::displayName(path));
     });
 
     auto* central = new QWidget;
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    buildMenus();
+    column->addWidget(buildToolbar());
     auto* line = new QFrame;
     line->setFixedHeight(1);
     line->setStyleSheet(QString("background: %1;").arg(Theme::border.name()));
@@ -201,6 +206,10 @@ void MainWindow::updateUiState() {
     const bool canUndo = running && EngineBridge::instance().canUndo();
     const bool canRedo = running && EngineBridge::instance().canRedo();
     actionBar->setUndoRedoEnabled(canUndo, canRedo);
+    undoButton->setEnabled(canUndo);
+    redoButton->setEnabled(canRedo);
+    undoAction->setEnabled(canUndo);
+    redoAction->setEnabled(canRedo);
     inspector->setVisible(!selectedNodeId.isEmpty() && !stageMode);
 }
 
@@ -208,7 +217,9 @@ void MainWindow::setStageMode(bool on) {
     stageMode = on;
     stack->setCurrentIndex(on ? 1 : 0);
     actionBar->setVisible(!on);
-    browser->setVisible(!on);
+    browser->setVisible(!on && sidebarButton->isChecked());
+    sidebarButton->setEnabled(!on);  // so Ctrl+B does nothing on the stage
+    if (stageButton->isChecked() != on) stageButton->setChecked(on);
     if (!on) editorPage->setFocus(Qt::OtherFocusReason);
     updateUiState();
 }

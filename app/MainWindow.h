@@ -9,11 +9,16 @@
 
 class ActionBar;
 class LogPanel;
+class QAction;
 class QFile;
+class QFrame;
 class QLabel;
+class QMenu;
 class QSplitter;
 class QStackedWidget;
 class QTimer;
+class QToolButton;
+class QUrl;
 class ShaderCodeEditor;
 class Toast;
 class WorkspaceFiles;
@@ -50,6 +55,8 @@ public slots:
     void onSaveAs();
     void refreshGraph();
     void sampleStats();
+    void rebuildAudioMenu();
+    void showUpdateAvailable(const QString& version, const QUrl& download, const QString& notes);
 
 private:
     void buildPanels();
@@ -77,4 +84,27 @@ private:
     WorkspaceFiles* workspace = nullptr;
     bool stageMode = false;
     QHash<QString, QPointer<ShaderCodeEditor>> shaderEditors;
+
+    // Menus and toolbar (MenuBar.cpp).
+    void buildMenus();
+    QWidget* buildToolbar();
+    QToolButton* makeToolButton(int kind, const QString& toolTip, QWidget* parent);
+    QFrame* makeSeparator(QWidget* parent);
+    QMenu* recentMenu = nullptr;
+    QMenu* audioMenu = nullptr;
+    QMenu* helpMenu = nullptr;
+    QAction* undoAction = nullptr;
+    QAction* redoAction = nullptr;
+    QAction* stretchAction = nullptr;
+    QAction* hintsAction = nullptr;
+    QAction* clearAction = nullptr;
+    QAction* downloadAction = nullptr;
+    QToolButton* undoButton = nullptr;
+    QToolButton* redoButton = nullptr;
+    QToolButton* sidebarButton = nullptr;
+    QToolButton* audioButton = nullptr;
+    QToolButton* stageButton = nullptr;
+    QToolButton* deleteButton = nullptr;
+    QWidget* selectionGroup = nullptr;
+    QLabel* workspaceLabel = nullptr;
 };
