@@ -2,6 +2,7 @@
 
 #include <QtGui/qopenglcontext_platform.h>
 
+#include <QApplication>
 #include <QDateTime>
 #include <QAction>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "app/ActionBar.h"
+#include "app/KeyboardFilter.h"
 #include "app/LogPanel.h"
 #include "app/Prefs.h"
 #include "app/Theme.h"
@@ -91,6 +93,7 @@ MainWindow::MainWindow(const QString& dataPath) : dataPath(dataPath) {
     setCentralWidget(central);
 
     connect(&EngineBridge::instance(), &EngineBridge::graphChanged, this, &MainWindow::refreshGraph);
+    installKeyboard();
     QTimer::singleShot(0, this, &MainWindow::startEngine);
 
     statsTimer = new QTimer(this);
@@ -167,12 +170,34 @@ void MainWindow::startEngine() {
 }
 
 MainWindow::~MainWindow() {
+    qApp->removeEventFilter(keyboard);
     statsTimer->stop();
     uiStateTimer->stop();
     // The panels let go of their frames and previews while the engine still runs; then it stops.
     delete verticalSplitter;
     verticalSplitter = nullptr;
     EngineBridge::instance().stop();
+}
+
+void MainWindow::installKeyboard() {
+    // Until the inspector and the stage list their visible parameters, the selected node's are used.
+    keyboard = new KeyboardFilter(
+        this,
+        [this] {
+            QList<ParameterInfo> visible;
+            if (selectedNodeId.isEmpty()) return visible;
+            for (const ParameterInfo& parameter : EngineBridge::instance().parameters(selectedNodeId))
+                if (!parameter.hidden) visible.append(parameter);
+            return visible;
+        },
+        nullptr, this);
+    qApp->installEventFilter(keyboard);
+    connect(keyboard, &KeyboardFilter::graphMayChange, this, &MainWindow::refreshGraph);
+    connect(&EngineBridge::instance(), &EngineBridge::tapped, this, [this](float bpm) {
+        toastView->showMessage(bpm > 0 ? QString("Tap tempo: %1 BPM").arg(double(bpm), 0, 'f', 1)
+                                       : QString("Tap tempo: keep tapping"),
+                               1500);
+    });
 }
 
 // ---- Graph refresh, selection and modes ---------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <QString>
 
 class ActionBar;
+class KeyboardFilter;
 class LogPanel;
 class QAction;
 class QFile;
@@ -107,4 +108,8 @@ private:
     QToolButton* deleteButton = nullptr;
     QWidget* selectionGroup = nullptr;
     QLabel* workspaceLabel = nullptr;
+
+    // Window-wide keys (KeyboardFilter.cpp) and the tap toast.
+    void installKeyboard();
+    KeyboardFilter* keyboard = nullptr;
 };

@@ -2,6 +2,7 @@
 // the log sink, and a picture of the window for review.
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QToolButton>
 #include <QPlainTextEdit>
@@ -14,6 +15,7 @@
 
 #include "app/LogPanel.h"
 #include "app/MainWindow.h"
+#include "app/ParamSelection.h"
 #include "app/Prefs.h"
 #include "app/Theme.h"
 #include "app/Toast.h"
@@ -135,6 +137,62 @@ private slots:
         // Items whose dialogs arrive later are there and disabled.
         QVERIFY(action("&Settings…") && !action("&Settings…")->isEnabled());
         halcyra::uitest::saveForReview(window.grab().toImage(), "main-window-toolbar");
+    }
+
+    // Up and Down on the selected parameter step it by 1 % of its range (Shift 10 %, Alt 0.1 %) and
+    // clamp; taps half a second apart show 120 BPM.
+    void keysNudgeTheSelectedParameterAndTapsShowTheTempo() {
+        MainWindow window(HALCYRA_DATA_DIR);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(EngineBridge::instance().isRunning(), 15000);
+        EngineBridge& bridge = EngineBridge::instance();
+        QString node, floatId;
+        for (int generator = 0; generator < 40 && floatId.isEmpty(); ++generator) {
+            node = bridge.addShaderSource(generator);
+            for (const ParameterInfo& parameter : bridge.parameters(node))
+                if (floatId.isEmpty() && parameter.type == 0 && !parameter.hidden && parameter.maximum > parameter.minimum)
+                    floatId = parameter.paramId;
+        }
+        QVERIFY(!floatId.isEmpty());
+        window.onNodeSelected(node);
+        ParamSelection::instance().select(floatId);
+        auto current = [&] {
+            for (const ParameterInfo& parameter : bridge.parameters(node))
+                if (parameter.paramId == floatId) return parameter;
+            return ParameterInfo{};
+        };
+        const ParameterInfo start = current();
+        const double range = double(start.maximum) - start.minimum;
+        bridge.setParameterValue(floatId, float(start.minimum + range * 0.5));
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+        QTest::keyClick(target, Qt::Key_Up);
+        QTRY_COMPARE_WITH_TIMEOUT(double(current().value), double(float(start.minimum + range * 0.51)), 2000);
+        QTest::keyClick(target, Qt::Key_Down, Qt::ShiftModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(double(current().value), double(float(start.minimum + range * 0.41)), 2000);
+        QTest::keyClick(target, Qt::Key_Up, Qt::AltModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(double(current().value), double(float(start.minimum + range * 0.411)), 2000);
+        for (int i = 0; i < 8; ++i) QTest::keyClick(target, Qt::Key_Up, Qt::ShiftModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(double(current().value), double(start.maximum), 2000);  // clamped
+
+        // A text field with the focus keeps its keys: nothing is nudged.
+        auto* field = new QLineEdit(window.centralStack());
+        field->show();
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClick(field, Qt::Key_Down);
+        QTest::keyClicks(field, "t1");
+        QCOMPARE(field->text(), QString("t1"));
+        QTest::qWait(200);
+        QCOMPARE(double(current().value), double(start.maximum));
+        delete field;
+
+        bridge.tapBpm(10.0);
+        bridge.tapBpm(10.5);
+        bridge.tapBpm(11.0);
+        bridge.tapBpm(11.5);
+        QTRY_COMPARE(window.toast()->message(), QString("Tap tempo: 120.0 BPM"));
     }
 
     void destroyingTheWindowStopsTheEngine() { QVERIFY(!EngineBridge::instance().isRunning()); }
