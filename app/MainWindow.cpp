@@ -2,7 +2,9 @@
 
 #include <QtGui/qopenglcontext_platform.h>
 
+#include <QApplication>
 #include <QDateTime>
+#include <QAction>
 #include <QFile>
 #include <QLabel>
 #include <QOpenGLContext>
@@ -10,10 +12,12 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "app/ActionBar.h"
+#include "app/KeyboardFilter.h"
 #include "app/LogPanel.h"
 #include "app/Prefs.h"
 #include "app/Theme.h"
@@ -78,12 +82,15 @@ MainWindow::MainWindow(const QString& dataPath) : dataPath(dataPath) {
     workspace = new WorkspaceFiles(this, toastView, [this](const QString& text) { log(text); });
     connect(workspace, &WorkspaceFiles::currentFileChanged, this, [this](const QString& path) {
         setWindowTitle(path.isEmpty() ? QString("Halcyra") : WorkspaceFiles::displayName(path) + " — Halcyra");
+        workspaceLabel->setText(path.isEmpty() ? QString() : WorkspaceFiles::displayName(path));
     });
 
     auto* central = new QWidget;
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    buildMenus();
+    column->addWidget(buildToolbar());
     auto* line = new QFrame;
     line->setFixedHeight(1);
     line->setStyleSheet(QString("background: %1;").arg(Theme::border.name()));
@@ -92,6 +99,7 @@ MainWindow::MainWindow(const QString& dataPath) : dataPath(dataPath) {
     setCentralWidget(central);
 
     connect(&EngineBridge::instance(), &EngineBridge::graphChanged, this, &MainWindow::refreshGraph);
+    installKeyboard();
     QTimer::singleShot(0, this, &MainWindow::startEngine);
 
     statsTimer = new QTimer(this);
@@ -168,12 +176,34 @@ void MainWindow::startEngine() {
 }
 
 MainWindow::~MainWindow() {
+    qApp->removeEventFilter(keyboard);
     statsTimer->stop();
     uiStateTimer->stop();
     // The panels let go of their frames and previews while the engine still runs; then it stops.
     delete verticalSplitter;
     verticalSplitter = nullptr;
     EngineBridge::instance().stop();
+}
+
+void MainWindow::installKeyboard() {
+    // Until the inspector and the stage list their visible parameters, the selected node's are used.
+    keyboard = new KeyboardFilter(
+        this,
+        [this] {
+            QList<ParameterInfo> visible;
+            if (selectedNodeId.isEmpty()) return visible;
+            for (const ParameterInfo& parameter : EngineBridge::instance().parameters(selectedNodeId))
+                if (!parameter.hidden) visible.append(parameter);
+            return visible;
+        },
+        nullptr, this);
+    qApp->installEventFilter(keyboard);
+    connect(keyboard, &KeyboardFilter::graphMayChange, this, &MainWindow::refreshGraph);
+    connect(&EngineBridge::instance(), &EngineBridge::tapped, this, [this](float bpm) {
+        toastView->showMessage(bpm > 0 ? QString("Tap tempo: %1 BPM").arg(double(bpm), 0, 'f', 1)
+                                       : QString("Tap tempo: keep tapping"),
+                               1500);
+    });
 }
 
 // ---- Graph refresh, selection and modes ---------------------------------------------------------
@@ -208,6 +238,10 @@ void MainWindow::updateUiState() {
     const bool canUndo = running && EngineBridge::instance().canUndo();
     const bool canRedo = running && EngineBridge::instance().canRedo();
     actionBar->setUndoRedoEnabled(canUndo, canRedo);
+    undoButton->setEnabled(canUndo);
+    redoButton->setEnabled(canRedo);
+    undoAction->setEnabled(canUndo);
+    redoAction->setEnabled(canRedo);
     inspector->setVisible(!selectedNodeId.isEmpty() && !stageMode);
 }
 
@@ -215,7 +249,9 @@ void MainWindow::setStageMode(bool on) {
     stageMode = on;
     stack->setCurrentIndex(on ? 1 : 0);
     actionBar->setVisible(!on);
-    browser->setVisible(!on);
+    browser->setVisible(!on && sidebarButton->isChecked());
+    sidebarButton->setEnabled(!on);  // so Ctrl+B does nothing on the stage
+    if (stageButton->isChecked() != on) stageButton->setChecked(on);
     if (!on) editorPage->setFocus(Qt::OtherFocusReason);
     updateUiState();
 }

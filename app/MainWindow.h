@@ -8,13 +8,19 @@
 #include <QString>
 
 class ActionBar;
+class KeyboardFilter;
 class LogPanel;
 class NodeEditorView;
+class QAction;
 class QFile;
+class QFrame;
 class QLabel;
+class QMenu;
 class QSplitter;
 class QStackedWidget;
 class QTimer;
+class QToolButton;
+class QUrl;
 class ShaderCodeEditor;
 class Toast;
 class WorkspaceFiles;
@@ -52,6 +58,8 @@ public slots:
     void onSaveAs();
     void refreshGraph();
     void sampleStats();
+    void rebuildAudioMenu();
+    void showUpdateAvailable(const QString& version, const QUrl& download, const QString& notes);
 
 private:
     void buildPanels();
@@ -80,4 +88,31 @@ private:
     WorkspaceFiles* workspace = nullptr;
     bool stageMode = false;
     QHash<QString, QPointer<ShaderCodeEditor>> shaderEditors;
+
+    // Menus and toolbar (MenuBar.cpp).
+    void buildMenus();
+    QWidget* buildToolbar();
+    QToolButton* makeToolButton(int kind, const QString& toolTip, QWidget* parent);
+    QFrame* makeSeparator(QWidget* parent);
+    QMenu* recentMenu = nullptr;
+    QMenu* audioMenu = nullptr;
+    QMenu* helpMenu = nullptr;
+    QAction* undoAction = nullptr;
+    QAction* redoAction = nullptr;
+    QAction* stretchAction = nullptr;
+    QAction* hintsAction = nullptr;
+    QAction* clearAction = nullptr;
+    QAction* downloadAction = nullptr;
+    QToolButton* undoButton = nullptr;
+    QToolButton* redoButton = nullptr;
+    QToolButton* sidebarButton = nullptr;
+    QToolButton* audioButton = nullptr;
+    QToolButton* stageButton = nullptr;
+    QToolButton* deleteButton = nullptr;
+    QWidget* selectionGroup = nullptr;
+    QLabel* workspaceLabel = nullptr;
+
+    // Window-wide keys (KeyboardFilter.cpp) and the tap toast.
+    void installKeyboard();
+    KeyboardFilter* keyboard = nullptr;
 };

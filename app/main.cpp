@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "app/AppStartup.h"
+#include "app/CrashHandler.h"
 #include "app/MainWindow.h"
 #include "app/Prefs.h"
 #include "app/SingleInstance.h"
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
 
     app->setProperty("appDataDir", appDataDir());
     setupLogFiles();
+    installCrashHandler();
     const QString dataPath = findDataPath(QCoreApplication::applicationDirPath());
 
     auto window = std::make_unique<MainWindow>(dataPath);
@@ -98,6 +100,11 @@ int main(int argc, char** argv) {
     closeOnTerminate(*window);
     QObject::connect(single.get(), &SingleInstance::requestReceived, window.get(), &MainWindow::openLink);
     if (!link.isEmpty()) QTimer::singleShot(0, window.get(), [&window, link] { window->openLink(link); });
+    QTimer::singleShot(0, window.get(), [] { startWatchdog(2000); });
+    QTimer heartbeatTimer;
+    QObject::connect(&heartbeatTimer, &QTimer::timeout, [] { heartbeat(); });
+    heartbeat();
+    heartbeatTimer.start(250);
 
     const int result = app->exec();
 

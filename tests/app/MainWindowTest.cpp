@@ -1,6 +1,10 @@
 // The main window in this process on the real engine: start, preferences catching up with the engine,
 // the log sink, and a picture of the window for review.
+#include <QAction>
 #include <QApplication>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QToolButton>
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QStackedWidget>
@@ -11,8 +15,10 @@
 
 #include "app/LogPanel.h"
 #include "app/MainWindow.h"
+#include "app/ParamSelection.h"
 #include "app/Prefs.h"
 #include "app/Theme.h"
+#include "app/Toast.h"
 #include "bridge/EngineBridge.h"
 #include "tests/app/UiTestSupport.h"
 
@@ -64,6 +70,129 @@ private slots:
         window.resize(1280, 800);
         QTest::qWait(300);
         halcyra::uitest::saveForReview(window.grab().toImage(), "main-window");
+    }
+
+    // The view shortcuts click the toolbar's buttons, so a toggle has one state; on the stage the
+    // sidebar button is disabled and Ctrl+B does nothing. Preference items follow the preferences.
+    void menusAndToolbarShareOneState() {
+        MainWindow window(HALCYRA_DATA_DIR);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(EngineBridge::instance().isRunning(), 15000);
+        auto button = [&window](const QString& toolTip) {
+            for (QToolButton* candidate : window.findChildren<QToolButton*>())
+                if (candidate->toolTip() == toolTip) return candidate;
+            return static_cast<QToolButton*>(nullptr);
+        };
+        auto action = [&window](const QString& text) {
+            for (QAction* candidate : window.menuBar()->findChildren<QAction*>())
+                if (candidate->text() == text) return candidate;
+            return static_cast<QAction*>(nullptr);
+        };
+        QToolButton* sidebar = button("Toggle Browser Sidebar (Ctrl+B)");
+        QToolButton* audio = button("Toggle Audio Panel (Ctrl+Shift+A)");
+        QToolButton* stage = button("Stage Mode (Ctrl+Enter)");
+        QVERIFY(sidebar && audio && stage && button("Undo (Ctrl+Z)") && button("Redo (Ctrl+Shift+Z)"));
+        QWidget* browser = window.findChild<QWidget*>("browser");
+        QWidget* audioPanel = window.findChild<QWidget*>("audioPanel");
+        QVERIFY(sidebar->isChecked() && browser->isVisible());
+
+        QTest::keyClick(&window, Qt::Key_B, Qt::ControlModifier);
+        QVERIFY(!sidebar->isChecked());
+        QVERIFY(!browser->isVisible());
+        QCOMPARE(QSettings().value("ui/showSidebar").toBool(), false);
+        sidebar->click();
+        QVERIFY(browser->isVisible());
+        QCOMPARE(QSettings().value("ui/showSidebar").toBool(), true);
+
+        QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(audio->isChecked() && audioPanel->isVisible());
+        audio->click();
+        QVERIFY(!audioPanel->isVisible());
+
+        QTest::keyClick(&window, Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(stage->isChecked());
+        QCOMPARE(window.centralStack()->currentIndex(), 1);
+        QVERIFY(!browser->isVisible());
+        QTest::keyClick(&window, Qt::Key_B, Qt::ControlModifier);  // inert on the stage
+        QVERIFY(sidebar->isChecked());
+        // An update found on the stage shows in the Help menu and the log, without a toast.
+        window.showUpdateAvailable("9.9.0", QUrl("https://example.org/halcyra-9.9.0"), "Faster");
+        QAction* download = action("Download Halcyra 9.9.0…");
+        QVERIFY(download && download->isVisible());
+        QVERIFY(!window.toast()->isVisible());
+        QTRY_VERIFY(window.logPanel()->textView()->document()->toPlainText().contains(
+            "[update] 9.9.0 available at https://example.org/halcyra-9.9.0"));
+        stage->click();
+        QCOMPARE(window.centralStack()->currentIndex(), 0);
+        QVERIFY(browser->isVisible());
+
+        QAction* hints = action("Show Node &Hints");
+        QVERIFY(hints);
+        Prefs::setNumber("display.nodeHints", 1);
+        QTRY_VERIFY(hints->isChecked());
+        Prefs::setNumber("display.nodeHints", 0);
+        QTRY_VERIFY(!hints->isChecked());
+        // Items whose dialogs arrive later are there and disabled.
+        QVERIFY(action("&Settings…") && !action("&Settings…")->isEnabled());
+        halcyra::uitest::saveForReview(window.grab().toImage(), "main-window-toolbar");
+    }
+
+    // Up and Down on the selected parameter step it by 1 % of its range (Shift 10 %, Alt 0.1 %) and
+    // clamp; taps half a second apart show 120 BPM.
+    void keysNudgeTheSelectedParameterAndTapsShowTheTempo() {
+        MainWindow window(HALCYRA_DATA_DIR);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(EngineBridge::instance().isRunning(), 15000);
+        EngineBridge& bridge = EngineBridge::instance();
+        QString node, floatId;
+        for (int generator = 0; generator < 40 && floatId.isEmpty(); ++generator) {
+            node = bridge.addShaderSource(generator);
+            for (const ParameterInfo& parameter : bridge.parameters(node))
+                if (floatId.isEmpty() && parameter.type == 0 && !parameter.hidden && parameter.maximum > parameter.minimum)
+                    floatId = parameter.paramId;
+        }
+        QVERIFY(!floatId.isEmpty());
+        window.onNodeSelected(node);
+        ParamSelection::instance().select(floatId);
+        auto current = [&] {
+            for (const ParameterInfo& parameter : bridge.parameters(node))
+                if (parameter.paramId == floatId) return parameter;
+            return ParameterInfo{};
+        };
+        const ParameterInfo start = current();
+        const double range = double(start.maximum) - start.minimum;
+        bridge.setParameterValue(floatId, float(start.minimum + range * 0.5));
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+        QTest::keyClick(target, Qt::Key_Up);
+        QTRY_COMPARE_WITH_TIMEOUT(double(current().value), double(float(start.minimum + range * 0.51)), 2000);
+        QTest::keyClick(target, Qt::Key_Down, Qt::ShiftModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(double(current().value), double(float(start.minimum + range * 0.41)), 2000);
+        QTest::keyClick(target, Qt::Key_Up, Qt::AltModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(double(current().value), double(float(start.minimum + range * 0.411)), 2000);
+        for (int i = 0; i < 8; ++i) QTest::keyClick(target, Qt::Key_Up, Qt::ShiftModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(double(current().value), double(start.maximum), 2000);  // clamped
+
+        // A text field with the focus keeps its keys: nothing is nudged.
+        auto* field = new QLineEdit(window.centralStack());
+        field->show();
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClick(field, Qt::Key_Down);
+        QTest::keyClicks(field, "t1");
+        QCOMPARE(field->text(), QString("t1"));
+        QTest::qWait(200);
+        QCOMPARE(double(current().value), double(start.maximum));
+        delete field;
+
+        bridge.tapBpm(10.0);
+        bridge.tapBpm(10.5);
+        bridge.tapBpm(11.0);
+        bridge.tapBpm(11.5);
+        QTRY_COMPARE(window.toast()->message(), QString("Tap tempo: 120.0 BPM"));
     }
 
     void destroyingTheWindowStopsTheEngine() { QVERIFY(!EngineBridge::instance().isRunning()); }

@@ -64,6 +64,45 @@ QString readFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// Sets HALCYRA_TEST_FAULT for the copies launched while it lives.
+struct TestFault {
+    explicit TestFault(const QByteArray& faults) { qputenv("HALCYRA_TEST_FAULT", faults); }
+    ~TestFault() { qunsetenv("HALCYRA_TEST_FAULT"); }
+};
+
+// One watchdog report of engine.log: its banner's number and the threads it lists, in order, each
+// with its label and frame count.
+struct Report {
+    qint64 ms = -1;
+    QStringList threadLabels;
+    QList<int> frameCounts;
+};
+QList<Report> reportsIn(const QString& log, const QString& banner) {
+    QList<Report> reports;
+    const QStringList lines = log.split('\n');
+    static const QRegularExpression number(" (\\d+) ms ===$");
+    static const QRegularExpression thread("^-- thread \\d+( \\((UI|engine)\\))?$");
+    Report* current = nullptr;
+    for (const QString& line : lines) {
+        if (line.startsWith("=== ")) {
+            current = nullptr;
+            if (!line.startsWith(banner)) continue;
+            reports.append(Report{});
+            current = &reports.last();
+            current->ms = number.match(line).captured(1).toLongLong();
+        } else if (current && line.startsWith("-- thread ")) {
+            const QRegularExpressionMatch match = thread.match(line);
+            current->threadLabels.append(match.hasMatch() ? match.captured(2) : "?");
+            current->frameCounts.append(0);
+        } else if (current && line.startsWith("  #") && !current->frameCounts.isEmpty()) {
+            ++current->frameCounts.last();
+        } else if (current && !line.isEmpty()) {
+            current = nullptr;  // other output ends the report
+        }
+    }
+    return reports;
+}
+
 }  // namespace
 
 class ProgramTest : public QObject {
@@ -161,6 +200,58 @@ private slots:
         const QStringList kept = QDir(QFileInfo(ini).path()).entryList({"Halcyra.ini.corrupt-*"});
         QCOMPARE(kept.size(), 1);
         QVERIFY(readFile(QDir(QFileInfo(ini).path()).filePath(kept[0])).contains("theme=ember"));
+    }
+
+    // A fatal signal on the engine thread leaves the crashing thread's frames in engine.log and a
+    // non-zero end.
+    void engineCrashWritesFramesAndExitsNonZero() {
+        QTemporaryDir appData;
+        TestFault fault("engine-crash");
+        Program program(appData.path());
+        QVERIFY(program.process.waitForFinished(30000));
+        QCOMPARE(program.process.exitStatus(), QProcess::CrashExit);
+        const QString log = readFile(QDir(appData.path()).filePath("logs/engine.log"));
+        const qsizetype banner = log.indexOf("\n=== CRASH: signal 11 (SIGSEGV) sent by process ");
+        QVERIFY2(banner >= 0, qPrintable(log));
+        const QStringList after = log.mid(banner + 1).split('\n');
+        QVERIFY(after.size() > 4);
+        QVERIFY2(after[1].contains(QRegularExpression("^-- thread \\d+ \\(engine\\)$")), qPrintable(after[1]));
+        QVERIFY(after[2].startsWith("  #00 "));
+        QVERIFY(after[3].startsWith("  #01 "));
+        QVERIFY2(log.contains("libhalcyra"), qPrintable(log));  // the engine library's frames are there
+    }
+
+    // Two 1.5 s engine stalls give two ENGINE STALL reports, one each; a 5 s GUI block gives one HANG
+    // report. Each lists the GUI thread, then the engine thread, with their frames.
+    void stallsAndHangsAreReportedOncePerEpisode() {
+        QTemporaryDir appData;
+        TestFault fault("engine-stall=1500,engine-stall=1500,gui-block=5000");
+        Program program(appData.path());
+        QVERIFY(program.waitFor("[engine] running at"));
+        const QString logPath = QDir(appData.path()).filePath("logs/engine.log");
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 30000 && !readFile(logPath).contains("=== HANG")) QTest::qWait(100);
+        QTest::qWait(4000);  // the rest of the block and after: no second report
+        const QString log = readFile(logPath);
+        QCOMPARE(program.terminate(), 0);
+
+        const QList<Report> stalls = reportsIn(log, "=== ENGINE STALL: an engine frame has run for ");
+        QCOMPARE(stalls.size(), 2);
+        for (const Report& stall : stalls) {
+            QVERIFY2(stall.ms >= 700 && stall.ms <= 850, qPrintable(QString::number(stall.ms)));
+            QVERIFY(stall.threadLabels.size() >= 3);
+            QCOMPARE(stall.threadLabels.mid(0, 2), QStringList({"UI", "engine"}));
+            QVERIFY(!stall.threadLabels.mid(2).contains("UI") && !stall.threadLabels.mid(2).contains("engine"));
+            QVERIFY(stall.frameCounts[0] > 2);
+            QVERIFY(stall.frameCounts[1] > 2);
+        }
+        const QList<Report> hangs = reportsIn(log, "=== HANG: the UI thread has been unresponsive for ");
+        QCOMPARE(hangs.size(), 1);
+        QVERIFY2(hangs[0].ms >= 2000 && hangs[0].ms <= 2150, qPrintable(QString::number(hangs[0].ms)));
+        QCOMPARE(hangs[0].threadLabels.mid(0, 2), QStringList({"UI", "engine"}));
+        QVERIFY(hangs[0].frameCounts[0] > 2);
+        QVERIFY(!log.contains("=== CRASH"));
     }
 };
 

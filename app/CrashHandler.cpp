@@ -1,0 +1,385 @@
+// Crash, engine-stall and hang reports. The crash path runs inside a signal handler on the faulting
+// thread and writes only with async-signal-safe calls; the stall and hang dumps run on the watchdog
+// thread, which asks every other thread (by a signal sent to that thread alone) to record its own
+// frames into a fixed table, then resolves and writes them.
+#include "app/CrashHandler.h"
+
+#include <cxxabi.h>
+#include <dirent.h>
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include <QCoreApplication>
+
+#include "engine/api/halcyra_engine.h"
+
+namespace {
+
+constexpr int kMaxFrames = 48;
+constexpr int kMaxThreads = 64;
+constexpr int kStallMs = 700;
+constexpr size_t kAltStackSize = 64 * 1024;
+
+std::atomic<int64_t> uiHeartbeatMs{0};
+std::atomic<pid_t> uiThreadId{0};
+std::atomic<bool> crashing{false};
+
+int sampleSignal() { return SIGRTMIN + 4; }
+
+pid_t currentThreadId() { return pid_t(::syscall(SYS_gettid)); }
+
+int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// ---- Async-signal-safe writing ----------------------------------------------------------------
+
+void writeAll(const char* text, size_t length) {
+    while (length > 0) {
+        const ssize_t written = ::write(STDERR_FILENO, text, length);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        text += written;
+        length -= size_t(written);
+    }
+}
+void writeText(const char* text) { writeAll(text, std::strlen(text)); }
+
+// Unsigned number in base 10 or 16 with at least minDigits digits, into a caller's buffer.
+const char* formatNumber(char* buffer, size_t size, unsigned long long value, unsigned base, int minDigits) {
+    char* end = buffer + size - 1;
+    *end = '\0';
+    char* p = end;
+    do {
+        *--p = "0123456789abcdef"[value % base];
+        value /= base;
+        --minDigits;
+    } while ((value != 0 || minDigits > 0) && p > buffer);
+    return p;
+}
+
+const char* threadLabel(pid_t tid) {
+    if (tid == uiThreadId.load()) return " (UI)";
+    if (tid != 0 && uint32_t(tid) == hlc_engine_native_thread_id()) return " (engine)";
+    return "";
+}
+
+const char* signalName(int signal) {
+    switch (signal) {
+        case SIGSEGV: return "SIGSEGV";
+        case SIGBUS: return "SIGBUS";
+        case SIGFPE: return "SIGFPE";
+        case SIGILL: return "SIGILL";
+        case SIGABRT: return "SIGABRT";
+        default: return "signal";
+    }
+}
+
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+void crashHandler(int signal, siginfo_t* info, void*) {
+    if (crashing.exchange(true)) {
+        // Another thread is writing its report; the process ends when it is done.
+        for (;;) ::pause();
+    }
+    char number[32];
+    writeText("\n=== CRASH: signal ");
+    writeText(formatNumber(number, sizeof number, unsigned(signal), 10, 1));
+    writeText(" (");
+    writeText(signalName(signal));
+    if (info && info->si_code <= 0) {  // sent by kill(), tgkill() or raise(), not a fault
+        writeText(") sent by process ");
+        writeText(formatNumber(number, sizeof number, unsigned(info->si_pid), 10, 1));
+    } else {
+        writeText(") at 0x");
+        writeText(formatNumber(number, sizeof number, reinterpret_cast<uintptr_t>(info ? info->si_addr : nullptr), 16, 1));
+    }
+    writeText(" ===\n-- thread ");
+    const pid_t tid = currentThreadId();
+    writeText(formatNumber(number, sizeof number, unsigned(tid), 10, 1));
+    writeText(threadLabel(tid));
+    writeText("\n");
+    void* frames[kMaxFrames];
+    const int count = ::backtrace(frames, kMaxFrames);  // loaded at install time, so it does not allocate
+    for (int i = 1; i < count; ++i) {                  // frame 0 is this handler
+        writeText("  #");
+        writeText(formatNumber(number, sizeof number, unsigned(i - 1), 10, 2));
+        writeText(" ");
+        ::backtrace_symbols_fd(&frames[i], 1, STDERR_FILENO);
+    }
+    ::fsync(STDERR_FILENO);
+
+    // The default action ends the process with the signal (non-zero status, core where enabled). A
+    // signal sent by kill() would not come back on return, so it is raised again explicitly.
+    struct sigaction fallback = {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(signal, &fallback, nullptr);
+    ::raise(signal);
+}
+
+// ---- Thread sampling ---------------------------------------------------------------------------
+
+enum SampleState : int { Idle, Requested, Writing, Done };
+
+struct ThreadStackRecord {
+    std::atomic<pid_t> tid{0};
+    std::atomic<int> state{Idle};
+    int frameCount = 0;
+    void* frames[kMaxFrames] = {};
+};
+ThreadStackRecord records[kMaxThreads];
+
+// The engine thread gets its alternate signal stack from inside the sampling handler, the only code of
+// ours that runs on it: the watchdog names the thread here and sends it the signal once.
+std::atomic<pid_t> altStackThread{0};
+char engineAltStack[kAltStackSize];
+
+void sampleHandler(int) {
+    const int savedErrno = errno;
+    const pid_t tid = currentThreadId();
+    if (altStackThread.load() == tid) {
+        stack_t stack = {};
+        stack.ss_sp = engineAltStack;
+        stack.ss_size = sizeof engineAltStack;
+        ::sigaltstack(&stack, nullptr);
+        altStackThread.store(0);
+    }
+    for (ThreadStackRecord& record : records) {
+        int expected = Requested;
+        if (record.tid.load() != tid || !record.state.compare_exchange_strong(expected, Writing)) continue;
+        record.frameCount = ::backtrace(record.frames, kMaxFrames);
+        record.state.store(Done);
+        break;
+    }
+    errno = savedErrno;
+}
+
+bool signalThread(pid_t tid, int signal) { return ::syscall(SYS_tgkill, ::getpid(), tid, signal) == 0; }
+
+void installAltStack(void* memory, size_t size) {
+    stack_t stack = {};
+    stack.ss_sp = memory;
+    stack.ss_size = size;
+    ::sigaltstack(&stack, nullptr);
+}
+
+std::string frameLine(int index, void* address) {
+    const char* module = "?";
+    const char* symbol = "?";
+    uintptr_t moduleOffset = reinterpret_cast<uintptr_t>(address);
+    uintptr_t displacement = 0;
+    char* demangled = nullptr;
+    Dl_info info = {};
+    if (::dladdr(address, &info) != 0) {
+        if (info.dli_fname && *info.dli_fname) {
+            const char* slash = std::strrchr(info.dli_fname, '/');
+            module = slash ? slash + 1 : info.dli_fname;
+            moduleOffset = reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(info.dli_fbase);
+        }
+        if (info.dli_sname) {
+            int status = 0;
+            demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
+            symbol = status == 0 && demangled ? demangled : info.dli_sname;
+            displacement = reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(info.dli_saddr);
+        }
+    }
+    char line[1024];
+    std::snprintf(line, sizeof line, "  #%02d %s+0x%llx  %s+0x%llx\n", index, module,
+                  static_cast<unsigned long long>(moduleOffset), symbol, static_cast<unsigned long long>(displacement));
+    std::free(demangled);
+    return line;
+}
+
+// Reads ids from /proc/self/task, except the calling thread, at most kMaxThreads.
+int collectThreads(pid_t* ids) {
+    const pid_t self = currentThreadId();
+    int count = 0;
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (!tasks) return 0;
+    while (dirent* entry = ::readdir(tasks)) {
+        const pid_t tid = pid_t(std::atoi(entry->d_name));
+        if (tid <= 0 || tid == self) continue;
+        if (count == kMaxThreads) break;
+        ids[count++] = tid;
+    }
+    ::closedir(tasks);
+    return count;
+}
+
+// Test-only faults, named by HALCYRA_TEST_FAULT (read once when the watchdog starts; never set in normal
+// use): a comma-separated list run 2.5 s apart once the engine runs, each "engine-crash" (SIGSEGV sent
+// to the engine thread), "engine-stall=MS" (one engine step blocks MS ms) or "gui-block=MS" (the GUI
+// thread sleeps MS ms inside a timer). The program tests use them to provoke each report.
+void runTestFaults() {
+    const char* value = std::getenv("HALCYRA_TEST_FAULT");
+    if (!value || !*value) return;
+    std::string faults = value;
+    std::thread([faults] {
+        while (!hlc_engine_is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        size_t start = 0;
+        while (start <= faults.size()) {
+            const size_t end = std::min(faults.find(',', start), faults.size());
+            const std::string fault = faults.substr(start, end - start);
+            start = end + 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            if (fault == "engine-crash") {
+                signalThread(pid_t(hlc_engine_native_thread_id()), SIGSEGV);
+            } else if (fault.rfind("engine-stall=", 0) == 0) {
+                hlc_debug_stall_engine(std::atoi(fault.c_str() + 13));
+            } else if (fault.rfind("gui-block=", 0) == 0) {
+                const int blockMs = std::atoi(fault.c_str() + 10);
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [blockMs] {
+                        const int64_t until = nowMs() + blockMs;
+                        while (nowMs() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    },
+                    Qt::QueuedConnection);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        }
+    }).detach();
+}
+
+}  // namespace
+
+void installCrashHandler() {
+    // backtrace() loads its unwinder on first use; doing that here keeps the handlers from allocating.
+    void* warmUp[2];
+    ::backtrace(warmUp, 2);
+
+    static char mainAltStack[kAltStackSize];
+    installAltStack(mainAltStack, sizeof mainAltStack);
+
+    struct sigaction action = {};
+    action.sa_sigaction = crashHandler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    for (int signal : kFatalSignals) ::sigaction(signal, &action, nullptr);
+
+    struct sigaction sample = {};
+    sample.sa_handler = sampleHandler;
+    sigemptyset(&sample.sa_mask);
+    sample.sa_flags = SA_RESTART | SA_ONSTACK;
+    ::sigaction(sampleSignal(), &sample, nullptr);
+}
+
+void heartbeat() { uiHeartbeatMs.exchange(nowMs()); }
+
+void dumpThreadStacks(const char* banner) {
+    pid_t ids[kMaxThreads];
+    const int count = collectThreads(ids);
+    for (int i = 0; i < count; ++i) {
+        records[i].frameCount = 0;
+        records[i].tid.store(ids[i]);
+        records[i].state.store(Requested);
+    }
+    for (int i = 0; i < count; ++i)
+        if (!signalThread(ids[i], sampleSignal())) records[i].state.store(Idle);
+
+    // Threads that block the signal (some libraries' workers do) never answer: they are listed without
+    // frames once the others are done or 300 ms have passed.
+    const int64_t deadline = nowMs() + 300;
+    for (;;) {
+        bool waiting = false;
+        for (int i = 0; i < count; ++i) waiting = waiting || records[i].state.load() == Requested;
+        if (!waiting || nowMs() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (int i = 0; i < count; ++i) {
+        int expected = Requested;
+        records[i].state.compare_exchange_strong(expected, Idle);
+        const int64_t writingDeadline = nowMs() + 100;
+        while (records[i].state.load() == Writing && nowMs() < writingDeadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    std::string report = "\n";
+    report += banner;
+    report += "\n";
+    const pid_t ui = uiThreadId.load();
+    const pid_t engine = pid_t(hlc_engine_native_thread_id());
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int i = 0; i < count; ++i) {
+            const pid_t tid = records[i].tid.load();
+            const int kind = tid == ui ? 0 : (engine != 0 && tid == engine) ? 1 : 2;
+            if (kind != pass) continue;
+            report += "-- thread " + std::to_string(tid) + threadLabel(tid) + "\n";
+            if (records[i].state.load() != Done) continue;
+            // Frame 0 is the sampling handler itself.
+            for (int frame = 1; frame < records[i].frameCount; ++frame)
+                report += frameLine(frame - 1, records[i].frames[frame]);
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        records[i].state.store(Idle);
+        records[i].tid.store(0);
+    }
+    writeAll(report.data(), report.size());
+}
+
+namespace {
+
+[[noreturn]] void watchdogLoop(int hangThresholdMs) {
+    static char watchdogAltStack[kAltStackSize];
+    installAltStack(watchdogAltStack, sizeof watchdogAltStack);
+    pthread_setname_np(pthread_self(), "hlc-watchdog");
+    bool stallReported = false;
+    bool hangReported = false;
+    pid_t engineWithAltStack = 0;
+    char banner[128];
+    for (;;) {
+        std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
+
+        const pid_t engine = pid_t(hlc_engine_native_thread_id());
+        if (engine != 0 && engine != engineWithAltStack) {
+            engineWithAltStack = engine;
+            altStackThread.store(engine);
+            signalThread(engine, sampleSignal());
+        }
+
+        const int64_t elapsed = hlc_engine_frame_elapsed_ms();
+        if (elapsed < kStallMs) {
+            stallReported = false;
+        } else if (!stallReported) {
+            std::snprintf(banner, sizeof banner, "=== ENGINE STALL: an engine frame has run for %lld ms ===",
+                          static_cast<long long>(elapsed));
+            dumpThreadStacks(banner);
+            stallReported = true;
+        }
+
+        const int64_t age = nowMs() - uiHeartbeatMs.load();
+        if (age < hangThresholdMs) {
+            hangReported = false;
+        } else if (!hangReported) {
+            std::snprintf(banner, sizeof banner, "=== HANG: the UI thread has been unresponsive for %lld ms ===",
+                          static_cast<long long>(age));
+            dumpThreadStacks(banner);
+            hangReported = true;
+        }
+    }
+}
+
+}  // namespace
+
+void startWatchdog(int hangThresholdMs) {
+    uiThreadId.store(currentThreadId());
+    uiHeartbeatMs.store(nowMs());
+    std::thread(watchdogLoop, hangThresholdMs).detach();
+    runTestFaults();
+}
