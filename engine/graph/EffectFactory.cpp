@@ -40,6 +40,29 @@
 #include "engine/effects/filters/StellarShader.h"
 #include "engine/effects/filters/StrangeScreenShader.h"
 #include "engine/effects/filters/StrawberryWineShader.h"
+// Distortion, mirror, tiling, retro, particle, window, paint and tape filters.
+#include "engine/effects/filters/BackgroundShader.h"
+#include "engine/effects/filters/CrystalKaleidoscopeShader.h"
+#include "engine/effects/filters/CubifyShader.h"
+#include "engine/effects/filters/DiffusionShader.h"
+#include "engine/effects/filters/FishEyeShader.h"
+#include "engine/effects/filters/GodRayShader.h"
+#include "engine/effects/filters/KaleidoscopeShader.h"
+#include "engine/effects/filters/LiquidShader.h"
+#include "engine/effects/filters/MirrorShader.h"
+#include "engine/effects/filters/OldTVShader.h"
+#include "engine/effects/filters/PaintShader.h"
+#include "engine/effects/filters/SliderShader.h"
+#include "engine/effects/filters/SnowfallShader.h"
+#include "engine/effects/filters/SpectrumClashShader.h"
+#include "engine/effects/filters/SwirlShader.h"
+#include "engine/effects/filters/TileShader.h"
+#include "engine/effects/filters/TripleShader.h"
+#include "engine/effects/filters/VHSShader.h"
+#include "engine/effects/filters/WavyShader.h"
+#include "engine/effects/filters/WebShader.h"
+#include "engine/effects/filters/WindowsShader.h"
+#include "engine/effects/filters/WobbleShader.h"
 #include "engine/effects/generators/GalaxyShader.h"
 // The audio-reactive generators, Accretion to Clouds.
 #include "engine/effects/generators/AccretionShader.h"
@@ -185,6 +208,51 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
             return makeWithOwnName<LightenShader, LightenSettings>(std::move(shaderId), std::move(config));
         case 173:
             return makeWithOwnName<DarkenShader, DarkenSettings>(std::move(shaderId), std::move(config));
+        // Distortion, mirror, tiling, retro, particle, window, paint and tape filters.
+        case 5:
+            return makeWithDisplayName<MirrorShader, MirrorSettings>(type, std::move(shaderId), std::move(config));
+        case 9:
+            return makeWithDisplayName<KaleidoscopeShader, KaleidoscopeSettings>(type, std::move(shaderId), std::move(config));
+        case 10:
+            return makeWithDisplayName<TileShader, TileSettings>(type, std::move(shaderId), std::move(config));
+        case 13:
+            return makeWithDisplayName<WobbleShader, WobbleSettings>(type, std::move(shaderId), std::move(config));
+        case 14:
+            return makeWithDisplayName<SliderShader, SliderSettings>(type, std::move(shaderId), std::move(config));
+        case 31:
+            return makeWithDisplayName<LiquidShader, LiquidSettings>(type, std::move(shaderId), std::move(config));
+        case 35:
+            return makeWithDisplayName<FishEyeShader, FishEyeSettings>(type, std::move(shaderId), std::move(config));
+        case 55:
+            return makeWithDisplayName<PaintShader, PaintSettings>(type, std::move(shaderId), std::move(config));
+        case 56:
+            return makeWithDisplayName<TripleShader, TripleSettings>(type, std::move(shaderId), std::move(config));
+        case 60:
+            return makeWithDisplayName<VHSShader, VHSSettings>(type, std::move(shaderId), std::move(config));
+        case 62:
+            return makeWithDisplayName<SnowfallShader, SnowfallSettings>(type, std::move(shaderId), std::move(config));
+        case 68:
+            return makeWithDisplayName<CubifyShader, CubifySettings>(type, std::move(shaderId), std::move(config));
+        case 86:
+            return makeWithOwnName<OldTVShader, OldTVSettings>(std::move(shaderId), std::move(config));
+        case 90:
+            return makeWithDisplayName<SwirlShader, SwirlSettings>(type, std::move(shaderId), std::move(config));
+        case 124:
+            return makeWithOwnName<BackgroundShader, BackgroundSettings>(std::move(shaderId), std::move(config));
+        case 128:
+            return makeWithDisplayName<WebShader, WebSettings>(type, std::move(shaderId), std::move(config));
+        case 133:
+            return makeWithDisplayName<WavyShader, WavySettings>(type, std::move(shaderId), std::move(config));
+        case 137:
+            return makeWithOwnName<GodRayShader, GodRaySettings>(std::move(shaderId), std::move(config));
+        case 142:
+            return makeWithDisplayName<SpectrumClashShader, SpectrumClashSettings>(type, std::move(shaderId), std::move(config));
+        case 149:
+            return makeWithOwnName<DiffusionShader, DiffusionSettings>(std::move(shaderId), std::move(config));
+        case 159:
+            return makeWithDisplayName<WindowsShader, WindowsSettings>(type, std::move(shaderId), std::move(config));
+        case 166:
+            return makeWithDisplayName<CrystalKaleidoscopeShader, CrystalKaleidoscopeSettings>(type, std::move(shaderId), std::move(config));
         // The audio-reactive generators, Accretion to Clouds.
         case 16:
             return makeWithDisplayName<AudioWaveformShader, AudioWaveformSettings>(type, std::move(shaderId), std::move(config));
@@ -234,14 +302,9 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
             return makeWithOwnName<AudioRainShader, AudioRainSettings>(std::move(shaderId), std::move(config));
         case 189:
             return makeWithOwnName<AudioPendulumShader, AudioPendulumSettings>(std::move(shaderId), std::move(config));
-        case 5:    // MirrorShader, MirrorSettings (display name)
         case 6:    // TransformShader, TransformSettings (display name)
         case 7:    // FeedbackShader, FeedbackSettings (display name)
-        case 9:    // KaleidoscopeShader, KaleidoscopeSettings (display name)
-        case 10:   // TileShader, TileSettings (display name)
         case 11:   // MixShader, MixSettings (display name)
-        case 13:   // WobbleShader, WobbleSettings (display name)
-        case 14:   // SliderShader, SliderSettings (display name)
         case 15:   // RingsShader, RingsSettings (display name)
         case 20:   // MountainsShader, MountainsSettings (display name)
         case 23:   // RubiksShader, RubiksSettings (display name)
@@ -249,9 +312,7 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
         case 26:   // FractalShader, FractalSettings (display name)
         case 29:   // OctahedronShader, OctahedronSettings (display name)
         case 30:   // DiscoShader, DiscoSettings (display name)
-        case 31:   // LiquidShader, LiquidSettings (display name)
         case 32:   // TriangleMapShader, TriangleMapSettings (display name)
-        case 35:   // FishEyeShader, FishEyeSettings (display name)
         case 36:   // PsycurvesShader, PsycurvesSettings (display name)
         case 37:   // TissueShader, TissueSettings (display name)
         case 40:   // MaskShader, MaskSettings (display name)
@@ -266,18 +327,13 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
         case 50:   // SolidColorShader, SolidColorSettings (display name)
         case 52:   // SlidingFrameShader, SlidingFrameSettings (display name)
         case 53:   // StaticFrameShader, StaticFrameSettings (display name)
-        case 55:   // PaintShader, PaintSettings (display name)
-        case 56:   // TripleShader, TripleSettings (display name)
         case 57:   // VertexShader, VertexSettings (display name)
         case 58:   // BounceShader, BounceSettings (display name)
         case 59:   // CirclePathShader, CirclePathSettings (display name)
-        case 60:   // VHSShader, VHSSettings (display name)
-        case 62:   // SnowfallShader, SnowfallSettings (display name)
         case 63:   // TextureMaskShader, TextureMaskSettings (display name)
         case 64:   // LimboShader, LimboSettings (display name)
         case 66:   // SmokeRingShader, SmokeRingSettings (display name)
         case 67:   // SwirlingSoulShader, SwirlingSoulSettings (display name)
-        case 68:   // CubifyShader, CubifySettings (display name)
         case 69:   // GyroidsShader, GyroidsSettings (display name)
         case 71:   // ColorSwapShader, ColorSwapSettings (display name)
         case 72:   // GridRunShader, GridRunSettings (display name)
@@ -293,9 +349,7 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
         case 83:   // CoreShader, CoreSettings (own name)
         case 84:   // TwistedCubesShader, TwistedCubesSettings (own name)
         case 85:   // TwistedTripShader, TwistedTripSettings (own name)
-        case 86:   // OldTVShader, OldTVSettings (own name)
         case 88:   // DirtyPlasmaShader, DirtyPlasmaSettings (own name)
-        case 90:   // SwirlShader, SwirlSettings (display name)
         case 91:   // IsoFractShader, IsoFractSettings (own name)
         case 92:   // OnOffShader, OnOffSettings (own name)
         case 93:   // MotionBlurTextureShader, MotionBlurTextureSettings (own name)
@@ -318,31 +372,23 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
         case 121:  // PlasmorShader, PlasmorSettings (own name)
         case 122:  // ColoredDropsShader, ColoredDropsSettings (own name)
         case 123:  // SimpleShapeShader, SimpleShapeSettings (own name)
-        case 124:  // BackgroundShader, BackgroundSettings (own name)
         case 126:  // SimpleBarsShader, SimpleBarsSettings (own name)
         case 127:  // SpiralShader, SpiralSettings (own name)
-        case 128:  // WebShader, WebSettings (own name)
         case 132:  // CompanionsShader, CompanionsSettings (own name)
-        case 133:  // WavyShader, WavySettings (own name)
         case 134:  // PixelAudioPartyShader, PixelAudioPartySettings (own name)
         case 135:  // CloudyTunnelShader, CloudyTunnelSettings (own name)
         case 136:  // FirefliesShader, FirefliesSettings (own name)
-        case 137:  // GodRayShader, GodRaySettings (own name)
         case 139:  // FlamingShader, FlamingSettings (own name)
         case 140:  // GlowBeatShader, GlowBeatSettings (own name)
         case 141:  // SynthwaveShader, SynthwaveSettings (own name)
-        case 142:  // SpectrumClashShader, SpectrumClashSettings (own name)
         case 144:  // GlassyShader, GlassySettings (own name)
         case 146:  // SynthflyShader, SynthflySettings (own name)
         case 147:  // ElectricEelsShader, ElectricEelsSettings (own name)
-        case 149:  // DiffusionShader, DiffusionSettings (own name)
         case 151:  // CircleMixShader, CircleMixSettings (own name)
         case 153:  // LavaShader, LavaSettings (own name)
         case 156:  // StageShader, StageSettings (own name)
-        case 159:  // WindowsShader, WindowsSettings (own name)
         case 162:  // ScrapbookShader, ScrapbookSettings (own name)
         case 163:  // FlockingShader, FlockingSettings (own name)
-        case 166:  // CrystalKaleidoscopeShader, CrystalKaleidoscopeSettings (display name)
         case 167:  // CyberWarehouseShader, CyberWarehouseSettings (display name)
         case 174:  // IridescentShader, IridescentSettings (own name)
         case 175:  // DiscoSunShader, DiscoSunSettings (own name)

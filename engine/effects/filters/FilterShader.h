@@ -24,6 +24,7 @@ struct FilterPass {
     bool clearsTwice = false;              // clears the canvas to opaque and then transparent black first
     bool clearsBeforeProgram = false;      // clears the canvas once to transparent black before binding
     bool sendsTime = true;                 // sends the global "Time" as "time"
+    bool sendsDimensions = true;           // sends the input's size as "dimensions"
     const char* textureUniform = nullptr;  // the sampler that takes the library texture, on unit 8
 };
 
@@ -47,6 +48,9 @@ public:
 protected:
     // The class's own uniforms: by default every listed Parameter under its label's uniform name.
     virtual void setUniforms(const ofFbo& input);
+    // Draws over the program's result after the program is released, with the output still bound;
+    // by default nothing.
+    virtual void drawAfterProgram(const ofFbo& input) { (void)input; }
     // Chooses the library texture called `name` (none when `name` is null or the library lacks it)
     // and fills `names` with the library's texture names, "No Texture" first when `offersNone`,
     // which become the options of `choice`. The choice's value is left as it is.
