@@ -28,5 +28,8 @@ void main()
     vec4 old = texture(baseTex, uv + stroke + vec2(sin(time + uv.y * 40.0), cos(time + uv.x * 40.0)) * 0.5 * texel);
     float cover = clamp(0.12 + 1.5 * distance(fresh.rgb, old.rgb), 0.0, 0.85);
     cover = old.a <= 0.0 ? 1.0 : cover;
-    fragColor = mix(old, fresh, cover);
+    // At least one 8-bit step towards the new colour, so that still paint does set fully.
+    vec4 difference = fresh - old;
+    vec4 change = sign(difference) * max(abs(difference) * cover, min(abs(difference), vec4(1.0 / 255.0)));
+    fragColor = old + change;
 }
