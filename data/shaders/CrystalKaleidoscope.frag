@@ -28,7 +28,9 @@ void main()
     // The radius folds back every 1 / scale: each ring mirrors the one inside it.
     float r = length(p) * max(scale, 1.0);
     r = 1.0 - abs(1.0 - mod(r, 2.0));
-    vec2 q = r * 0.5 * vec2(cos(angle), sin(angle));
+    // The facets look upwards from the centre, into the upper half of the frame.
+    float view = angle - 1.5707963;
+    vec2 q = r * 0.5 * vec2(cos(view), sin(view));
     vec2 uv = 0.5 + q / aspect + vec2(shift * 0.5, shift * 0.25);
     uv = 1.0 - abs(1.0 - mod(uv, 2.0));
     vec4 colour = texture(tex, uv);

@@ -20,7 +20,8 @@ void main()
     vec2 p = (texCoordVarying - 0.5) * aspect;
     float wedge = TWO_PI / max(sides, 1.0);
     float angle = mod(atan(p.y, p.x), wedge);
-    angle = min(angle, wedge - angle) + rotation;
+    // Looking up and to the left of the centre at the default rotation.
+    angle = min(angle, wedge - angle) + rotation + 3.14159265;
     vec2 q = length(p) * vec2(cos(angle), sin(angle));
     vec2 uv = 0.5 + q / aspect + vec2(shift - 0.25, 0.0);
     // Reflected at the frame's edges, as a tube of mirrors would.
