@@ -1,7 +1,7 @@
 #version 330 core
 // GodRay: light streams from the bright parts of the frame outwards from its centre, as sun
 // through mist: the light above a brightness threshold is gathered along the line to the centre
-// in 24 decaying steps and added over the frame.
+// in 16 decaying steps and added over the frame.
 uniform sampler2D tex;
 uniform vec2 dimensions;
 uniform float time;
@@ -9,7 +9,7 @@ uniform float time;
 in vec2 texCoordVarying;
 out vec4 fragColor;
 
-const int STEPS = 24;
+const int STEPS = 16;
 
 void main()
 {
@@ -25,7 +25,7 @@ void main()
         vec3 s = texture(tex, at).rgb;
         float bright = max(dot(s, vec3(0.299, 0.587, 0.114)) - 0.55, 0.0);
         light += s * bright * weight;
-        weight *= 0.93;
+        weight *= 0.9;
     }
     fragColor = vec4(min(colour.rgb + light * (1.6 / float(STEPS)), 1.0), colour.a);
 }
