@@ -11,4 +11,5 @@ CubifySettings::CubifySettings(std::string shaderId, nlohmann::json json, std::s
     listLoadAndRegister(*this, {cubeSize}, waveformOscillatorsFor({cubeSize}), std::move(json));
 }
 
-CubifyShader::CubifyShader(CubifySettings* settings) : FilterShader(settings, {.programPath = "shaders/Cubify", .clearsTwice = true}), typedSettings(settings) {}
+CubifyShader::CubifyShader(CubifySettings* settings)
+    : FilterShader(settings, {.programPath = "shaders/Cubify", .clearsTwice = true}), typedSettings(settings) {}

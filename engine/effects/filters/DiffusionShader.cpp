@@ -5,4 +5,5 @@
 DiffusionSettings::DiffusionSettings(std::string shaderId, nlohmann::json json)
     : ParameterlessSettings(std::move(shaderId), std::move(json), "Diffusion") {}
 
-DiffusionShader::DiffusionShader(DiffusionSettings* settings) : FilterShader(settings, {.programPath = "shaders/Diffusion"}) {}
+DiffusionShader::DiffusionShader(DiffusionSettings* settings)
+    : FilterShader(settings, {.programPath = "shaders/Diffusion"}) {}

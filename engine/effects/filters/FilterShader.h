@@ -36,8 +36,9 @@ public:
     // Loads the program through the program cache; repeatable, and a failed load is tried again.
     void setup() override;
     // The standard sequence: begin `output`, bind the program, clear when the pass says so, "tex"
-    // (the input's texture on unit 4), setUniforms, "dimensions" (the input's width and height),
-    // "time" unless the pass says not, draw the input at (0, 0) at its own size, end. Right after
+    // (the input's texture on unit 4), setUniforms, "dimensions" (the input's width and height)
+    // and "time" unless the pass says not, draw the input at (0, 0) at its own size,
+    // drawAfterProgram, end. Right after
     // "tex" a chosen library texture is bound to the pass's texture sampler on unit 8; without one
     // nothing is bound there and the sampler reads unit 0. Without a loaded program the input is
     // drawn as it is. An unallocated input or output draws nothing.

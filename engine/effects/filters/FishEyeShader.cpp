@@ -11,4 +11,5 @@ FishEyeSettings::FishEyeSettings(std::string shaderId, nlohmann::json json, std:
     listLoadAndRegister(*this, {amount}, waveformOscillatorsFor({amount}), std::move(json));
 }
 
-FishEyeShader::FishEyeShader(FishEyeSettings* settings) : FilterShader(settings, {.programPath = "shaders/FishEye"}), typedSettings(settings) {}
+FishEyeShader::FishEyeShader(FishEyeSettings* settings)
+    : FilterShader(settings, {.programPath = "shaders/FishEye"}), typedSettings(settings) {}

@@ -10,7 +10,9 @@ LiquidSettings::LiquidSettings(std::string shaderId, nlohmann::json json, std::s
       intensity(std::make_shared<Parameter>("Intensity", 0.2f, 0.0f, 1.0f, ParameterType_Float)),
       flowSpeed(std::make_shared<Parameter>("Flow Speed", 0.8f, 0.1f, 2.0f, ParameterType_Float)),
       turbulence(std::make_shared<Parameter>("Turbulence", 1.0f, 0.0f, 3.0f, ParameterType_Float)) {
-    listLoadAndRegister(*this, {intensity, flowSpeed, turbulence}, waveformOscillatorsFor({intensity, flowSpeed, turbulence}), std::move(json));
+    listLoadAndRegister(*this, {intensity, flowSpeed, turbulence},
+                        waveformOscillatorsFor({intensity, flowSpeed, turbulence}), std::move(json));
 }
 
-LiquidShader::LiquidShader(LiquidSettings* settings) : FilterShader(settings, {.programPath = "shaders/Liquid"}), typedSettings(settings) {}
+LiquidShader::LiquidShader(LiquidSettings* settings)
+    : FilterShader(settings, {.programPath = "shaders/Liquid"}), typedSettings(settings) {}

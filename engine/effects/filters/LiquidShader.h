@@ -14,8 +14,8 @@ class LiquidSettings : public ShaderSettings {
 public:
     LiquidSettings(std::string shaderId, nlohmann::json json, std::string name);
 
-    std::shared_ptr<Parameter> intensity;  // "Intensity", 0.2, 0 to 1
-    std::shared_ptr<Parameter> flowSpeed;  // "Flow Speed", 0.8, 0.1 to 2
+    std::shared_ptr<Parameter> intensity;   // "Intensity", 0.2, 0 to 1
+    std::shared_ptr<Parameter> flowSpeed;   // "Flow Speed", 0.8, 0.1 to 2
     std::shared_ptr<Parameter> turbulence;  // "Turbulence", 1, 0 to 3
 };
 

@@ -42,11 +42,20 @@ void MirrorShader::setUniforms(const ofFbo& input) {
     };
     Mode mode;
     switch (mirrorType()) {
-        case 0: mode = {1, 1, x, x}; break;
-        case 1: mode = {1, 1, x, y}; break;
-        case 2: mode = {1, 0, x, 0.0f}; break;
-        case 3: mode = {0, 1, 0.0f, y}; break;
-        default: return;
+        case 0:
+            mode = {1, 1, x, x};
+            break;
+        case 1:
+            mode = {1, 1, x, y};
+            break;
+        case 2:
+            mode = {1, 0, x, 0.0f};
+            break;
+        case 3:
+            mode = {0, 1, 0.0f, y};
+            break;
+        default:
+            return;
     }
     program->setUniform1i("mirrorXEnabled", mode.mirrorX);
     program->setUniform1i("mirrorYEnabled", mode.mirrorY);

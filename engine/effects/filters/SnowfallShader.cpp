@@ -23,8 +23,8 @@ SnowfallSettings::SnowfallSettings(std::string shaderId, nlohmann::json json, st
       flakeCount(std::make_shared<Parameter>("Flake Count", 50.0f, 1.0f, 100.0f, ParameterType_Int)),
       descentSpeed(std::make_shared<Parameter>("descentSpeed", 10.0f, 0.0f, 50.0f, ParameterType_Float)),
       size(std::make_shared<Parameter>("size", 0.3f, 0.0f, 1.0f, ParameterType_Float)) {
-    listLoadAndRegister(*this, {flakeCount, descentSpeed, size}, waveformOscillatorsFor({flakeCount, descentSpeed, size}),
-                        std::move(json));
+    listLoadAndRegister(*this, {flakeCount, descentSpeed, size},
+                        waveformOscillatorsFor({flakeCount, descentSpeed, size}), std::move(json));
 }
 
 SnowfallShader::SnowfallShader(SnowfallSettings* settings)
@@ -56,8 +56,8 @@ void SnowfallShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> 
     for (Flake& flake : flakes) {
         flake.y += s.descentSpeed->value * flake.speed;
         const float p = flake.phase;
-        flake.x += 10.0f * std::sin(0.5f * t * p) * std::sin(0.2f * t * p) * std::sin(0.1f * t * p) *
-                   std::sin(0.3f * t * p);
+        flake.x +=
+            10.0f * std::sin(0.5f * t * p) * std::sin(0.2f * t * p) * std::sin(0.1f * t * p) * std::sin(0.3f * t * p);
         if (flake.y > frameHeight) {
             flake.y = ofRandom(-100.0f, 0.0f);
             flake.x = ofRandom(frameWidth);

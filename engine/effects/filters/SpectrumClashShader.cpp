@@ -5,4 +5,5 @@
 SpectrumClashSettings::SpectrumClashSettings(std::string shaderId, nlohmann::json json, std::string name)
     : ParameterlessSettings(std::move(shaderId), std::move(json), std::move(name)) {}
 
-SpectrumClashShader::SpectrumClashShader(SpectrumClashSettings* settings) : FilterShader(settings, {.programPath = "shaders/SpectrumClash"}) {}
+SpectrumClashShader::SpectrumClashShader(SpectrumClashSettings* settings)
+    : FilterShader(settings, {.programPath = "shaders/SpectrumClash"}) {}

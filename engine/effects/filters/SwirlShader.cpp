@@ -11,4 +11,5 @@ SwirlSettings::SwirlSettings(std::string shaderId, nlohmann::json json, std::str
     listLoadAndRegister(*this, {amount}, waveformOscillatorsFor({amount}), std::move(json));
 }
 
-SwirlShader::SwirlShader(SwirlSettings* settings) : FilterShader(settings, {.programPath = "shaders/Swirl"}), typedSettings(settings) {}
+SwirlShader::SwirlShader(SwirlSettings* settings)
+    : FilterShader(settings, {.programPath = "shaders/Swirl"}), typedSettings(settings) {}

@@ -20,21 +20,22 @@ VHSSettings::VHSSettings(std::string shaderId, nlohmann::json json, std::string 
       chromaEmphasis(std::make_shared<Parameter>("Chroma Emphasis", 0.5f, 0.0f, 2.0f, ParameterType_Float)),
       noiseIntensity(std::make_shared<Parameter>("Noise Intensity", 1.0f, 0.0f, 1.0f, ParameterType_Float)),
       noiseFrequency(std::make_shared<Parameter>("Noise Frequency", 1.0f, 1.0f, 2.0f, ParameterType_Float)),
-      crossColorIntensity(
-          std::make_shared<Parameter>("Cross Color Intensity", 1.0f, 0.0f, 2.0f, ParameterType_Float)),
+      crossColorIntensity(std::make_shared<Parameter>("Cross Color Intensity", 1.0f, 0.0f, 2.0f, ParameterType_Float)),
       blurIntensity(std::make_shared<Parameter>("Blur Intensity", 1.0f, 0.0f, 2.0f, ParameterType_Float)),
       jitterIntensity(std::make_shared<Parameter>("Jitter Intensity", 1.0f, 0.0f, 3.0f, ParameterType_Float)),
       jitterFrequency(std::make_shared<Parameter>("Jitter Frequency", 1.0f, 0.5f, 2.0f, ParameterType_Float)),
       kernelBias(std::make_shared<Parameter>("Kernel Bias", 0.0f, -1.0f, 1.0f, ParameterType_Float)) {
-    std::vector<std::shared_ptr<Parameter>> all = {amount,        hsyncJitter,     chromaEmphasis, noiseIntensity,
-                                                   noiseFrequency, crossColorIntensity, blurIntensity,
-                                                   jitterIntensity, jitterFrequency, kernelBias};
+    std::vector<std::shared_ptr<Parameter>> all = {
+        amount,        hsyncJitter,     chromaEmphasis,  noiseIntensity, noiseFrequency, crossColorIntensity,
+        blurIntensity, jitterIntensity, jitterFrequency, kernelBias};
     auto oscillators = waveformOscillatorsFor(all);
     listLoadAndRegister(*this, std::move(all), std::move(oscillators), std::move(json));
 }
 
 VHSShader::VHSShader(VHSSettings* settings)
-    : FilterShader(settings, {.programPath = "shaders/VHS"}), typedSettings(settings), scratch(std::make_shared<ofFbo>()) {}
+    : FilterShader(settings, {.programPath = "shaders/VHS"}),
+      typedSettings(settings),
+      scratch(std::make_shared<ofFbo>()) {}
 
 void VHSShader::setup() {
     FilterShader::setup();

@@ -11,4 +11,5 @@ WebSettings::WebSettings(std::string shaderId, nlohmann::json json, std::string 
     listLoadAndRegister(*this, {amount}, waveformOscillatorsFor({amount}), std::move(json));
 }
 
-WebShader::WebShader(WebSettings* settings) : FilterShader(settings, {.programPath = "shaders/Web"}), typedSettings(settings) {}
+WebShader::WebShader(WebSettings* settings)
+    : FilterShader(settings, {.programPath = "shaders/Web"}), typedSettings(settings) {}

@@ -56,9 +56,10 @@ WindowsSettings::WindowsSettings(std::string shaderId, nlohmann::json json, std:
 
 nlohmann::json WindowsSettings::serialize() {
     nlohmann::json json = ShaderSettings::serialize();
-    const std::pair<const Parameter*, const char*> texts[] = {
-        {windowTitle.get(), kDefaultTitle}, {buttonText.get(), kDefaultButton}, {buttonText2.get(), ""},
-        {buttonText3.get(), ""}};
+    const std::pair<const Parameter*, const char*> texts[] = {{windowTitle.get(), kDefaultTitle},
+                                                              {buttonText.get(), kDefaultButton},
+                                                              {buttonText2.get(), ""},
+                                                              {buttonText3.get(), ""}};
     for (const auto& [text, defaultText] : texts)
         if (text->stringValue != defaultText) json["param"][text->name]["stringValue"] = text->stringValue;
     return json;

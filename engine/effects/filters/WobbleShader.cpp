@@ -12,4 +12,5 @@ WobbleSettings::WobbleSettings(std::string shaderId, nlohmann::json json, std::s
     listLoadAndRegister(*this, {speed, amount}, waveformOscillatorsFor({speed, amount}), std::move(json));
 }
 
-WobbleShader::WobbleShader(WobbleSettings* settings) : FilterShader(settings, {.programPath = "shaders/Wobble", .clearsTwice = true}), typedSettings(settings) {}
+WobbleShader::WobbleShader(WobbleSettings* settings)
+    : FilterShader(settings, {.programPath = "shaders/Wobble", .clearsTwice = true}), typedSettings(settings) {}

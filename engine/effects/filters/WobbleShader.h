@@ -14,7 +14,7 @@ class WobbleSettings : public ShaderSettings {
 public:
     WobbleSettings(std::string shaderId, nlohmann::json json, std::string name);
 
-    std::shared_ptr<Parameter> speed;  // "Speed", 1, 0 to 2
+    std::shared_ptr<Parameter> speed;   // "Speed", 1, 0 to 2
     std::shared_ptr<Parameter> amount;  // "Amount", 1, 0 to 2
 };
 

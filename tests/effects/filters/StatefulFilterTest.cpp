@@ -94,8 +94,7 @@ TEST_F(StatefulFilterTest, SnowfallDrawsSmallCopiesOfTheInputAndRespawnsAboveThe
     EXPECT_LT(snow->flakes[1].y, 0.0f);
     EXPECT_GE(snow->flakes[1].speed, 0.5f);
     // The quarter-size copy: 80 x 45 at (40, 20), bars 10 pixels wide.
-    for (int bar = 0; bar < 8; ++bar)
-        EXPECT_TRUE(isNear(out.at(40 + bar * 10 + 5, 30), kBarColours[bar], 6)) << bar;
+    for (int bar = 0; bar < 8; ++bar) EXPECT_TRUE(isNear(out.at(40 + bar * 10 + 5, 30), kBarColours[bar], 6)) << bar;
     EXPECT_TRUE(isTransparent(out.at(30, 30)));
     EXPECT_TRUE(isTransparent(out.at(130, 30)));
     EXPECT_TRUE(isTransparent(out.at(60, 70)));
@@ -138,7 +137,7 @@ TEST_F(WindowsTest, DrawsTheDialogWithItsGradientTitleBarPictureAndOneButton) {
     EXPECT_TRUE(isNear(out.at(206, 6), {8, 66, 168, 255}, 4)) << describe(out.at(206, 6));
     EXPECT_TRUE(isNear(out.at(1, 100), {223, 223, 223, 255}, 1));  // the raised frame's inner light edge
     EXPECT_TRUE(isNear(out.at(206, 136), {200, 60, 20, 255}, 1));  // the picture
-    EXPECT_GT(shareOf(out, {28, 8, 200, 30}, 240, 256), 0.03);    // white title text
+    EXPECT_GT(shareOf(out, {28, 8, 200, 30}, 240, 256), 0.03);     // white title text
     // One "OK" button at (303, 250), its focus frame dotted every 2 pixels, its caption black.
     EXPECT_TRUE(isNear(out.at(313, 265), {192, 192, 192, 255}, 1));
     EXPECT_TRUE(isNear(out.at(307, 254), {0, 0, 0, 255}, 1));
@@ -266,7 +265,8 @@ TEST_F(StatefulFilterTest, VHSWithoutItsTapeProgramShowsItsInput) {
     const std::string log = captureStdout([&] { vhs = make<VHSShader>(60); });
     EXPECT_NE(log.find("Could not load shader program shaders/VHS2"), std::string::npos) << log;
     ASSERT_TRUE(vhs);
-    EXPECT_TRUE(isNear(readPixels(*render(*vhs, solidFrame({90, 120, 30, 255}, 16, 16))).centre(), {90, 120, 30, 255}, 0));
+    EXPECT_TRUE(
+        isNear(readPixels(*render(*vhs, solidFrame({90, 120, 30, 255}, 16, 16))).centre(), {90, 120, 30, 255}, 0));
 }
 
 // ---- Uniforms and clamps ------------------------------------------------------------------------
@@ -301,8 +301,8 @@ TEST_F(UniformProbeTest, MirrorSetsItsUniformsAndHidesOffsetsByItsModeTable) {
         SCOPED_TRACE(mode.type);
         write("shaders/mirror.vert", testVert);
         write("shaders/mirror.frag", probeFrag(declarations, shown));
-        auto mirror = make<MirrorShader>(5, R"({"Offset X": 0.2, "Offset Y": 0.6, "Mirror Type": )" +
-                                                std::to_string(mode.type) + "}");
+        auto mirror = make<MirrorShader>(
+            5, R"({"Offset X": 0.2, "Offset Y": 0.6, "Mirror Type": )" + std::to_string(mode.type) + "}");
         const Rgba got = readPixels(*render(*mirror, solidFrame({0, 0, 0, 255}, 8, 8))).centre();
         EXPECT_TRUE(isNear(got, mode.shown, 1)) << describe(got);
         EXPECT_EQ(mirror->typedSettings->offsetX->hidden, mode.xHidden);
