@@ -16,6 +16,7 @@
 #include "engine/kit/ofGraphics.h"
 #include "engine/kit/ofShader.h"
 #include "engine/kit/ofUtils.h"
+#include "engine/library/FontLibrary.h"
 #include "engine/parameters/Parameter.h"
 
 namespace {
@@ -27,7 +28,15 @@ constexpr int kHeight = 720;
 // glitch.
 const std::vector<ShaderType> kFilterTypes = {1,   2,   3,   4,   8,   12,  21,  22,  33,  34,  38,  39,
                                               49,  54,  61,  73,  87,  89,  94,  95,  100, 101, 102, 118,
-                                              120, 125, 129, 131, 143, 157, 158, 160, 161, 170, 171};
+                                              120, 125, 129, 131, 143, 157, 158, 160, 161, 170, 171,
+                                              // Distortion, mirror, tiling, particles, windows, paint and tape.
+                                              5, 9, 10, 13, 14, 31, 35, 55, 56, 60, 62, 68, 86, 90, 124, 128, 133,
+                                              137, 142, 149, 159, 166};
+
+// Filters that draw with the kit only and load no program.
+bool drawsWithoutProgram(ShaderType type) {
+    return type == 159;
+}
 
 // A loud, changing spectrum, so that the audio glitch does its full work.
 class BusyAudioSource : public AudioSource {
@@ -52,7 +61,10 @@ bool openContext() {
         settings.setGLVersion(3, 3);
         return ofCreateWindow(settings);
     }();
-    if (window) ofSetDataPathRoot(HALCYRA_DATA_DIR);
+    if (window) {
+        ofSetDataPathRoot(HALCYRA_DATA_DIR);
+        FontLibrary::instance().loadEditorFonts();
+    }
     return window != nullptr;
 }
 
@@ -67,7 +79,8 @@ void BM_Filter(benchmark::State& state, ShaderType type) {
 
     auto plasma = makeEffect(24, "plasma", nlohmann::json(0));
     auto filter = makeEffect(type, "filter", nlohmann::json(0));
-    if (!plasma || !filter || !plasma->program->isLoaded() || !filter->program->isLoaded()) {
+    if (!plasma || !filter || !plasma->program->isLoaded() ||
+        (!drawsWithoutProgram(type) && !filter->program->isLoaded())) {
         state.SkipWithError("programs did not load");
         return;
     }

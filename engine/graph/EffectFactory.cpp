@@ -40,6 +40,29 @@
 #include "engine/effects/filters/StellarShader.h"
 #include "engine/effects/filters/StrangeScreenShader.h"
 #include "engine/effects/filters/StrawberryWineShader.h"
+// Distortion, mirror, tiling, retro, particle, window, paint and tape filters.
+#include "engine/effects/filters/BackgroundShader.h"
+#include "engine/effects/filters/CrystalKaleidoscopeShader.h"
+#include "engine/effects/filters/CubifyShader.h"
+#include "engine/effects/filters/DiffusionShader.h"
+#include "engine/effects/filters/FishEyeShader.h"
+#include "engine/effects/filters/GodRayShader.h"
+#include "engine/effects/filters/KaleidoscopeShader.h"
+#include "engine/effects/filters/LiquidShader.h"
+#include "engine/effects/filters/MirrorShader.h"
+#include "engine/effects/filters/OldTVShader.h"
+#include "engine/effects/filters/PaintShader.h"
+#include "engine/effects/filters/SliderShader.h"
+#include "engine/effects/filters/SnowfallShader.h"
+#include "engine/effects/filters/SpectrumClashShader.h"
+#include "engine/effects/filters/SwirlShader.h"
+#include "engine/effects/filters/TileShader.h"
+#include "engine/effects/filters/TripleShader.h"
+#include "engine/effects/filters/VHSShader.h"
+#include "engine/effects/filters/WavyShader.h"
+#include "engine/effects/filters/WebShader.h"
+#include "engine/effects/filters/WindowsShader.h"
+#include "engine/effects/filters/WobbleShader.h"
 #include "engine/effects/generators/GalaxyShader.h"
 // The mixers, the transform and the motion effects.
 #include "engine/effects/mixers/BlendShader.h"
@@ -293,6 +316,51 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
             return makeWithOwnName<OnOffShader, OnOffSettings>(std::move(shaderId), std::move(config));
         case 156:
             return makeWithOwnName<StageShader, StageSettings>(std::move(shaderId), std::move(config));
+        // Distortion, mirror, tiling, retro, particle, window, paint and tape filters.
+        case 5:
+            return makeWithDisplayName<MirrorShader, MirrorSettings>(type, std::move(shaderId), std::move(config));
+        case 9:
+            return makeWithDisplayName<KaleidoscopeShader, KaleidoscopeSettings>(type, std::move(shaderId), std::move(config));
+        case 10:
+            return makeWithDisplayName<TileShader, TileSettings>(type, std::move(shaderId), std::move(config));
+        case 13:
+            return makeWithDisplayName<WobbleShader, WobbleSettings>(type, std::move(shaderId), std::move(config));
+        case 14:
+            return makeWithDisplayName<SliderShader, SliderSettings>(type, std::move(shaderId), std::move(config));
+        case 31:
+            return makeWithDisplayName<LiquidShader, LiquidSettings>(type, std::move(shaderId), std::move(config));
+        case 35:
+            return makeWithDisplayName<FishEyeShader, FishEyeSettings>(type, std::move(shaderId), std::move(config));
+        case 55:
+            return makeWithDisplayName<PaintShader, PaintSettings>(type, std::move(shaderId), std::move(config));
+        case 56:
+            return makeWithDisplayName<TripleShader, TripleSettings>(type, std::move(shaderId), std::move(config));
+        case 60:
+            return makeWithDisplayName<VHSShader, VHSSettings>(type, std::move(shaderId), std::move(config));
+        case 62:
+            return makeWithDisplayName<SnowfallShader, SnowfallSettings>(type, std::move(shaderId), std::move(config));
+        case 68:
+            return makeWithDisplayName<CubifyShader, CubifySettings>(type, std::move(shaderId), std::move(config));
+        case 86:
+            return makeWithOwnName<OldTVShader, OldTVSettings>(std::move(shaderId), std::move(config));
+        case 90:
+            return makeWithDisplayName<SwirlShader, SwirlSettings>(type, std::move(shaderId), std::move(config));
+        case 124:
+            return makeWithOwnName<BackgroundShader, BackgroundSettings>(std::move(shaderId), std::move(config));
+        case 128:
+            return makeWithDisplayName<WebShader, WebSettings>(type, std::move(shaderId), std::move(config));
+        case 133:
+            return makeWithDisplayName<WavyShader, WavySettings>(type, std::move(shaderId), std::move(config));
+        case 137:
+            return makeWithOwnName<GodRayShader, GodRaySettings>(std::move(shaderId), std::move(config));
+        case 142:
+            return makeWithDisplayName<SpectrumClashShader, SpectrumClashSettings>(type, std::move(shaderId), std::move(config));
+        case 149:
+            return makeWithOwnName<DiffusionShader, DiffusionSettings>(std::move(shaderId), std::move(config));
+        case 159:
+            return makeWithDisplayName<WindowsShader, WindowsSettings>(type, std::move(shaderId), std::move(config));
+        case 166:
+            return makeWithDisplayName<CrystalKaleidoscopeShader, CrystalKaleidoscopeSettings>(type, std::move(shaderId), std::move(config));
         // The audio-reactive generators, Accretion to Clouds.
         case 16:
             return makeWithDisplayName<AudioWaveformShader, AudioWaveformSettings>(type, std::move(shaderId), std::move(config));
@@ -492,37 +560,15 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
             return makeWithOwnName<GemfieldShader, GemfieldSettings>(std::move(shaderId), std::move(config));
         case 180:
             return makeWithOwnName<FerroShader, FerroSettings>(std::move(shaderId), std::move(config));
-        case 5:    // MirrorShader, MirrorSettings (display name)
         case 7:    // FeedbackShader, FeedbackSettings (display name)
-        case 9:    // KaleidoscopeShader, KaleidoscopeSettings (display name)
-        case 10:   // TileShader, TileSettings (display name)
-        case 13:   // WobbleShader, WobbleSettings (display name)
-        case 14:   // SliderShader, SliderSettings (display name)
-        case 31:   // LiquidShader, LiquidSettings (display name)
-        case 35:   // FishEyeShader, FishEyeSettings (display name)
         case 40:   // MaskShader, MaskSettings (display name)
         case 41:   // LumaMaskMakerShader, LumaMaskMakerSettings (display name)
         case 45:   // ColorKeyMaskMakerShader, ColorKeyMaskMakerSettings (display name)
         case 52:   // SlidingFrameShader, SlidingFrameSettings (display name)
-        case 55:   // PaintShader, PaintSettings (display name)
-        case 56:   // TripleShader, TripleSettings (display name)
-        case 60:   // VHSShader, VHSSettings (display name)
-        case 62:   // SnowfallShader, SnowfallSettings (display name)
         case 63:   // TextureMaskShader, TextureMaskSettings (display name)
-        case 68:   // CubifyShader, CubifySettings (display name)
         case 71:   // ColorSwapShader, ColorSwapSettings (display name)
         case 76:   // SwitcherShader, SwitcherSettings (own name)
-        case 86:   // OldTVShader, OldTVSettings (own name)
-        case 90:   // SwirlShader, SwirlSettings (display name)
-        case 124:  // BackgroundShader, BackgroundSettings (own name)
-        case 128:  // WebShader, WebSettings (own name)
-        case 133:  // WavyShader, WavySettings (own name)
-        case 137:  // GodRayShader, GodRaySettings (own name)
-        case 142:  // SpectrumClashShader, SpectrumClashSettings (own name)
-        case 149:  // DiffusionShader, DiffusionSettings (own name)
-        case 159:  // WindowsShader, WindowsSettings (own name)
         case 162:  // ScrapbookShader, ScrapbookSettings (own name)
-        case 166:  // CrystalKaleidoscopeShader, CrystalKaleidoscopeSettings (display name)
         case 181:  // MatchBlendShader, MatchBlendSettings (display name)
         case 182:  // MaskEngineShader, MaskEngineSettings (display name)
             (void)shaderId;

@@ -30,14 +30,16 @@ void FilterShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> ou
         if (texture && pass.textureUniform)
             program->setUniformTexture(pass.textureUniform, texture->frameBuffer.getTexture(), 8);
         setUniforms(*input);
-        program->setUniform2f("dimensions", static_cast<float>(input->getWidth()),
-                              static_cast<float>(input->getHeight()));
+        if (pass.sendsDimensions)
+            program->setUniform2f("dimensions", static_cast<float>(input->getWidth()),
+                                  static_cast<float>(input->getHeight()));
         if (pass.sendsTime) program->setUniform1f("time", TimeParameters::instance().time->value);
     }
     // White, so that without a program the kit draws the input unchanged.
     ofSetColor(255, 255, 255, 255);
     input->draw(0, 0);
     if (hasProgram) program->end();
+    drawAfterProgram(*input);
     output->end();
 }
 

@@ -24,6 +24,7 @@ struct FilterPass {
     bool clearsTwice = false;              // clears the canvas to opaque and then transparent black first
     bool clearsBeforeProgram = false;      // clears the canvas once to transparent black before binding
     bool sendsTime = true;                 // sends the global "Time" as "time"
+    bool sendsDimensions = true;           // sends the input's size as "dimensions"
     const char* textureUniform = nullptr;  // the sampler that takes the library texture, on unit 8
 };
 
@@ -35,8 +36,9 @@ public:
     // Loads the program through the program cache; repeatable, and a failed load is tried again.
     void setup() override;
     // The standard sequence: begin `output`, bind the program, clear when the pass says so, "tex"
-    // (the input's texture on unit 4), setUniforms, "dimensions" (the input's width and height),
-    // "time" unless the pass says not, draw the input at (0, 0) at its own size, end. Right after
+    // (the input's texture on unit 4), setUniforms, "dimensions" (the input's width and height)
+    // and "time" unless the pass says not, draw the input at (0, 0) at its own size,
+    // drawAfterProgram, end. Right after
     // "tex" a chosen library texture is bound to the pass's texture sampler on unit 8; without one
     // nothing is bound there and the sampler reads unit 0. Without a loaded program the input is
     // drawn as it is. An unallocated input or output draws nothing.
@@ -47,6 +49,9 @@ public:
 protected:
     // The class's own uniforms: by default every listed Parameter under its label's uniform name.
     virtual void setUniforms(const ofFbo& input);
+    // Draws over the program's result after the program is released, with the output still bound;
+    // by default nothing.
+    virtual void drawAfterProgram(const ofFbo& input) { (void)input; }
     // Chooses the library texture called `name` (none when `name` is null or the library lacks it)
     // and fills `names` with the library's texture names, "No Texture" first when `offersNone`,
     // which become the options of `choice`. The choice's value is left as it is.

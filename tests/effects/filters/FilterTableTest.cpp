@@ -7,6 +7,8 @@
 // filters, Bad input, Contact sheets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -131,6 +133,65 @@ void expectConstantBlocks(const Pixels& out, int block) {
 
 bool isDark(const Rgba& c) {
     return maxChannel(c) <= 40;
+}
+
+// The share of the pixels of `area` whose output is near the input at `source`(x, y) (the source
+// clamped into the image).
+double mappedShare(const Pixels& in, const Pixels& out, Area area, const std::function<std::pair<int, int>(int, int)>& source,
+                   int tolerance = 4) {
+    return share(out, area, [&](const Rgba& c, int x, int y) {
+        auto [sx, sy] = source(x, y);
+        sx = std::clamp(sx, 0, in.width - 1);
+        sy = std::clamp(sy, 0, in.height - 1);
+        return isNear(c, in.at(sx, sy), tolerance);
+    });
+}
+
+// The share of the pixels within `radius` of the image's centre that look like the pixel a
+// quarter turn further round it.
+double quarterTurnShare(const Pixels& out, int radius) {
+    int same = 0, all = 0;
+    for (int y = kImageHeight / 2 - radius; y < kImageHeight / 2 + radius; ++y) {
+        for (int x = kImageWidth / 2 - radius; x < kImageWidth / 2 + radius; ++x) {
+            const int dx2 = 2 * x + 1 - kImageWidth, dy2 = 2 * y + 1 - kImageHeight;  // twice the offset
+            if (dx2 * dx2 + dy2 * dy2 > 4 * radius * radius) continue;
+            const int rx = (kImageWidth - dy2 - 1) / 2, ry = (kImageHeight + dx2 - 1) / 2;
+            ++all;
+            if (isNear(out.at(x, y), out.at(rx, ry), 12)) ++same;
+        }
+    }
+    return static_cast<double>(same) / all;
+}
+
+// The first column of row `y` from `x0` on whose colour is near `colour`, or -1.
+int firstColumnOf(const Pixels& out, int y, int x0, const Rgba& colour) {
+    for (int x = x0; x < out.width; ++x)
+        if (isNear(out.at(x, y), colour, 30)) return x;
+    return -1;
+}
+
+// Every channel of the output's centre pixel lies within those of the four input pixels around the
+// image's centre: the centre stays where it is.
+void expectCentreKept(const Pixels& in, const Pixels& out) {
+    const Rgba centre = out.at(kImageWidth / 2, kImageHeight / 2);
+    for (int ch = 0; ch < 3; ++ch) {
+        int low = 255, high = 0;
+        for (int y : {kImageHeight / 2 - 1, kImageHeight / 2})
+            for (int x : {kImageWidth / 2 - 1, kImageWidth / 2}) {
+                low = std::min(low, in.at(x, y)[ch]);
+                high = std::max(high, in.at(x, y)[ch]);
+            }
+        EXPECT_GE(centre[ch], low - 3) << "channel " << ch << describe(centre);
+        EXPECT_LE(centre[ch], high + 3) << "channel " << ch << describe(centre);
+    }
+}
+
+bool isGrey(const Rgba& c) {
+    return std::abs(c[0] - c[1]) < 16 && std::abs(c[1] - c[2]) < 16;
+}
+
+void expectUnchanged(const Pixels& in, const Pixels& out, int tolerance = 2) {
+    EXPECT_EQ(share(out, kWhole, [&](const Rgba& c, int x, int y) { return isNear(c, in.at(x, y), tolerance); }), 1.0);
 }
 
 // ---- The table --------------------------------------------------------------------------------
@@ -557,6 +618,331 @@ const std::vector<FilterCase>& filterCases() {
              EXPECT_GT(changed, 0.03);
              EXPECT_LT(changed, 0.6);
          }},
+        // Distortion, mirror and tiling.
+        {5,
+         "Mirror",
+         {{"Mirror Type", I, 0, 0, 3, false}, {"Offset X", F, 0, 0, 1, true}, {"Offset Y", F, 0, 0, 1, true}},
+         R"({"Mirror Type": 2})",
+         "X Only: the left half as it is, the right half its reflection",
+         [](const Pixels& in, const Pixels& out) {
+             EXPECT_GT(mappedShare(in, out, {0, 0, 160, 180}, [](int x, int y) { return std::pair{x, y}; }), 0.99);
+             EXPECT_GT(mappedShare(in, out, {160, 0, 320, 180}, [](int x, int y) { return std::pair{319 - x, y}; }),
+                       0.99);
+         }},
+        {5,
+         "Mirror",
+         {},
+         R"({"Mirror Type": 3})",
+         "Y Only: the top half as it is, the bottom half its reflection",
+         [](const Pixels& in, const Pixels& out) {
+             EXPECT_GT(mappedShare(in, out, {0, 0, 320, 90}, [](int x, int y) { return std::pair{x, y}; }), 0.99);
+             EXPECT_GT(mappedShare(in, out, {0, 90, 320, 180}, [](int x, int y) { return std::pair{x, 179 - y}; }),
+                       0.99);
+         }},
+        {5,
+         "Mirror",
+         {},
+         R"({"Mirror Type": 0, "Offset X": 0.25, "Offset Y": 0.5})",
+         "X / Y Locked: both folds, both slid by Offset X",
+         [](const Pixels& in, const Pixels& out) {
+             EXPECT_GT(mappedShare(in, out, {0, 0, 80, 45}, [](int x, int y) { return std::pair{x + 80, y + 45}; }),
+                       0.98);
+             EXPECT_GT(mappedShare(in, out, {240, 0, 320, 45},
+                                   [](int x, int y) { return std::pair{319 - x + 80, y + 45}; }),
+                       0.98);
+         }},
+        {5,
+         "Mirror",
+         {},
+         R"({"Mirror Type": 1, "Offset X": 0.25, "Offset Y": 0})",
+         "X / Y Separate: Offset X across only",
+         [](const Pixels& in, const Pixels& out) {
+             EXPECT_GT(mappedShare(in, out, {0, 0, 80, 90}, [](int x, int y) { return std::pair{x + 80, y}; }), 0.98);
+             EXPECT_GT(mappedShare(in, out, {0, 90, 80, 180}, [](int x, int y) { return std::pair{x + 80, 179 - y}; }),
+                       0.98);
+         }},
+        {9,
+         "Kaleidoscope",
+         {{"Sides", I, 4, 1, 10, true},
+          {"Frame Shift", F, 0.25f, 0, 1, true},
+          {"Rotation", F, 1, 1, 6.2831855f, true}},
+         "{}",
+         "4 sides: the same after a quarter turn about the centre",
+         [](const Pixels& in, const Pixels& out) {
+             EXPECT_GT(quarterTurnShare(out, 85), 0.97);
+             EXPECT_LT(quarterTurnShare(in, 85), 0.6);
+         }},
+        {166,
+         "Crystal Kaleidoscope",
+         {{"Scale", F, 3, 1, 10, true},
+          {"Sides", I, 3, 3, 12, true},
+          {"Rotation", F, 0, 0, 6.2831855f, true},
+          {"Autorotate", F, 0, 0, 2, true},
+          {"Shift", F, 0, -1, 1, true}},
+         R"({"Sides": 4})",
+         "4 sides: the same after a quarter turn, facets repeating outwards",
+         [](const Pixels& in, const Pixels& out) {
+             EXPECT_GT(quarterTurnShare(out, 85), 0.97);
+             EXPECT_GT(changedShare(in, out, kWhole), 0.4);
+         }},
+        {10,
+         "Tile",
+         {{"repeat", F, 4, 1, 10, true}, {"mirror", B, 0, 0, 1, false}, {"spacing", F, 5, 0, 50, true}},
+         R"({"repeat": 2, "spacing": 0})",
+         "2 x 2 half-size copies",
+         [](const Pixels&, const Pixels& out) {
+             for (int bar = 0; bar < 8; ++bar)
+                 for (int copy = 0; copy < 4; ++copy) {
+                     const int x = bar * 20 + 10 + 160 * (copy % 2), y = 20 + 90 * (copy / 2);
+                     EXPECT_TRUE(isNear(out.at(x, y), kBarColours[bar], 4)) << bar << " copy " << copy;
+                 }
+             EXPECT_TRUE(isNear(out.at(5, 80), {4, 4, 4, 255}, 6)) << describe(out.at(5, 80));
+         }},
+        {10,
+         "Tile",
+         {},
+         R"({"repeat": 2, "spacing": 0, "mirror": 1})",
+         "mirror: the right copy is the left one flipped",
+         [](const Pixels&, const Pixels& out) {
+             EXPECT_GT(mappedShare(out, out, {160, 0, 320, 90}, [](int x, int y) { return std::pair{319 - x, y}; }),
+                       0.99);
+             EXPECT_GT(mappedShare(out, out, {0, 90, 160, 180}, [](int x, int y) { return std::pair{x, 179 - y}; }),
+                       0.99);
+         }},
+        {10,
+         "Tile",
+         {},
+         R"({"repeat": 2, "spacing": 20})",
+         "spacing: a transparent gap after each copy",
+         [](const Pixels&, const Pixels& out) {
+             EXPECT_EQ(out.at(150, 40)[3], 0);
+             EXPECT_EQ(out.at(40, 85)[3], 0);
+             EXPECT_EQ(out.at(130, 40)[3], 255);
+         }},
+        {56,
+         "Triple",
+         {{"Scale", F, 1, 0, 5, true},
+          {"X Shift", F, 0.4f, -2, 2, true},
+          {"Y Shift", F, 0, -2, 2, true},
+          {"Show Original", B, 0, 0, 1, false},
+          {"Show Left", B, 1, 0, 1, false},
+          {"Show Right", B, 1, 0, 1, false},
+          {"Show Center", B, 0, 0, 1, false},
+          {"Blend Mode", F, 1, 0, 13, false}},
+         "{}",
+         "left and right copies, multiplied where they overlap",
+         [](const Pixels& in, const Pixels& out) {
+             EXPECT_GT(mappedShare(in, out, {0, 0, 120, 180}, [](int x, int y) { return std::pair{x + 128, y}; }),
+                       0.98);
+             EXPECT_GT(mappedShare(in, out, {200, 0, 320, 180}, [](int x, int y) { return std::pair{x - 128, y}; }),
+                       0.98);
+             const Rgba overlap = out.at(160, 135);
+             EXPECT_NEAR(overlap[0], in.at(288, 135)[0] * in.at(32, 135)[0] / 255, 4) << describe(overlap);
+         }},
+        {56,
+         "Triple",
+         {},
+         R"({"Show Right": 0})",
+         "the left copy alone, transparent beyond it",
+         [](const Pixels& in, const Pixels& out) {
+             EXPECT_GT(mappedShare(in, out, {0, 0, 190, 180}, [](int x, int y) { return std::pair{x + 128, y}; }),
+                       0.99);
+             EXPECT_EQ(share(out, {194, 0, 320, 180}, [](const Rgba& c, int, int) { return c[3] == 0; }), 1.0);
+         }},
+        {56,
+         "Triple",
+         {},
+         R"({"Show Right": 0, "Show Original": 1})",
+         "Show Original: the untouched input over the copies",
+         [](const Pixels& in, const Pixels& out) { expectUnchanged(in, out); }},
+        {14,
+         "Slider",
+         {{"Speed", F, 0.1f, 0.01f, 1, true}, {"Vertical", B, 0, 0, 1, false}},
+         R"({"Speed": 0.25})",
+         "a quarter of the width on at time 1, wrapped round",
+         [](const Pixels& in, const Pixels& out) {
+             EXPECT_GT(mappedShare(in, out, kWhole, [](int x, int y) { return std::pair{(x + 80) % 320, y}; }), 0.99);
+         }},
+        {14,
+         "Slider",
+         {},
+         R"({"Speed": 0.25, "Vertical": 1})",
+         "Vertical: a quarter of the height on, wrapped round",
+         [](const Pixels& in, const Pixels& out) {
+             EXPECT_GT(mappedShare(in, out, kWhole, [](int x, int y) { return std::pair{x, (y + 45) % 180}; }), 0.98);
+         }},
+        {35,
+         "Fish Eye",
+         {{"Amount", F, 0.5f, 0, 1, true}},
+         "{}",
+         "keeps the centre pixel and the corners, bends the bar edges",
+         [](const Pixels& in, const Pixels& out) {
+             expectCentreKept(in, out);
+             EXPECT_TRUE(isNear(out.at(0, 0), in.at(0, 0), 6));
+             const int nearCentre = firstColumnOf(out, 84, 0, kBarColours[2]);
+             const int nearTop = firstColumnOf(out, 4, 0, kBarColours[2]);
+             EXPECT_GE(std::abs(nearCentre - nearTop), 4) << nearCentre << " " << nearTop;
+             EXPECT_LT(nearCentre, nearTop);  // bowed outwards at the middle
+         }},
+        {13,
+         "Wobble",
+         {{"Speed", F, 1, 0, 2, true}, {"Amount", F, 1, 0, 2, true}},
+         "{}",
+         "sways the bar edges, keeps the colours",
+         [](const Pixels& in, const Pixels& out) {
+             EXPECT_GT(changedShare(in, out, kBars), 0.03);
+             EXPECT_LT(changedShare(in, out, kBars), 0.5);
+             for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(channelMean(out, kWhole, ch), channelMean(in, kWhole, ch), 10);
+         }},
+        {13, "Wobble", {}, R"({"Amount": 0})", "Amount 0: the frame as it is",
+         [](const Pixels& in, const Pixels& out) { expectUnchanged(in, out); }},
+        {90,
+         "Swirl",
+         {{"Amount", F, 0.5f, -3, 3, true}},
+         R"({"Amount": 3})",
+         "twists the middle, keeps the centre and the sides",
+         [](const Pixels& in, const Pixels& out) {
+             expectCentreKept(in, out);
+             EXPECT_EQ(changedShare(in, out, {0, 0, 60, 180}), 0.0);
+             EXPECT_GT(changedShare(in, out, {110, 40, 210, 140}), 0.4);
+         }},
+        {128,
+         "Web",
+         {{"Amount", F, 1, 0, 3, true}},
+         "{}",
+         "silvery threads over the frame, bending it",
+         [](const Pixels& in, const Pixels& out) {
+             const double changed = changedShare(in, out, kWhole);
+             EXPECT_GT(changed, 0.05);
+             EXPECT_LT(changed, 0.6);
+             EXPECT_GT(share(out, {280, 0, 320, 90}, [](const Rgba& c, int, int) { return luma(c) > 60; }), 0.03);
+         }},
+        {128, "Web", {}, R"({"Amount": 0})", "Amount 0: the frame as it is",
+         [](const Pixels& in, const Pixels& out) { expectUnchanged(in, out); }},
+        {31,
+         "Liquid",
+         {{"Intensity", F, 0.2f, 0, 1, true}, {"Flow Speed", F, 0.8f, 0.1f, 2, true}, {"Turbulence", F, 1, 0, 3, true}},
+         "{}",
+         "ripples the edges, keeps the colours",
+         [](const Pixels& in, const Pixels& out) {
+             EXPECT_GT(changedShare(in, out, kBars), 0.05);
+             for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(channelMean(out, kWhole, ch), channelMean(in, kWhole, ch), 12);
+         }},
+        {31, "Liquid", {}, R"({"Intensity": 0})", "Intensity 0: the frame as it is",
+         [](const Pixels& in, const Pixels& out) { expectUnchanged(in, out); }},
+        {68,
+         "Cubify",
+         {{"Cube Size", F, 1, 0, 10, true}},
+         "{}",
+         "24-pixel cubes: a white area in three shades, the same in every cell",
+         [](const Pixels&, const Pixels& out) {
+             const std::set<int> shades = distinctValues(out, {0, 0, 24, 72}, 0);
+             EXPECT_GE(shades.size(), 3u);
+             EXPECT_LE(shades.size(), 5u);
+             EXPECT_TRUE(shades.count(255) && shades.count(199) && shades.count(133)) << shades.size();
+             EXPECT_GT(mappedShare(out, out, {0, 0, 24, 48}, [](int x, int y) { return std::pair{x, y + 24}; }, 0),
+                       0.99);
+         }},
+        {124,
+         "Background",
+         {{"Color", C, 0, 0, 1, false}},
+         R"({"Color": {"r": 1, "g": 0, "b": 0, "a": 1}})",
+         "an opaque frame hides the colour",
+         [](const Pixels& in, const Pixels& out) { expectUnchanged(in, out, 0); }},
+        {137,
+         "GodRay",
+         {},
+         "{}",
+         "light streams out from the bright parts: nothing darker, the dark parts lit",
+         [](const Pixels& in, const Pixels& out) {
+             EXPECT_EQ(share(out, kWhole, [&](const Rgba& c, int x, int y) { return luma(c) + 2 >= luma(in.at(x, y)); }),
+                       1.0);
+             const Area rampRight{200, 100, 300, 180};
+             EXPECT_GT(channelMean(out, rampRight, 1), channelMean(in, rampRight, 1) + 8);
+         }},
+        {133,
+         "Wavy",
+         {},
+         "{}",
+         "the edge between the bars and the ramp waves",
+         [](const Pixels&, const Pixels& out) {
+             int low = kImageHeight, high = 0;
+             for (int x = 100; x < 270; x += 6) {
+                 int y = 60;
+                 while (y < kImageHeight && !isGrey(out.at(x, y))) ++y;
+                 low = std::min(low, y);
+                 high = std::max(high, y);
+             }
+             EXPECT_GE(high - low, 3);
+             EXPECT_LT(high - low, 20);
+         }},
+        {86,
+         "OldTV",
+         {},
+         "{}",
+         "black beyond the curved glass, scan lines across the picture",
+         [](const Pixels&, const Pixels& out) {
+             EXPECT_TRUE(isNear(out.at(0, 0), {0, 0, 0, 255}, 4)) << describe(out.at(0, 0));
+             double step = 0;
+             for (int y = 30; y < 60; ++y) step += std::abs(luma(out.at(20, y)) - luma(out.at(20, y + 1)));
+             EXPECT_GT(step / 30, 25);
+         }},
+        {142,
+         "SpectrumClash",
+         {},
+         "{}",
+         "two palette colours at most in every 8 x 8 cell",
+         [](const Pixels&, const Pixels& out) {
+             int crowded = 0, offPalette = 0;
+             for (int cy = 0; cy + 8 <= kImageHeight; cy += 8)
+                 for (int cx = 0; cx + 8 <= kImageWidth; cx += 8) {
+                     std::set<std::array<int, 3>> colours;
+                     for (int y = cy; y < cy + 8; ++y)
+                         for (int x = cx; x < cx + 8; ++x) {
+                             const Rgba c = out.at(x, y);
+                             colours.insert({c[0], c[1], c[2]});
+                             for (int ch = 0; ch < 3; ++ch)
+                                 if (c[ch] != 0 && c[ch] != 215 && c[ch] != 255) ++offPalette;
+                         }
+                     if (colours.size() > 2) ++crowded;
+                 }
+             EXPECT_EQ(crowded, 0);
+             EXPECT_EQ(offPalette, 0);
+         }},
+        {149,
+         "Diffusion",
+         {},
+         "{}",
+         "frosts the bar edges, keeps the bar middles, draws an opaque frame",
+         [](const Pixels& in, const Pixels& out) {
+             EXPECT_EQ(share(out, kWhole, [](const Rgba& c, int, int) { return c[3] == 255; }), 1.0);
+             for (int bar = 0; bar < 8; ++bar) EXPECT_EQ(changedShare(in, out, {bar * 40 + 6, 6, bar * 40 + 34, 84}), 0.0);
+             EXPECT_GT(changedShare(in, out, {36, 0, 44, 90}), 0.15);
+         }},
+        // Paint and tape.
+        {55, "Paint", {}, "{}", "the first frame is the input",
+         [](const Pixels& in, const Pixels& out) { expectUnchanged(in, out, 0); }},
+        {60,
+         "VHS",
+         {{"Amount", F, 1, 0, 1, true},
+          {"Hsync Jitter", F, 0.5f, 0, 1, true},
+          {"Chroma Emphasis", F, 0.5f, 0, 2, true},
+          {"Noise Intensity", F, 1, 0, 1, true},
+          {"Noise Frequency", F, 1, 1, 2, true},
+          {"Cross Color Intensity", F, 1, 0, 2, true},
+          {"Blur Intensity", F, 1, 0, 2, true},
+          {"Jitter Intensity", F, 1, 0, 3, true},
+          {"Jitter Frequency", F, 1, 0.5f, 2, true},
+          {"Kernel Bias", F, 0, -1, 1, true}},
+         "{}",
+         "smeared colour and grain, the picture still there",
+         [](const Pixels& in, const Pixels& out) {
+             EXPECT_GT(changedShare(in, out, kWhole), 0.3);
+             for (int bar = 0; bar < 7; ++bar)
+                 EXPECT_LT(std::abs(luma(out.at(bar * 40 + 25, 45)) - luma(in.at(bar * 40 + 25, 45))), 50) << bar;
+         }},
+        {60, "VHS", {}, R"({"Amount": 0})", "Amount 0: the frame as it is",
+         [](const Pixels& in, const Pixels& out) { expectUnchanged(in, out); }},
     };
     return cases;
 }
