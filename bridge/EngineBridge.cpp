@@ -113,6 +113,7 @@ void EngineBridge::stop() {
         pthread_setname_np(pthread_self(), "hlc-bridge-stop");
         hlc_save_default_config();
         hlc_engine_stop();
+        hlc_release_gl_context();  // this thread ends: the next start must find the context free
         std::lock_guard lock(next->mutex);
         next->done = true;
         next->ended.notify_all();

@@ -173,6 +173,12 @@ bool startEngineThread() {
     return engineRunning.load();
 }
 
+void releaseEngineContext() {
+    std::lock_guard lock(lifecycleMutex);
+    if (engineRunning.load()) return;
+    EngineLoop::instance().releaseContext();
+}
+
 void stopEngineThread() {
     // A stop from a task on the engine thread cannot wait for itself: the thread leaves after this
     // step and the next start collects it.

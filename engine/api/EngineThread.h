@@ -28,6 +28,8 @@ bool startEngineThread();
 // Clears the running flag and, unless called on the engine thread, waits (at most
 // `stopWaitLimit`) until the thread has left; the calling thread then owns the engine's context.
 void stopEngineThread();
+// Releases the engine's context when the calling thread holds it and the engine is not running.
+void releaseEngineContext();
 extern std::chrono::milliseconds stopWaitLimit;
 // The "previews" span of the frame step.
 void tickPreviews();

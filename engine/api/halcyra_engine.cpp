@@ -86,6 +86,8 @@ void hlc_engine_start(void) { startEngineThread(); }
 
 void hlc_engine_stop(void) { stopEngineThread(); }
 
+void hlc_release_gl_context(void) { releaseEngineContext(); }
+
 bool hlc_engine_is_running(void) { return engineRunning.load(); }
 
 float hlc_engine_fps(void) { return EngineLoop::instance().fps.load(); }

@@ -64,6 +64,12 @@ HLC_API void hlc_engine_start(void);
  * Thread: user interface. Fails: nothing happens when not running. Frees: nothing. */
 HLC_API void hlc_engine_stop(void);
 
+/* Lets go of the engine's OpenGL context on the calling thread, so that another thread may start
+ * the engine or run calls inline; for a thread that stopped the engine and is about to end.
+ * Thread: the thread holding the context. Fails: nothing happens elsewhere or while running.
+ * Frees: nothing. */
+HLC_API void hlc_release_gl_context(void);
+
 /* True from hlc_engine_start until hlc_engine_stop or until the engine thread ends.
  * Thread: any, no lock. Fails: false. Frees: nothing. */
 HLC_API bool hlc_engine_is_running(void);

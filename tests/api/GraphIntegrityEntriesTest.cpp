@@ -308,6 +308,7 @@ TEST_F(GraphIntegrity, EditSequencesAroundAnOpenKeepOneNodePerId) {
 TEST_F(GraphIntegrity, EveryNodeKindSurvivesSaveOpenSave) {
     std::vector<std::string> sources, effects;
     for (int index = 0; index < 105; ++index) {
+        if (index == 11) continue;  // the "Select Shader" placeholder is never saved
         std::string id;
         captureStdout([&] { id = take(hlc_add_shader_video_source(index)); });
         if (!id.empty() && runOnEngineThread([&] {
@@ -341,7 +342,7 @@ TEST_F(GraphIntegrity, EveryNodeKindSurvivesSaveOpenSave) {
     }
     ASSERT_FALSE(gameboys.empty());
     // A node this build cannot make, with a connection, rides along.
-    const std::string newer = file("newer.json", R"({"shaders": {"from-a-newer-build": {"shaderType": 27, "param": {},
+    const std::string newer = file("newer.json", R"({"shaders": {"from-a-newer-build": {"shaderType": 4000, "param": {},
         "osc": {}, "shaderId": "from-a-newer-build", "x": 1.0, "y": 2.0}}, "connections": {"cz": {"id": "cz",
         "start": "from-a-newer-build", "end": ")" + effects.back() + R"(", "type": 0, "inputSlot": 0, "outputSlot": 0}}})");
     {

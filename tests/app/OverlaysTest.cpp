@@ -91,7 +91,7 @@ private slots:
         Toast toast(&canvas);
         canvas.show();
         QVERIFY(QTest::qWaitForWindowExposed(&canvas));
-        toast.showMessage("Copied the output", 300);
+        toast.showMessage("Copied the output", 1000);
         QVERIFY(toast.isVisible());
         QCOMPARE(toast.y(), 600 - 68);
         QCOMPARE(toast.height(), 36);

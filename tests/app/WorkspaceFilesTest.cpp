@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
 #include <memory>
 
 #include "app/LogPanel.h"
@@ -148,13 +151,15 @@ private slots:
         QVERIFY(!before.isEmpty());
         const QStringList recent = WorkspaceFiles::recentFiles();
 
-        // A read-only folder; a directory where the new contents are written first makes the write
-        // fail for the super-user as well.
-        for (const char* name : {"show", "other"}) {
-            QVERIFY(QDir().mkpath(path(QString("kept/") + name + ".json.tmp")));
-            QFile(path(QString("kept/") + name + ".json.tmp/x")).open(QIODevice::WriteOnly);
-        }
+        // A read-only folder, and a file-size limit of 64 bytes for this process, which makes the
+        // write fail for the super-user as well.
         QFile::setPermissions(path("kept"), QFile::ReadOwner | QFile::ExeOwner);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit previousLimit{};
+        getrlimit(RLIMIT_FSIZE, &previousLimit);
+        rlimit small = previousLimit;
+        small.rlim_cur = 64;
+        setrlimit(RLIMIT_FSIZE, &small);
         bridge().addShaderSource(kPlasmaSource);
 
         const QString other = path("kept/other.json");
@@ -170,6 +175,7 @@ private slots:
         QCOMPARE(window->windowTitle(), QString("show — Halcyra"));
         QCOMPARE(contents(show), before);
         QCOMPARE(WorkspaceFiles::recentFiles(), recent);
+        setrlimit(RLIMIT_FSIZE, &previousLimit);
         QFile::setPermissions(path("kept"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 

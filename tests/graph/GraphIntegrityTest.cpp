@@ -150,12 +150,12 @@ TEST_F(GraphIntegrityTest, ASecondHolderOfAParamIdGetsAFreshOne) {
 
 TEST_F(GraphIntegrityTest, NodesThisBuildCannotMakeAreKeptWithTheirConnectionsAndWrittenBack) {
     auto known = added(makeScaleShader("known"));
-    const json newer = {{"shaderType", 27}, {"shaderId", "u1"}, {"param", {{"Future", 1}}}, {"osc", json::object()},
+    const json newer = {{"shaderType", 4000}, {"shaderId", "u1"}, {"param", {{"Future", 1}}}, {"osc", json::object()},
                         {"x", 5.0}, {"y", 6.0}, {"somethingNew", {1, 2, 3}}};
     const json huge = json::parse(R"({"shaderType": 1e10, "shaderId": "u2"})");
     const json section = {{"u1", newer}, {"u2", huge}};
     std::string out = captureStdout([&] { EXPECT_TRUE(graph->loadShaders(section).empty()); });
-    EXPECT_NE(out.find("Keeping Shader u1 of type 27"), std::string::npos) << out;
+    EXPECT_NE(out.find("Keeping Shader u1 of type 4000"), std::string::npos) << out;
     EXPECT_NE(out.find("\"shaderType\" 10000000000.0: out of range"), std::string::npos) << out;
 
     const json links = json::parse(R"({
