@@ -67,9 +67,9 @@ void main()
     vec3 col = behind(uv + n.xy * distortion * 0.35 * inside);
     col = mix(behind(uv) * 0.55, col * 1.15, inside);
     vec3 h = normalize(vec3(-0.45, 0.55, 0.7) + vec3(0.0, 0.0, 1.0));
-    float spec = pow(max(dot(n, h), 0.0), specularPower) * inside;
+    float specular = pow(max(dot(n, h), 0.0), specularPower) * inside;
     float fresnel = pow(1.0 - n.z, 3.0) * inside;
-    col += (spec * 1.5 + fresnel * 0.6) * reflectivity * vec3(0.9, 0.95, 1.0);
+    col += (specular * 1.5 + fresnel * 0.6) * reflectivity * vec3(0.9, 0.95, 1.0);
     col += smoothstep(0.03, 0.0, abs(d)) * 0.25 * reflectivity;
     fragColor = vec4(col, 1.0);
 }

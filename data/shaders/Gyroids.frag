@@ -60,8 +60,8 @@ void main()
     ao = mix(1.0, ao, clamp(aoIntensity * 0.5, 0.0, 1.0));
     vec3 base = mix(palette(p.z * 0.15 + 0.1, vec3(0.0, 0.15, 0.3)), palette(p.z * 0.15, vec3(0.55, 0.25, 0.1)), paletteMorph);
     float diffuse = 0.4 + 0.6 * max(dot(n, normalize(vec3(0.4, 0.7, -0.5))), 0.0);
-    float spec = pow(max(dot(reflect(rd, n), normalize(vec3(0.4, 0.7, -0.5))), 0.0), 16.0);
-    vec3 col = base * diffuse * ao + spec * 0.4 * ao;
+    float specular = pow(max(dot(reflect(rd, n), normalize(vec3(0.4, 0.7, -0.5))), 0.0), 16.0);
+    vec3 col = base * diffuse * ao + specular * 0.4 * ao;
     col += fresnelColor * pow(1.0 + dot(rd, n), 3.0);
     col = mix(col, vec3(0.02, 0.02, 0.05), smoothstep(3.0, 8.0, t));
     fragColor = vec4(col, 1.0);

@@ -27,8 +27,8 @@ void main()
     vec2 e = vec2(0.01, 0.0);
     vec3 n = normalize(vec3(field(p + e.xy) - h, field(p + e.yx) - h, 0.04));
     vec3 l = normalize(vec3(0.4, 0.6, 0.7));
-    float spec = pow(max(dot(reflect(-l, n), vec3(0.0, 0.0, 1.0)), 0.0), 20.0 + gamma * 60.0);
+    float specular = pow(max(dot(reflect(-l, n), vec3(0.0, 0.0, 1.0)), 0.0), 20.0 + gamma * 60.0);
     vec3 base = 0.5 + 0.5 * cos(h * 1.2 + time * 0.2 + vec3(0.0, 1.0 + gamma, 2.0 + beta * 2.0));
-    vec3 col = base * (0.3 + 0.7 * max(dot(n, l), 0.0)) + spec;
+    vec3 col = base * (0.3 + 0.7 * max(dot(n, l), 0.0)) + specular;
     fragColor = vec4(col, 1.0);
 }
