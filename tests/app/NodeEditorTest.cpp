@@ -1,6 +1,11 @@
 // The node editor on the real engine: rebuild from snapshots, gestures, drops, menus, the catalogue
 // popup, and a picture of a ten-node graph for review.
+#include <QtGui/qopenglcontext_platform.h>
+
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QOpenGLContext>
@@ -9,10 +14,6 @@
 #include <QSurfaceFormat>
 #include <QTemporaryDir>
 #include <QUrl>
-#include <QtGui/qopenglcontext_platform.h>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QtTest>
 
 #include "app/Prefs.h"
@@ -29,7 +30,9 @@ constexpr int kLighten = 172;
 constexpr int kDarken = 173;
 constexpr int kNoEffect = 99999;
 
-EngineBridge& bridge() { return EngineBridge::instance(); }
+EngineBridge& bridge() {
+    return EngineBridge::instance();
+}
 
 QStringList menuTexts(QMenu* menu) {
     QStringList texts;
@@ -39,7 +42,9 @@ QStringList menuTexts(QMenu* menu) {
     return texts;
 }
 
-QPoint viewPoint(NodeEditorView& view, QPointF scenePoint) { return view.mapFromScene(scenePoint); }
+QPoint viewPoint(NodeEditorView& view, QPointF scenePoint) {
+    return view.mapFromScene(scenePoint);
+}
 
 void catalogDrop(NodeEditorView& view, const QByteArray& payload, QPoint at) {
     QMimeData mime;
@@ -168,14 +173,22 @@ private slots:
         QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, viewPoint(*view, out->scenePos()));
         settle();
         QVERIFY(!view->blendHintShown());
-        // This engine build has no Blend effect yet: the refused blend adds nothing and places nothing.
         QString blend;
         for (const GraphNode& node : bridge().graphNodes())
             if (node.id != a && node.id != b && node.id != fx) {
                 blend = node.id;
+                QCOMPARE(node.type, 80);              // Blend
                 QCOMPARE(node.pos, QPointF(300, 0));  // max x + 300, mean y
             }
-        QCOMPARE(bridge().graphNodes().size(), before + (blend.isEmpty() ? 0 : 1));
+        QVERIFY(!blend.isEmpty());
+        QCOMPARE(bridge().graphNodes().size(), before + 1);
+        QStringList blended;
+        for (const GraphConnection& c : bridge().connections())
+            if (c.to == blend) blended << c.from;
+        blended.sort();
+        QStringList expected{a, b};
+        expected.sort();
+        QCOMPARE(blended, expected);
 
         // An Alt-drag across two wires removes both, one call each.
         const QString fx2 = bridge().addShader(kDarken, b);
@@ -199,8 +212,9 @@ private slots:
         const QPointF centre = view->mapToScene(view->viewport()->rect().center());
         const QPoint start(600, 380);
         QTest::mousePress(view->viewport(), Qt::RightButton, {}, start);
-        QMouseEvent move(QEvent::MouseMove, start + QPoint(-100, 0), view->viewport()->mapToGlobal(start + QPoint(-100, 0)),
-                         Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, start + QPoint(-100, 0),
+                         view->viewport()->mapToGlobal(start + QPoint(-100, 0)), Qt::NoButton, Qt::RightButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(view->viewport(), &move);
         QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, start + QPoint(-100, 0));
         QCOMPARE(view->mapToScene(view->viewport()->rect().center()).x(), centre.x() + 100);
@@ -321,8 +335,13 @@ private slots:
         QCOMPARE(view->wires().size(), 2);
         QStringList links;
         for (const GraphConnection& c : bridge().connections())
-            links.append(QString("%1>%2 %3/%4").arg(c.from == a ? "a" : c.from == b ? "b" : "fx",
-                                                  c.to == a ? "a" : c.to == b ? "b" : "fx")
+            links.append(QString("%1>%2 %3/%4")
+                             .arg(c.from == a   ? "a"
+                                  : c.from == b ? "b"
+                                                : "fx",
+                                  c.to == a   ? "a"
+                                  : c.to == b ? "b"
+                                              : "fx")
                              .arg(c.outputSlot)
                              .arg(c.inputSlot));
         links.sort();
@@ -336,7 +355,8 @@ private slots:
 
         // A type without an effect adds nothing and leaves the wire as it was.
         wire = view->wires().begin().value();
-        catalogDrop(*view, "shader:" + QByteArray::number(kNoEffect), viewPoint(*view, wire->path().pointAtPercent(0.5)));
+        catalogDrop(*view, "shader:" + QByteArray::number(kNoEffect),
+                    viewPoint(*view, wire->path().pointAtPercent(0.5)));
         settle();
         QCOMPARE(view->cards().size(), 2);
         QCOMPARE(bridge().connections().size(), 1);
@@ -411,7 +431,8 @@ private slots:
         QVERIFY(texts.contains("Break Connections"));
         QVERIFY(!texts.contains("Blend Selected"));
         for (QAction* action : menu->actions())
-            if (action->text() == "Save Strand..." || action->text() == "Open Preview Window") QVERIFY(!action->isEnabled());
+            if (action->text() == "Save Strand..." || action->text() == "Open Preview Window")
+                QVERIFY(!action->isEnabled());
         QMenu* breaks = nullptr;
         for (QAction* action : menu->actions())
             if (action->menu()) breaks = action->menu();
@@ -424,6 +445,14 @@ private slots:
         texts = menuTexts(menu.get());
         QVERIFY(texts.contains("Swap Source…"));
         QVERIFY(texts.contains("Blend Selected"));
+        const int nodesBefore = bridge().graphNodes().size();
+        for (QAction* action : menu->actions())
+            if (action->text() == "Blend Selected") action->trigger();
+        settle();
+        QCOMPARE(bridge().graphNodes().size(), nodesBefore + 1);
+        int blends = 0;
+        for (const GraphNode& node : bridge().graphNodes()) blends += node.type == 80 && node.isShader ? 1 : 0;
+        QCOMPARE(blends, 1);
 
         menu.reset(view->buildContextMenu(viewPoint(*view, QPointF(-600, 600))));
         QCOMPARE(menuTexts(menu.get()), (QStringList{"Add Effect…", "Add Source…"}));
@@ -440,7 +469,8 @@ private slots:
         QList<CatalogItem> effects{CatalogItem{"Lighten", "Basic", kLighten}, CatalogItem{"Darken", "Basic", kDarken}};
         CatalogSource source = [&](bool fx) { return fx ? effects : scenes; };
         int picked = -1;
-        auto* popup = new CatalogPopup(true, [&](int type) { picked = type; }, source);
+        auto* popup = new CatalogPopup(
+            true, [&](int type) { picked = type; }, source);
         QCOMPARE(popup->categories(), CatalogPopup::effectCategories());
         QCOMPARE(popup->categories().size(), 7);
         QCOMPARE(popup->tileGrid()->count(), 2);
@@ -458,7 +488,8 @@ private slots:
         QCOMPARE(picked, kDarken);
         QTRY_VERIFY(!alive);
 
-        CatalogPopup scenesPopup(false, [](int) {}, source);
+        CatalogPopup scenesPopup(
+            false, [](int) {}, source);
         QCOMPARE(scenesPopup.categories(), (QStringList{"All", "Retro", "space"}));
         scenesPopup.setCategory("Retro");
         QCOMPARE(scenesPopup.tileGrid()->count(), 1);
@@ -484,8 +515,8 @@ private slots:
         for (int i = 0; i < 4; ++i) chain.append(up = bridge().addShader(i % 2 ? kDarken : kLighten, up));
         QString side = b;
         for (int i = 0; i < 4; ++i) chain.append(side = bridge().addShader(i % 2 ? kLighten : kDarken, side));
-        const QList<QPointF> spots{{0, 0},     {0, 420},   {320, 0},   {640, 0},   {960, -40},
-                                   {1280, 0},  {320, 420}, {640, 460}, {960, 420}, {1280, 440}};
+        const QList<QPointF> spots{{0, 0},    {0, 420},   {320, 0},   {640, 0},   {960, -40},
+                                   {1280, 0}, {320, 420}, {640, 460}, {960, 420}, {1280, 440}};
         const QStringList ids = QStringList{a, b} + chain;
         for (int i = 0; i < ids.size(); ++i) bridge().setConnectablePosition(ids[i], spots.value(i));
         bridge().setConnectableEnabled(chain[2], false);
