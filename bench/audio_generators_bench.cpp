@@ -17,34 +17,13 @@
 #include "engine/kit/ofShader.h"
 #include "engine/kit/ofUtils.h"
 #include "engine/parameters/Parameter.h"
+#include "bench/GeneratorBenchSupport.h"
 #include "tests/effects/generators/SyntheticAudio.h"
 
 namespace {
 
-// One GL context and one beating source for the whole program.
-bool ready() {
-    static bool ok = [] {
-        ofGLFWWindowSettings settings;
-        settings.setGLVersion(3, 3);
-        static auto window = ofCreateWindow(settings);
-        if (!window) return false;
-        ofSetDataPathRoot(HALCYRA_DATA_DIR);
-        auto source = std::make_shared<halcyra::test::SyntheticAudioSource>();
-        source->write(2.0f, true);
-        AudioSourceService::getService()->setCurrentSource(source);
-        return true;
-    }();
-    return ok;
-}
-
-std::shared_ptr<ofFbo> blackFrame(int width, int height) {
-    auto fbo = std::make_shared<ofFbo>();
-    fbo->allocate(width, height, GL_RGBA);
-    fbo->begin();
-    ofClear(0, 0, 0, 255);
-    fbo->end();
-    return fbo;
-}
+using halcyra::bench::blackFrame;
+using halcyra::bench::ready;
 
 void BM_AudioGeneratorFrame(benchmark::State& state) {
     if (!ready()) {

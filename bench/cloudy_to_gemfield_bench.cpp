@@ -16,33 +16,13 @@
 #include "engine/kit/ofGraphics.h"
 #include "engine/kit/ofUtils.h"
 #include "engine/parameters/Parameter.h"
+#include "bench/GeneratorBenchSupport.h"
 #include "tests/effects/generators/SyntheticAudio.h"
 
 namespace {
 
-bool ready() {
-    static bool ok = [] {
-        ofGLFWWindowSettings settings;
-        settings.setGLVersion(3, 3);
-        static auto window = ofCreateWindow(settings);
-        if (!window) return false;
-        ofSetDataPathRoot(HALCYRA_DATA_DIR);
-        auto source = std::make_shared<halcyra::test::SyntheticAudioSource>();
-        source->write(2.0f, true);
-        AudioSourceService::getService()->setCurrentSource(source);
-        return true;
-    }();
-    return ok;
-}
-
-std::shared_ptr<ofFbo> blackFrame(int width, int height) {
-    auto fbo = std::make_shared<ofFbo>();
-    fbo->allocate(width, height, GL_RGBA);
-    fbo->begin();
-    ofClear(0, 0, 0, 255);
-    fbo->end();
-    return fbo;
-}
+using halcyra::bench::blackFrame;
+using halcyra::bench::ready;
 
 void runFrames(benchmark::State& state, const std::shared_ptr<Shader>& effect, const std::string& label) {
     state.SetLabel(label);

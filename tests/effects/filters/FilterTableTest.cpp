@@ -995,17 +995,7 @@ TEST_F(FilterTableTest, EveryFilterSavesAndLoadsItsParameters) {
         SCOPED_TRACE(shaderTypeName(c.type));
         auto original = make(c.type);
         auto& parameters = original->settings()->parameters;
-        for (size_t i = 0; i < parameters.size(); ++i) {
-            Parameter& p = *parameters[i];
-            if (p.type == ParameterType_Color)
-                p.setColor(0.25f, 0.5f, 0.75f, 1.0f);
-            else if (p.type == ParameterType_Bool)
-                p.setBoolValue(!p.boolValue);
-            else if (p.type == ParameterType_Int)
-                p.setIntValue(static_cast<int>(p.min) + 1);
-            else
-                p.setValue(p.min + (p.max - p.min) * (0.3f + 0.05f * static_cast<float>(i)));
-        }
+        moveParametersOffDefaults(*original->settings());
         const nlohmann::json saved = original->settings()->serialize();
         auto loaded = make(c.type, saved.dump());
         ASSERT_TRUE(loaded);

@@ -45,6 +45,21 @@ inline void expectRows(const Settings& settings, const std::string& name, const 
 
 // The test image: 320 x 180, eight 40-pixel colour bars (white, yellow, cyan, green, magenta, red,
 // blue, black) over rows 0 to 89, a grey ramp from black at the left to white at the right below.
+// Moves every listed Parameter off its default (a save then has something to carry).
+inline void moveParametersOffDefaults(Settings& settings) {
+    for (size_t i = 0; i < settings.parameters.size(); ++i) {
+        Parameter& p = *settings.parameters[i];
+        if (p.type == ParameterType_Color)
+            p.setColor(0.25f, 0.5f, 0.75f, 1.0f);
+        else if (p.type == ParameterType_Bool)
+            p.setBoolValue(!p.boolValue);
+        else if (p.type == ParameterType_Int)
+            p.setIntValue(static_cast<int>(p.min) + 1);
+        else
+            p.setValue(p.min + (p.max - p.min) * (0.3f + 0.05f * static_cast<float>(i)));
+    }
+}
+
 inline constexpr int kImageWidth = 320;
 inline constexpr int kImageHeight = 180;
 inline constexpr int kBarWidth = 40;

@@ -203,17 +203,7 @@ TEST_F(MixerTableTest, EveryEffectReportsItsTypeListsItsParametersAndSavesThem) 
             expectRows(*effect->settings(), c.settingsName, c.rows);
         }
         auto& parameters = effect->settings()->parameters;
-        for (size_t i = 0; i < parameters.size(); ++i) {
-            Parameter& p = *parameters[i];
-            if (p.type == ParameterType_Color)
-                p.setColor(0.25f, 0.5f, 0.75f, 1.0f);
-            else if (p.type == ParameterType_Bool)
-                p.setBoolValue(!p.boolValue);
-            else if (p.type == ParameterType_Int)
-                p.setIntValue(static_cast<int>(p.min) + 1);
-            else
-                p.setValue(p.min + (p.max - p.min) * (0.3f + 0.05f * static_cast<float>(i)));
-        }
+        moveParametersOffDefaults(*effect->settings());
         auto loaded = make(c.type, effect->settings()->serialize().dump());
         for (size_t i = 0; i < parameters.size(); ++i) {
             EXPECT_FLOAT_EQ(loaded->settings()->parameters[i]->value, parameters[i]->value) << parameters[i]->name;
