@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "engine/api/halcyra_engine.h"
+#include "engine/library/StrandService.h"
 
 namespace {
 std::atomic<void (*)(void)> strandsUpdatedCallback{nullptr};
@@ -22,6 +23,11 @@ void notifyMidiLearned(const char* paramId, const char* descriptor) {
     if (auto callback = midiLearnedCallback.load()) callback(paramId ? paramId : "", descriptor ? descriptor : "");
 }
 
-void hlc_register_strands_updated_callback(void (*callback)(void)) { strandsUpdatedCallback = callback; }
+// Every registration adds one more forwarder to the strand catalogue's subject; each calls the
+// pointer the slot holds when the catalogue changes.
+void hlc_register_strands_updated_callback(void (*callback)(void)) {
+    strandsUpdatedCallback = callback;
+    StrandService::getService()->subscribeStrandsUpdated(notifyStrandsUpdated);
+}
 void hlc_register_library_changed_callback(void (*callback)(void)) { libraryChangedCallback = callback; }
 void hlc_register_midi_learned_callback(void (*callback)(const char*, const char*)) { midiLearnedCallback = callback; }

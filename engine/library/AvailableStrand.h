@@ -1,0 +1,22 @@
+#pragma once
+// One strand of the catalogue: its name, its JSON file, its preview image and its id, with the
+// preview drawn (darkened) into a 426 x 240 frame buffer for the catalogue views.
+//
+// Threads: made where the engine's OpenGL context is current (the engine thread, or set-up); the
+// texts are then read-only but for a rename, which runs on the engine thread under the strand
+// service's lock.
+#include <memory>
+#include <string>
+
+class ofFbo;
+
+struct AvailableStrand {
+    AvailableStrand(std::string name, std::string path, std::string previewPath, std::string id);
+    ~AvailableStrand();
+
+    std::string name;
+    std::string path;
+    std::string previewPath;
+    std::string id;
+    std::shared_ptr<ofFbo> preview;  // 426 x 240 RGBA; left as allocated when no image loads
+};

@@ -1,0 +1,221 @@
+// Strand files and the strand catalogue through the flat interface.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/ConfigService.h"
+#include "engine/graph/Command.h"
+#include "engine/graph/ShaderChainerService.h"
+#include "engine/kit/ofFbo.h"
+#include "engine/library/StrandService.h"
+#include "engine/sources/VideoSourceService.h"
+#include "tests/api/EngineFixture.h"
+#include "tests/parameters/StdoutCapture.h"
+#include "tests/support/PngFile.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+constexpr int hsbType = 1;
+constexpr int plasmaSource = 12;
+
+std::string take(char* text) {
+    std::string copy = text ? text : "";
+    std::free(text);
+    return copy;
+}
+
+std::vector<std::string> takeList(char** list, int count) {
+    std::vector<std::string> ids;
+    for (int i = 0; i < count; ++i) ids.push_back(list[i]);
+    hlc_free_string_array(list, count);
+    return ids;
+}
+
+struct Strand {
+    std::string id, name, previewPath;
+};
+
+std::vector<Strand> listed(HLCStrandInfo* (*getter)(int*)) {
+    int count = 0;
+    HLCStrandInfo* records = getter(&count);
+    std::vector<Strand> list;
+    for (int i = 0; i < count; ++i) list.push_back({records[i].id, records[i].name, records[i].previewPath});
+    hlc_free_strands(records, count);
+    return list;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int strandsUpdates = 0;
+void onStrandsUpdated() { strandsUpdates++; }
+
+class Strands : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (IsSkipped()) return;
+        folder = take(hlc_get_strands_folder());
+        source = take(hlc_add_shader_video_source(plasmaSource));
+        effect = take(hlc_add_shader(hsbType));
+        take(hlc_make_connection(source.c_str(), effect.c_str(), 1, 0, 0));
+    }
+
+    // The caller's part of a save: a 640 x 360 preview beside the strand file.
+    std::string writePreview(const std::string& name) {
+        std::string path = folder + name + ".png";
+        std::vector<uint8_t> pixels(640 * 360 * 4, 255);
+        halcyra::test::writePng(path, 640, 360, pixels);
+        return path;
+    }
+
+    std::string folder, source, effect;
+};
+}  // namespace
+
+TEST_F(Strands, SavedStrandIsIndentedListsOnceAndLoadsWithFreshIds) {
+    hlc_register_strands_updated_callback(onStrandsUpdated);
+    const std::string path = folder + "Glow.json";
+    const std::string preview = writePreview("Glow");
+    EXPECT_FALSE(hlc_save_strand_from_node_with_preview("no-such-node", path.c_str(), "Glow", preview.c_str()));
+    EXPECT_FALSE(fs::exists(path));
+    ASSERT_TRUE(hlc_save_strand_from_node_with_preview(effect.c_str(), path.c_str(), "Glow", preview.c_str()));
+    EXPECT_GT(strandsUpdates, 0);
+
+    std::string text = readFile(path);
+    EXPECT_EQ(text.substr(0, 6), "{\n    ");  // four-space indent
+    EXPECT_NE(text.back(), '\n');
+    json saved = json::parse(text);
+    EXPECT_EQ(saved["configType"], "strand");
+    EXPECT_EQ(saved["preview"], preview);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : saved.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"configType", "connections", "parameters", "preview", "resolution",
+                                              "shaders", "sources"}));
+
+    // Listed once, though both the registration and the rescan found it.
+    auto strands = listed(hlc_get_strands);
+    ASSERT_EQ(strands.size(), 1u);
+    EXPECT_EQ(strands[0].name, "Glow");
+    auto strand = StrandService::getService()->strandForId(strands[0].id);
+    ASSERT_TRUE(strand && strand->preview->isAllocated());
+    EXPECT_EQ(strand->preview->getWidth(), 426);
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(strand->preview->readToPixels(rgba));
+    EXPECT_NEAR(rgba[0], 127, 2);  // the white preview, darkened by half
+
+    std::set<std::string> before;
+    for (const auto& [id, node] : VideoSourceService::getService()->videoSources) before.insert(id);
+    int count = 0;
+    auto first = takeList(hlc_load_strand(strands[0].id.c_str(), &count), count);
+    auto second = takeList(hlc_load_strand(strands[0].id.c_str(), &count), count);
+    ASSERT_EQ(first.size(), 2u);  // the effect, then the source
+    ASSERT_EQ(second.size(), 2u);
+    std::set<std::string> all(first.begin(), first.end());
+    all.insert(second.begin(), second.end());
+    all.insert(source);
+    all.insert(effect);
+    EXPECT_EQ(all.size(), 6u);  // every copy has its own ids
+    auto copy = ShaderChainerService::getService()->shaderForId(first[0]);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->inputs.size(), 1u);
+    EXPECT_EQ(copy->inputs.begin()->second->start->connId(), first[1]);  // joined to its own source
+}
+
+TEST_F(Strands, FolderScanSkipsBrokenFilesAndOrdersNames) {
+    std::ofstream(folder + "a.json") << R"({"configType": "strand"})";
+    std::ofstream(folder + "b.json") << "{ broken";
+    std::ofstream(folder + "c.json") << "";
+    std::ofstream(folder + "d.json") << R"({"configType": "full"})";
+    std::ofstream(folder + "e.json") << R"({"configType": "other"})";
+    std::ofstream(folder + "10.json") << R"({"configType": "strand"})";
+    std::ofstream(folder + "2.json") << R"({"configType": "strand", "preview": "/etc/passwd"})";
+    std::string log = captureStdout([] { StrandService::getService()->reload(); });
+    EXPECT_NE(log.find("Could not load JSON file for"), std::string::npos);
+    EXPECT_NE(log.find("is empty"), std::string::npos);
+    EXPECT_NE(log.find("names a preview outside its folder"), std::string::npos);
+    std::vector<std::string> names;
+    for (const auto& strand : listed(hlc_get_strands)) {
+        names.push_back(strand.name);
+        EXPECT_EQ(strand.previewPath, "");
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"10", "2", "a", "d"}));
+}
+
+TEST_F(Strands, RenameAndDeleteStayInsideTheStrandsFolder) {
+    const std::string path = folder + "Old.json";
+    const std::string preview = writePreview("Old");
+    ASSERT_TRUE(hlc_save_strand_from_node_with_preview(effect.c_str(), path.c_str(), "Old", preview.c_str()));
+    std::string id = listed(hlc_get_strands).at(0).id;
+
+    for (const char* bad : {"", ".", "..", "a/b", "..\\x", "x:y"}) {
+        SCOPED_TRACE(bad);
+        std::string log = captureStdout([&] { hlc_rename_strand(id.c_str(), bad); });
+        EXPECT_NE(log.find("to an invalid name"), std::string::npos);
+    }
+    hlc_rename_strand(id.c_str(), "New");
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_TRUE(fs::exists(folder + "New.json"));
+    EXPECT_EQ(listed(hlc_get_strands).at(0).name, "New");
+
+    // A remembered strand whose file lies elsewhere is listed but never deleted.
+    halcyra::test::TempDir elsewhere;
+    const std::string outside = (elsewhere.path() / "Keep.json").string();
+    std::ofstream(outside) << R"({"configType": "strand"})";
+    StrandService::getService()->loadConfig(
+        {{"Keep", {{"name", "Keep"}, {"path", outside}, {"id", "keep-id"}, {"imagePath", ""}}}});
+    hlc_delete_strand("keep-id");
+    EXPECT_TRUE(fs::exists(outside));
+
+    hlc_delete_strand(id.c_str());
+    EXPECT_FALSE(fs::exists(folder + "New.json"));
+    EXPECT_FALSE(fs::exists(preview));
+    for (const auto& strand : listed(hlc_get_strands)) EXPECT_NE(strand.id, id);
+}
+
+TEST_F(Strands, UnwritableSaveRegistersNothing) {
+    std::ofstream(folder + "file") << "a file, not a folder";
+    const std::string path = folder + "file/none.json";
+    std::string log = captureStdout([&] {
+        EXPECT_FALSE(hlc_save_strand_from_node_with_preview(effect.c_str(), path.c_str(), "none", nullptr));
+    });
+    EXPECT_NE(log.find("Problem saving config."), std::string::npos);
+    EXPECT_TRUE(listed(hlc_get_strands).empty());
+}
+
+TEST_F(Strands, TextStrandsMergeFromArraysAndRemapEveryId) {
+    // The array form of a shared strand: one shader without "shaderId" is dropped.
+    std::string shaderJson = ShaderChainerService::getService()->config().begin()->dump();
+    json shader = json::parse(shaderJson);
+    json text = {{"name", "Shared"},
+                 {"shaders", json::array({shader, json::object({{"shaderType", 1}})})},
+                 {"sources", json::array()},
+                 {"connections", json::array()}};
+    int count = 0;
+    auto ids = takeList(hlc_load_strand_from_json(text.dump().c_str(), &count), count);
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_NE(ids[0], shader["shaderId"].get<std::string>());
+
+    std::string log = captureStdout([&] { EXPECT_EQ(hlc_load_strand_from_json("{nope", &count), nullptr); });
+    EXPECT_NE(log.find("Could not parse strand JSON: "), std::string::npos);
+    EXPECT_EQ(count, 0);
+
+    json params = {{"a", {{"paramId", "Hue-Shift-0011aabb"}}}, {"b", {{"paramId", "plain"}}}};
+    json remapped = ConfigService::remapStrandIds(params);
+    std::string hue = remapped["a"]["paramId"], plain = remapped["b"]["paramId"];
+    EXPECT_EQ(hue.substr(0, 10), "Hue-Shift-");
+    EXPECT_EQ(hue.size(), 18u);
+    EXPECT_EQ(plain.substr(0, 6), "plain-");
+    EXPECT_EQ(plain.size(), 14u);
+}
