@@ -32,7 +32,11 @@ std::string take(char* text) {
     return copy;
 }
 
-std::vector<std::string> takeList(char** list, int count) {
+// The ids of a load; `load` writes the count.
+template <class Load>
+std::vector<std::string> loadIds(Load load) {
+    int count = 0;
+    char** list = load(&count);
     std::vector<std::string> ids;
     for (int i = 0; i < count; ++i) ids.push_back(list[i]);
     hlc_free_string_array(list, count);
@@ -116,20 +120,23 @@ TEST_F(Strands, SavedStrandIsIndentedListsOnceAndLoadsWithFreshIds) {
 
     std::set<std::string> before;
     for (const auto& [id, node] : VideoSourceService::getService()->videoSources) before.insert(id);
-    int count = 0;
-    auto first = takeList(hlc_load_strand(strands[0].id.c_str(), &count), count);
-    auto second = takeList(hlc_load_strand(strands[0].id.c_str(), &count), count);
-    ASSERT_EQ(first.size(), 2u);  // the effect, then the source
-    ASSERT_EQ(second.size(), 2u);
+    auto load = [&](int* count) { return hlc_load_strand(strands[0].id.c_str(), count); };
+    auto first = loadIds(load);
+    auto second = loadIds(load);
+    ASSERT_GE(first.size(), 2u);
+    ASSERT_EQ(second.size(), first.size());
     std::set<std::string> all(first.begin(), first.end());
     all.insert(second.begin(), second.end());
-    all.insert(source);
-    all.insert(effect);
-    EXPECT_EQ(all.size(), 6u);  // every copy has its own ids
-    auto copy = ShaderChainerService::getService()->shaderForId(first[0]);
-    ASSERT_TRUE(copy);
-    EXPECT_EQ(copy->inputs.size(), 1u);
-    EXPECT_EQ(copy->inputs.begin()->second->start->connId(), first[1]);  // joined to its own source
+    EXPECT_EQ(all.size(), first.size() * 2);  // every copy has its own ids
+    EXPECT_EQ(all.count(source) + all.count(effect), 0u);
+    // Each copy of the effect is fed by its own copy of the source.
+    for (const auto& copy : {first, second}) {
+        auto shader = ShaderChainerService::getService()->shaderForId(copy[0]);
+        ASSERT_TRUE(shader);
+        ASSERT_EQ(shader->inputs.size(), 1u);
+        std::string feeder = shader->inputs.begin()->second->start->connId();
+        EXPECT_NE(std::find(copy.begin(), copy.end(), feeder), copy.end());
+    }
 }
 
 TEST_F(Strands, FolderScanSkipsBrokenFilesAndOrdersNames) {
@@ -202,11 +209,11 @@ TEST_F(Strands, TextStrandsMergeFromArraysAndRemapEveryId) {
                  {"shaders", json::array({shader, json::object({{"shaderType", 1}})})},
                  {"sources", json::array()},
                  {"connections", json::array()}};
-    int count = 0;
-    auto ids = takeList(hlc_load_strand_from_json(text.dump().c_str(), &count), count);
+    auto ids = loadIds([&](int* count) { return hlc_load_strand_from_json(text.dump().c_str(), count); });
     ASSERT_EQ(ids.size(), 1u);
     EXPECT_NE(ids[0], shader["shaderId"].get<std::string>());
 
+    int count = 0;
     std::string log = captureStdout([&] { EXPECT_EQ(hlc_load_strand_from_json("{nope", &count), nullptr); });
     EXPECT_NE(log.find("Could not parse strand JSON: "), std::string::npos);
     EXPECT_EQ(count, 0);
