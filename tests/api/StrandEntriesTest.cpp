@@ -92,6 +92,7 @@ TEST_F(Strands, SavedStrandIsIndentedListsOnceAndLoadsWithFreshIds) {
     const std::string path = folder + "Glow.json";
     const std::string preview = writePreview("Glow");
     EXPECT_FALSE(hlc_save_strand_from_node_with_preview("no-such-node", path.c_str(), "Glow", preview.c_str()));
+    EXPECT_FALSE(hlc_save_strand_from_node_with_preview(effect.c_str(), path.c_str(), "../Glow", preview.c_str()));
     EXPECT_FALSE(fs::exists(path));
     ASSERT_TRUE(hlc_save_strand_from_node_with_preview(effect.c_str(), path.c_str(), "Glow", preview.c_str()));
     EXPECT_GT(strandsUpdates, 0);
