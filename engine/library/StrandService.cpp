@@ -265,11 +265,14 @@ void StrandService::renameStrand(const std::string& id, const std::string& newNa
         names.erase(found->name);
         names.insert(newName);
         std::string key = pathKey(oldPath);
+        // Renamed copies replace the entries: a list handed out before keeps its records unchanged.
         for (StrandMap* map : {&registered, &userStrands}) {
             for (auto& [entryId, strand] : *map) {
                 if (strand != found && pathKey(strand->path) != key) continue;
-                strand->name = newName;
-                strand->path = newPath;
+                auto renamed = std::make_shared<AvailableStrand>(*strand);
+                renamed->name = newName;
+                renamed->path = newPath;
+                strand = renamed;
             }
         }
     }
