@@ -5,8 +5,13 @@
 #include <QString>
 
 #include <cstdlib>
+#include <functional>
 
 namespace bridge {
+
+// Runs `emitSignal` on the GUI thread on a later turn of its event loop; dropped once the bridge
+// or the application is gone. Any thread.
+void postToGui(std::function<void()> emitSignal);
 
 inline QByteArray utf8(const QString& text) { return text.toUtf8(); }
 

@@ -119,6 +119,25 @@ struct SharedStrand {
     QString userVote;
 };
 
+// One strand of the catalogue (a saved strand or a template).
+struct StrandInfo {
+    QString id;
+    QString name;
+    QString previewPath;  // "" when none
+};
+
+// One clip of the video library.
+struct LibraryFileInfo {
+    QString id;
+    QString name;
+    QString category;
+    QString thumbnailPath;
+    bool onDisk = false;  // the whole clip is in the library folder
+    bool downloading = false;
+    bool paused = false;
+    float progress = 0.0f;  // 0 to 1
+};
+
 // ---- Snapshots --------------------------------------------------------------------------------
 
 struct AudioState {
@@ -189,6 +208,8 @@ struct LibrarySourceState {
     bool downloading = false;
     bool paused = false;
     float progress = 0.0f;
+    int state = 2;   // 0 not started, 1 downloading, 2 ready (also for an id that is no library source)
+    QString fileId;  // the library file it plays, "" when none
 };
 
 struct TextSourceState {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <utility>
 
+#include "bridge/BridgeConversions.h"
 #include "engine/api/halcyra_engine.h"
 
 namespace {
@@ -38,6 +39,8 @@ void post(F emitSignal) {
 
 QByteArray utf8(const QString& text) { return text.toUtf8(); }
 }  // namespace
+
+void bridge::postToGui(std::function<void()> emitSignal) { post(std::move(emitSignal)); }
 
 struct EngineBridge::Stopper {
     std::thread thread;

@@ -25,6 +25,7 @@
 
 class FrameExchange;
 struct HLCParameterInfo;
+struct HLCSharedStrandInfo;
 
 class EngineBridge : public QObject {
     Q_OBJECT
@@ -181,6 +182,32 @@ public:
     ShaderCompileResult setShaderFragmentSource(const QString& shaderId, const QString& source);
     void revertShaderSource(const QString& shaderId);
 
+    // ---- Strands, video library and community (EngineBridgeWeb.cpp). The lists and the folder are
+    // read on the GUI thread without waiting for a frame; the others hand their work to the engine.
+    QList<StrandInfo> strands() const;
+    QList<StrandInfo> strandTemplates() const;
+    QString strandsFolder() const;
+    // Ids of the nodes the strand added (effects first); empty when nothing was loaded.
+    QStringList loadStrand(const QString& strandId);
+    QStringList loadStrandFromJson(const QString& json);
+    // Saves the whole graph as a strand at `path`; the caller writes the preview image first.
+    bool saveStrand(const QString& nodeId, const QString& path, const QString& name, const QString& previewPath);
+    void renameStrand(const QString& strandId, const QString& newName);
+    void deleteStrand(const QString& strandId);
+    // Fetches the library's catalogue (nothing while stopped); libraryChanged follows.
+    void fetchLibrary();
+    QList<LibraryFileInfo> libraryFiles() const;
+    void pauseLibraryDownload(const QString& libraryFileId);
+    QString addLibraryVideoSource(const QString& libraryFileId);
+    // Community requests. One request of each kind is in flight at a time; later ones wait their
+    // turn, so every answer carries the page or slug of its own request. With HALCYRA_NO_PUBLISH
+    // set, voteStrand does nothing and shareStrand answers "Sharing is disabled in test runs".
+    void fetchCommunityFeed(int page, int pageSize, const QString& voterId);
+    void fetchSharedStrand(const QString& slug);
+    void voteStrand(const QString& slug, const QString& voterId, const QString& vote);
+    void shareStrand(const QString& nodeId, const QString& title, const QString& description, const QString& author,
+                     const QByteArray& png);
+
     // ---- The engine's callbacks. Registered by start; public so a test can fire them from any
     // thread as the engine would.
     static void onGraphChanged();
@@ -189,6 +216,10 @@ public:
     static void onResolutionChanged();
     static void onMidiLearned(const char* paramId, const char* descriptor);
     static void onSettingChanged(const char* key);
+    static void onCommunityFeed(bool ok, HLCSharedStrandInfo* items, int count, int totalPages);
+    static void onSharedStrand(bool ok, char* jsonOrError);
+    static void onStrandVoted(bool ok, int upvotes, int downvotes, int score, char* userVote);
+    static void onStrandShared(bool ok, char* slugOrError);
 
 signals:
     void graphChanged();

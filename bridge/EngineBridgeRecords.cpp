@@ -297,8 +297,6 @@ IconSourceState EngineBridge::iconSourceState(const QString&) const {
     return state;
 }
 
-LibrarySourceState EngineBridge::librarySourceState(const QString&) const { return {}; }
-
 TextSourceState EngineBridge::textSourceState(const QString&) const {
     TextSourceState state;
     if (isRunning()) state.x = state.y = 0.0f;

@@ -6,6 +6,7 @@
 
 #include "engine/api/halcyra_engine.h"
 #include "engine/parameters/MidiService.h"
+#include "engine/library/StrandService.h"
 
 namespace {
 std::atomic<void (*)(void)> strandsUpdatedCallback{nullptr};
@@ -25,7 +26,12 @@ void notifyMidiLearned(const char* paramId, const char* descriptor) {
     if (auto callback = midiLearnedCallback.load()) callback(paramId ? paramId : "", descriptor ? descriptor : "");
 }
 
-void hlc_register_strands_updated_callback(void (*callback)(void)) { strandsUpdatedCallback = callback; }
+// Every registration adds one more forwarder to the strand catalogue's subject; each calls the
+// pointer the slot holds when the catalogue changes.
+void hlc_register_strands_updated_callback(void (*callback)(void)) {
+    strandsUpdatedCallback = callback;
+    StrandService::getService()->subscribeStrandsUpdated(notifyStrandsUpdated);
+}
 void hlc_register_library_changed_callback(void (*callback)(void)) { libraryChangedCallback = callback; }
 // The MIDI service gets one forwarder, installed by the first registration before the engine thread
 // runs; later registrations only swap the pointer it reads, so they never touch the service.

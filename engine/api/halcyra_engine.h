@@ -676,10 +676,10 @@ HLC_API void hlc_set_loudness_scale(float value);
 HLC_API void hlc_set_smoothing_mode(int mode);
 
 /* ---- Callbacks of catalogues and MIDI ------------------------------------------------------
- * Registered like the others; this build has no strand catalogue updates or library fetch yet, so
- * nothing calls those two until they arrive. NULL clears each. */
+ * Registered like the others. NULL clears each. */
 
-/* Called with no arguments when the strand catalogue changed, on the engine thread.
+/* Called with no arguments when the strand catalogue changed, on the engine thread. Each
+ * registration adds one more forwarder: registering twice calls the current pointer twice.
  * Thread: register on the user interface thread. Fails: never. Frees: nothing. */
 HLC_API void hlc_register_strands_updated_callback(void (*callback)(void));
 /* Called with no arguments when the video library's catalogue finished loading, on the library
@@ -897,6 +897,137 @@ HLC_API char* hlc_add_text_video_source(const char* name);
 HLC_API char* hlc_add_webcam_video_source(const char* name, int deviceIndex);
 
 /* ---- end of text, image, icon and webcam sources ------------------------------------------ */
+
+/* ---- Strands, workspaces' strand catalogue and the video library --------------------------
+ * A strand is a saved piece of graph: a JSON file with a preview image beside it. The catalogue
+ * lists the user's strands (the strands folder, and strands saved or remembered this session) and
+ * the templates of the data folder. The video library is the web service's catalogue of clips,
+ * downloaded into the library folder with resume ("<file>.part" until complete). */
+
+typedef struct HLCStrandInfo {
+    char* id;          /* the strand's id in the catalogue */
+    char* name;        /* display name */
+    char* previewPath; /* its preview image; "" when none */
+} HLCStrandInfo;
+
+/* The user's strands (saved this session first, then the strands folder), each path once.
+ * Thread: any (a snapshot under the catalogue's lock). Fails: NULL, count 0. Frees: hlc_free_strands. */
+HLC_API HLCStrandInfo* hlc_get_strands(int* count);
+/* The template strands of the data folder. Thread: any. Fails: NULL, count 0. Frees: hlc_free_strands. */
+HLC_API HLCStrandInfo* hlc_get_strand_templates(int* count);
+/* Frees either list; NULL does nothing. Thread: any. */
+HLC_API void hlc_free_strands(HLCStrandInfo* strands, int count);
+/* The user's strands folder, ending with "/". Thread: any. Fails: never. Frees: free(). */
+HLC_API char* hlc_get_strands_folder(void);
+
+/* Merges the strand's file into the graph with fresh ids and returns the new nodes' ids (effects
+ * first, then sources); calls the graph-changed callback once when any node was made.
+ * Thread: handed to the engine. Fails: NULL, count 0 (unknown id, unreadable or broken file).
+ * Frees: hlc_free_string_array. */
+HLC_API char** hlc_load_strand(const char* strandId, int* count);
+/* The same from strand JSON text (a shared strand). Thread: handed to the engine.
+ * Fails: NULL, count 0 (text that does not parse). Frees: hlc_free_string_array. */
+HLC_API char** hlc_load_strand_from_json(const char* json, int* count);
+/* Saves the whole graph as a strand file at `path` (4-space indented JSON, "configType" "strand")
+ * named `name` (one plain file-name component), records `previewPath` (NULL counts as ""; the
+ * caller writes the image first), registers the strand and rescans the folders. The file is
+ * written through a temporary file beside it.
+ * Thread: handed to the engine. Fails: false (no node `nodeId`, NULL arguments, an invalid name, the
+ * file could not be written: nothing is registered then). Frees: nothing. */
+HLC_API bool hlc_save_strand_from_node_with_preview(const char* nodeId, const char* path, const char* name,
+                                                    const char* previewPath);
+/* Renames a user strand's file to `newName` + ".json" in its folder (a plain name; templates,
+ * names in use and files outside the strands folder are refused with a log line).
+ * Thread: handed to the engine. Fails: nothing changes. Frees: nothing. */
+HLC_API void hlc_rename_strand(const char* strandId, const char* newName);
+/* Deletes a user strand's file and preview (only inside the strands folder) and forgets it;
+ * templates are never deleted. Thread: handed to the engine. Fails: nothing changes. Frees: nothing. */
+HLC_API void hlc_delete_strand(const char* strandId);
+
+/* Called with no arguments after the strand catalogue changed; see hlc_register_strands_updated_callback. */
+
+typedef struct HLCLibraryFileInfo {
+    char* id;
+    char* name;
+    char* category;
+    char* thumbnailPath; /* absolute path of its thumbnail in the library folder */
+    int32_t onDisk;      /* 1 when the whole clip is in the library folder */
+    int32_t downloading; /* 1 while a transfer runs */
+    int32_t paused;      /* 1 when its download was paused */
+    float progress;      /* downloaded fraction, 0 to 1 */
+} HLCLibraryFileInfo;
+
+/* Fetches the library's catalogue on a thread of its own, then calls the library-changed callback
+ * there (also after a failure, which is logged). Returns at once.
+ * Thread: any. Fails: logged. Frees: nothing. */
+HLC_API void hlc_fetch_library(void);
+/* The catalogue in id order. Thread: any. Fails: NULL, count 0. Frees: hlc_free_library_files. */
+HLC_API HLCLibraryFileInfo* hlc_get_library_files(int* count);
+HLC_API void hlc_free_library_files(HLCLibraryFileInfo* files, int count);
+/* Stops the running download of that library file at its next chunk, keeping what arrived.
+ * Thread: any. Fails: nothing happens (unknown id, not downloading). Frees: nothing. */
+HLC_API void hlc_pause_library_download(const char* libraryFileId);
+/* Adds a library video source for that catalogue entry: it plays the clip when it is on disk and
+ * downloads it first when not. Recorded; calls the graph-changed callback.
+ * Thread: handed to the engine. Fails: NULL (unknown id). Frees: free(). */
+HLC_API char* hlc_add_library_video_source(const char* libraryFileId);
+
+typedef struct HLCLibrarySourceState {
+    int32_t state;   /* 0 not started, 1 downloading, 2 ready (also for an id that is no library source) */
+    float progress;  /* the library file's download progress, 0 to 1 */
+    int32_t paused;  /* 1 when its download is paused */
+    char* fileId;    /* the library file's id, NULL when none */
+} HLCLibrarySourceState;
+
+/* The download state of a library video source. Thread: handed to the engine.
+ * Fails: {2, 0, 0, NULL}. Frees: free() the fileId. */
+HLC_API HLCLibrarySourceState hlc_get_library_source_state(const char* sourceId);
+
+/* ---- Community ------------------------------------------------------------------------------
+ * Requests to the web service (HALCYRA_WEB_URL overrides its address) over HTTPS with verified
+ * certificates. Each entry returns at once and answers through its callback exactly once, on a
+ * worker thread of its own; answers of several requests may come in any order. Slugs must match
+ * [A-Za-z0-9_-]{1,128}: any other slug is answered with a failure without a request. */
+
+typedef struct HLCSharedStrandInfo {
+    char* slug;
+    char* title;
+    char* description;
+    char* previewUrl;
+    char* author;
+    int32_t upvotes;
+    int32_t downvotes;
+    int32_t score;
+    int32_t views;
+    int32_t opens;
+    char* createdAt;
+    char* userVote;
+} HLCSharedStrandInfo;
+
+/* One page of the feed: done(ok, items, count, totalPages); the receiver frees the items with
+ * hlc_free_shared_strands. A NULL voter id counts as "". Thread: any. Fails: done(false, NULL, 0, 0);
+ * nothing at all for a NULL callback. */
+HLC_API void hlc_fetch_community_feed(int page, int limit, const char* voterId,
+                                      void (*done)(bool ok, HLCSharedStrandInfo* items, int count, int totalPages));
+HLC_API void hlc_free_shared_strands(HLCSharedStrandInfo* items, int count);
+/* The JSON text of one shared strand: done(ok, jsonOrError), the text freed by the receiver with
+ * free(). Thread: any. Fails: done(false, "Strand not found" / "Server returned status N" /
+ * "Network error" / "Failed to parse strand data"); nothing for NULL arguments. */
+HLC_API void hlc_fetch_shared_strand(const char* slug, void (*done)(bool ok, char* jsonOrError));
+/* A vote ("up", "down" or "none"): done(ok, upvotes, downvotes, score, userVote), userVote freed
+ * by the receiver with free(). Thread: any. Fails: done(false, 0, 0, 0, ""); nothing for NULL. */
+HLC_API void hlc_vote_strand(const char* slug, const char* voterId, const char* vote,
+                             void (*done)(bool ok, int upvotes, int downvotes, int score, char* userVote));
+/* Shares the connected part of the graph around `nodeId` with a title, description, author (NULL
+ * counts as "") and an optional PNG preview: done(ok, slugOrError), the text freed with free().
+ * Builds the strand on the engine thread (the caller waits for that), uploads on a worker thread.
+ * Thread: any. Fails: done(false, "Failed to serialize strand") at once for an unknown node;
+ * done(false, "Too many shares. Please wait." / "Server returned status N" / "Network error");
+ * nothing for NULL nodeId, title or callback. */
+HLC_API void hlc_share_strand(const char* nodeId, const char* title, const char* description, const char* author,
+                              const void* png, int pngSize, void (*done)(bool ok, char* slugOrError));
+
+/* ---- end of strands, library and community ------------------------------------------------- */
 
 #ifdef __cplusplus
 }

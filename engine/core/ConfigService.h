@@ -62,6 +62,19 @@ public:
     // settings store counts as loaded.
     void applySettings();
 
+    // ---- Strand files (ConfigServiceStrands.cpp)
+    // Writes the whole graph as a strand file (4-space indented, keys in byte order) through a
+    // temporary file and registers it with the strand service under a new id. False, with a log
+    // line and nothing registered, when the file could not be written.
+    bool saveStrand(const std::string& name, const std::string& path, const std::string& previewPath);
+    // Merge a strand into the graph with fresh ids; the ids of the new effects, then of the new
+    // sources. Empty (logged) for a file that cannot be read or text that is no JSON; a section's
+    // loader may throw (the flat interface turns that into an empty result).
+    std::vector<std::string> loadStrandFile(const std::string& path);
+    std::vector<std::string> loadStrandFromJson(const std::string& text);
+    // A copy of the strand in which every node, connection and parameter id is new.
+    static nlohmann::json remapStrandIds(const nlohmann::json& strand);
+
 private:
     // Logs a failed save unless it is the failure reported last.
     void reportSaveFailure(const std::string& line);

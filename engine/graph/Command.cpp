@@ -114,6 +114,13 @@ std::shared_ptr<VideoSource> CommandStack::addFileVideoSource(const std::string&
     return command->source;
 }
 
+std::shared_ptr<VideoSource> CommandStack::addLibraryVideoSource(const std::shared_ptr<LibraryFile>& file) {
+    auto command = std::make_shared<AddLibraryVideoSourceCommand>(file);
+    command->execute();
+    record(command);
+    return command->source;
+}
+
 std::shared_ptr<Connection> CommandStack::makeConnection(const std::shared_ptr<Connectable>& start,
                                                          const std::shared_ptr<Connectable>& end, ConnectionType type,
                                                          int32_t outputSlot, int32_t inputSlot, bool markDirty) {

@@ -18,6 +18,7 @@
 
 class Shader;
 class VideoSource;
+struct LibraryFile;
 
 // One undoable edit. Made with make_shared and held by the stack or a group. Every command class
 // counts under the one registry name "Command".
@@ -76,6 +77,8 @@ public:
     std::shared_ptr<VideoSource> addShaderVideoSource(ShaderSourceType type);
     // A video-file source for the clip at `path`, named after `name` without its extension.
     std::shared_ptr<VideoSource> addFileVideoSource(const std::string& name, const std::string& path);
+    // A library video source for the catalogue entry; recorded.
+    std::shared_ptr<VideoSource> addLibraryVideoSource(const std::shared_ptr<LibraryFile>& file);
     // Null (nothing recorded) when the graph refused the connection.
     std::shared_ptr<Connection> makeConnection(const std::shared_ptr<Connectable>& start,
                                                const std::shared_ptr<Connectable>& end, ConnectionType type,

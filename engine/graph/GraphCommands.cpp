@@ -15,6 +15,7 @@
 #include "engine/sources/VideoSource.h"
 #include "engine/sources/VideoSourceService.h"
 #include "engine/sources/VideoSourceSettings.h"
+#include "engine/sources/LibrarySource.h"
 
 std::vector<std::shared_ptr<Connection>> connectionsOf(const Connectable& node) {
     std::vector<std::shared_ptr<Connection>> all;
@@ -179,6 +180,25 @@ void AddFileVideoSourceCommand::undo() {
     registration.capture(*source);
     VideoSourceService::getService()->removeVideoSource(source->id);
 }
+
+// ---- library video sources ----
+void AddLibraryVideoSourceCommand::execute() {
+    VideoSourceService* sources = VideoSourceService::getService();
+    const bool firstTime = !source;
+    if (firstTime) source = std::make_shared<LibrarySource>(generateId(), file);
+    sources->addVideoSource(source, source->id, nullptr);
+    if (!firstTime) {
+        registration.restore();
+        registration.restoreStageMark();
+    }
+}
+
+void AddLibraryVideoSourceCommand::undo() {
+    if (!source) return;
+    registration.capture(*source);
+    VideoSourceService::getService()->removeVideoSource(source->id);
+}
+// ---- end of library video sources ----
 
 // ---- Removing ----------------------------------------------------------------------------------
 

@@ -19,6 +19,7 @@ class Parameter;
 class Settings;
 class Shader;
 class VideoSource;
+struct LibraryFile;
 
 // Every connection of a node: its inputs by ascending slot, then its outputs by ascending slot, each
 // slot's in the order made.
@@ -81,6 +82,19 @@ public:
     std::shared_ptr<VideoSource> source;  // made by the first execute
     NodeRegistration registration;
 };
+
+// ---- library video sources ----
+class AddLibraryVideoSourceCommand : public Command {
+public:
+    explicit AddLibraryVideoSourceCommand(std::shared_ptr<LibraryFile> file) : file(std::move(file)) {}
+    void execute() override;
+    void undo() override;
+
+    const std::shared_ptr<LibraryFile> file;
+    std::shared_ptr<VideoSource> source;  // made by the first execute
+    NodeRegistration registration;
+};
+// ---- end of library video sources ----
 
 class RemoveShaderCommand : public Command {
 public:

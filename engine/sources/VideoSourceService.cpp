@@ -16,6 +16,8 @@
 #include "engine/parameters/JsonMember.h"
 #include "engine/sources/FeedbackSource.h"
 #include "engine/sources/FileSource.h"
+#include "engine/library/LibraryService.h"
+#include "engine/sources/LibrarySource.h"
 #include "engine/sources/FeedbackSourceService.h"
 #include "engine/sources/ShaderSource.h"
 #include "engine/sources/VideoSourceSettings.h"
@@ -234,6 +236,24 @@ std::shared_ptr<VideoSource> VideoSourceService::makeFileVideoSource(const std::
     return source;
 }
 
+// ---- library video sources ----
+std::shared_ptr<VideoSource> VideoSourceService::makeLibraryVideoSource(const nlohmann::json& config, ofVec2f position,
+                                                                        const std::string& id) {
+    // The catalogue's record when it has the saved id, else one rebuilt from the saved record.
+    std::shared_ptr<LibraryFile> file;
+    auto savedId = config.find("libraryFileId");
+    if (savedId != config.end() && savedId->is_string()) file = LibraryService::getService()->fileForId(*savedId);
+    if (!file) {
+        file = std::make_shared<LibraryFile>();
+        file->load(config.at("libraryFile"));
+    }
+    auto source = std::make_shared<LibrarySource>(id, file);
+    source->load(config);
+    source->VideoSource::position = position;
+    return source;
+}
+// ---- end of library video sources ----
+
 void VideoSourceService::makeVideoSourceFromJson(const nlohmann::json& source) {
     if (!source.is_object()) source.get<nlohmann::json::object_t>();  // the library's type error
     const int32_t type = jsonInt32(member(source, "videoSourceType"), "\"videoSourceType\"", -1);
@@ -269,9 +289,11 @@ void VideoSourceService::makeVideoSourceFromJson(const nlohmann::json& source) {
             GraphGui::instance()->storeLoadedPosition(id, position.x, position.y);
             break;
         // ---- end of text, image, icon and webcam sources ----
+        // ---- library video sources ----
         case VideoSourceType_Library:
-            logMessage("VideoSource %s of type %d is not available in this build", id.c_str(), type);
-            return;
+            made = makeLibraryVideoSource(source, position, id);
+            break;
+        // ---- end of library video sources ----
         default:
             logMessage("VideoSource %s of unknown type %d is skipped", id.c_str(), static_cast<int>(type));
             return;

@@ -85,6 +85,12 @@ public:
     std::shared_ptr<VideoSource> makeWebcamVideoSource(const std::string& name, int deviceIndex, ofVec2f position,
                                                        const std::string& id, const nlohmann::json& config);
     // ---- end of text, image, icon and webcam sources ----
+    // ---- library video sources ----
+    // A library source from its saved JSON, not registered; its record is the catalogue's when the
+    // saved "libraryFileId" is there, else the saved "libraryFile".
+    std::shared_ptr<VideoSource> makeLibraryVideoSource(const nlohmann::json& config, ofVec2f position,
+                                                        const std::string& id);
+    // ---- end of library video sources ----
 
     // ---- Workspace ----
     // The "sources" section: every source's JSON under its id, except empty generators (type 11);

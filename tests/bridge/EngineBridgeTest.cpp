@@ -474,3 +474,85 @@ TEST_F(Bridge, CallbacksAfterTheApplicationIsGoneAreDropped) {
     EXPECT_TRUE(graph.wait(1000));
     EXPECT_EQ(graph.count(), 1);
 }
+
+// ---- Strands, video library and community ----------------------------------------------------
+
+#include "tests/support/WebTestServer.h"
+
+TEST_F(Bridge, NoPublishAnswersSharingAndSendsNothing) {
+    halcyra::test::WebTestServer server;
+    HALCYRA_REQUIRE_SERVER(server);
+    startEngine();
+    setenv("HALCYRA_NO_PUBLISH", "1", 1);
+    QSignalSpy shared(&bridge(), &EngineBridge::strandShared);
+    QSignalSpy voted(&bridge(), &EngineBridge::strandVoted);
+    bridge().shareStrand("any", "Title", "", "", QByteArray("png"));
+    bridge().voteStrand("s1", "voter", "up");
+    EXPECT_EQ(shared.count(), 0);  // on a later turn, as a real answer
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shared.count() >= 1; }, 2000));
+    QTest::qWait(100);
+    ASSERT_EQ(shared.count(), 1);
+    EXPECT_EQ(shared.at(0).at(0).toBool(), false);
+    EXPECT_EQ(shared.at(0).at(1).toString(), "Sharing is disabled in test runs");
+    EXPECT_EQ(voted.count(), 0);
+    EXPECT_TRUE(server.requests().empty());
+    unsetenv("HALCYRA_NO_PUBLISH");
+}
+
+TEST_F(Bridge, CommunityAnswersCarryTheirOwnPageAndSlug) {
+    halcyra::test::WebTestServer server;
+    HALCYRA_REQUIRE_SERVER(server);
+    startEngine();
+    server.setRoute("/api/strands/feed?page=1&limit=20", 200, R"({"strands": [{"slug": "one"}]})");
+    server.setRoute("/api/strands/feed?page=2&limit=20",
+                    200, R"({"strands": [{"slug": "two"}, {"slug": "three"}], "pagination": {"total_pages": 2}})");
+    server.setRoute("/api/strands/shared/a", 200, R"({"strand": "A"})");
+    server.setRoute("/api/strands/shared/b", 200, R"({"strand": "B"})");
+    QSignalSpy feed(&bridge(), &EngineBridge::communityFeedFetched);
+    QSignalSpy strands(&bridge(), &EngineBridge::sharedStrandFetched);
+    bridge().fetchCommunityFeed(1, 20, "");
+    bridge().fetchCommunityFeed(2, 20, "");
+    bridge().fetchSharedStrand("a");
+    bridge().fetchSharedStrand("b");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return feed.count() >= 2 && strands.count() >= 2; }, 10000));
+    for (const auto& answer : feed) {
+        auto list = answer.at(1).value<QList<SharedStrand>>();
+        EXPECT_EQ(list.size(), answer.at(2).toInt()) << "page " << answer.at(2).toInt();
+    }
+    for (const auto& answer : strands) EXPECT_EQ(answer.at(0).toString().toUpper(), answer.at(2).toString());
+}
+
+TEST_F(Bridge, LibrarySourceDownloadsThenPlaysAndPlaysAtOnceWhenOnDisk) {
+    halcyra::test::WebTestServer server;
+    HALCYRA_REQUIRE_SERVER(server);
+    const std::string clip = (server.root() / "files" / "red.mp4").string();
+    std::string make = "ffmpeg -loglevel error -y -f lavfi -i color=c=red:s=160x90:r=10 -t 1 -pix_fmt yuv420p '" +
+                       clip + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    server.setRoute("/api/media", 200,
+                    "[{\"id\": \"red\", \"name\": \"Red\", \"filename\": \"red.mp4\", \"url\": \"" +
+                        server.url("/files/red.mp4") + "\", \"thumbnailUrl\": \"" + server.url("/files/none.jpg") +
+                        "\", \"thumbnailFilename\": \"red.jpg\", \"category\": \"Colour\"}]");
+    startEngine();
+    QSignalSpy changed(&bridge(), &EngineBridge::libraryChanged);
+    bridge().fetchLibrary();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() >= 1; }, 10000));
+    auto files = bridge().libraryFiles();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files[0].name, "Red");
+    EXPECT_FALSE(files[0].onDisk);
+
+    QString first = bridge().addLibraryVideoSource("red");
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bridge().librarySourceState(first).state == 2; }, 10000));
+    EXPECT_TRUE(bridge().libraryFiles().at(0).onDisk);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return (hlc_debug_frame_pixel(first.toUtf8().constData(), 0.5f, 0.5f) & 0x00ff0000) > 0x00c00000; },
+        5000));
+    const size_t requestsBefore = server.requests().size();
+    QString second = bridge().addLibraryVideoSource("red");
+    EXPECT_EQ(bridge().librarySourceState(second).state, 2);  // on disk: no download
+    EXPECT_EQ(bridge().librarySourceState(second).fileId, "red");
+    EXPECT_EQ(server.requests().size(), requestsBefore);
+    EXPECT_TRUE(bridge().addLibraryVideoSource("unknown").isEmpty());
+}

@@ -1,0 +1,371 @@
+#include "engine/library/LibraryService.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/EngineLoop.h"
+#include "engine/core/Logging.h"
+#include "engine/core/ServiceAccessor.h"
+#include "engine/library/SSLClient.h"
+#include "engine/library/WebService.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+const char* const userAgent = "quennic_downloader/1.0";
+
+// A file opened for writing, closed on every path.
+struct OutFile {
+    FILE* file = nullptr;
+    ~OutFile() { close(); }
+    bool close() {
+        if (!file) return true;
+        bool isClosed = std::fclose(file) == 0;
+        file = nullptr;
+        return isClosed;
+    }
+};
+
+// The catalogue reply as records; false (logged) when the reply is not a list of library files.
+bool readCatalogue(const std::string& body, std::map<std::string, std::shared_ptr<LibraryFile>>& catalogue) {
+    json reply = json::parse(body, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/false);
+    if (reply.is_discarded()) {
+        logMessage("Failed to fetch library files: the reply is not JSON");
+        return false;
+    }
+    if (!reply.is_null() && !reply.is_array() && !reply.is_object()) {
+        logMessage("Failed to fetch library files: the reply is not a list");
+        return false;
+    }
+    size_t index = 0;
+    for (const json& element : reply) {  // an object gives its member values in name order
+        auto file = std::make_shared<LibraryFile>();
+        try {
+            if (!element.is_object()) throw std::runtime_error("not an object");
+            file->load(element);
+        } catch (const std::exception& error) {
+            logMessage("Failed to fetch library files: entry %zu is unusable (%s)", index, error.what());
+            return false;
+        }
+        ++index;
+        if (!isPlainFileName(file->filename) || !isPlainFileName(file->thumbnailFilename)) {
+            logMessage("Skipping library file %s: its file names must stay inside the library folder",
+                       file->id.c_str());
+            continue;
+        }
+        catalogue[file->id] = file;  // a later entry with the same id wins
+    }
+    return true;
+}
+}  // namespace
+
+LibraryService* LibraryService::getService() { return serviceInstance<LibraryService>(); }
+
+bool LibraryService::parseHttpsUrl(const std::string& url, std::string& host, std::string& path) {
+    return ::parseHttpsUrl(url, host, path);
+}
+
+// ---- Catalogue ---------------------------------------------------------------------------------
+
+void LibraryService::fetchLibraryFiles() {
+    try {
+        std::string base = webServiceUrl(), host, path;
+        if (!parseHttpsUrl(base, host, path)) {
+            logMessage("Error: Could not parse API HTTPS URL: %s", base.c_str());
+            return;
+        }
+        SSLClient client(host);
+        client.setConnectionTimeout(10000);
+        client.setReadTimeout(30000);
+        client.setFollowRedirects(true);
+        SSLClient::Result result = client.get("/api/media", {{"User-Agent", userAgent}});
+        if (!result.response) {
+            logMessage("Failed to fetch library files - connection error: %s (%d)", SSLClient::errorText(result.error),
+                       static_cast<int>(result.error));
+            return;
+        }
+        if (result.response->status != 200) {
+            logMessage("Failed to fetch library files. Status: %d", result.response->status);
+            logMessage("Response body: %s", result.response->body.c_str());
+            return;
+        }
+        std::map<std::string, std::shared_ptr<LibraryFile>> fresh;
+        if (!readCatalogue(result.response->body, fresh)) return;
+        {
+            std::lock_guard lock(catalogueMutex);
+            catalogue.swap(fresh);
+        }
+        launchTask([this] { downloadThumbnails(); });
+    } catch (const std::exception& error) {  // e.g. no thread for the thumbnail pass
+        logMessage("Failed to fetch library files: %s", error.what());
+    }
+}
+
+std::vector<std::shared_ptr<LibraryFile>> LibraryService::files() {
+    std::lock_guard lock(catalogueMutex);
+    std::vector<std::shared_ptr<LibraryFile>> list;
+    for (const auto& [id, file] : catalogue) list.push_back(file);
+    return list;
+}
+
+std::shared_ptr<LibraryFile> LibraryService::fileForId(const std::string& id) {
+    std::lock_guard lock(catalogueMutex);
+    auto found = catalogue.find(id);
+    return found == catalogue.end() ? nullptr : found->second;
+}
+
+bool LibraryService::isOnDisk(const std::shared_ptr<LibraryFile>& file) {
+    std::error_code ec;
+    return file && isPlainFileName(file->filename) && fs::exists(file->localPath(), ec);
+}
+
+void LibraryService::setDownloaded(const std::shared_ptr<LibraryFile>& file, bool isDownloaded) {
+    if (!file) return;
+    std::lock_guard lock(catalogueMutex);
+    if (isDownloaded)
+        downloaded.insert(file->id);
+    else
+        downloaded.erase(file->id);
+}
+
+bool LibraryService::isDownloaded(const std::string& id) {
+    std::lock_guard lock(catalogueMutex);
+    return downloaded.count(id) > 0;
+}
+
+// ---- Background tasks --------------------------------------------------------------------------
+
+void LibraryService::launchTask(std::function<void()> task) {
+    std::lock_guard lock(taskMutex);
+    std::erase_if(tasks, [](std::future<void>& f) {
+        return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    tasks.push_back(std::async(std::launch::async, [task = std::move(task)] {
+        try {
+            task();
+        } catch (const std::exception& error) {
+            logMessage("Library task failed: %s", error.what());
+        } catch (...) {
+            logMessage("Library task failed");
+        }
+    }));
+}
+
+void LibraryService::waitForTasks() {
+    for (;;) {
+        std::vector<std::future<void>> running;
+        {
+            std::lock_guard lock(taskMutex);
+            running.swap(tasks);
+        }
+        if (running.empty()) return;
+        for (auto& task : running) task.wait();
+    }
+}
+
+bool LibraryService::claim(const std::string& path) {
+    std::lock_guard lock(transferMutex);
+    return busyPaths.insert(path).second;
+}
+
+void LibraryService::release(const std::string& path) {
+    std::lock_guard lock(transferMutex);
+    busyPaths.erase(path);
+}
+
+// ---- Thumbnails --------------------------------------------------------------------------------
+
+void LibraryService::downloadThumbnails() {
+    for (const auto& file : files()) {
+        std::error_code ec;
+        if (!fs::exists(file->thumbnailPath(), ec)) downloadThumbnail(file);
+    }
+}
+
+void LibraryService::downloadThumbnail(const std::shared_ptr<LibraryFile>& file) {
+    if (!file || !isPlainFileName(file->thumbnailFilename)) return;
+    std::string host, path;
+    if (!parseHttpsUrl(file->thumbnailUrl, host, path)) {
+        logMessage("Error: Could not parse thumbnail HTTPS URL: %s", file->thumbnailUrl.c_str());
+        std::cerr << "Error: Could not parse thumbnail HTTPS URL: " << file->thumbnailUrl << std::endl;
+        return;
+    }
+    const std::string target = file->thumbnailPath();
+    if (!claim(target)) return;  // another pass is fetching it
+    struct Release {
+        LibraryService* service;
+        std::string path;
+        ~Release() { service->release(path); }
+    } releaseOnExit{this, target};
+
+    SSLClient client(host);
+    client.setConnectionTimeout(10000);
+    client.setReadTimeout(30000);
+    client.setFollowRedirects(true);
+    SSLClient::Result result = client.get(path.c_str(), {{"User-Agent", userAgent}});
+    const char* name = file->thumbnailFilename.c_str();
+    if (!result.response) {
+        logMessage("Error: Failed to download thumbnail %s. Error: %s (%d)", name, SSLClient::errorText(result.error),
+                   static_cast<int>(result.error));
+        std::cerr << "Error: Failed to download thumbnail " << name
+                  << ". Connection/request error: " << SSLClient::errorText(result.error) << std::endl;
+        return;
+    }
+    if (result.response->status != 200) {
+        logMessage("Error: Failed to download thumbnail %s. Status: %d", name, result.response->status);
+        std::cerr << "Error: Failed to download thumbnail " << name << ". Status: " << result.response->status
+                  << std::endl;
+        return;
+    }
+    // Written beside the target and renamed, so a half-written thumbnail never counts as present.
+    std::error_code ec;
+    fs::create_directories(fs::path(target).parent_path(), ec);
+    const std::string partial = target + ".part";
+    OutFile out;
+    out.file = std::fopen(partial.c_str(), "wb");
+    const std::string& body = result.response->body;
+    bool isWritten = out.file && std::fwrite(body.data(), 1, body.size(), out.file) == body.size() && out.close();
+    if (isWritten) fs::rename(partial, target, ec);
+    if (!isWritten || ec) {
+        fs::remove(partial, ec);
+        logMessage("Error: Failed to open thumbnail file %s for writing.", target.c_str());
+        std::cerr << "Error: Failed to open thumbnail file " << target << " for writing." << std::endl;
+        return;
+    }
+    logMessage("Successfully downloaded thumbnail %s", name);
+}
+
+// ---- Video transfers ---------------------------------------------------------------------------
+
+void LibraryService::downloadFile(const std::shared_ptr<LibraryFile>& file, std::function<void()> onComplete) {
+    if (!file) return;
+    const char* name = file->filename.c_str();
+    const char* url = file->url.c_str();
+    std::string host, path;
+    if (!parseHttpsUrl(file->url, host, path)) {
+        logMessage("Error: Could not parse file HTTPS URL: %s", url);
+        std::cerr << "Error: Could not parse file HTTPS URL: " << file->url << std::endl;
+        file->downloading = false;
+        return;
+    }
+    if (!isPlainFileName(file->filename)) {
+        logMessage("Error: Refusing to download %s: its file name must stay inside the library folder", url);
+        file->downloading = false;
+        return;
+    }
+    const std::string target = file->localPath();
+    const std::string partial = file->partialPath();
+    if (!claim(target)) {
+        logMessage("Download of %s is already running; not starting another", name);
+        return;
+    }
+    struct Release {
+        LibraryService* service;
+        std::string path;
+        ~Release() { service->release(path); }
+    } releaseOnExit{this, target};
+
+    std::error_code ec;
+    fs::create_directories(fs::path(target).parent_path(), ec);
+    uint64_t offset = 0;
+    if (fs::exists(partial, ec)) {
+        auto size = fs::file_size(partial, ec);
+        offset = ec ? 0 : static_cast<uint64_t>(size);
+        file->bytesDownloaded = offset;
+        logMessage("Resuming download from byte %llu", static_cast<unsigned long long>(offset));
+    }
+
+    SSLClient client(host);
+    logMessage("Using SSLClient for host: %s", host.c_str());
+    client.setConnectionTimeout(15000);
+    client.setReadTimeout(120000);
+    client.setFollowRedirects(true);
+    SSLClient::Headers headers{{"User-Agent", userAgent}};
+    if (offset > 0) headers.emplace("Range", "bytes=" + std::to_string(offset) + "-");
+
+    // The body streams into the partial file: appended to it for a 206, replacing it for a 200.
+    OutFile out;
+    bool isOpenFailed = false;
+    auto open = [&](int32_t status) {
+        out.file = std::fopen(partial.c_str(), offset > 0 && status == 206 ? "ab" : "wb");
+        isOpenFailed = !out.file;
+        return out.file != nullptr;
+    };
+    auto sink = [&](int32_t status, const char* data, size_t size) {
+        if (status != 200 && status != 206) return true;  // an error page is not the video
+        if (!out.file && !open(status)) return false;
+        return std::fwrite(data, 1, size, out.file) == size;
+    };
+    auto progress = [&](uint64_t received, uint64_t contentLength) {
+        if (!file->downloading) file->downloading = true;
+        if (file->paused) {
+            logMessage("Download paused for file %s", name);
+            return false;
+        }
+        uint64_t bytes = received + offset;
+        uint64_t total = contentLength == 0 ? 0 : contentLength + offset;
+        file->bytesDownloaded = bytes;
+        file->totalBytes = total;
+        if (total > 0) {
+            float fraction = static_cast<float>(bytes) / static_cast<float>(total);
+            file->progress = fraction;
+            logMessage("Download Progress: %llu / %llu (%.1f%%)", static_cast<unsigned long long>(bytes),
+                       static_cast<unsigned long long>(total), static_cast<double>(fraction * 100.0f));
+        } else {
+            file->progress = 0.0f;
+            logMessage("Download Progress: %llu bytes / Unknown total", static_cast<unsigned long long>(bytes));
+        }
+        return true;
+    };
+    SSLClient::Result result = client.get(path, headers, progress, sink);
+    bool isClosed = out.close();
+
+    auto failOpen = [&] {
+        logMessage("Error: Failed to open file %s for writing.", partial.c_str());
+        std::cerr << "Error: Failed to open file " << partial << " for writing." << std::endl;
+        file->downloading = false;
+    };
+    if (isOpenFailed) return failOpen();
+    if (!result.response) {
+        logMessage("Error: Failed to download file %s. URL: %s. Error: %s (%d)", name, url,
+                   SSLClient::errorText(result.error), static_cast<int>(result.error));
+        std::cerr << "Error: Failed to download file " << name << ". URL: " << url
+                  << ". Connection/request error: " << SSLClient::errorText(result.error) << std::endl;
+        file->downloading = false;
+        return;
+    }
+    int32_t status = result.response->status;
+    if (status != 200 && status != 206) {
+        logMessage("Error: Failed to download file %s. URL: %s. Status: %d", name, url, status);
+        std::cerr << "Error: Failed to download file " << name << ". URL: " << url << ". Status: " << status
+                  << std::endl;
+        file->downloading = false;
+        return;
+    }
+    if (!isClosed || (!fs::exists(partial, ec) && (!open(status) || !out.close()))) return failOpen();
+    if (file->paused) {
+        file->downloading = false;
+        logMessage("Download paused, partial file saved: %s", name);
+        return;
+    }
+    fs::rename(partial, target, ec);
+    if (ec) {
+        logMessage("Error: Failed to move %s into place: %s", partial.c_str(), ec.message().c_str());
+        file->downloading = false;
+        return;
+    }
+    logMessage("Successfully downloaded file %s", name);
+    file->downloading = false;
+    file->progress = 1.0f;
+    if (onComplete) EngineLoop::instance().enqueue(onComplete);
+}
+
+void LibraryService::pauseDownload(const std::shared_ptr<LibraryFile>& file) {
+    if (!file || !file->downloading) return;
+    file->paused = true;
+    logMessage("Pausing download for file %s", file->filename.c_str());
+}

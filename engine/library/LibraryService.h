@@ -1,0 +1,75 @@
+#pragma once
+// The online video library: the catalogue fetched from the web service, its thumbnails, and the
+// resumable downloads of its videos into the library folder.
+//
+// A download streams into "<file>.part", resumes from that file's size with a Range request, and
+// renames it to the video's name only when the answer is complete, so a video on disk is always
+// whole. One transfer per video at a time; a pause stops it and keeps the bytes received.
+// Names from the catalogue must be plain file names: an entry whose filename or thumbnailFilename
+// would leave the library folder is refused with a log line.
+//
+// Threads: one object for the process. The catalogue is guarded by catalogueMutex, the task list
+// by taskMutex, the running transfers by transferMutex; no operation holds two of them. Record
+// state fields are atomics (LibraryFile.h). Fetches, thumbnails and transfers run on background
+// threads; the completion callback of a transfer is queued to the engine thread.
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/library/LibraryFile.h"
+
+class LibraryService {
+public:
+    static LibraryService* getService();
+
+    // Fetches the catalogue and replaces the service's with it; blocks for the request. Failures
+    // are logged and leave the catalogue as it was; it never throws.
+    void fetchLibraryFiles();
+    // The catalogue in id order.
+    std::vector<std::shared_ptr<LibraryFile>> files();
+    std::shared_ptr<LibraryFile> fileForId(const std::string& id);
+    // The complete video is in the library folder (a partial download does not count).
+    bool isOnDisk(const std::shared_ptr<LibraryFile>& file);
+    void setDownloaded(const std::shared_ptr<LibraryFile>& file, bool isDownloaded);
+    bool isDownloaded(const std::string& id);
+
+    // Runs `task` on a thread of its own and keeps its future until a later launch finds it done.
+    void launchTask(std::function<void()> task);
+    // Waits for every task launched so far (tests and shutdown).
+    void waitForTasks();
+
+    void downloadThumbnails();
+    void downloadThumbnail(const std::shared_ptr<LibraryFile>& file);
+
+    // One transfer of the record's video, on the calling thread. `onComplete` is queued to the
+    // engine thread when the whole video is on disk.
+    void downloadFile(const std::shared_ptr<LibraryFile>& file, std::function<void()> onComplete);
+    // Asks a running transfer to stop at its next chunk; nothing when it is not downloading.
+    void pauseDownload(const std::shared_ptr<LibraryFile>& file);
+
+    static bool parseHttpsUrl(const std::string& url, std::string& host, std::string& path);
+
+private:
+    LibraryService() = default;
+    template <class T>
+    friend T* serviceInstance(void (*)(T&));
+
+    // Claims the right to write `path` (a video or a thumbnail); false while another holds it.
+    bool claim(const std::string& path);
+    void release(const std::string& path);
+
+    std::mutex catalogueMutex;
+    std::map<std::string, std::shared_ptr<LibraryFile>> catalogue;  // guarded by catalogueMutex
+    std::set<std::string> downloaded;                               // ids; guarded by catalogueMutex
+
+    std::mutex taskMutex;
+    std::vector<std::future<void>> tasks;  // guarded by taskMutex
+
+    std::mutex transferMutex;
+    std::set<std::string> busyPaths;  // files being written; guarded by transferMutex
+};
