@@ -197,6 +197,33 @@ void EngineBridge::setLoudnessScale(float value) { hlc_set_loudness_scale(value)
 float EngineBridge::bpm() const { return isRunning() ? hlc_get_bpm() : 0.0f; }
 bool EngineBridge::isAudioRunning() const { return isRunning() && hlc_is_audio_running(); }
 QString EngineBridge::audioSourceName() const { return takeString(hlc_get_audio_source_name()); }
+QString EngineBridge::currentAudioSourceId() const { return isRunning() ? takeString(hlc_get_audio_source_id()) : QString(); }
+
+// ---- Video-file, text and icon sources ---------------------------------------------------------
+
+void EngineBridge::setFileSourcePlaying(const QString& id, bool playing) {
+    withId(hlc_set_file_source_playing, id, playing ? 1 : 0);
+}
+void EngineBridge::setFileSourcePosition(const QString& id, float fraction) {
+    withId(hlc_set_file_source_position, id, fraction);
+}
+void EngineBridge::setFileSourceMute(const QString& id, bool muted) { withId(hlc_set_file_source_mute, id, muted ? 1 : 0); }
+void EngineBridge::setFileSourceVolume(const QString& id, float volume) { withId(hlc_set_file_source_volume, id, volume); }
+void EngineBridge::setFileSourceSpeed(const QString& id, float speed) { withId(hlc_set_file_source_speed, id, speed); }
+void EngineBridge::setFileSourceUseFrameCache(const QString& id, bool on) {
+    withId(hlc_set_file_source_use_frame_cache, id, on ? 1 : 0);
+}
+void EngineBridge::setTextSourceText(const QString& id, const QString& text) {
+    const QByteArray bytes = utf8(text);
+    withId(hlc_set_text_source_text, id, bytes.constData());
+}
+void EngineBridge::setTextSourceFontIndex(const QString& id, int index) { withId(hlc_set_text_source_font_index, id, index); }
+void EngineBridge::setTextSourceFontSize(const QString& id, int size) { withId(hlc_set_text_source_font_size, id, size); }
+void EngineBridge::setTextSourcePosition(const QString& id, float x, float y) {
+    withId(hlc_set_text_source_position, id, x, y);
+}
+void EngineBridge::centerTextSource(const QString& id) { withId(hlc_center_text_source, id); }
+void EngineBridge::setIconSourceIcon(const QString& id, int index) { withId(hlc_set_icon_source_icon, id, index); }
 
 // ---- Settings, output, workspaces --------------------------------------------------------------
 
