@@ -237,7 +237,10 @@ QList<OscillatorInfo> EngineBridge::oscillators() const {
     });
 }
 
+// Not asked while stopped: the first question would set up the engine's audio before it knows its
+// data folder, and it would never find the sample tracks.
 QList<AudioSourceInfo> EngineBridge::audioSources() const {
+    if (!isRunning()) return {};
     return takeList(hlc_get_audio_sources, hlc_free_audio_sources, [](const HLCAudioSourceInfo& in) {
         return AudioSourceInfo{QString::fromUtf8(in.name), QString::fromUtf8(in.id)};
     });

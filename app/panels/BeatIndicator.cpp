@@ -4,6 +4,7 @@
 #include <QRadialGradient>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/panels/AudioGraph.h"
 
@@ -62,7 +63,7 @@ void BeatIndicator::paintEvent(QPaintEvent*) {
     painter.setPen(white(0.7 + 0.3 * f));
     // Truncated, not rounded: a tempo just under 128 reads 127.
     painter.drawText(QRectF(r.left(), c.y() - 0.25 * m, r.width(), 0.38 * m), Qt::AlignCenter,
-                     QString::number(static_cast<int>(bpm)));
+                     QString::number(std::isfinite(bpm) ? static_cast<int>(std::clamp(bpm, -9999.0f, 9999.0f)) : 0));
 
     QFont captionFont = font();
     captionFont.setPixelSize(10);

@@ -133,6 +133,9 @@ void IconSourcePanel::rebuildGrid() {
         item->setToolTip(entry.name);
         item->setData(Qt::UserRole, i);
         item->setSelected(i == state.currentIcon);
+        // A fixed cell: with uniform sizes the view would otherwise size every cell after the first
+        // item, whose picture may not have arrived yet, and squeeze the thumbnails to slivers.
+        item->setSizeHint(QSize(48, 48));
         const auto cached = cache.constFind(entry.path);
         if (cached != cache.constEnd()) {
             item->setIcon(*cached);
