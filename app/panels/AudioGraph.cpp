@@ -61,7 +61,9 @@ void AudioGraph::setSeries(const QList<QList<float>>& newSeries, const QList<QCo
     update();
 }
 
-void AudioGraph::setValues(const QList<float>& values, const QColor& colour) { setSeries({values}, {colour}); }
+void AudioGraph::setValues(const QList<float>& values, const QColor& colour) {
+    setSeries({values}, {colour});
+}
 
 void AudioGraph::setView(AudioGraphView newView) {
     view = newView;
@@ -78,9 +80,15 @@ void AudioGraph::paintEvent(QPaintEvent*) {
     painter.setPen(graphPen(withAlpha(Qt::white, 0.06), 0.5));
     for (qreal y : {h / 4, h / 2, 3 * h / 4}) painter.drawLine(QPointF(0, y), QPointF(w, y));
     switch (view) {
-    case AudioGraphView::Lines: paintLines(painter, w, h); break;
-    case AudioGraphView::Waveform: paintWaveform(painter, w, h); break;
-    case AudioGraphView::Bars: paintBars(painter, w, h); break;
+        case AudioGraphView::Lines:
+            paintLines(painter, w, h);
+            break;
+        case AudioGraphView::Waveform:
+            paintWaveform(painter, w, h);
+            break;
+        case AudioGraphView::Bars:
+            paintBars(painter, w, h);
+            break;
     }
 }
 

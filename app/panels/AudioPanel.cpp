@@ -25,7 +25,9 @@ using panels::styleColour;
 
 namespace {
 
-EngineBridge& bridge() { return EngineBridge::instance(); }
+EngineBridge& bridge() {
+    return EngineBridge::instance();
+}
 
 QFrame* makeRule(int width, int height, QWidget* parent) {
     auto* rule = new QFrame(parent);
@@ -81,7 +83,9 @@ QLabel* makeMonoLabel(const QColor& colour, QWidget* parent) {
     return label;
 }
 
-QColor whiteAlpha(int alpha) { return QColor(255, 255, 255, alpha); }
+QColor whiteAlpha(int alpha) {
+    return QColor(255, 255, 255, alpha);
+}
 
 }  // namespace
 
@@ -310,7 +314,9 @@ QVBoxLayout* AudioPanel::buildFrequencyColumn() {
     viewSelector = new DSSegmented({"Bands", "Bars", "Waveform"}, this);
     viewSelector->setObjectName("viewSelector");
     connect(viewSelector, &DSSegmented::currentIndexChanged, this, [this](int i) {
-        frequencyGraph->setView(i == 0 ? AudioGraphView::Lines : i == 1 ? AudioGraphView::Bars : AudioGraphView::Waveform);
+        frequencyGraph->setView(i == 0   ? AudioGraphView::Lines
+                                : i == 1 ? AudioGraphView::Bars
+                                         : AudioGraphView::Waveform);
         refreshLevels();
     });
     column->addWidget(viewSelector);
@@ -358,12 +364,16 @@ void AudioPanel::refreshLevels() {
 
     loudnessGraph->setValues(loudnessHistory, QColor(48, 209, 88));
     switch (viewSelector->currentIndex()) {
-    case 0:
-        frequencyGraph->setSeries({lowsHistory, midsHistory, highsHistory},
-                                  {QColor(191, 90, 242), QColor(255, 214, 10), QColor(48, 209, 88)});
-        break;
-    case 1: frequencyGraph->setValues(state.bands, QColor(100, 210, 255)); break;
-    default: frequencyGraph->setValues(state.waveform, QColor(0, 199, 190)); break;
+        case 0:
+            frequencyGraph->setSeries({lowsHistory, midsHistory, highsHistory},
+                                      {QColor(191, 90, 242), QColor(255, 214, 10), QColor(48, 209, 88)});
+            break;
+        case 1:
+            frequencyGraph->setValues(state.bands, QColor(100, 210, 255));
+            break;
+        default:
+            frequencyGraph->setValues(state.waveform, QColor(0, 199, 190));
+            break;
     }
 }
 
@@ -395,11 +405,11 @@ void AudioPanel::refreshControls() {
     sourcePicker->setCurrentIndex(currentIndex);
     const QString currentName = currentIndex >= 0 ? names[currentIndex] : QString();
 
-    statusLabel->setText(running ? QString("<span style='color:%1'>●</span> <span style='color:%2'>Listening</span> "
-                                           "<span style='color:%3'>via %4</span>")
-                                       .arg(Theme::danger.name(), Theme::text2.name(), Theme::text3.name(),
-                                            currentName.toHtmlEscaped())
-                                 : QString("<span style='color:%1'>● Inactive</span>").arg(Theme::text3.name()));
+    statusLabel->setText(
+        running ? QString("<span style='color:%1'>●</span> <span style='color:%2'>Listening</span> "
+                          "<span style='color:%3'>via %4</span>")
+                      .arg(Theme::danger.name(), Theme::text2.name(), Theme::text3.name(), currentName.toHtmlEscaped())
+                : QString("<span style='color:%1'>● Inactive</span>").arg(Theme::text3.name()));
     statusLabel->setStyleSheet("font-size: 8pt;");
 
     trackControls->setVisible(file.valid);
@@ -438,7 +448,9 @@ void AudioPanel::refreshControls() {
     frequencyScale->setValue(state.frequencyScale);
 }
 
-void AudioPanel::refreshControlsSoon(int ms) { QTimer::singleShot(ms, this, &AudioPanel::refreshControls); }
+void AudioPanel::refreshControlsSoon(int ms) {
+    QTimer::singleShot(ms, this, &AudioPanel::refreshControls);
+}
 
 void AudioPanel::showModeRows(int mode) {
     manualRow->setVisible(mode == 1);

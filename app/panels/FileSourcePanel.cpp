@@ -32,9 +32,13 @@ DSSlider* makeBareSlider(float maximum, QWidget* parent) {
     return slider;
 }
 
-bool isHeld(const DSSlider* slider) { return slider->isDragging() || slider->editor(); }
+bool isHeld(const DSSlider* slider) {
+    return slider->isDragging() || slider->editor();
+}
 
-QString speedText(float speed) { return QString("%1x").arg(speed, 0, 'f', 1); }
+QString speedText(float speed) {
+    return QString("%1x").arg(speed, 0, 'f', 1);
+}
 
 }  // namespace
 

@@ -41,8 +41,12 @@ QString chipText(const QString& category) {
 
 }  // namespace
 
-int IconSourcePanel::loadsStarted() { return started.load(); }
-int IconSourcePanel::loadsDecodedOffGuiThread() { return offGuiThread.load(); }
+int IconSourcePanel::loadsStarted() {
+    return started.load();
+}
+int IconSourcePanel::loadsDecodedOffGuiThread() {
+    return offGuiThread.load();
+}
 
 IconSourcePanel::IconSourcePanel(const QString& id, const IconSourceState& initial, QWidget* parent)
     : QWidget(parent), nodeId(id), state(initial) {
@@ -70,9 +74,10 @@ IconSourcePanel::IconSourcePanel(const QString& id, const IconSourceState& initi
     chipGroup = new QButtonGroup(this);
     chipGroup->setExclusive(true);
     const QString chipStyle =
-        QString("QToolButton { background: %1; color: %2; border: none; border-radius: 10px; padding: 3px 9px; "
-                "font-size: 8pt; }QToolButton:checked { background: %3; color: white; }"
-                "QToolButton:hover:!checked { background: %4; }")
+        QString(
+            "QToolButton { background: %1; color: %2; border: none; border-radius: 10px; padding: 3px 9px; "
+            "font-size: 8pt; }QToolButton:checked { background: %3; color: white; }"
+            "QToolButton:hover:!checked { background: %4; }")
             .arg(Theme::surface.name(), Theme::text.name(), Theme::accent.name(), Theme::hover.name());
     for (const QString& category : categories) {
         auto* chip = new QToolButton(chips);
@@ -147,10 +152,13 @@ void IconSourcePanel::rebuildGrid() {
         const QString path = entry.path;
         QThreadPool::globalInstance()->start([panel, path] {
             QImage image = loadIcon(path);
-            QMetaObject::invokeMethod(qApp, [panel, path, image] {
-                iconCache().insert(path, QIcon(QPixmap::fromImage(image)));
-                if (panel) panel->iconLoaded(path);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp,
+                [panel, path, image] {
+                    iconCache().insert(path, QIcon(QPixmap::fromImage(image)));
+                    if (panel) panel->iconLoaded(path);
+                },
+                Qt::QueuedConnection);
         });
     }
 }

@@ -26,7 +26,8 @@ void PointPad::setPosition(float x, float y) {
 }
 
 void PointPad::place(const QPointF& at) {
-    point = QPointF(std::clamp(at.x() / std::max(width(), 1), 0.0, 1.0), std::clamp(at.y() / std::max(height(), 1), 0.0, 1.0));
+    point = QPointF(std::clamp(at.x() / std::max(width(), 1), 0.0, 1.0),
+                    std::clamp(at.y() / std::max(height(), 1), 0.0, 1.0));
     update();
     if (moved) moved(static_cast<float>(point.x()), static_cast<float>(point.y()));
 }
@@ -41,7 +42,9 @@ void PointPad::mouseMoveEvent(QMouseEvent* event) {
     if (dragging) place(event->position());
 }
 
-void PointPad::mouseReleaseEvent(QMouseEvent*) { dragging = false; }
+void PointPad::mouseReleaseEvent(QMouseEvent*) {
+    dragging = false;
+}
 
 void PointPad::paintEvent(QPaintEvent*) {
     QPainter painter(this);

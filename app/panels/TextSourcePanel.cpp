@@ -21,7 +21,9 @@ PositionPadMaker& padMaker() {
     return maker;
 }
 
-QString positionText(float x, float y) { return QString("%1, %2").arg(x, 0, 'f', 2).arg(y, 0, 'f', 2); }
+QString positionText(float x, float y) {
+    return QString("%1, %2").arg(x, 0, 'f', 2).arg(y, 0, 'f', 2);
+}
 
 }  // namespace
 
@@ -76,15 +78,14 @@ TextSourcePanel::TextSourcePanel(const QString& id, const TextSourceState& state
     centerButton->setObjectName("centerButton");
     centerButton->setText("Center");
     centerButton->setCursor(Qt::PointingHandCursor);
-    centerButton->setStyleSheet(QString("QToolButton { background: %1; color: %2; border: 1px solid %3; border-radius: "
-                                        "9px; padding: 2px 8px; font-size: 8pt; }QToolButton:hover { background: %4; }")
-                                    .arg(Theme::surface.name(), Theme::text.name(), Theme::border.name(),
-                                         Theme::hover.name()));
+    centerButton->setStyleSheet(
+        QString("QToolButton { background: %1; color: %2; border: 1px solid %3; border-radius: "
+                "9px; padding: 2px 8px; font-size: 8pt; }QToolButton:hover { background: %4; }")
+            .arg(Theme::surface.name(), Theme::text.name(), Theme::border.name(), Theme::hover.name()));
     positionLine->addWidget(centerButton);
     positionLabel = makeCaption(QString(), this);
     positionLabel->setObjectName("positionLabel");
-    positionLabel->setStyleSheet(
-        QString("color: %1; font-size: 8pt; font-family: Consolas;").arg(Theme::text3.name()));
+    positionLabel->setStyleSheet(QString("color: %1; font-size: 8pt; font-family: Consolas;").arg(Theme::text3.name()));
     positionLine->addWidget(positionLabel);
     layout->addLayout(positionLine);
 

@@ -39,8 +39,7 @@ private slots:
                      qPrintable(picker->items().value(i)));
         }
         emit picker->currentIndexChanged(static_cast<int>(picker->items().size()) + 2);  // ignored
-        if (!bridge().isAudioRunning())
-            QTRY_VERIFY(part<QLabel>(&panel, "statusLabel")->text().contains("Inactive"));
+        if (!bridge().isAudioRunning()) QTRY_VERIFY(part<QLabel>(&panel, "statusLabel")->text().contains("Inactive"));
 
         emit part<DSSegmented>(&panel, "modeSelector")->currentIndexChanged(1);
         bridge().setBpmValue(100.0f);

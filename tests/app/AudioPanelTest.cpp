@@ -36,7 +36,8 @@ int pixelsNear(const QImage& image, const QRect& area, const QColor& colour) {
         for (int x = inside.left(); x <= inside.right(); ++x) {
             const QColor pixel = image.pixelColor(x, y);
             if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
-                    std::abs(pixel.blue() - colour.blue()) < 60)
+                    std::abs(pixel.blue() - colour.blue()) <
+                60)
                 ++count;
         }
     return count;
@@ -65,8 +66,8 @@ private slots:
         const struct {
             double seconds;
             const char* text;
-        } cases[] = {{nan, "0:00"}, {inf, "0:00"}, {-inf, "0:00"}, {-1, "0:00"}, {0, "0:00"},
-                     {65, "1:05"},  {75.9, "1:15"}, {3661, "61:01"}, {1e300, "16666666666:40"}};
+        } cases[] = {{nan, "0:00"},  {inf, "0:00"},   {-inf, "0:00"},           {-1, "0:00"}, {0, "0:00"}, {65, "1:05"},
+                     {75.9, "1:15"}, {3661, "61:01"}, {1e300, "16666666666:40"}};
         for (const auto& c : cases) QCOMPARE(panels::formatTime(c.seconds), QString(c.text));
 
         QList<float> history;
@@ -212,8 +213,9 @@ private slots:
         for (int view = 0; view < 3; ++view) {
             views->setCurrentIndex(view);
             emit views->currentIndexChanged(view);
-            QCOMPARE(part<AudioGraph>(&panel, "frequencyGraph")->currentView(),
-                     view == 0 ? AudioGraphView::Lines : view == 1 ? AudioGraphView::Bars : AudioGraphView::Waveform);
+            QCOMPARE(part<AudioGraph>(&panel, "frequencyGraph")->currentView(), view == 0   ? AudioGraphView::Lines
+                                                                                : view == 1 ? AudioGraphView::Bars
+                                                                                            : AudioGraphView::Waveform);
             QCOMPARE(part<AudioGraph>(&panel, "frequencyGraph")->currentSeries().size(), view == 0 ? 3 : 1);
             QTest::qWait(500);
             halcyra::uitest::saveForReview(panel.grab().toImage(), names[view]);
@@ -222,38 +224,48 @@ private slots:
         QCOMPARE(panel.lowsValues().size(), panel.loudnessValues().size());
     }
 
-    // A tempo set elsewhere reaches the ring within a level tick and the slider within a control tick.
+    // A tempo set elsewhere reaches the ring at the next level tick (66 ms) and the slider at the
+    // next control tick (333 ms). Counted in ticks, so that a loaded machine's late timers do not
+    // count against the panel; the wall-clock times are printed.
     void externalTempoShowsWithinOneTick() {
         if (bridge().audioSources().size() < 3) QSKIP("no sound server");
         AudioPanel panel;
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QCOMPARE(panel.levelRefreshTimer().interval(), 66);
+        QCOMPARE(panel.controlRefreshTimer().interval(), 333);
         auto* ring = part<BeatIndicator>(&panel, "beatIndicator");
         auto* slider = part<DSSlider>(&panel, "tempoSlider");
+        int levelTicks = 0, controlTicks = 0;
+        connect(&panel.levelRefreshTimer(), &QTimer::timeout, this, [&] { ++levelTicks; });
+        connect(&panel.controlRefreshTimer(), &QTimer::timeout, this, [&] { ++controlTicks; });
         bridge().setBpmMode(1);
-        const struct {
-            float bpm;
-        } tempos[] = {{90.0f}, {133.0f}, {100.0f}};
-        qint64 worstRing = 0, worstSlider = 0;
-        for (const auto& t : tempos) {
+        qint64 worstRingMs = 0, worstSliderMs = 0;
+        for (float tempo : {90.0f, 133.0f, 100.0f}) {
             QTest::qWait(50);
             QElapsedTimer clock;
             clock.start();
-            bridge().setBpmValue(t.bpm);
+            bridge().setBpmValue(tempo);
+            const int levelStart = levelTicks, controlStart = controlTicks;
+            int ringTicks = -1, sliderTicks = -1;
             qint64 ringMs = -1, sliderMs = -1;
-            while (clock.elapsed() < 1000 && (ringMs < 0 || sliderMs < 0)) {
+            while (clock.elapsed() < 5000 && (ringTicks < 0 || sliderTicks < 0)) {
                 QTest::qWait(1);
-                if (ringMs < 0 && ring->bpm == t.bpm) ringMs = clock.elapsed();
-                if (sliderMs < 0 && slider->value() == t.bpm) sliderMs = clock.elapsed();
+                if (ringTicks < 0 && ring->bpm == tempo) {
+                    ringTicks = levelTicks - levelStart;
+                    ringMs = clock.elapsed();
+                }
+                if (sliderTicks < 0 && slider->value() == tempo) {
+                    sliderTicks = controlTicks - controlStart;
+                    sliderMs = clock.elapsed();
+                }
             }
-            QVERIFY(ringMs >= 0 && sliderMs >= 0);
-            worstRing = std::max(worstRing, ringMs);
-            worstSlider = std::max(worstSlider, sliderMs);
+            QCOMPARE(ringTicks, 1);
+            QCOMPARE(sliderTicks, 1);
+            worstRingMs = std::max(worstRingMs, ringMs);
+            worstSliderMs = std::max(worstSliderMs, sliderMs);
         }
-        qInfo("external tempo: ring after at most %lld ms, slider after at most %lld ms", worstRing, worstSlider);
-        // The timers' periods, with a little room for a loaded machine's late timer events.
-        QVERIFY(worstRing <= 66 + 25);
-        QVERIFY(worstSlider <= 333 + 40);
+        qInfo("external tempo: ring after at most %lld ms, slider after at most %lld ms", worstRingMs, worstSliderMs);
 
         // Manual mode shows the tempo row; "Faster" twice within one refresh sends the cached tempo
         // plus one both times.
@@ -315,5 +327,7 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) { return halcyra::uitest::runPanelTest<AudioPanelTest>(argc, argv); }
+int main(int argc, char** argv) {
+    return halcyra::uitest::runPanelTest<AudioPanelTest>(argc, argv);
+}
 #include "AudioPanelTest.moc"

@@ -14,7 +14,9 @@
 
 namespace halcyra::uitest {
 
-inline EngineBridge& bridge() { return EngineBridge::instance(); }
+inline EngineBridge& bridge() {
+    return EngineBridge::instance();
+}
 
 // Starts the engine with the GUI's global share context and the source tree's data folder.
 inline bool startEngine() {

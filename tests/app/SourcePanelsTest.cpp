@@ -137,8 +137,7 @@ private slots:
 
         // The frame cache fills in the background: the label counts up, then reports the whole clip.
         QTRY_VERIFY_WITH_TIMEOUT(cacheTexts.last().endsWith(" frames cached"), 30000);
-        QVERIFY2(cacheTexts.first().startsWith(QString::fromUtf8("Caching\u2026 ")) ||
-                     cacheTexts.first() == "No cache",
+        QVERIFY2(cacheTexts.first().startsWith(QString::fromUtf8("Caching\u2026 ")) || cacheTexts.first() == "No cache",
                  qPrintable(cacheTexts.join(" | ")));
         QVERIFY(cacheTexts.filter(QString::fromUtf8("Caching\u2026 ")).size() >= 1);
         QVERIFY(part<DSToggle>(&panel, "cacheToggle")->isEnabled());
@@ -280,8 +279,11 @@ private slots:
             QToolButton* chip;
             const char* query;
             int count;
-        } filters[] = {{shapes, "", shapeCount}, {shapes, "  CIRCLE ", 1}, {chips.first(), "CIRCLE", 1},
-                       {chips.first(), "shapes", 0}, {chips.first(), "", static_cast<int>(state.icons.size())}};
+        } filters[] = {{shapes, "", shapeCount},
+                       {shapes, "  CIRCLE ", 1},
+                       {chips.first(), "CIRCLE", 1},
+                       {chips.first(), "shapes", 0},
+                       {chips.first(), "", static_cast<int>(state.icons.size())}};
         for (const auto& f : filters) {
             f.chip->click();
             search->setText(f.query);
@@ -303,5 +305,7 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) { return halcyra::uitest::runPanelTest<SourcePanelsTest>(argc, argv); }
+int main(int argc, char** argv) {
+    return halcyra::uitest::runPanelTest<SourcePanelsTest>(argc, argv);
+}
 #include "SourcePanelsTest.moc"
