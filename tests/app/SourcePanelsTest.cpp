@@ -251,6 +251,8 @@ private slots:
         auto* grid = part<QListWidget>(&first, "grid");
         QCOMPARE(grid->count(), state.icons.size());
         QCOMPARE(IconSourcePanel::loadsStarted() - loadsBefore, state.icons.size());
+        first.rebuildGrid();  // while the loads run: the new items get the pictures as they arrive
+        QCOMPARE(IconSourcePanel::loadsStarted() - loadsBefore, state.icons.size());
         QTRY_COMPARE(itemsWithPicture(grid), state.icons.size() - 1);
         QTRY_COMPARE(IconSourcePanel::loadsDecodedOffGuiThread(), IconSourcePanel::loadsStarted());
         QVERIFY(grid->item(grid->count() - 1)->icon().isNull());
