@@ -140,6 +140,7 @@ private slots:
         ring.flash = 0.01f;  // at or below 0.01: no tint
         QCOMPARE(ring.grab().toImage().pixelColor(8, 60), QColor(20, 20, 20));
         QImage sheet(330, 120, QImage::Format_ARGB32);
+        sheet.fill(Qt::black);
         QPainter painter(&sheet);
         painter.drawImage(0, 0, still);
         painter.drawImage(170, 0, flashing);
