@@ -229,6 +229,11 @@ private slots:
         QVERIFY(std::fabs(moved.x - 0.25f) < 0.01f && std::fabs(moved.y - 0.5f) < 0.01f);
         QCOMPARE(part<QLabel>(&panel, "positionLabel")->text(),
                  QString("%1, %2").arg(moved.x, 0, 'f', 2).arg(moved.y, 0, 'f', 2));
+        // Center asks the engine, which measures the drawn text; the label follows at a refresh.
+        part<QToolButton>(&panel, "centerButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(std::fabs(bridge().textSourceState(id).x - 0.25f) > 0.01f, 5000);
+        panel.setState(bridge().textSourceState(id));
+        QCOMPARE(part<PointPad>(&panel, "positionPad")->position().x(), bridge().textSourceState(id).x);
         halcyra::uitest::saveForReview(panel.grab().toImage(), "text-source-panel");
     }
 
