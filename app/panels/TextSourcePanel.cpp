@@ -6,6 +6,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/DSPicker.h"
 #include "app/DSSlider.h"
 #include "app/Theme.h"
@@ -54,6 +56,11 @@ TextSourcePanel::TextSourcePanel(const QString& id, const TextSourceState& state
     if (state.fonts.isEmpty()) {
         fontPicker->hide();
     } else {
+        // Wide enough for the longest name, so that choosing another font neither elides nor jumps.
+        int widest = 0;
+        for (const QString& name : state.fonts)
+            widest = std::max(widest, fontPicker->fontMetrics().horizontalAdvance(name));
+        fontPicker->setMinimumWidth(widest + 36);
         auto* fontLine = new QHBoxLayout;
         fontLine->addWidget(makeCaption("Font", this));
         fontLine->addStretch();
