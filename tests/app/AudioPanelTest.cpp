@@ -267,6 +267,14 @@ private slots:
             worstSliderMs = std::max(worstSliderMs, sliderMs);
         }
         qInfo("external tempo: ring after at most %lld ms, slider after at most %lld ms", worstRingMs, worstSliderMs);
+        QElapsedTimer refreshClock;
+        refreshClock.start();
+        for (int i = 0; i < 10; ++i) panel.refreshLevels();
+        const qint64 levelsUs = refreshClock.nsecsElapsed() / 10000;
+        refreshClock.restart();
+        for (int i = 0; i < 10; ++i) panel.refreshControls();
+        qInfo("one level refresh %lld us, one control refresh %lld us on the GUI thread", levelsUs,
+              refreshClock.nsecsElapsed() / 10000);
 
         // Manual mode shows the tempo row; "Faster" twice within one refresh sends the cached tempo
         // plus one both times.
