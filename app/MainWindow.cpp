@@ -25,6 +25,7 @@
 #include "app/inspector/ShaderCodeEditor.h"
 #include "app/WorkspaceFiles.h"
 #include "app/editor/NodeEditorView.h"
+#include "app/panels/AudioPanel.h"
 #include "bridge/EngineBridge.h"
 
 namespace {
@@ -128,7 +129,7 @@ void MainWindow::buildPanels() {
     inspector->setMaximumWidth(500);
     horizontalSplitter->setSizes({260, 1000, 320});
 
-    audioPanel = panelPlaceholder("audioPanel", this);
+    audioPanel = new AudioPanel(this);  // hidden until the toolbar's audio panel button shows it
     audioPanel->hide();
     logView = new LogPanel(this);
     logView->setMinimumHeight(80);

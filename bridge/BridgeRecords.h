@@ -187,15 +187,15 @@ struct FileSourceState {
     bool playing = false;
     float volume = 0.5f;
     bool muted = true;
-    bool caching = false;
-    bool cacheEnabled = true;
-    int cachedFrames = 0;
+    bool cacheReady = false;    // the whole clip sits in the RAM frame cache
+    bool useFrameCache = true;
+    int cachedFrames = 0;       // frames cached so far
 };
 
 struct IconEntry {
-    QString name;
-    QString imagePath;
-    QString previewPath;
+    QString name;      // the image's file name; also the search key
+    QString path;      // the image file
+    QString category;  // the icon's folder in the library
 };
 
 struct IconSourceState {

@@ -83,8 +83,8 @@ public:
     // MIDI bindings by parameter id, and the input ports in the engine's order.
     QList<MidiAssignmentInfo> midiAssignments() const;
     QList<MidiInputInfo> midiInputs() const;
-    // Video-file, icon, library and text sources: this engine build has none of them yet, so a
-    // running engine reports every id as naming none (valid false, zeros).
+    // Video-file, icon, library and text sources: valid false (and the defaults) for an id naming
+    // none of that kind.
     FileSourceState fileSourceState(const QString& id) const;
     IconSourceState iconSourceState(const QString& id) const;
     LibrarySourceState librarySourceState(const QString& id) const;
@@ -157,8 +157,24 @@ public:
     void setLoudnessRelease(float value);
     void setLoudnessScale(float value);
     float bpm() const;
+    // The current audio source's id (as audioSources lists it); "" when there is none.
+    QString currentAudioSourceId() const;
     bool isAudioRunning() const;
     QString audioSourceName() const;
+
+    // ---- Video-file, text and icon sources, by node id (nothing while stopped)
+    void setFileSourcePlaying(const QString& id, bool playing);
+    void setFileSourcePosition(const QString& id, float fraction);
+    void setFileSourceMute(const QString& id, bool muted);
+    void setFileSourceVolume(const QString& id, float volume);
+    void setFileSourceSpeed(const QString& id, float speed);
+    void setFileSourceUseFrameCache(const QString& id, bool on);
+    void setTextSourceText(const QString& id, const QString& text);
+    void setTextSourceFontIndex(const QString& id, int index);
+    void setTextSourceFontSize(const QString& id, int size);
+    void setTextSourcePosition(const QString& id, float x, float y);
+    void centerTextSource(const QString& id);
+    void setIconSourceIcon(const QString& id, int index);
 
     // ---- Settings, output, workspaces
     float engineFps() const;

@@ -237,7 +237,10 @@ QList<OscillatorInfo> EngineBridge::oscillators() const {
     });
 }
 
+// Not asked while stopped: the first question would set up the engine's audio before it knows its
+// data folder, and it would never find the sample tracks.
 QList<AudioSourceInfo> EngineBridge::audioSources() const {
+    if (!isRunning()) return {};
     return takeList(hlc_get_audio_sources, hlc_free_audio_sources, [](const HLCAudioSourceInfo& in) {
         return AudioSourceInfo{QString::fromUtf8(in.name), QString::fromUtf8(in.id)};
     });
@@ -282,23 +285,51 @@ QList<MidiInputInfo> EngineBridge::midiInputs() const {
         [](const HLCMidiInputInfo& in) { return MidiInputInfo{QString::fromUtf8(in.name), in.port, in.open != 0}; });
 }
 
-// Until the engine has these sources, a running engine answers as for an id that names none.
-FileSourceState EngineBridge::fileSourceState(const QString&) const {
-    if (!isRunning()) return {};
-    FileSourceState none;
-    none.speed = none.volume = 0.0f;
-    none.muted = none.cacheEnabled = false;
-    return none;
-}
-
-IconSourceState EngineBridge::iconSourceState(const QString&) const {
-    IconSourceState state;
-    if (isRunning()) state.currentIcon = 0;
+FileSourceState EngineBridge::fileSourceState(const QString& id) const {
+    FileSourceState state;
+    if (!isRunning()) return state;
+    const QByteArray bytes = utf8(id);
+    const HLCFileSourceState in = hlc_get_file_source_state(bytes.constData());
+    state.valid = in.valid != 0;
+    state.speed = in.speed;
+    state.position = in.position;
+    state.duration = in.duration;
+    state.playing = in.playing != 0;
+    state.volume = in.volume;
+    state.muted = in.mute != 0;
+    state.cacheReady = in.cacheReady != 0;
+    state.useFrameCache = in.cacheEnabled != 0;
+    state.cachedFrames = in.cachedFrames;
     return state;
 }
 
-TextSourceState EngineBridge::textSourceState(const QString&) const {
+IconSourceState EngineBridge::iconSourceState(const QString& id) const {
+    IconSourceState state;
+    if (!isRunning()) return state;
+    const QByteArray bytes = utf8(id);
+    HLCIconSourceState in = hlc_get_icon_source_state(bytes.constData());
+    state.valid = in.valid != 0;
+    state.currentIcon = in.iconIndex;
+    for (int i = 0; i < in.iconCount; ++i) {
+        auto text = [&](char** texts) { return texts ? QString::fromUtf8(texts[i]) : QString(); };
+        state.icons.append(IconEntry{text(in.iconNames), text(in.iconPaths), text(in.iconCategories)});
+    }
+    hlc_free_icon_source_state(&in);
+    return state;
+}
+
+TextSourceState EngineBridge::textSourceState(const QString& id) const {
     TextSourceState state;
-    if (isRunning()) state.x = state.y = 0.0f;
+    if (!isRunning()) return state;
+    const QByteArray bytes = utf8(id);
+    HLCTextSourceState in = hlc_get_text_source_state(bytes.constData());
+    state.valid = in.valid != 0;
+    state.text = takeString(in.text);
+    state.fontSize = in.fontSize;
+    state.x = in.x;
+    state.y = in.y;
+    state.fontIndex = in.fontIndex;
+    for (int i = 0; in.fontNames && i < in.fontCount; ++i) state.fonts.append(takeString(in.fontNames[i]));
+    std::free(in.fontNames);
     return state;
 }

@@ -183,26 +183,71 @@ void EngineBridge::stopMidiLearning() { hlc_stop_midi_learning(); }
 void EngineBridge::removeMidiBinding(const QString& paramId) { withId(hlc_remove_midi_binding, paramId); }
 
 // ---- Audio and tempo ---------------------------------------------------------------------------
+// Commands do nothing while stopped: run inline, they would set up the engine's audio before it
+// knows its data folder, and it would never find the sample tracks.
 
-void EngineBridge::toggleAudioSource() { hlc_toggle_audio_source(); }
-void EngineBridge::selectAudioSource(const QString& audioSourceId) { withId(hlc_select_audio_source, audioSourceId); }
-void EngineBridge::selectSampleTrack(int index) { hlc_select_sample_track(index); }
-void EngineBridge::toggleFileAudioPlayback() { hlc_toggle_file_audio_playback(); }
-void EngineBridge::setFileAudioPosition(float fraction) { hlc_set_file_audio_position(fraction); }
-void EngineBridge::setFileAudioVolume(float volume) { hlc_set_file_audio_volume(volume); }
-void EngineBridge::setBpmValue(float bpm) { hlc_set_bpm_value(bpm); }
-void EngineBridge::setBpmMode(int mode) { hlc_set_bpm_mode(mode); }
-void EngineBridge::setBpmLocked(bool locked) { hlc_set_bpm_locked(locked); }
-void EngineBridge::setBpmActive(bool active) { hlc_set_bpm_active(active); }
-void EngineBridge::nudgeBpm(float delta) { hlc_nudge_bpm(delta); }
-void EngineBridge::setSmoothingMode(int mode) { hlc_set_smoothing_mode(mode); }
-void EngineBridge::setFrequencyRelease(float value) { hlc_set_frequency_release(value); }
-void EngineBridge::setFrequencyScale(float value) { hlc_set_frequency_scale(value); }
-void EngineBridge::setLoudnessRelease(float value) { hlc_set_loudness_release(value); }
-void EngineBridge::setLoudnessScale(float value) { hlc_set_loudness_scale(value); }
+void EngineBridge::toggleAudioSource() { if (isRunning()) hlc_toggle_audio_source(); }
+void EngineBridge::selectAudioSource(const QString& audioSourceId) {
+    if (isRunning()) withId(hlc_select_audio_source, audioSourceId);
+}
+void EngineBridge::selectSampleTrack(int index) { if (isRunning()) hlc_select_sample_track(index); }
+void EngineBridge::toggleFileAudioPlayback() { if (isRunning()) hlc_toggle_file_audio_playback(); }
+void EngineBridge::setFileAudioPosition(float fraction) { if (isRunning()) hlc_set_file_audio_position(fraction); }
+void EngineBridge::setFileAudioVolume(float volume) { if (isRunning()) hlc_set_file_audio_volume(volume); }
+void EngineBridge::setBpmValue(float bpm) { if (isRunning()) hlc_set_bpm_value(bpm); }
+void EngineBridge::setBpmMode(int mode) { if (isRunning()) hlc_set_bpm_mode(mode); }
+void EngineBridge::setBpmLocked(bool locked) { if (isRunning()) hlc_set_bpm_locked(locked); }
+void EngineBridge::setBpmActive(bool active) { if (isRunning()) hlc_set_bpm_active(active); }
+void EngineBridge::nudgeBpm(float delta) { if (isRunning()) hlc_nudge_bpm(delta); }
+void EngineBridge::setSmoothingMode(int mode) { if (isRunning()) hlc_set_smoothing_mode(mode); }
+void EngineBridge::setFrequencyRelease(float value) { if (isRunning()) hlc_set_frequency_release(value); }
+void EngineBridge::setFrequencyScale(float value) { if (isRunning()) hlc_set_frequency_scale(value); }
+void EngineBridge::setLoudnessRelease(float value) { if (isRunning()) hlc_set_loudness_release(value); }
+void EngineBridge::setLoudnessScale(float value) { if (isRunning()) hlc_set_loudness_scale(value); }
 float EngineBridge::bpm() const { return isRunning() ? hlc_get_bpm() : 0.0f; }
 bool EngineBridge::isAudioRunning() const { return isRunning() && hlc_is_audio_running(); }
-QString EngineBridge::audioSourceName() const { return takeString(hlc_get_audio_source_name()); }
+QString EngineBridge::audioSourceName() const { return isRunning() ? takeString(hlc_get_audio_source_name()) : QString(); }
+QString EngineBridge::currentAudioSourceId() const { return isRunning() ? takeString(hlc_get_audio_source_id()) : QString(); }
+
+// ---- Video-file, text and icon sources ---------------------------------------------------------
+
+void EngineBridge::setFileSourcePlaying(const QString& id, bool playing) {
+    if (isRunning()) withId(hlc_set_file_source_playing, id, playing ? 1 : 0);
+}
+void EngineBridge::setFileSourcePosition(const QString& id, float fraction) {
+    if (isRunning()) withId(hlc_set_file_source_position, id, fraction);
+}
+void EngineBridge::setFileSourceMute(const QString& id, bool muted) {
+    if (isRunning()) withId(hlc_set_file_source_mute, id, muted ? 1 : 0);
+}
+void EngineBridge::setFileSourceVolume(const QString& id, float volume) {
+    if (isRunning()) withId(hlc_set_file_source_volume, id, volume);
+}
+void EngineBridge::setFileSourceSpeed(const QString& id, float speed) {
+    if (isRunning()) withId(hlc_set_file_source_speed, id, speed);
+}
+void EngineBridge::setFileSourceUseFrameCache(const QString& id, bool on) {
+    if (isRunning()) withId(hlc_set_file_source_use_frame_cache, id, on ? 1 : 0);
+}
+void EngineBridge::setTextSourceText(const QString& id, const QString& text) {
+    const QByteArray bytes = utf8(text);
+    if (isRunning()) withId(hlc_set_text_source_text, id, bytes.constData());
+}
+void EngineBridge::setTextSourceFontIndex(const QString& id, int index) {
+    if (isRunning()) withId(hlc_set_text_source_font_index, id, index);
+}
+void EngineBridge::setTextSourceFontSize(const QString& id, int size) {
+    if (isRunning()) withId(hlc_set_text_source_font_size, id, size);
+}
+void EngineBridge::setTextSourcePosition(const QString& id, float x, float y) {
+    if (isRunning()) withId(hlc_set_text_source_position, id, x, y);
+}
+void EngineBridge::centerTextSource(const QString& id) {
+    if (isRunning()) withId(hlc_center_text_source, id);
+}
+void EngineBridge::setIconSourceIcon(const QString& id, int index) {
+    if (isRunning()) withId(hlc_set_icon_source_icon, id, index);
+}
 
 // ---- Settings, output, workspaces --------------------------------------------------------------
 

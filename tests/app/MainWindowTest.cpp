@@ -95,7 +95,7 @@ private slots:
         QToolButton* stage = button("Stage Mode (Ctrl+Enter)");
         QVERIFY(sidebar && audio && stage && button("Undo (Ctrl+Z)") && button("Redo (Ctrl+Shift+Z)"));
         QWidget* browser = window.findChild<QWidget*>("browser");
-        QWidget* audioPanel = window.findChild<QWidget*>("audioPanel");
+        QWidget* audioPanel = window.findChild<QWidget*>("AudioPanel");
         QVERIFY(sidebar->isChecked() && browser->isVisible());
 
         QTest::keyClick(&window, Qt::Key_B, Qt::ControlModifier);
