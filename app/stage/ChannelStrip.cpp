@@ -98,9 +98,14 @@ ChannelStrip::ChannelStrip(StageView* owner, const StageChannel& channel, QWidge
 }
 
 void ChannelStrip::refreshParameters(bool showAll) {
+    EngineBridge& bridge = EngineBridge::instance();
+    applyParameters(showAll, bridge.parameters(node.id), bypass && bridge.isShaderBypassed(node.id));
+}
+
+void ChannelStrip::applyParameters(bool showAll, const QList<ParameterInfo>& all, bool bypassed) {
     QList<ParameterInfo> kept;
     QString signature = showAll ? "all" : "fav";
-    for (const ParameterInfo& parameter : EngineBridge::instance().parameters(node.id)) {
+    for (const ParameterInfo& parameter : all) {
         if (parameter.type == 4 || parameter.hidden || !(parameter.favorited || showAll)) continue;
         kept.append(parameter);
         signature += parameter.paramId + QString::number(parameter.type) + ";";
@@ -115,7 +120,7 @@ void ChannelStrip::refreshParameters(bool showAll) {
     empty->setVisible(kept.isEmpty() && !showAll);
     if (bypass) {
         const QSignalBlocker blocker(bypass);
-        bypass->setChecked(EngineBridge::instance().isShaderBypassed(node.id));
+        bypass->setChecked(bypassed);
         update();
     }
 }

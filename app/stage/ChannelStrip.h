@@ -26,6 +26,8 @@ public:
     // Re-reads the node's parameters: the grid is rebuilt only when the listed set changes; otherwise
     // the controls are refreshed in place. Also re-reads the bypass state without sending it back.
     void refreshParameters(bool showAll);
+    // The same with records read elsewhere (the stage view reads them off the GUI thread).
+    void applyParameters(bool showAll, const QList<ParameterInfo>& all, bool bypassed);
     void rebuildControls(const QList<ParameterInfo>& list);
 
     // The payload a drag of this strip carries: the node id, UTF-8, under the strip's MIME type.

@@ -256,13 +256,16 @@ StageView::StageView(NodeEditorView* editor, QWidget* parent) : QWidget(parent),
     mainPanel->hide();
     reset->setVisible(!order.isEmpty());
     timer.setInterval(kRefreshMs);
+    readers.setMaxThreadCount(1);
     connect(&timer, &QTimer::timeout, this, [this] {
-        refresh();
+        startReading();
         updateMonitor();
     });
 }
 
-StageView::~StageView() = default;
+StageView::~StageView() {
+    readers.waitForDone();
+}
 
 // ---- Rebuild and refresh --------------------------------------------------------------------------
 
@@ -294,16 +297,53 @@ void StageView::rebuild() {
     updateMonitor();
 }
 
+QList<QPair<QString, bool>> StageView::stripNodes() const {
+    QList<QPair<QString, bool>> nodes;
+    for (const ChannelStrip* strip : strips) nodes.append({strip->node.id, strip->node.isShader});
+    return nodes;
+}
+
+StageReading StageView::readEngine(const QList<QPair<QString, bool>>& nodes) {
+    EngineBridge& bridge = EngineBridge::instance();
+    StageReading reading;
+    for (const auto& [id, isShader] : nodes) {
+        reading.parameters.insert(id, bridge.parameters(id));
+        if (isShader) reading.bypassed.insert(id, bridge.isShaderBypassed(id));
+    }
+    reading.bpm = bridge.bpm();
+    return reading;
+}
+
 void StageView::refresh() {
+    applyReading(readEngine(stripNodes()));
+}
+
+void StageView::startReading() {
+    if (reading) return;
+    reading = true;
+    readers.start([this, nodes = stripNodes(), generation = readGeneration] {
+        StageReading result = readEngine(nodes);
+        QMetaObject::invokeMethod(
+            this,
+            [this, result = std::move(result), generation] {
+                reading = false;
+                if (generation == readGeneration && isVisible()) applyReading(result);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void StageView::applyReading(const StageReading& result) {
     EngineBridge& bridge = EngineBridge::instance();
     filter->setIcon(showAll ? Icons::icon(Star, Theme::text2) : Icons::icon(StarFilled, Theme::accent));
     filter->setToolTip(showAll ? "Show favorites only" : "Showing favorites only");
     filterLabel->setText(showAll ? "All Parameters" : "Favorites Only");
     for (ChannelStrip* strip : std::as_const(strips)) {
-        strip->refreshParameters(showAll);
+        if (const auto found = result.parameters.constFind(strip->node.id); found != result.parameters.constEnd())
+            strip->applyParameters(showAll, *found, result.bypassed.value(strip->node.id));
         strip->soloButton()->setChecked(strip->node.id == soloId);
     }
-    bpm->setText(QString("%1 BPM").arg(bridge.isRunning() ? int(bridge.bpm()) : 0));
+    bpm->setText(QString("%1 BPM").arg(bridge.isRunning() ? int(result.bpm) : 0));
     const bool canUndo = bridge.isRunning() && bridge.canUndo();
     const bool canRedo = bridge.isRunning() && bridge.canRedo();
     const QColor dimmed = Theme::text3.darker(130);
@@ -481,6 +521,7 @@ void StageView::showEvent(QShowEvent* event) {
 void StageView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     timer.stop();
+    ++readGeneration;
     monitorView->setSource(QString());
     soloId.clear();
     monitorChoice.clear();

@@ -11,8 +11,11 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QOpenGLContext>
+#include <QPushButton>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -155,6 +158,23 @@ private slots:
         QVERIFY(bridge().start(reinterpret_cast<uint64_t>(glx->nativeContext()), HALCYRA_DATA_DIR));
         Prefs::instance().engineStarted();
         bridge().setResolution(0);  // small frames keep the software renderer quick
+    }
+
+    void cleanupTestCase() { bridge().stop(); }
+
+    // Runs first, on the empty graph; then builds the three chains the later cases use.
+    void anEmptyGraphOffersTheWayBack() {
+        {
+            StageView stage(nullptr);
+            QSignalSpy exits(&stage, &StageView::exitRequested);
+            stage.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&stage));
+            QVERIFY(stage.emptyPage()->isVisible());
+            QVERIFY(!stage.mainPage()->isVisible());
+            QVERIFY(stage.monitorNodeId().isEmpty());
+            stage.exitButton()->click();
+            QCOMPARE(exits.count(), 1);
+        }
         plasma1 = bridge().addShaderSource(kPlasmaSource);
         white = addFilter(kLighten, plasma1, 1.0f);
         plasma2 = bridge().addShaderSource(kPlasmaSource);
@@ -163,8 +183,6 @@ private slots:
         lighter = addFilter(kLighten, plasma3, 0.3f);
         QVERIFY(!white.isEmpty() && !black.isEmpty() && !lighter.isEmpty());
     }
-
-    void cleanupTestCase() { bridge().stop(); }
 
     void chainsOrderAndMonitorRule() {
         struct Case {
@@ -277,6 +295,30 @@ private slots:
         QVERIFY(bypass->isChecked());
         bypass->click();
         QVERIFY(!bridge().isShaderBypassed(white));
+
+        // The 250 ms refresh (read off the GUI thread) brings values the engine changed into the controls.
+        const ParameterInfo amount = parameterNamed(lighter, "Amount");
+        bridge().setParameterValue(amount.paramId, 0.42f);
+        CompactParameterControl* control = stage.stripMap().value(lighter)->controls.value(amount.paramId);
+        QVERIFY(control);
+        QTRY_COMPARE_WITH_TIMEOUT(control->valueLabel()->text(), QString("0.42"), 3000);
+        bridge().setParameterValue(amount.paramId, 0.3f);
+
+        // Open output windows are listed by name; a row's close button asks for that window to close.
+        QStringList open{black};
+        QStringList closed;
+        stage.setHooks({[&open] { return open; }, [&closed](const QString& id) { closed.append(id); }, nullptr});
+        stage.refresh();
+        QVERIFY(stage.windowsBox()->isVisible());
+        const QList<QLabel*> labels = stage.windowsBox()->findChildren<QLabel*>();
+        QCOMPARE(labels.size(), 2);
+        QCOMPARE(labels[0]->text(), QString("WINDOWS"));
+        QCOMPARE(labels[1]->text(), nameOf(black));
+        stage.windowsBox()->findChild<QToolButton*>()->click();
+        QCOMPARE(closed, QStringList{black});
+        open.clear();
+        stage.refresh();
+        QVERIFY(!stage.windowsBox()->isVisible());
 
         // Leaving forgets solo and choice and lets every frame go.
         stage.toggleSolo(black);
@@ -616,6 +658,7 @@ private slots:
         QTest::keyClick(keyTarget(&window), Qt::Key_Backtab, Qt::ShiftModifier);
         QTest::keyClick(keyTarget(&window), Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(ParamSelection::instance().selectedId(), visible.last().paramId);
+        QTRY_VERIFY(stage->scrollArea()->verticalScrollBar()->value() > 0);  // scrolled to the last strip
 
         // Up on a 0..1 float: 0.01, then 0.1 with Shift, 0.001 with Alt, and a clamp at the top.
         const ParameterInfo amount = parameterNamed(lighter, "Amount");
@@ -647,6 +690,13 @@ private slots:
         QCOMPARE(copied.size(), bridge().outputSize());
         QVERIFY(near(copied.pixel(copied.width() / 2, copied.height() / 2), 255));
         QCOMPARE(window.toast()->message(), QString("Copied the output"));
+
+        // S saves it into the screenshot folder and says where.
+        QTemporaryDir shots;
+        Prefs::setString("screenshots.folder", shots.path());
+        QTest::keyClick(keyTarget(&window), Qt::Key_S);
+        QCOMPARE(QDir(shots.path()).entryList(QDir::Files).size(), 1);
+        QCOMPARE(window.toast()->message(), "Screenshot saved to " + QDir::toNativeSeparators(shots.path()));
         window.setStageMode(false);
     }
 };
