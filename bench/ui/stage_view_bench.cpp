@@ -21,17 +21,11 @@
 #include "app/stage/StageView.h"
 #include "app/views/StageWidget.h"
 #include "bridge/EngineBridge.h"
+#include "bench/ui/UiBenchSupport.h"
 
 namespace {
 
 constexpr int kPhaseMs = 10000;
-
-double threadCpuMs() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3 + usage.ru_stime.tv_sec * 1e3 +
-           usage.ru_stime.tv_usec / 1e3;
-}
 
 struct Phase {
     double engineFps = 0;
@@ -40,7 +34,7 @@ struct Phase {
 
 // Engine rate sampled once a second (it is measured over whole seconds) and the GUI thread's CPU time.
 Phase measure(EngineBridge& bridge) {
-    const double cpuBefore = threadCpuMs();
+    const double cpuBefore = halcyra::uibench::threadCpuMs();
     QElapsedTimer clock;
     clock.start();
     double fpsSum = 0;
@@ -51,7 +45,7 @@ Phase measure(EngineBridge& bridge) {
         ++samples;
     }
     const double seconds = clock.elapsed() / 1000.0;
-    return {fpsSum / samples, (threadCpuMs() - cpuBefore) / seconds};
+    return {fpsSum / samples, (halcyra::uibench::threadCpuMs() - cpuBefore) / seconds};
 }
 
 void BM_EightStripsOnStage(benchmark::State& state) {
@@ -101,23 +95,5 @@ BENCHMARK(BM_EightStripsOnStage)->Arg(0)->Arg(3)->Iterations(1)->Unit(benchmark:
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QSurfaceFormat format;
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    format.setSwapInterval(0);
-    QSurfaceFormat::setDefaultFormat(format);
-    static QTemporaryDir appData;
-    qputenv("HALCYRA_APPDATA", appData.path().toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    auto* glx = QOpenGLContext::globalShareContext()->nativeInterface<QNativeInterface::QGLXContext>();
-    if (!glx || !EngineBridge::instance().start(reinterpret_cast<uint64_t>(glx->nativeContext()), HALCYRA_DATA_DIR))
-        return 1;
-    Prefs::instance().engineStarted();
-    Theme::applyTheme(app, Prefs::string("appearance.theme"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    EngineBridge::instance().stop();
-    return 0;
+    return halcyra::uibench::runWithEngine(argc, argv);
 }
