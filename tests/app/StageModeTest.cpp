@@ -23,6 +23,7 @@
 
 #include "app/DSPicker.h"
 #include "app/DSSlider.h"
+#include "app/DSToggle.h"
 #include "app/MainWindow.h"
 #include "app/ParamSelection.h"
 #include "app/Prefs.h"
@@ -365,6 +366,19 @@ private slots:
         QVERIFY(!stage.resetButton()->isVisible());
         QCOMPARE(ids(stage.channelList()), derived);
 
+        // The filter shows favourites only and remembers it.
+        stage.filterButton()->click();
+        QVERIFY(!stage.showsAll());
+        QCOMPARE(stage.filterLabelWidget()->text(), QString("Favorites Only"));
+        QCOMPARE(QSettings().value("stage/showAll").toBool(), false);
+        QVERIFY(stage.visibleParameters().isEmpty());  // nothing is a favourite
+        stage.filterButton()->click();
+        QVERIFY(stage.showsAll());
+
+        // The monitor keeps the output's shape, 16 : 9 without one.
+        QCOMPARE(AspectBox::fittedRect({800, 600}, {1080, 1920}), QRect(231, 0, 337, 600));
+        QCOMPARE(AspectBox::fittedRect({800, 600}, {0, 0}), QRect(0, 75, 800, 450));
+
         // The strip's payload: the id's bytes and nothing else.
         std::unique_ptr<QMimeData> payload(ChannelStrip::dragPayload("abc-123"));
         QCOMPARE(payload->formats(), QStringList({"application/x-halcyra-strip"}));
@@ -434,6 +448,15 @@ private slots:
         QVERIFY(picker.optionPicker());
         QVERIFY(!picker.oscillateButton());
         QCOMPARE(picker.optionPicker()->currentIndex(), 1);
+
+        // A switch sends its state.
+        ParameterInfo flag = base;
+        flag.type = 2;
+        CompactParameterControl toggle(flag);
+        emit toggle.valueToggle()->toggled(true);
+        QVERIFY(sent().boolValue);
+        emit toggle.valueToggle()->toggled(false);
+        QVERIFY(!sent().boolValue);
 
         // Text keeps what the user is typing while it has the focus.
         ParameterInfo words = base;
