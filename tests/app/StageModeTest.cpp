@@ -294,6 +294,7 @@ private slots:
         QVERIFY2(notWhite > 0, "a bypassed Lighten still shows white");
         stage.refresh();  // the periodic refresh reads the state without sending it back
         QVERIFY(bypass->isChecked());
+        halcyra::uitest::saveForReview(stage.grab().toImage(), "stage-mode-bypassed");
         bypass->click();
         QVERIFY(!bridge().isShaderBypassed(white));
 
