@@ -72,6 +72,9 @@ bool KeyboardFilter::handleKey(QObject* watched, QKeyEvent* event) {
         if (!event->isAutoRepeat()) EngineBridge::instance().tapBpm(-1.0);
         return true;
     }
+    if ((key == Qt::Key_C || key == Qt::Key_S) && !(modifiers & (Qt::ControlModifier | Qt::AltModifier)) &&
+        stageCapture)
+        return stageCapture(event);
     return false;
 }
 

@@ -27,6 +27,9 @@ public:
     // it builds on the value it sent, not on the (possibly older) record.
     void nudgeParameter(const ParameterInfo& parameter, int steps, Qt::KeyboardModifiers modifiers);
 
+    // Stage mode's C (copy) and S (save) of the monitored output: returns whether it took the key.
+    void setStageCapture(std::function<bool(QKeyEvent*)> capture) { stageCapture = std::move(capture); }
+
 signals:
     void graphMayChange();
 
@@ -37,4 +40,5 @@ private:
     QString lastNudgedId;
     double lastSentValue = 0.0;
     QElapsedTimer sinceNudge;
+    std::function<bool(QKeyEvent*)> stageCapture;
 };

@@ -26,6 +26,7 @@
 #include "app/WorkspaceFiles.h"
 #include "app/editor/NodeEditorView.h"
 #include "app/panels/AudioPanel.h"
+#include "app/stage/StageView.h"
 #include "bridge/EngineBridge.h"
 
 namespace {
@@ -64,7 +65,9 @@ MainWindow::MainWindow(const QString& dataPath) : dataPath(dataPath) {
     connect(nodeEditor, &NodeEditorView::nodeSelected, this, &MainWindow::onNodeSelected);
     connect(nodeEditor, &NodeEditorView::editShaderRequested, this,
             [this](const QString& id, const QString& name) { editShader(id, name); });
-    stagePage = panelPlaceholder("stageView", stack);
+    stageView = new StageView(nodeEditor, stack);
+    stagePage = stageView;
+    connect(stageView, &StageView::exitRequested, this, [this] { setStageMode(false); });
     stack->addWidget(editorPage);
     stack->addWidget(stagePage);
 
@@ -191,13 +194,18 @@ void MainWindow::installKeyboard() {
     keyboard = new KeyboardFilter(
         this,
         [this] {
+            if (stageMode) return stageView->visibleParameters();
             QList<ParameterInfo> visible;
             if (selectedNodeId.isEmpty()) return visible;
             for (const ParameterInfo& parameter : EngineBridge::instance().parameters(selectedNodeId))
                 if (!parameter.hidden) visible.append(parameter);
             return visible;
         },
-        nullptr, this);
+        [this](const QString& paramId) {
+            if (stageMode) stageView->revealParameter(paramId);
+        },
+        this);
+    keyboard->setStageCapture([this](QKeyEvent* event) { return stageMode && stageView->captureKey(event, toastView); });
     qApp->installEventFilter(keyboard);
     connect(keyboard, &KeyboardFilter::graphMayChange, this, &MainWindow::refreshGraph);
     connect(&EngineBridge::instance(), &EngineBridge::tapped, this, [this](float bpm) {
@@ -213,6 +221,7 @@ void MainWindow::refreshGraph() {
     EngineBridge& bridge = EngineBridge::instance();
     if (!bridge.isRunning()) return;
     nodeEditor->rebuild();
+    stageView->rebuild();
     const int nodes = int(bridge.graphNodes().size());
     const int connections = int(bridge.connections().size());
     if (nodes != lastNodeCount || connections != lastConnectionCount) {

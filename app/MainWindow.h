@@ -22,6 +22,7 @@ class QTimer;
 class QToolButton;
 class QUrl;
 class ShaderCodeEditor;
+class StageView;
 class Toast;
 class WorkspaceFiles;
 
@@ -115,4 +116,7 @@ private:
     // Window-wide keys (KeyboardFilter.cpp) and the tap toast.
     void installKeyboard();
     KeyboardFilter* keyboard = nullptr;
+
+    // Stage mode's page (app/stage).
+    StageView* stageView = nullptr;
 };

@@ -18,15 +18,9 @@
 #include "app/views/PreviewWindow.h"
 #include "app/views/StageWidget.h"
 #include "bridge/EngineBridge.h"
+#include "bench/ui/UiBenchSupport.h"
 
 namespace {
-
-double threadCpuMs() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3 + usage.ru_stime.tv_sec * 1e3 +
-           usage.ru_stime.tv_usec / 1e3;
-}
 
 QString filtered(EngineBridge& bridge, int type, const QString& upstream, float amount) {
     const QString id = bridge.addShader(type, upstream);
@@ -63,12 +57,12 @@ void BM_StageAndTwoOutputWindows(benchmark::State& state) {
             repeated[i] = views[i]->repeatedFrames();
             skipped[i] = views[i]->skippedFrames();
         }
-        const double cpuBefore = threadCpuMs();
+        const double cpuBefore = halcyra::uibench::threadCpuMs();
         QElapsedTimer clock;
         clock.start();
         QTest::qWait(10000);
         const double seconds = clock.elapsed() / 1000.0;
-        const double cpuMs = threadCpuMs() - cpuBefore;
+        const double cpuMs = halcyra::uibench::threadCpuMs() - cpuBefore;
 
         const char* names[] = {"stage", "window1", "window2"};
         uint64_t presented = 0, older = 0;
@@ -92,22 +86,5 @@ BENCHMARK(BM_StageAndTwoOutputWindows)->Arg(0)->Arg(3)->Iterations(1)->Unit(benc
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QSurfaceFormat format;
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    format.setSwapInterval(0);
-    QSurfaceFormat::setDefaultFormat(format);
-    static QTemporaryDir appData;
-    qputenv("HALCYRA_APPDATA", appData.path().toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    auto* glx = QOpenGLContext::globalShareContext()->nativeInterface<QNativeInterface::QGLXContext>();
-    if (!glx || !EngineBridge::instance().start(reinterpret_cast<uint64_t>(glx->nativeContext()), HALCYRA_DATA_DIR))
-        return 1;
-    Prefs::instance().engineStarted();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    EngineBridge::instance().stop();
-    return 0;
+    return halcyra::uibench::runWithEngine(argc, argv);
 }
