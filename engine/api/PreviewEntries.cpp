@@ -1,12 +1,15 @@
 // The catalogue preview entries: the preview table, creation and release, the shared Plasma input,
 // and the per-frame tick that renders every preview with synthetic audio and publishes it under its
 // id. Everything here runs on the engine thread.
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <epoxy/gl.h>
 
@@ -47,6 +50,17 @@ std::unordered_map<std::string, PreviewInstance> previews;
 int previewCounter = 0;
 std::shared_ptr<ShaderSource> sharedPreviewInput;
 std::string preferredPreviewSourceId;
+
+struct PreviewBudget {
+    GLuint query = 0;        // GPU time of the last timed tick's previews
+    bool measuring = false;  // a tick's query awaits its result
+    int timedRenders = 0;    // previews the timed tick rendered
+    double costMs = 0.0;     // GPU time of one preview, as last measured; 0 until then
+    double creditMs = 0.0;   // GPU time the previews may still spend
+    int cursor = 0;          // where the next tick starts
+    std::atomic<uint64_t> renders{0};  // previews rendered since start; read by any thread
+};
+PreviewBudget budget;
 
 bool hasTexture(const std::shared_ptr<ofFbo>& frame) {
     return frame && frame->isAllocated() && frame->getTexture().getId() != 0;
@@ -165,6 +179,32 @@ void tickEffectPreview(PreviewInstance& preview, const std::shared_ptr<ofFbo>& i
     }
 }
 
+// Which previews render this tick, in turn. On the engine thread they share a quarter of the frame
+// period of GPU time; a call made elsewhere (a tool, a test) renders them all.
+std::vector<PreviewInstance*> previewsThisTick() {
+    std::vector<PreviewInstance*> all;
+    for (auto& [id, preview] : previews) all.push_back(&preview);
+    const int count = static_cast<int>(all.size());
+    GLint ready = 0;
+    if (budget.measuring) glGetQueryObjectiv(budget.query, GL_QUERY_RESULT_AVAILABLE, &ready);
+    if (ready) {
+        GLuint64 elapsedNs = 0;
+        glGetQueryObjectui64v(budget.query, GL_QUERY_RESULT, &elapsedNs);
+        budget.measuring = false;
+        if (budget.timedRenders > 0) budget.costMs = elapsedNs / 1e6 / budget.timedRenders;
+    }
+    int turns = count;
+    if (isEngineThread()) {
+        const double shareMs = 1000.0 / std::max(1, targetFrameRate.load()) * kPreviewBudgetShare;
+        turns = previewTurns(count, budget.costMs, shareMs, budget.creditMs);
+    }
+    std::vector<PreviewInstance*> chosen;
+    for (int i = 0; i < turns; ++i) chosen.push_back(all[(budget.cursor + i) % count]);
+    budget.cursor = (budget.cursor + turns) % count;
+    budget.renders.fetch_add(static_cast<uint64_t>(turns));
+    return chosen;
+}
+
 }  // namespace
 
 std::shared_ptr<Connectable> previewConnectable(const std::string& id) {
@@ -218,6 +258,7 @@ void hlc_destroy_all_previews(void) {
             sharedPreviewInput.reset();
         }
         previewCounter = 0;
+        budget.cursor = 0;
     });
 }
 
@@ -226,8 +267,25 @@ void hlc_set_preferred_preview_source(const char* sourceId) {
     runOnEngineThread([id] { preferredPreviewSourceId = id; });
 }
 
+uint64_t previewRenders() { return budget.renders.load(); }
+
+int previewTurns(int count, double costMs, double shareMs, double& creditMs) {
+    if (costMs <= 0.0) return count;  // not measured yet
+    // Unspent credit is kept up to one preview's cost, so that a preview dearer than the share
+    // still renders, every few steps.
+    creditMs = std::min(creditMs + shareMs, std::max(shareMs, costMs));
+    const int turns = std::clamp(static_cast<int>(creditMs / costMs), 0, count);
+    creditMs -= turns * costMs;
+    return turns;
+}
+
 void tickPreviews() {
     if (previews.empty()) return;
+    if (budget.query == 0) glGenQueries(1, &budget.query);
+    const std::vector<PreviewInstance*> turns = previewsThisTick();
+    // A query still waiting for its result is left to finish: beginning it again would drop it.
+    const bool timing = budget.query != 0 && !budget.measuring;
+    if (timing) glBeginQuery(GL_TIME_ELAPSED, budget.query);
     std::shared_ptr<AudioSource> audio = AudioSourceService::getService()->currentSource;
     const bool synthetic = audio && !audio->active.load();
     AudioAnalysisSnapshot saved;
@@ -237,7 +295,8 @@ void tickPreviews() {
     }
     std::shared_ptr<ofFbo> input;
     bool inputChosen = false;
-    for (auto& [id, preview] : previews) {
+    for (PreviewInstance* turn : turns) {
+        PreviewInstance& preview = *turn;
         if (preview.isSource) {
             if (preview.source) tickGeneratorPreview(preview);
         } else if (preview.shader) {
@@ -249,5 +308,10 @@ void tickPreviews() {
         }
     }
     if (synthetic) restoreAudioAnalysis(audio->features, saved);
+    if (timing) {
+        glEndQuery(GL_TIME_ELAPSED);
+        budget.measuring = true;
+        budget.timedRenders = static_cast<int>(turns.size());
+    }
     glFlush();
 }

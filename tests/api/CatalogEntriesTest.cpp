@@ -169,6 +169,20 @@ TEST(SyntheticAudioTest, DrivesAndRestoresTheAnalysis) {
     EXPECT_FLOAT_EQ(features.audioBlock[5], 0.7f);
 }
 
+TEST(PreviewBudgetTest, PreviewsShareAQuarterOfTheFrame) {
+    double credit = 0.0;
+    EXPECT_EQ(previewTurns(24, 0.0, 4.0, credit), 24) << "all until a cost is measured";
+    EXPECT_EQ(previewTurns(24, 0.5, 4.0, credit), 8);
+    EXPECT_EQ(previewTurns(24, 1.5, 4.0, credit), 2);  // 4 ms: two, 1 ms left over
+    EXPECT_DOUBLE_EQ(credit, 1.0);
+    EXPECT_EQ(previewTurns(3, 0.5, 4.0, credit), 3) << "never more than there are";
+    // A preview dearer than the share renders every third step.
+    credit = 0.0;
+    std::vector<int> turns;
+    for (int step = 0; step < 6; ++step) turns.push_back(previewTurns(24, 10.0, 4.0, credit));
+    EXPECT_EQ(turns, (std::vector<int>{0, 0, 1, 0, 0, 1}));
+}
+
 // ---- Catalogue entries ---------------------------------------------------------------------------
 
 TEST_F(CatalogEntriesTest, InputKindsAndGeneratorScenes) {

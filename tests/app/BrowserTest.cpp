@@ -361,14 +361,17 @@ private slots:
         // Stills: only once a preview has shown frames for 400 ms, then it is no longer wanted.
         panel.liveToggle()->setChecked(false);
         QCOMPARE(Prefs::number("browser.livePreview"), 0.0);
+        const QString mixKey = "shader:80";  // Blend, the first of "Mix"
+        QElapsedTimer sinceCreated;
+        connect(pool, &PreviewPool::changed, this, [&] {
+            if (!sinceCreated.isValid() && !pool->previewIdFor(mixKey).isEmpty()) sinceCreated.start();
+        });
         panel.setTab(1);
         panel.setCategory("Mix");
-        const QString mixKey = panel.tileGrid()->tileGroups()[0].items[0].key;
-        QElapsedTimer sinceCreated;
-        QTRY_VERIFY_WITH_TIMEOUT(!pool->previewIdFor(mixKey).isEmpty(), 10000);
-        sinceCreated.start();
+        QCOMPARE(panel.tileGrid()->tileGroups()[0].items[0].key, mixKey);
         QTRY_VERIFY_WITH_TIMEOUT(pool->snapshots.contains(mixKey), 10000);
-        QVERIFY(sinceCreated.elapsed() >= 400);
+        QVERIFY(sinceCreated.isValid());
+        QVERIFY2(sinceCreated.elapsed() >= 400, qPrintable(QString::number(sinceCreated.elapsed())));
         QCOMPARE(pool->snapshots.value(mixKey).size(), QSize(320, 180));
         QTRY_VERIFY(!panel.tileGrid()->wantedPreviews().contains(mixKey));
         halcyra::uitest::saveForReview(panel.grab().toImage(), "browser-stills");
