@@ -782,7 +782,8 @@ HLC_API void hlc_tick_previews(void);
  * rendered small (320 x 180) outside the graph on every frame step and shared under their preview
  * id like a node's frame (hlc_get_frame_exchange). Effect previews are fed by the preferred preview
  * source, else the last enabled video source with a frame, else a shared Plasma scene; while the
- * current audio source is stopped they are fed synthetic audio, restored after the tick.
+ * current audio source is stopped they are fed synthetic audio, restored after the tick. On the
+ * engine thread the previews get a quarter of the frame period of GPU time per step and take turns.
  */
 
 typedef struct HLCCatalogEntry {
@@ -793,21 +794,25 @@ typedef struct HLCCatalogEntry {
     int favorite; /* 1 for one of the user's favourites */
 } HLCCatalogEntry;
 
-/* The four input kinds: Text, Icon, Image, Webcam. Thread: caller, no lock.
- * Fails: never. Frees: hlc_free_input_types(records, count). */
+/* The four input kinds: Text, Icon, Image, Webcam. The catalogue getters build their lists on the
+ * caller's thread and read the favourite sets through the hand-over.
+ * Thread: caller. Fails: never. Frees: hlc_free_input_types(records, count). */
 HLC_API HLCCatalogEntry* hlc_get_input_types(int* count);
-/* The 96 generator scenes in catalogue order. Thread: caller, no lock.
- * Fails: never. Frees: hlc_free_shader_types(records, count). */
+/* The 96 generator scenes in catalogue order.
+ * Thread: caller. Fails: never. Frees: hlc_free_shader_types(records, count). */
 HLC_API HLCCatalogEntry* hlc_get_source_shader_types(int* count);
 /* The effects of category 0 (all) or 1..6 (Basic, Mix, Transform, Filter, Mask, Glitch), without
- * generator scenes and without effects this build cannot make. Thread: caller, no lock.
- * Fails: NULL with count 0 (another category, or none left). Frees: hlc_free_shader_types. */
+ * generator scenes and without effects this build cannot make.
+ * Thread: caller. Fails: NULL with count 0 (another category, or none left). Frees: hlc_free_shader_types. */
 HLC_API HLCCatalogEntry* hlc_get_shader_types(int category, int* count);
-/* Free a list and its strings; NULL is fine. Thread: any. Fails: never. Frees: the list. */
+/* Frees a list of hlc_get_input_types and its strings; NULL is fine.
+ * Thread: any. Fails: never. Frees: the list. */
 HLC_API void hlc_free_input_types(HLCCatalogEntry* records, int count);
+/* Frees a list of hlc_get_source_shader_types or hlc_get_shader_types; NULL is fine.
+ * Thread: any. Fails: never. Frees: the list. */
 HLC_API void hlc_free_shader_types(HLCCatalogEntry* records, int count);
 /* Whether the effect, or the generator of the generator source, with that id reacts to sound.
- * Thread: caller, no lock. Fails: false (NULL or unknown id). Frees: nothing. */
+ * Thread: handed to the engine. Fails: false (NULL or unknown id). Frees: nothing. */
 HLC_API bool hlc_is_audio_reactive(const char* id);
 
 /* A new catalogue preview of ShaderType `type` (an effect), or of ShaderSourceType `type` run as a
