@@ -28,6 +28,7 @@
 #include "app/editor/NodeEditorView.h"
 #include "app/panels/AudioPanel.h"
 #include "app/stage/StageView.h"
+#include "app/PanelWiring.h"
 #include "bridge/EngineBridge.h"
 
 namespace {
@@ -47,6 +48,8 @@ const QRegularExpression& strandSlug() {
 }  // namespace
 
 MainWindow::MainWindow(const QString& dataPath) : dataPath(dataPath) {
+    static const bool isWired = (connectPanels(), true);
+    (void)isWired;
     setWindowTitle("Halcyra");
     resize(1600, 1000);
 
