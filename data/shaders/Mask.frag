@@ -1,8 +1,10 @@
 #version 330 core
-// Mask: shows the picture of `tex` through the shape (alpha) of `maskTex`. `blend` 1 fills the
-// shape with the picture; 0 keeps the mask's own colours.
+// Masker: the picture "tex" seen through the brightness of "maskTex" (times its alpha); "blend"
+// is how far the mask cuts, 0 leaving the picture whole.
 uniform sampler2D tex;
 uniform sampler2D maskTex;
+uniform float time;
+uniform vec2 dimensions;
 uniform float blend;
 
 in vec2 texCoordVarying;
@@ -10,7 +12,8 @@ out vec4 fragColor;
 
 void main()
 {
-    vec4 mask = texture(maskTex, texCoordVarying);
     vec4 picture = texture(tex, texCoordVarying);
-    fragColor = vec4(mix(mask.rgb, picture.rgb, clamp(blend, 0.0, 1.0)), mask.a);
+    vec4 mask = texture(maskTex, texCoordVarying);
+    float cut = dot(mask.rgb, vec3(0.299, 0.587, 0.114)) * mask.a;
+    fragColor = vec4(picture.rgb, picture.a * mix(1.0, cut, clamp(blend, 0.0, 1.0)));
 }
