@@ -91,6 +91,7 @@ void MaskShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> outp
         program.setUniformTexture(isSwapped ? "maskTex" : "tex", input->getTexture(), 4);
         program.setUniformTexture(isSwapped ? "tex" : "maskTex", second, 12);
         program.setUniform1f("blend", typedSettings->blend->value);
+        program.setUniform1i("lumaCut", 1);
     });
 }
 
@@ -118,6 +119,7 @@ void TextureMaskShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFb
         program.setUniformTexture("tex", input->getTexture(), 4);
         program.setUniformTexture("maskTex", input->getTexture(), 12);
         program.setUniform1f("blend", typedSettings->blend->value);
+        program.setUniform1i("lumaCut", 1);
     });
 }
 
