@@ -49,9 +49,13 @@ void main()
     vec4 main = texture(mainTexture, texCoordVarying);
     main.a *= clamp(mainAlpha, 0.0, 1.0);
 
-    vec2 p = texCoordVarying - 0.5;
+    // Turned in square pixels, whatever the frame's aspect.
+    vec2 size = vec2(textureSize(mainTexture, 0));
+    float aspect = size.x / max(size.y, 1.0);
+    vec2 p = (texCoordVarying - 0.5) * vec2(aspect, 1.0);
     float c = cos(rotate), s = sin(rotate);
-    vec2 at = vec2(c * p.x - s * p.y, s * p.x + c * p.y) * scale + 0.5 - translate * 0.5;
+    vec2 turned = vec2(c * p.x - s * p.y, s * p.x + c * p.y) / vec2(aspect, 1.0);
+    vec2 at = turned * scale + 0.5 - translate * 0.5;
     vec4 old = texture(fbTexture, at);
     if (any(lessThan(at, vec2(0.0))) || any(greaterThan(at, vec2(1.0)))) old = vec4(0.0);
     old.a *= clamp(fbAlpha, 0.0, 1.0);

@@ -618,7 +618,7 @@ TEST_F(MixerTableTest, ContactSheetOfEveryEffectWithTwoInputs) {
     auto feedback = makeEffect(7, "feedback", nlohmann::json(0));
     connectFrame(feedback, 0, testImage);
     param(*feedback, "Delay Amount").setValue(0.0f);
-    param(*feedback, "Scale").setValue(0.85f);
+    param(*feedback, "Scale").setValue(0.8f);
     param(*feedback, "Rotation").setValue(0.1f);
     param(*feedback, "Feedback Mix").setValue(0.7f);
     auto canvas = solidFrame({0, 0, 0, 0}, kImageWidth, kImageHeight);
@@ -626,7 +626,7 @@ TEST_F(MixerTableTest, ContactSheetOfEveryEffectWithTwoInputs) {
         feedback->shade(testImage, canvas);
         ring->pushFrame(canvas);
     }
-    sheet.add("Feedback Scale 0.85 Rotation 0.1", readPixels(*canvas));
+    sheet.add("Feedback Scale 0.8 Rotation 0.1", readPixels(*canvas));
     EXPECT_TRUE(sheet.save(std::filesystem::path(folder) / "mixers-and-motion.png"));
 }
 
