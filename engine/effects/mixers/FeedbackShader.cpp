@@ -16,13 +16,6 @@
 
 namespace {
 
-std::shared_ptr<Parameter> knob(const char* label, float value, float min, float max) {
-    return std::make_shared<Parameter>(label, value, min, max, ParameterType_Float);
-}
-std::shared_ptr<Parameter> toggle(const char* label) {
-    return std::make_shared<Parameter>(label, 0.0f, 0.0f, 1.0f, ParameterType_Bool);
-}
-
 // Stands in for a missing delayed frame: one transparent texel, shared by every Feedback effect.
 // Made once and never freed, so that no GL object outlives its context at exit.
 ofFbo& emptyFrame() {

@@ -15,12 +15,6 @@
 
 namespace {
 
-std::shared_ptr<Parameter> knob(const char* label, float value) {
-    return std::make_shared<Parameter>(label, value, 0.0f, 1.0f, ParameterType_Float);
-}
-std::shared_ptr<Parameter> toggle(const char* label) {
-    return std::make_shared<Parameter>(label, 0.0f, ParameterType_Bool);
-}
 std::shared_ptr<Parameter> choice(const char* label, int value, int max, const std::vector<std::string>& names) {
     auto p = std::make_shared<Parameter>(label, static_cast<float>(value), 0.0f, static_cast<float>(max),
                                          ParameterType_Int);
@@ -169,7 +163,7 @@ ColorKeyMaskMakerSettings::ColorKeyMaskMakerSettings(std::string shaderId, nlohm
       color(std::make_shared<Parameter>("Color", 0.0f, ParameterType_Color)),
       invert(toggle("Invert")),
       drawMiss(toggle("Draw Miss")),
-      drawMatch(std::make_shared<Parameter>("Draw Match", 1.0f, ParameterType_Bool)) {
+      drawMatch(toggle("Draw Match", true)) {
     listLoadAndRegister(*this, {tolerance, color, invert, drawMiss, drawMatch}, waveformOscillatorsFor({tolerance}),
                         std::move(json));
 }

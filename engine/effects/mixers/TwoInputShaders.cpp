@@ -11,9 +11,6 @@
 #include "engine/parameters/Parameter.h"
 
 namespace {
-std::shared_ptr<Parameter> knob(const char* label, float value, float min, float max) {
-    return std::make_shared<Parameter>(label, value, min, max, ParameterType_Float);
-}
 int alphaByte(const Parameter& alpha) {
     return static_cast<int>(alpha.value * 255.0f);
 }
@@ -57,7 +54,7 @@ void MixShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> outpu
 
 OverlaySettings::OverlaySettings(std::string shaderId, nlohmann::json json)
     : ShaderSettings(std::move(shaderId), json, "Overlay"),
-      flip(std::make_shared<Parameter>("Flip", 0.0f, 0.0f, 1.0f, ParameterType_Bool)),
+      flip(toggle("Flip")),
       alpha(knob("Alpha", 1.0f, 0.0f, 1.0f)) {
     listLoadAndRegister(*this, {flip, alpha}, waveformOscillatorsFor({alpha}), std::move(json));
 }
