@@ -18,6 +18,7 @@
 #include "engine/sources/FeedbackSourceService.h"
 #include "engine/sources/VideoSource.h"
 #include "engine/sources/VideoSourceService.h"
+#include "tests/effects/generators/SyntheticAudio.h"
 #include "tests/effects/mixers/MixerTestSupport.h"
 
 namespace halcyra::test {
@@ -296,6 +297,37 @@ TEST_F(KeysTest, FeedbackReadsTheSourceDPlusOneAndItsOwnOutputDPlusTwoFramesBehi
     sources->clear();
 }
 
+TEST_F(KeysTest, FeedbackOriginalFreezesTheInputItCapturesAndRecapturesAfterAClear) {
+    LayoutStateService::getService()->setResolution(16, 8);
+    ShaderChainerService* graph = ShaderChainerService::getService();
+    VideoSourceService* sources = VideoSourceService::getService();
+    auto source = std::make_shared<CountingSource>("counting");
+    sources->addVideoSource(source, "counting", nlohmann::json(0));
+    auto feedback = std::make_shared<ProbeFeedback>(new FeedbackSettings("fb", nlohmann::json(0), "Feedback"));
+    feedback->setup();
+    feedback->read.allocate(16, 8, GL_RGBA);
+    graph->addShader(feedback);
+    graph->makeConnection(source, feedback, ConnectionType_VideoSource, 0, 0, true);
+    feedback->typedSettings->source->setIntValue(3);
+    const auto step = [&] {
+        sources->update();
+        graph->processFrame();
+    };
+    // Frame 1 registers the reader (a fresh ring), frame 2 fills every slot with its input.
+    for (int i = 0; i < 8; ++i) step();
+    EXPECT_EQ(feedback->feedbackSource->mode, 0) << "its own outputs are no longer pushed";
+    EXPECT_NEAR(readPixels(feedback->read).centre()[0], 20, 1);
+    feedback->clearFeedbackBuffer();
+    step();  // frame 9 recaptures
+    for (int i = 0; i < 4; ++i) step();
+    EXPECT_NEAR(readPixels(feedback->read).centre()[0], 90, 1);
+    feedback->typedSettings->source->setIntValue(1);
+    step();
+    EXPECT_EQ(feedback->feedbackSource->mode, 1) << "back to its outputs";
+    graph->clear();
+    sources->clear();
+}
+
 TEST_F(KeysTest, FeedbackWithoutInputsReadsTheDefaultRingAndASlotOneNodeOverridesSource) {
     FeedbackSourceService* rings = FeedbackSourceService::instance();
     auto feedback = std::dynamic_pointer_cast<FeedbackShader>(makeEffect(7, "lonely", nlohmann::json(0)));
@@ -366,6 +398,27 @@ TEST_F(KeysTest, SwitcherHoldsEachInputForItsLengthThenCrossFadesAndWrapsItsOutp
     clock = 20;
     switcher->shade(nullptr, canvas);
     EXPECT_EQ(switcher->typedSettings->output->intValue, 1);
+}
+
+TEST_F(KeysTest, SwitcherInBeatModeCutsOnEverySecondRisingPulse) {
+    auto audio = std::make_shared<SyntheticAudioSource>();
+    AudioSourceService::getService()->setCurrentSource(audio);
+    auto switcher = std::dynamic_pointer_cast<SwitcherShader>(make(76));
+    connectFrame(switcher, 0, solidFrame(red));
+    connectFrame(switcher, 1, solidFrame(blue));
+    switcher->typedSettings->beatMode->setValue(1.0f);
+    switcher->typedSettings->beatsPerSwitch->setValue(2.5f);  // its int: 2
+    auto canvas = solidFrame({0, 0, 0, 0}, 8, 8);
+    // The pulse jumps at each beat and decays between them; each jump is one rising edge.
+    const std::vector<float> pulses = {0.0f, 1.0f, 0.6f, 0.3f, 1.0f, 0.5f, 1.0f, 0.4f, 1.0f};
+    const std::vector<int> outputs = {0, 0, 0, 0, 1, 1, 1, 1, 0};
+    for (size_t i = 0; i < pulses.size(); ++i) {
+        audio->features.pulse->value = pulses[i];
+        switcher->shade(nullptr, canvas);
+        EXPECT_EQ(switcher->typedSettings->output->intValue, outputs[i]) << i;
+    }
+    EXPECT_TRUE(isNear(readPixels(*canvas).centre(), red)) << "beat mode cuts without a cross-fade";
+    AudioSourceService::getService()->setCurrentSource(nullptr);
 }
 
 TEST_F(KeysTest, SwitcherPausesTheSourcesOfTheInputsItDoesNotShow) {
