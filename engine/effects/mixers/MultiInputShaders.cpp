@@ -156,8 +156,15 @@ int32_t SwitcherShader::inputCount() {
     return growingInputCount(*this);
 }
 
+SwitcherShader::~SwitcherShader() {
+    for (const auto& weak : pausedSources)
+        if (auto source = weak.lock()) source->enabled = true;
+}
+
 void SwitcherShader::setActiveInputs(const std::shared_ptr<Connectable>& current,
                                      const std::shared_ptr<Connectable>& outgoing) {
+    std::set<std::shared_ptr<Connectable>> fed;
+    std::vector<std::weak_ptr<Connectable>> paused;
     for (const auto& [slot, connection] : inputs) {
         if (!connection || !connection->start) continue;
         const std::shared_ptr<Connectable>& node = connection->start;
@@ -168,8 +175,15 @@ void SwitcherShader::setActiveInputs(const std::shared_ptr<Connectable>& current
             Connectable::VisitedSet visited;
             source = node->upstreamOfType(ConnectableType_VideoSource, visited);
         }
-        if (source) source->enabled = isShown;
+        if (!source) continue;
+        source->enabled = isShown;
+        fed.insert(source);
+        if (!isShown) paused.push_back(source);
     }
+    // A source disconnected while paused would otherwise stay paused for good.
+    for (const auto& weak : pausedSources)
+        if (auto source = weak.lock(); source && !fed.count(source)) source->enabled = true;
+    pausedSources = std::move(paused);
 }
 
 void SwitcherShader::drawTransition(ofFbo& outgoing, ofFbo& current, float x) {

@@ -81,12 +81,15 @@ public:
 class SwitcherShader : public Shader {
 public:
     explicit SwitcherShader(SwitcherSettings* settings);
+    // Lets the sources it paused play again.
+    ~SwitcherShader() override;
     void setup() override;
     void shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> output) override;
     int32_t inputCount() override;
     bool shadesWhenParentInactive() override { return true; }
     ShaderType type() override { return 76; }
     // Enables the video source behind each input that is `current` or `outgoing`, pauses the others.
+    // A source it paused that no longer feeds an input plays again.
     void setActiveInputs(const std::shared_ptr<Connectable>& current, const std::shared_ptr<Connectable>& outgoing);
 
     SwitcherSettings* typedSettings;  // owned by the base
@@ -100,6 +103,8 @@ public:
 
 private:
     void drawTransition(ofFbo& outgoing, ofFbo& current, float x);
+
+    std::vector<std::weak_ptr<Connectable>> pausedSources;  // by this Switcher, at its last frame
 };
 
 class ScrapbookSettings : public ShaderSettings {

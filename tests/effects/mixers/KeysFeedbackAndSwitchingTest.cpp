@@ -448,6 +448,13 @@ TEST_F(KeysTest, SwitcherPausesTheSourcesOfTheInputsItDoesNotShow) {
     clock = 5;
     switcher->shade(nullptr, canvas);
     EXPECT_EQ(enabled(), (std::vector<bool>{false, true, false}));
+    // Disconnected while paused, a source plays again; so does every source when the Switcher goes.
+    switcher->inputs.erase(2);
+    switcher->shade(nullptr, canvas);
+    EXPECT_EQ(enabled(), (std::vector<bool>{false, true, true}));
+    switcher->inputs.clear();  // as the graph drops a removed node's connections
+    switcher.reset();
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true}));
 }
 
 TEST_F(KeysTest, ScrapbookPastesItsInputsEveryIntervalAndClearsItsPage) {
