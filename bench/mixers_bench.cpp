@@ -22,6 +22,8 @@ constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 
 const std::vector<ShaderType> kMixerTypes = {80, 11, 151, 53, 77, 156, 74, 78, 6, 75, 58, 59, 92};
+// The keyers and masks, Feedback, Switcher, Scrapbook, ColorSwap and Sliding Frame.
+const std::vector<ShaderType> kKeyAndMemoryTypes = {40, 63, 41, 45, 181, 182, 7, 76, 162, 71, 52};
 
 std::shared_ptr<ofFbo> blackFrame() {
     auto fbo = std::make_shared<ofFbo>();
@@ -82,6 +84,10 @@ void BM_Mixer(benchmark::State& state, ShaderType type, int layers) {
 
 const bool registered = [] {
     for (ShaderType type : kMixerTypes) {
+        const std::string name = "BM_Mixer/" + std::to_string(type) + " " + shaderTypeName(type);
+        benchmark::RegisterBenchmark(name.c_str(), BM_Mixer, type, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
+    for (ShaderType type : kKeyAndMemoryTypes) {
         const std::string name = "BM_Mixer/" + std::to_string(type) + " " + shaderTypeName(type);
         benchmark::RegisterBenchmark(name.c_str(), BM_Mixer, type, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
     }

@@ -360,6 +360,15 @@ HLC_API bool hlc_is_connectable_enabled(const char* id);
 HLC_API void hlc_set_shader_bypassed(const char* shaderId, int bypassed);
 HLC_API bool hlc_is_shader_bypassed(const char* shaderId);
 
+/* A feedback effect's ring starts again empty (in its "Original" source it recaptures its input
+ * on the next frame); any other id: nothing.
+ * Thread: engine (handed over). Fails: nothing happens. Frees: nothing. */
+HLC_API void hlc_clear_feedback_buffer(const char* shaderId);
+
+/* A bounce effect's copy starts again at the top-left corner moving down and right; any other id:
+ * nothing. Thread: engine (handed over). Fails: nothing happens. Frees: nothing. */
+HLC_API void hlc_reset_bounce_position(const char* shaderId);
+
 /* The number of nodes feeding the effect along input slot 0, the first video source included;
  * 0 for no effect. */
 HLC_API int hlc_get_upstream_depth(const char* shaderId);

@@ -67,6 +67,8 @@
 #include "engine/effects/generators/GalaxyShader.h"
 // The mixers, the transform and the motion effects.
 #include "engine/effects/mixers/BlendShader.h"
+#include "engine/effects/mixers/FeedbackShader.h"
+#include "engine/effects/mixers/KeyShaders.h"
 #include "engine/effects/mixers/MotionShaders.h"
 #include "engine/effects/mixers/MultiInputShaders.h"
 #include "engine/effects/mixers/TwoInputShaders.h"
@@ -199,9 +201,7 @@ std::shared_ptr<Shader> makeWithOwnName(std::string shaderId, nlohmann::json con
 }  // namespace
 
 std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohmann::json config) {
-    // Each number keeps its class forever: the numbers are stored in users' files. A type's case
-    // moves from the second group (classes not built yet, falling through to one end, so it must
-    // hold no class) to the first once its class exists.
+    // Each number keeps its class forever: the numbers are stored in users' files.
     switch (type) {
         case 2:
             return makeWithDisplayName<BlurShader, BlurSettings>(type, std::move(shaderId), std::move(config));
@@ -561,21 +561,35 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
             return makeWithOwnName<GemfieldShader, GemfieldSettings>(std::move(shaderId), std::move(config));
         case 180:
             return makeWithOwnName<FerroShader, FerroSettings>(std::move(shaderId), std::move(config));
-        case 7:    // FeedbackShader, FeedbackSettings (display name)
-        case 40:   // MaskShader, MaskSettings (display name)
-        case 41:   // LumaMaskMakerShader, LumaMaskMakerSettings (display name)
-        case 45:   // ColorKeyMaskMakerShader, ColorKeyMaskMakerSettings (display name)
-        case 52:   // SlidingFrameShader, SlidingFrameSettings (display name)
-        case 63:   // TextureMaskShader, TextureMaskSettings (display name)
-        case 71:   // ColorSwapShader, ColorSwapSettings (display name)
-        case 76:   // SwitcherShader, SwitcherSettings (own name)
-        case 162:  // ScrapbookShader, ScrapbookSettings (own name)
-        case 181:  // MatchBlendShader, MatchBlendSettings (display name)
-        case 182:  // MaskEngineShader, MaskEngineSettings (display name)
-            (void)shaderId;
-            (void)config;
-            logMessage("Shader type %d (%s) is not available", type, shaderTypeName(type).c_str());
-            return nullptr;
+        // The keyers and masks, Feedback, Switcher, Scrapbook, ColorSwap and Sliding Frame.
+        case 7:
+            return makeWithDisplayName<FeedbackShader, FeedbackSettings>(type, std::move(shaderId), std::move(config));
+        case 40:
+            return makeWithDisplayName<MaskShader, MaskSettings>(type, std::move(shaderId), std::move(config));
+        case 41:
+            return makeWithDisplayName<LumaMaskMakerShader, LumaMaskMakerSettings>(
+                type, std::move(shaderId), std::move(config));
+        case 45:
+            return makeWithDisplayName<ColorKeyMaskMakerShader, ColorKeyMaskMakerSettings>(
+                type, std::move(shaderId), std::move(config));
+        case 52:
+            return makeWithDisplayName<SlidingFrameShader, SlidingFrameSettings>(
+                type, std::move(shaderId), std::move(config));
+        case 63:
+            return makeWithDisplayName<TextureMaskShader, TextureMaskSettings>(
+                type, std::move(shaderId), std::move(config));
+        case 71:
+            return makeWithDisplayName<ColorSwapShader, ColorSwapSettings>(type, std::move(shaderId), std::move(config));
+        case 76:
+            return makeWithDisplayName<SwitcherShader, SwitcherSettings>(type, std::move(shaderId), std::move(config));
+        case 162:
+            return makeWithOwnName<ScrapbookShader, ScrapbookSettings>(std::move(shaderId), std::move(config));
+        case 181:
+            return makeWithDisplayName<MatchBlendShader, MatchBlendSettings>(
+                type, std::move(shaderId), std::move(config));
+        case 182:
+            return makeWithDisplayName<MaskEngineShader, MaskEngineSettings>(
+                type, std::move(shaderId), std::move(config));
         default:
             logMessage("Unknown shader type %d", type);
             return nullptr;

@@ -33,7 +33,7 @@ TEST(EffectFactory, EveryNumberWithoutABuiltClassGivesNothingWithALogLine) {
         }
     }
     EXPECT_EQ(unknown, 8);  // -1, 0, the five holes, 190
-    EXPECT_LE(unavailable, 184);
+    EXPECT_EQ(unavailable, 0) << "every type with a class is built";
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "engine/parameters/Parameter.h"
 
 namespace {
-std::shared_ptr<Parameter> knob(const char* label, float value, float min, float max,
+std::shared_ptr<Parameter> ranged(const char* label, float value, float min, float max,
                                 ParameterType type = ParameterType_Float) {
     return std::make_shared<Parameter>(label, value, min, max, type);
 }
@@ -41,12 +41,12 @@ void TransformShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo>
 
 RotateSettings::RotateSettings(std::string shaderId, nlohmann::json json)
     : ShaderSettings(std::move(shaderId), json, "Rotate"),
-      rotate(knob("Rotate", 0.0f, -360.0f, 360.0f)),
-      scale(knob("Scale", 1.0f, 0.0f, 5.0f)),
-      autoRotate(knob("Auto-Rotate", 0.0f, 0.0f, 2.0f, ParameterType_Bool)),
-      center(knob("Center", 0.0f, 0.0f, 1.0f, ParameterType_Bool)),
-      verticalFlip(knob("Vertical Flip", 0.0f, 0.0f, 1.0f, ParameterType_Bool)),
-      horizontalFlip(knob("Horizontal Flip", 0.0f, 0.0f, 1.0f, ParameterType_Bool)) {
+      rotate(ranged("Rotate", 0.0f, -360.0f, 360.0f)),
+      scale(ranged("Scale", 1.0f, 0.0f, 5.0f)),
+      autoRotate(ranged("Auto-Rotate", 0.0f, 0.0f, 2.0f, ParameterType_Bool)),
+      center(ranged("Center", 0.0f, 0.0f, 1.0f, ParameterType_Bool)),
+      verticalFlip(ranged("Vertical Flip", 0.0f, 0.0f, 1.0f, ParameterType_Bool)),
+      horizontalFlip(ranged("Horizontal Flip", 0.0f, 0.0f, 1.0f, ParameterType_Bool)) {
     listLoadAndRegister(*this, {rotate, scale, autoRotate, center}, waveformOscillatorsFor({rotate, scale, autoRotate}),
                         std::move(json));
 }
@@ -82,8 +82,8 @@ void RotateShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> ou
 
 BounceSettings::BounceSettings(std::string shaderId, nlohmann::json json, std::string name)
     : ShaderSettings(std::move(shaderId), json, std::move(name)),
-      speed(knob("Speed", 1.0f, 0.0f, 10.0f)),
-      scale(knob("Scale", 0.1f, 0.0f, 1.0f)) {
+      speed(ranged("Speed", 1.0f, 0.0f, 10.0f)),
+      scale(ranged("Scale", 0.1f, 0.0f, 1.0f)) {
     listLoadAndRegister(*this, {speed, scale}, waveformOscillatorsFor({speed, scale}), std::move(json));
 }
 
@@ -111,9 +111,9 @@ void BounceShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> ou
 
 CirclePathSettings::CirclePathSettings(std::string shaderId, nlohmann::json json, std::string name)
     : ShaderSettings(std::move(shaderId), json, std::move(name)),
-      radius(knob("Radius", 0.4f, 0.1f, 1.0f)),
-      scale(knob("Scale", 1.0f, 0.1f, 10.0f)),
-      speed(knob("Speed", 0.05f, 0.01f, 0.2f)) {
+      radius(ranged("Radius", 0.4f, 0.1f, 1.0f)),
+      scale(ranged("Scale", 1.0f, 0.1f, 10.0f)),
+      speed(ranged("Speed", 0.05f, 0.01f, 0.2f)) {
     listLoadAndRegister(*this, {radius, scale, speed}, waveformOscillatorsFor({radius, scale, speed}),
                         std::move(json));
 }

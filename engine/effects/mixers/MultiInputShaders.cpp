@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/effects/filters/FilterSettings.h"
+#include "engine/effects/generators/AudioFrame.h"
 #include "engine/effects/mixers/MixerInputs.h"
 #include "engine/graph/TimeParameters.h"
 #include "engine/kit/ofFbo.h"
@@ -129,4 +130,201 @@ void PieSplitShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> 
     input->draw(0, 0);
     if (hasProgram) program->end();
     output->end();
+}
+
+// ---- Switcher --------------------------------------------------------------------------------
+
+SwitcherSettings::SwitcherSettings(std::string shaderId, nlohmann::json json, std::string name)
+    : ShaderSettings(std::move(shaderId), json, std::move(name)),
+      output(std::make_shared<Parameter>("Output", 0.0f, 0.0f, 100.0f, ParameterType_Float)),
+      length(std::make_shared<Parameter>("Length", 4.0f, 0.0f, 10.0f, ParameterType_Float)),
+      transition(std::make_shared<Parameter>("Transition Duration", 1.0f, 0.0f, 5.0f, ParameterType_Float)),
+      beatMode(std::make_shared<Parameter>("Beat Mode", 0.0f, 0.0f, 1.0f, ParameterType_Float)),
+      beatsPerSwitch(std::make_shared<Parameter>("Beats Per Switch", 1.0f, 1.0f, 8.0f, ParameterType_Float)) {
+    listLoadAndRegister(*this, {output, length, transition, beatMode, beatsPerSwitch}, {}, std::move(json));
+}
+
+SwitcherShader::SwitcherShader(SwitcherSettings* settings) : Shader(settings), typedSettings(settings) {}
+
+void SwitcherShader::setup() {
+    loadProgram("shaders/Mix");
+    lastSwitchTime = ofGetElapsedTimef();
+    transitioning = false;
+}
+
+int32_t SwitcherShader::inputCount() {
+    return growingInputCount(*this);
+}
+
+SwitcherShader::~SwitcherShader() {
+    for (const auto& weak : pausedSources)
+        if (auto source = weak.lock()) source->enabled = true;
+}
+
+void SwitcherShader::setActiveInputs(const std::shared_ptr<Connectable>& current,
+                                     const std::shared_ptr<Connectable>& outgoing) {
+    std::set<std::shared_ptr<Connectable>> fed;
+    std::vector<std::weak_ptr<Connectable>> paused;
+    for (const auto& [slot, connection] : inputs) {
+        if (!connection || !connection->start) continue;
+        const std::shared_ptr<Connectable>& node = connection->start;
+        const bool isShown = (current && node->connId() == current->connId()) ||
+                             (outgoing && node->connId() == outgoing->connId());
+        std::shared_ptr<Connectable> source = node;
+        if (node->connectableType() != ConnectableType_VideoSource) {
+            Connectable::VisitedSet visited;
+            source = node->upstreamOfType(ConnectableType_VideoSource, visited);
+        }
+        if (!source) continue;
+        source->enabled = isShown;
+        fed.insert(source);
+        if (!isShown) paused.push_back(source);
+    }
+    // A source disconnected while paused would otherwise stay paused for good.
+    for (const auto& weak : pausedSources)
+        if (auto source = weak.lock(); source && !fed.count(source)) source->enabled = true;
+    pausedSources = std::move(paused);
+}
+
+void SwitcherShader::drawTransition(ofFbo& outgoing, ofFbo& current, float x) {
+    beginProgram();
+    if (program && program->isLoaded()) {
+        program->setUniformTexture("tex", outgoing.getTexture(), 4);
+        program->setUniformTexture("tex2", current.getTexture(), 8);
+        program->setUniform1f("tex2_mix", 1.0f - x);
+    }
+    current.draw(0, 0, static_cast<float>(current.getWidth()), static_cast<float>(current.getHeight()));
+    if (program && program->isLoaded()) program->end();
+}
+
+void SwitcherShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> output) {
+    (void)input;  // the inputs are read from the connections
+    if (!output || !output->isAllocated()) return;
+    output->begin();
+    inputNodes.clear();
+    for (const auto& [slot, connection] : inputs)
+        if (connection && connection->start) inputNodes.push_back(connection->start);
+    if (inputNodes.empty()) {
+        ofClear(0, 0, 0, 255);
+        output->end();
+        return;
+    }
+    SwitcherSettings& s = *typedSettings;
+    const int n = static_cast<int>(inputNodes.size());
+    int idx = ((s.output->intValue % n) + n) % n;
+    s.output->intValue = idx;
+    const double now = ofGetElapsedTimef();
+    const double length = s.length->value;
+    const double duration = std::max(s.transition->value, 0.0f);
+    const double sinceSwitch = now - lastSwitchTime;
+    const auto advance = [&] {
+        outgoingFrame = inputNodes[static_cast<size_t>(idx)]->frame();
+        idx = (idx + 1) % n;
+        s.output->intValue = idx;
+    };
+
+    if (s.beatMode->boolValue) {
+        const float pulse = AudioFrame().beatPulse();
+        if (pulse > lastPulse && ++beatCount >= s.beatsPerSwitch->intValue) {
+            beatCount = 0;
+            advance();
+            setActiveInputs(inputNodes[static_cast<size_t>(idx)], nullptr);
+        }
+        lastPulse = pulse;
+    } else if (!transitioning && sinceSwitch >= length) {
+        advance();
+        transitioning = duration >= 0.01;
+        if (!transitioning) {
+            lastSwitchTime = now;
+            setActiveInputs(inputNodes[static_cast<size_t>(idx)], nullptr);
+        }
+    } else if (transitioning && sinceSwitch >= duration + length) {
+        transitioning = false;
+        lastSwitchTime = now;
+        setActiveInputs(inputNodes[static_cast<size_t>(idx)], nullptr);
+    }
+
+    const std::shared_ptr<ofFbo> current = inputNodes[static_cast<size_t>(idx)]->frame();
+    setActiveInputs(inputNodes[static_cast<size_t>(idx)],
+                    transitioning ? inputNodes[static_cast<size_t>((n + idx - 1) % n)] : nullptr);
+    ofSetColor(255);
+    if (isDrawable(current)) {
+        if (!transitioning || duration < 0.01 || !isDrawable(outgoingFrame)) {
+            current->draw(0, 0);
+        } else {
+            progress = static_cast<float>(std::clamp((now - lastSwitchTime - length) / duration, 0.0, 1.0));
+            drawTransition(*outgoingFrame, *current, progress);
+        }
+    }
+    output->end();
+}
+
+// ---- Scrapbook -------------------------------------------------------------------------------
+
+ScrapbookSettings::ScrapbookSettings(std::string shaderId, nlohmann::json json)
+    : ShaderSettings(std::move(shaderId), json, "Scrapbook"),
+      interval(std::make_shared<Parameter>("Interval", 0.5f, 0.05f, 5.0f, ParameterType_Float)),
+      minSize(std::make_shared<Parameter>("Min Size", 0.1f, 0.01f, 1.0f, ParameterType_Float)),
+      maxSize(std::make_shared<Parameter>("Max Size", 0.5f, 0.01f, 1.0f, ParameterType_Float)),
+      accumulate(std::make_shared<Parameter>("Accumulate", 0.0f, 0.0f, 1.0f, ParameterType_Bool)) {
+    listLoadAndRegister(*this, {interval, minSize, maxSize, accumulate},
+                        waveformOscillatorsFor({interval, minSize, maxSize}), std::move(json));
+}
+
+ScrapbookShader::ScrapbookShader(ScrapbookSettings* settings) : Shader(settings), typedSettings(settings) {}
+
+namespace {
+void clearOpaque(ofFbo& page) {
+    page.begin();
+    ofClear(0, 0, 0, 255);
+    page.end();
+}
+}  // namespace
+
+void ScrapbookShader::paste(ofFbo& frame, float low, float high) {
+    const float w = static_cast<float>(scrapBuffer.getWidth()), h = static_cast<float>(scrapBuffer.getHeight());
+    const float g = ofRandom(low, high);
+    const float x = ofRandom(-g * w / 2, w - g * w / 2);
+    const float y = ofRandom(-g * h / 2, h - g * h / 2);
+    frame.draw(x, y, g * w, g * h);
+}
+
+void ScrapbookShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> output) {
+    if (!canShade(input, output)) return;
+    const int w = output->getWidth(), h = output->getHeight();
+    if (!scrapBuffer.isAllocated() || scrapBuffer.getWidth() != w || scrapBuffer.getHeight() != h) {
+        scrapBuffer.allocate(w, h, GL_RGBA, 0);
+        clearOpaque(scrapBuffer);
+        needsClear = true;
+    }
+    const float now = ofGetElapsedTimef();
+    if (needsClear) {
+        clearOpaque(scrapBuffer);
+        needsClear = false;
+        lastDropTime = now;
+    }
+    const ScrapbookSettings& s = *typedSettings;
+    if (s.interval->value <= now - lastDropTime) {
+        lastDropTime = now;
+        if (!s.accumulate->boolValue) clearOpaque(scrapBuffer);
+        const float low = std::min(s.minSize->value, s.maxSize->value);
+        const float high = std::max(s.minSize->value, s.maxSize->value);
+        scrapBuffer.begin();
+        ofSetColor(255);
+        paste(*input, low, high);
+        for (int slot = 1; slot <= 8; ++slot) {
+            const std::shared_ptr<ofFbo> frame = frameAtSlot(*this, slot);
+            if (isDrawable(frame)) paste(*frame, low, high);
+        }
+        scrapBuffer.end();
+    }
+    output->begin();
+    ofSetColor(255);
+    scrapBuffer.draw(0, 0);
+    output->end();
+}
+
+void ScrapbookShader::resetState() {
+    if (scrapBuffer.isAllocated()) clearOpaque(scrapBuffer);
+    needsClear = true;
 }

@@ -11,9 +11,6 @@
 #include "engine/parameters/Parameter.h"
 
 namespace {
-std::shared_ptr<Parameter> knob(const char* label, float value, float min, float max) {
-    return std::make_shared<Parameter>(label, value, min, max, ParameterType_Float);
-}
 int alphaByte(const Parameter& alpha) {
     return static_cast<int>(alpha.value * 255.0f);
 }
@@ -57,7 +54,7 @@ void MixShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> outpu
 
 OverlaySettings::OverlaySettings(std::string shaderId, nlohmann::json json)
     : ShaderSettings(std::move(shaderId), json, "Overlay"),
-      flip(std::make_shared<Parameter>("Flip", 0.0f, 0.0f, 1.0f, ParameterType_Bool)),
+      flip(toggle("Flip")),
       alpha(knob("Alpha", 1.0f, 0.0f, 1.0f)) {
     listLoadAndRegister(*this, {flip, alpha}, waveformOscillatorsFor({alpha}), std::move(json));
 }
@@ -169,4 +166,43 @@ void StaticFrameShader::setOwnUniforms() {
     program->setUniform1f("lineWidth", typedSettings->lineWidth->value);
     program->setUniform1f("dividerPosition", typedSettings->position->value);
     program->setUniform1f("angle", typedSettings->angle->value);
+}
+
+ColorSwapSettings::ColorSwapSettings(std::string shaderId, nlohmann::json json, std::string name)
+    : ShaderSettings(std::move(shaderId), json, std::move(name)),
+      mainRGB(std::make_shared<Parameter>("Main RGB", 0.0f, 0.0f, 2.0f, ParameterType_Int)),
+      auxRGB(std::make_shared<Parameter>("Aux RGB", 0.0f, 0.0f, 2.0f, ParameterType_Int)),
+      blend(knob("Blend", 0.5f, 0.0f, 1.0f)) {
+    listLoadAndRegister(*this, {mainRGB, auxRGB, blend}, waveformOscillatorsFor({blend}), std::move(json));
+}
+
+// A free slot 1 feeds the main input to "tex2" too, so the free sampler never reads an unbound unit.
+ColorSwapShader::ColorSwapShader(ColorSwapSettings* settings)
+    : SecondInputShader(settings, {.programPath = "shaders/ColorSwap", .clearsTwice = true}, 8),
+      typedSettings(settings) {}
+
+void ColorSwapShader::setOwnUniforms() {
+    program->setUniform1i("mainRGB", typedSettings->mainRGB->intValue);
+    program->setUniform1i("auxRGB", typedSettings->auxRGB->intValue);
+    program->setUniform1f("blend", typedSettings->blend->value);
+}
+
+SlidingFrameSettings::SlidingFrameSettings(std::string shaderId, nlohmann::json json, std::string name)
+    : ShaderSettings(std::move(shaderId), json, std::move(name)),
+      speed(knob("Speed", 0.0f, 0.0f, 500.0f)),
+      lineWidth(knob("Line Width", 10.0f, 0.0f, 50.0f)),
+      angle(knob("Angle", 0.0f, 0.0f, static_cast<float>(M_PI))),
+      position(knob("Position", 300.0f, 0.0f, 1920.0f)) {
+    listLoadAndRegister(*this, {speed, lineWidth, angle, position},
+                        waveformOscillatorsFor({speed, lineWidth, angle, position}), std::move(json));
+}
+
+SlidingFrameShader::SlidingFrameShader(SlidingFrameSettings* settings)
+    : SecondInputShader(settings, {.programPath = "shaders/SlidingFrame"}, 8), typedSettings(settings) {}
+
+void SlidingFrameShader::setOwnUniforms() {
+    program->setUniform1f("lineWidth", typedSettings->lineWidth->value);
+    program->setUniform1f("speed", typedSettings->speed->value);
+    program->setUniform1f("angle", typedSettings->angle->value);
+    program->setUniform1f("position", typedSettings->position->value);
 }

@@ -131,3 +131,46 @@ public:
 protected:
     void setOwnUniforms() override;
 };
+
+class ColorSwapSettings : public ShaderSettings {
+public:
+    ColorSwapSettings(std::string shaderId, nlohmann::json json, std::string name);
+
+    std::shared_ptr<Parameter> mainRGB;  // "Main RGB", 0 to 2: the main input's channel that changes
+    std::shared_ptr<Parameter> auxRGB;   // "Aux RGB", 0 to 2: the second input's channel it takes
+    std::shared_ptr<Parameter> blend;    // "Blend", 0.5, 0 to 1
+};
+
+// ColorSwap (ShaderType 71): one colour channel of the main input taken from the second input.
+class ColorSwapShader : public SecondInputShader {
+public:
+    explicit ColorSwapShader(ColorSwapSettings* settings);
+    ShaderType type() override { return 71; }
+
+    ColorSwapSettings* typedSettings;  // owned by the base
+
+protected:
+    void setOwnUniforms() override;
+};
+
+class SlidingFrameSettings : public ShaderSettings {
+public:
+    SlidingFrameSettings(std::string shaderId, nlohmann::json json, std::string name);
+
+    std::shared_ptr<Parameter> speed;      // "Speed", 0, 0 to 500 pixels a second
+    std::shared_ptr<Parameter> lineWidth;  // "Line Width", 10, 0 to 50 pixels
+    std::shared_ptr<Parameter> angle;      // "Angle", 0, 0 to pi
+    std::shared_ptr<Parameter> position;   // "Position", 300, 0 to 1920 pixels from the left
+};
+
+// Sliding Frame (ShaderType 52): Static Frame's divider at a pixel position, sliding with time.
+class SlidingFrameShader : public SecondInputShader {
+public:
+    explicit SlidingFrameShader(SlidingFrameSettings* settings);
+    ShaderType type() override { return 52; }
+
+    SlidingFrameSettings* typedSettings;  // owned by the base
+
+protected:
+    void setOwnUniforms() override;
+};

@@ -1,4 +1,4 @@
-// The mixers, the transform and the motion effects in one GL context: their parameter tables,
+// The mixers, keyers, transform and motion effects in one GL context: their parameter tables,
 // Blend's fourteen modes against their formulas on two flat colours, the two-input and
 // multi-input mixes, the moving effects, empty slots, and a contact sheet of them all.
 #include <gtest/gtest.h>
@@ -13,10 +13,14 @@
 #include "engine/effects/mixers/MotionShaders.h"
 #include "engine/effects/mixers/MultiInputShaders.h"
 #include "engine/effects/mixers/TwoInputShaders.h"
+#include "engine/core/LayoutStateService.h"
 #include "engine/graph/EffectFactory.h"
 #include "engine/kit/ofShader.h"
+#include "engine/sources/FeedbackSource.h"
+#include "engine/sources/FeedbackSourceService.h"
 #include "tests/effects/filters/FilterContactSheet.h"
 #include "tests/effects/filters/FilterTestSupport.h"
+#include "tests/effects/mixers/MixerTestSupport.h"
 
 namespace halcyra::test {
 namespace {
@@ -112,6 +116,104 @@ const std::vector<SettingsCase>& settingsCases() {
          1,
          false},
         {92, "On Off", {{"Enabled", B, 0, 0, 1, false}}, 1, false},
+        {40, "Masker", {{"Blend", F, 1, 0, 1, true}, {"Swap", B, 0, 0, 1, false}}, 2, true},
+        {63, "Texture Masker", {{"texture", F, 0, 0, 1000, false}, {"blend", F, 1, 0, 1, true}}, 1, true},
+        {41,
+         "LumaMaskMaker",
+         {{"Upper", F, 1, 0, 1, true},
+          {"Lower", F, 0.5f, 0, 1, true},
+          {"Invert", B, 0, 0, 1, false},
+          {"Draw Input", B, 1, 0, 1, false}},
+         1,
+         true},
+        {45,
+         "Color Mask",
+         {{"Tolerance", F, 0.1f, 0, 1, true},
+          {"Color", C, 0, 0, 1, false},
+          {"Invert", B, 0, 0, 1, false},
+          {"Draw Miss", B, 0, 0, 1, false},
+          {"Draw Match", B, 1, 0, 1, false}},
+         1,
+         true},
+        {181,
+         "Match Blend",
+         {{"Metric", I, 0, 0, 3, false},
+          {"Threshold", F, 0.25f, 0, 1, true},
+          {"Smoothness", F, 0.5f, 0, 1, true},
+          {"Strength", F, 1, 0, 1, true},
+          {"Invert", B, 0, 0, 1, false},
+          {"Swap", B, 0, 0, 1, false},
+          {"Show Mask", B, 0, 0, 1, false}},
+         2,
+         true},
+        {182,
+         "Mask",
+         {{"Source Mode", I, 0, 0, 2, false},
+          {"Output Mode", I, 0, 0, 1, false},
+          {"Metric", I, 0, 0, 4, false},
+          {"Upper", F, 1, 0, 1, true},
+          {"Lower", F, 0.5f, 0, 1, true},
+          {"Color", C, 0, 0, 1, false},
+          {"Tolerance", F, 0.1f, 0, 1, true},
+          {"Threshold", F, 0.25f, 0, 1, true},
+          {"Softness", F, 0, 0, 1, true},
+          {"Strength", F, 1, 0, 1, true},
+          {"Invert", B, 0, 0, 1, false},
+          {"Swap", B, 0, 0, 1, false},
+          {"Show Mask", B, 0, 0, 1, false},
+          {"Matched Source", I, 0, 0, 2, false},
+          {"Unmatched Source", I, 2, 0, 2, false}},
+         2,
+         true},
+        {7,
+         "Feedback",
+         {{"Allow Auxillary", B, 0, 0, 1, false},
+          {"Main Alpha", F, 1, 0, 1, true},
+          {"Feedback Mix", F, 0.6f, 0, 1, true},
+          {"Feedback Alpha", F, 0.5f, 0, 1, true},
+          {"Key Value", F, 0.5f, 0, 1, true},
+          {"Key Threshold", F, 0.5f, 0, 1, true},
+          {"Delay Amount", F, 20, 0, 28, true},
+          {"Luma Key Enabled", B, 0, 0, 1, false},
+          {"X", F, 0, -1, 1, true},
+          {"Y", F, 0, -1, 1, true},
+          {"Scale", F, 1, 0, 2, true},
+          {"Source", I, 1, 0, 3, false},
+          {"Blend Mode", I, 0, 0, 15, false},
+          {"Main Takes Priority", B, 0, 0, 1, false},
+          {"Rotation", F, 0, -1.5707964f, 1.5707964f, true}},
+         1,
+         true},
+        {76,
+         "Switcher",
+         {{"Output", F, 0, 0, 100, false},
+          {"Length", F, 4, 0, 10, false},
+          {"Transition Duration", F, 1, 0, 5, false},
+          {"Beat Mode", F, 0, 0, 1, false},
+          {"Beats Per Switch", F, 1, 1, 8, false}},
+         2,
+         true},
+        {162,
+         "Scrapbook",
+         {{"Interval", F, 0.5f, 0.05f, 5, true},
+          {"Min Size", F, 0.1f, 0.01f, 1, true},
+          {"Max Size", F, 0.5f, 0.01f, 1, true},
+          {"Accumulate", B, 0, 0, 1, false}},
+         1,
+         false},
+        {71,
+         "ColorSwap",
+         {{"Main RGB", I, 0, 0, 2, false}, {"Aux RGB", I, 0, 0, 2, false}, {"Blend", F, 0.5f, 0, 1, true}},
+         2,
+         true},
+        {52,
+         "Sliding Frame",
+         {{"Speed", F, 0, 0, 500, true},
+          {"Line Width", F, 10, 0, 50, true},
+          {"Angle", F, 0, 0, 3.1415927f, true},
+          {"Position", F, 300, 0, 1920, true}},
+         2,
+         true},
     };
     return cases;
 }
@@ -135,46 +237,6 @@ float blendChannel(int mode, float b, float s) {
         case 13: return std::max(0.0f, b + s - 1);
     }
     return s;
-}
-
-class MixerTableTest : public EffectGlTest {
-protected:
-    void SetUp() override {
-        EffectGlTest::SetUp();
-        if (!gl.isValid()) return;
-        const Pixels image = testImagePixels();
-        testImage = std::make_shared<ofFbo>();
-        ASSERT_TRUE(testImage->allocate(image.width, image.height, GL_RGBA));
-        ASSERT_TRUE(testImage->getTexture().loadData(image.rgba.data(), image.width, image.height, GL_RGBA));
-    }
-    void TearDown() override {
-        keep.clear();
-        EffectGlTest::TearDown();
-    }
-
-    static std::shared_ptr<Shader> make(ShaderType type, const std::string& json = "0") {
-        auto effect = makeEffect(type, "id", nlohmann::json::parse(json));
-        EXPECT_TRUE(effect) << type;
-        return effect;
-    }
-    static Parameter& param(Shader& effect, const std::string& label) {
-        for (auto& p : effect.shaderSettings->parameters)
-            if (p->name == label) return *p;
-        ADD_FAILURE() << "no " << label;
-        return *effect.shaderSettings->parameters.front();
-    }
-
-    std::shared_ptr<ofFbo> testImage;
-
-public:
-    static inline std::vector<std::shared_ptr<Shader>> keep;  // the frame nodes of this test
-};
-
-void connectFrame(const std::shared_ptr<Shader>& to, int slot, std::shared_ptr<ofFbo> frame) {
-    auto from = makeEffect(92, "frame-node", nullptr);
-    from->canvas = std::move(frame);
-    to->inputs[slot] = std::make_shared<Connection>(from, to, ConnectionType_Shader, mainOutputSlot, slot);
-    MixerTableTest::keep.push_back(from);
 }
 
 TEST_F(MixerTableTest, EveryEffectReportsItsTypeListsItsParametersAndSavesThem) {
@@ -293,19 +355,37 @@ TEST_F(MixerTableTest, MixSendsOneMinusTheAmountAndPassesItsInputWithAnEmptySlot
 }
 
 // With slot 1 free the second picture is the main input again: nothing unbound is read.
-TEST_F(MixerTableTest, CircleMixAndStaticFrameShowTheSecondInputWhereTheirShapeSays) {
+TEST_F(MixerTableTest, TwoInputProgramsShowTheSecondInputWhereTheirShapeSays) {
     auto main = solidFrame({200, 0, 0, 255}, 64, 32);
-    for (ShaderType type : {151, 53}) {
+    // CircleMix: the second input in the centre; Static Frame: right of the divider at the middle;
+    // Sliding Frame: right of the divider at 300 pixels, wrapped into the 64-pixel frame (44).
+    const std::vector<std::pair<ShaderType, int>> shapes = {{151, 32}, {53, 60}, {52, 60}};
+    for (auto [type, x] : shapes) {
         SCOPED_TRACE(shaderTypeName(type));
         auto effect = make(type);
         EXPECT_TRUE(isNear(readPixels(*render(*effect, main)).at(60, 16), {200, 0, 0, 255}));
         connectFrame(effect, 1, solidFrame({0, 0, 200, 255}, 64, 32));
         const Pixels out = readPixels(*render(*effect, main));
         EXPECT_TRUE(isNear(out.at(2, 16), {200, 0, 0, 255})) << describe(out.at(2, 16));
-        // CircleMix: the second input in the centre; Static Frame: right of the divider.
-        const int x = type == 151 ? 32 : 60;
         EXPECT_TRUE(isNear(out.at(x, 16), {0, 0, 200, 255})) << describe(out.at(x, 16));
     }
+    // Sliding Frame moves its divider by "Speed" pixels a second: at 20 px/s and time 1 it lies at
+    // 320, wrapped to 0, so the second input fills the frame beyond the line.
+    auto sliding = make(52);
+    connectFrame(sliding, 1, solidFrame({0, 0, 200, 255}, 64, 32));
+    param(*sliding, "Speed").setValue(20.0f);
+    param(*sliding, "Line Width").setValue(2.0f);
+    EXPECT_TRUE(isNear(readPixels(*render(*sliding, main)).at(20, 16), {0, 0, 200, 255}));
+
+    // ColorSwap: the main input's red takes the second input's blue, by "Blend".
+    auto swap = make(71);
+    param(*swap, "Aux RGB").setIntValue(2);
+    param(*swap, "Blend").setValue(1.0f);
+    EXPECT_TRUE(isNear(readPixels(*render(*swap, main)).centre(), {0, 0, 0, 255})) << "free slot: its own blue";
+    connectFrame(swap, 1, solidFrame({0, 0, 100, 255}, 64, 32));
+    EXPECT_TRUE(isNear(readPixels(*render(*swap, main)).centre(), {100, 0, 0, 255}));
+    param(*swap, "Blend").setValue(0.5f);
+    EXPECT_TRUE(isNear(readPixels(*render(*swap, main)).centre(), {150, 0, 0, 255}));
 }
 
 TEST_F(MixerTableTest, OverlayStacksAtAlphaAndFlipWithoutASecondInputIsOpaque) {
@@ -476,16 +556,77 @@ TEST_F(MixerTableTest, ContactSheetOfEveryEffectWithTwoInputs) {
          }},
         {59, "Circle Path Scale 0.3", [](Shader& e) { param(e, "Scale").setValue(0.3f); }},
         {92, "On Off Enabled", [](Shader& e) { param(e, "Enabled").setBoolValue(true); }},
+        {40, "Masker: second input as mask", [](Shader&) {}},
+        {63, "Texture Masker", [](Shader&) {}},
+        {41, "Luma Mask 0.5 - 1", [](Shader&) {}},
+        {41, "Luma Mask inverted, mask only", [](Shader& e) {
+             param(e, "Invert").setBoolValue(true);
+             param(e, "Draw Input").setBoolValue(false);
+         }},
+        {45, "Color Mask white 0.3, Draw Miss", [](Shader& e) {
+             param(e, "Color").setColor(1, 1, 1, 1);
+             param(e, "Tolerance").setValue(0.3f);
+             param(e, "Draw Miss").setBoolValue(true);
+         }},
+        {181, "Match Blend", [](Shader&) {}},
+        {181, "Match Blend Show Mask", [](Shader& e) { param(e, "Show Mask").setBoolValue(true); }},
+        {182, "Mask Luma, unmatched from B", [](Shader& e) { param(e, "Unmatched Source").setIntValue(1); }},
+        {182, "Mask Color Key red 0.4, Blend", [](Shader& e) {
+             param(e, "Source Mode").setIntValue(1);
+             param(e, "Metric").setIntValue(1);
+             param(e, "Color").setColor(1, 0, 0, 1);
+             param(e, "Tolerance").setValue(0.4f);
+             param(e, "Output Mode").setIntValue(1);
+         }},
+        {182, "Mask Match Blend, Show Mask", [](Shader& e) {
+             param(e, "Source Mode").setIntValue(2);
+             param(e, "Show Mask").setBoolValue(true);
+         }},
+        {76, "Switcher, first input", [](Shader&) {}},
+        {162, "Scrapbook, accumulated", [](Shader& e) { param(e, "Accumulate").setBoolValue(true); }},
+        {71, "ColorSwap red from green", [](Shader& e) {
+             param(e, "Aux RGB").setIntValue(1);
+             param(e, "Blend").setValue(1.0f);
+         }},
+        {52, "Sliding Frame Position 160 Angle 0.4", [](Shader& e) {
+             param(e, "Position").setValue(160.0f);
+             param(e, "Angle").setValue(0.4f);
+         }},
     };
+    // A second a frame, so that Scrapbook pastes every frame and Switcher stays on its first input.
+    double clock = 100;
+    ofSetElapsedTimeSource([&clock] { return clock; });
+    ofSeedRandom(7);
     for (const auto& look : looks) {
         auto effect = make(look.type);
+        effect->setup();  // restarts the clocks of the timed effects on the test clock
         connectFrame(effect, 0, testImage);
         connectFrame(effect, 1, second);
         look.set(*effect);
         auto canvas = solidFrame({0, 0, 0, 0}, kImageWidth, kImageHeight);
-        for (int frame = 0; frame < 3; ++frame) effect->shade(testImage, canvas);  // moving ones move, Multi-Mix shares
+        for (int frame = 0; frame < 4; ++frame, clock += 1)
+            effect->shade(testImage, canvas);  // moving ones move, Multi-Mix shares, Scrapbook pastes
         sheet.add(look.label, readPixels(*canvas));
     }
+    ofSetElapsedTimeSource({});
+
+    // Feedback reading its own ring, as the graph pushes it after each frame: a turning tunnel.
+    LayoutStateService::getService()->setResolution(kImageWidth, kImageHeight);
+    FeedbackSourceService* rings = FeedbackSourceService::instance();
+    auto ring = rings->make("feedback", nullptr);
+    rings->registerFeedbackSource(ring);
+    auto feedback = makeEffect(7, "feedback", nlohmann::json(0));
+    connectFrame(feedback, 0, testImage);
+    param(*feedback, "Delay Amount").setValue(0.0f);
+    param(*feedback, "Scale").setValue(0.8f);
+    param(*feedback, "Rotation").setValue(0.1f);
+    param(*feedback, "Feedback Mix").setValue(0.7f);
+    auto canvas = solidFrame({0, 0, 0, 0}, kImageWidth, kImageHeight);
+    for (int frame = 0; frame < 24; ++frame) {
+        feedback->shade(testImage, canvas);
+        ring->pushFrame(canvas);
+    }
+    sheet.add("Feedback Scale 0.8 Rotation 0.1", readPixels(*canvas));
     EXPECT_TRUE(sheet.save(std::filesystem::path(folder) / "mixers-and-motion.png"));
 }
 

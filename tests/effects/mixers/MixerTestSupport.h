@@ -1,0 +1,57 @@
+#pragma once
+// Shared by the mixer tests: a GL fixture with the generated test image, effects made by the
+// factory, parameters by label and frames connected at an input slot through stand-in nodes.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/graph/EffectFactory.h"
+#include "engine/graph/Settings.h"
+#include "tests/effects/filters/FilterTestSupport.h"
+
+namespace halcyra::test {
+
+class MixerTableTest : public EffectGlTest {
+protected:
+    void SetUp() override {
+        EffectGlTest::SetUp();
+        if (!gl.isValid()) return;
+        const Pixels image = testImagePixels();
+        testImage = std::make_shared<ofFbo>();
+        ASSERT_TRUE(testImage->allocate(image.width, image.height, GL_RGBA));
+        ASSERT_TRUE(testImage->getTexture().loadData(image.rgba.data(), image.width, image.height, GL_RGBA));
+    }
+    void TearDown() override {
+        keep.clear();
+        EffectGlTest::TearDown();
+    }
+
+    static std::shared_ptr<Shader> make(ShaderType type, const std::string& json = "0") {
+        auto effect = makeEffect(type, "id", nlohmann::json::parse(json));
+        EXPECT_TRUE(effect) << type;
+        return effect;
+    }
+    static Parameter& param(Shader& effect, const std::string& label) {
+        for (auto& p : effect.shaderSettings->parameters)
+            if (p->name == label) return *p;
+        ADD_FAILURE() << "no " << label;
+        return *effect.shaderSettings->parameters.front();
+    }
+
+    std::shared_ptr<ofFbo> testImage;
+
+public:
+    static inline std::vector<std::shared_ptr<Shader>> keep;  // the frame nodes of this test
+};
+
+inline void connectFrame(const std::shared_ptr<Shader>& to, int slot, std::shared_ptr<ofFbo> frame) {
+    auto from = makeEffect(92, "frame-node", nullptr);
+    from->canvas = std::move(frame);
+    to->inputs[slot] = std::make_shared<Connection>(from, to, ConnectionType_Shader, mainOutputSlot, slot);
+    MixerTableTest::keep.push_back(from);
+}
+
+}  // namespace halcyra::test
