@@ -599,8 +599,8 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
 // ---- Catalogue availability ---------------------------------------------------------------------
 
 bool effectClassAvailable(ShaderType type) {
-    // Numbers that never had a class, then the classes this build still lacks.
-    static const std::set<ShaderType> missing = {51, 65, 70, 130, 145, 7, 40, 41, 45, 52, 63, 71, 76, 162, 181, 182};
+    // Numbers that never had a class.
+    static const std::set<ShaderType> missing = {51, 65, 70, 130, 145};
     if (type <= 0 || type > 189 || missing.count(type) != 0) return false;
     return shaderTypeName(type) != "Unknown Shader";
 }
