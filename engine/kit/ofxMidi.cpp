@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/kit/ofLog.h"
 
@@ -90,10 +91,20 @@ bool ofxMidi::isJackServerRunning() {
     return client != nullptr;
 }
 
+// The first answer holds for the process: ports are opened once, and a probe costs a JACK client.
 ofxMidi::Api ofxMidi::defaultApi() {
-    if (isJackServerRunning()) return Api::JACK;
-    if (access("/dev/snd/seq", R_OK | W_OK) == 0) return Api::ALSA;
-    throw std::runtime_error("no MIDI system (no JACK server and no ALSA sequencer)");
+    static std::mutex choiceMutex;
+    static std::optional<Api> chosen;
+    std::lock_guard lock(choiceMutex);
+    if (!chosen) {
+        if (isJackServerRunning())
+            chosen = Api::JACK;
+        else if (access("/dev/snd/seq", R_OK | W_OK) == 0)
+            chosen = Api::ALSA;
+        else
+            throw std::runtime_error("no MIDI system (no JACK server and no ALSA sequencer)");
+    }
+    return *chosen;
 }
 
 std::string ofxMidi::portNameFor(const std::string& apiName) {
