@@ -40,7 +40,8 @@ MidiPanel::MidiPanel(EngineBridge& engineBridge, const QString& id, bool hasMidi
     actionButton->setAutoRaise(true);
     actionButton->setCursor(Qt::PointingHandCursor);
     actionButton->setStyleSheet(
-        QString("QToolButton { color: %1; font-size: 8pt; border: none; background: transparent; }").arg(midiPurple.name()));
+        QString("QToolButton { color: %1; font-size: 8pt; border: none; background: transparent; }")
+            .arg(midiPurple.name()));
     layout->addWidget(actionButton);
     connect(actionButton, &QToolButton::clicked, this, &MidiPanel::actionClicked);
     connect(&bridge, &EngineBridge::midiLearned, this, &MidiPanel::onLearned);

@@ -694,9 +694,11 @@ HLC_API void hlc_register_strands_updated_callback(void (*callback)(void));
 /* Called with no arguments when the video library's catalogue finished loading, on the library
  * fetch thread. Thread: register on the user interface thread. Fails: never. Frees: nothing. */
 HLC_API void hlc_register_library_changed_callback(void (*callback)(void));
-/* Called with the parameter id and the MIDI descriptor (valid during the call) when MIDI learning
- * bound a control, on the engine thread. Thread: register on the user interface thread.
- * Fails: never. Frees: nothing (the strings stay the engine's). */
+/* Called with the parameter id and the MIDI descriptor (valid during the call) each time a binding
+ * is saved: when learning bound a control, and when bindings come back from a workspace or a node's
+ * settings; on the engine thread. Must return at once.
+ * Thread: register on the user interface thread before hlc_engine_start (a later registration only
+ * replaces the pointer). Fails: never. Frees: nothing (the strings stay the engine's). */
 HLC_API void hlc_register_midi_learned_callback(void (*callback)(const char* paramId, const char* descriptor));
 
 /* ---- MIDI ----------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/kit/ofLog.h"
 
@@ -19,10 +20,21 @@ bool ofxMidiMessage::parse(const unsigned char* raw, size_t size) {
         dataBytes = (kind == MIDI_PROGRAM_CHANGE || kind == MIDI_AFTERTOUCH) ? 1 : 2;
     } else {
         switch (statusByte) {
-            case 0xF2: dataBytes = 2; break;  // song position
-            case 0xF3: dataBytes = 1; break;  // song select
-            case 0xF6: case 0xFA: case 0xFB: case 0xFC: case 0xFF: dataBytes = 0; break;
-            default: return false;  // system exclusive, time code, clock, active sensing, undefined
+            case 0xF2:
+                dataBytes = 2;
+                break;  // song position
+            case 0xF3:
+                dataBytes = 1;
+                break;  // song select
+            case 0xF6:
+            case 0xFA:
+            case 0xFB:
+            case 0xFC:
+            case 0xFF:
+                dataBytes = 0;
+                break;
+            default:
+                return false;  // system exclusive, time code, clock, active sensing, undefined
         }
     }
     if (size < static_cast<size_t>(1 + dataBytes)) return false;
@@ -37,11 +49,22 @@ bool ofxMidiMessage::parse(const unsigned char* raw, size_t size) {
         status = statusByte & 0xF0;
         channel = (statusByte & 0x0F) + 1;
         switch (status) {
-            case MIDI_POLY_AFTERTOUCH: value = b2; break;
-            case MIDI_CONTROL_CHANGE: control = b1; value = b2; break;
-            case MIDI_PROGRAM_CHANGE: case MIDI_AFTERTOUCH: value = b1; break;
-            case MIDI_PITCH_BEND: value = b2 * 128 + b1; break;
-            default: break;  // notes carry neither control nor value
+            case MIDI_POLY_AFTERTOUCH:
+                value = b2;
+                break;
+            case MIDI_CONTROL_CHANGE:
+                control = b1;
+                value = b2;
+                break;
+            case MIDI_PROGRAM_CHANGE:
+            case MIDI_AFTERTOUCH:
+                value = b1;
+                break;
+            case MIDI_PITCH_BEND:
+                value = b2 * 128 + b1;
+                break;
+            default:
+                break;  // notes carry neither control nor value
         }
     } else {
         status = statusByte;
@@ -57,7 +80,9 @@ bool ofxMidiMessage::parse(const unsigned char* raw, size_t size) {
 namespace {
 void quietJack(const char*) {}
 
-RtMidi::Api rtApi() { return ofxMidi::defaultApi() == ofxMidi::Api::JACK ? RtMidi::UNIX_JACK : RtMidi::LINUX_ALSA; }
+RtMidi::Api rtApi() {
+    return ofxMidi::defaultApi() == ofxMidi::Api::JACK ? RtMidi::UNIX_JACK : RtMidi::LINUX_ALSA;
+}
 
 void reportError(RtMidiError::Type type, const std::string& text, void*) {
     if (type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING)
@@ -90,10 +115,20 @@ bool ofxMidi::isJackServerRunning() {
     return client != nullptr;
 }
 
+// The first answer holds for the process: ports are opened once, and a probe costs a JACK client.
 ofxMidi::Api ofxMidi::defaultApi() {
-    if (isJackServerRunning()) return Api::JACK;
-    if (access("/dev/snd/seq", R_OK | W_OK) == 0) return Api::ALSA;
-    throw std::runtime_error("no MIDI system (no JACK server and no ALSA sequencer)");
+    static std::mutex choiceMutex;
+    static std::optional<Api> chosen;
+    std::lock_guard lock(choiceMutex);
+    if (!chosen) {
+        if (isJackServerRunning())
+            chosen = Api::JACK;
+        else if (access("/dev/snd/seq", R_OK | W_OK) == 0)
+            chosen = Api::ALSA;
+        else
+            throw std::runtime_error("no MIDI system (no JACK server and no ALSA sequencer)");
+    }
+    return *chosen;
 }
 
 std::string ofxMidi::portNameFor(const std::string& apiName) {
@@ -110,7 +145,9 @@ ofxMidiIn::ofxMidiIn(const std::string& clientName) : midi(std::make_unique<RtMi
     midi->setCallback(received, this);
 }
 
-ofxMidiIn::~ofxMidiIn() { closePort(); }
+ofxMidiIn::~ofxMidiIn() {
+    closePort();
+}
 
 void ofxMidiIn::listInPorts() {
     const int count = getNumInPorts();
@@ -118,7 +155,9 @@ void ofxMidiIn::listInPorts() {
     for (int i = 0; i < count; ++i) ofLogNotice("ofxMidiIn") << i << ": " << getInPortName(i);
 }
 
-int ofxMidiIn::getNumInPorts() { return static_cast<int>(midi->getPortCount()); }
+int ofxMidiIn::getNumInPorts() {
+    return static_cast<int>(midi->getPortCount());
+}
 
 std::string ofxMidiIn::getInPortName(int index) {
     if (index < 0 || index >= getNumInPorts()) return "";
@@ -160,7 +199,9 @@ void ofxMidiIn::removeListener(ofxMidiListener* listener) {
     listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
 }
 
-bool ofxMidiIn::isOpen() const { return midi->isPortOpen(); }
+bool ofxMidiIn::isOpen() const {
+    return midi->isPortOpen();
+}
 
 void ofxMidiIn::received(double deltatime, std::vector<unsigned char>* raw, void* self) {
     auto* in = static_cast<ofxMidiIn*>(self);
@@ -179,7 +220,9 @@ ofxMidiOut::ofxMidiOut(const std::string& clientName) : midi(std::make_unique<Rt
     midi->setErrorCallback(reportError);
 }
 
-ofxMidiOut::~ofxMidiOut() { closePort(); }
+ofxMidiOut::~ofxMidiOut() {
+    closePort();
+}
 
 void ofxMidiOut::listOutPorts() {
     const int count = getNumOutPorts();
@@ -187,7 +230,9 @@ void ofxMidiOut::listOutPorts() {
     for (int i = 0; i < count; ++i) ofLogNotice("ofxMidiOut") << i << ": " << getOutPortName(i);
 }
 
-int ofxMidiOut::getNumOutPorts() { return static_cast<int>(midi->getPortCount()); }
+int ofxMidiOut::getNumOutPorts() {
+    return static_cast<int>(midi->getPortCount());
+}
 
 std::string ofxMidiOut::getOutPortName(int index) {
     if (index < 0 || index >= getNumOutPorts()) return "";
@@ -219,4 +264,6 @@ void ofxMidiOut::closePort() {
     if (midi->isPortOpen()) midi->closePort();
 }
 
-bool ofxMidiOut::isOpen() const { return midi->isPortOpen(); }
+bool ofxMidiOut::isOpen() const {
+    return midi->isPortOpen();
+}

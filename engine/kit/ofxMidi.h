@@ -57,7 +57,8 @@ public:
 
 namespace ofxMidi {
 enum class Api { JACK, ALSA };
-// The API port objects use by default; throws std::runtime_error when no MIDI system is there.
+// The API port objects use by default, chosen once per process; throws std::runtime_error while
+// no MIDI system is there.
 Api defaultApi();
 // True when a JACK server answers (a short-lived probe client).
 bool isJackServerRunning();

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <exception>
-#include <stdexcept>
-
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "engine/core/ConfigService.h"
 #include "engine/core/EngineLoop.h"
@@ -127,7 +126,9 @@ void MidiService::beginLearning(const std::shared_ptr<Parameter>& p) {
     learningParameter = p;
 }
 
-void MidiService::stopLearning() { learningParameter.reset(); }
+void MidiService::stopLearning() {
+    learningParameter.reset();
+}
 
 void MidiService::saveAssignment(const std::shared_ptr<Parameter>& p, const std::string& descriptor) {
     if (!p) return;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/ServiceAccessor.h"
@@ -10,7 +9,9 @@
 #include "engine/parameters/Parameter.h"
 
 namespace {
-double nowSeconds() { return static_cast<double>(ofGetElapsedTimef()); }
+double nowSeconds() {
+    return static_cast<double>(ofGetElapsedTimef());
+}
 
 float easeOutCubic(float t) {
     if (t <= 0.0f) return 0.0f;

@@ -173,7 +173,8 @@ TEST_F(EngineLifecycle, StopWaitsForALongStepOnlyUpToItsBound) {
     stopWaitLimit = 300ms;
     hlc_engine_start();
     hlc_debug_stall_engine(1500);
-    ASSERT_TRUE(eventually([] { return hlc_engine_frame_elapsed_ms() > 0; }));
+    // Well into the stall, not in the first step, which opens the MIDI ports.
+    ASSERT_TRUE(eventually([] { return hlc_engine_frame_elapsed_ms() > 400; }));
     LogCapture log;
     auto begin = std::chrono::steady_clock::now();
     hlc_engine_stop();

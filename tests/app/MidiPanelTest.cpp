@@ -1,6 +1,8 @@
 // The MIDI panel on the real engine and a real MIDI port: learning from a control change, the
 // binding text, removal, and the one stop a listening panel sends when it closes.
 #include <QtGui/qopenglcontext_platform.h>
+#include <jack/jack.h>
+#include <rtmidi/RtMidi.h>
 
 #include <QApplication>
 #include <QLabel>
@@ -8,13 +10,9 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QVBoxLayout>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
-
-#include <jack/jack.h>
-#include <rtmidi/RtMidi.h>
-
 #include <memory>
 
 #include "app/Theme.h"
@@ -30,8 +28,12 @@ bool jackServerRuns() {
     return client != nullptr;
 }
 
-QLabel* statusOf(MidiPanel& panel) { return panel.findChild<QLabel*>("midiStatus"); }
-QToolButton* actionOf(MidiPanel& panel) { return panel.findChild<QToolButton*>("midiAction"); }
+QLabel* statusOf(MidiPanel& panel) {
+    return panel.findChild<QLabel*>("midiStatus");
+}
+QToolButton* actionOf(MidiPanel& panel) {
+    return panel.findChild<QToolButton*>("midiAction");
+}
 }  // namespace
 
 class MidiPanelTest : public QObject {
@@ -82,10 +84,14 @@ private slots:
     void bindingTextShowsControlAndChannel_data() {
         QTest::addColumn<QString>("descriptor");
         QTest::addColumn<QString>("label");
-        QTest::newRow("control 7, channel 1") << "0:Pad:176:1:7:$" << "<b>CC 7 · Ch 1</b>";
-        QTest::newRow("fewer than five parts") << "0:Pad:176" << "<b>0:Pad:176</b>";
-        QTest::newRow("angle brackets stay text") << "<i>" << "<b>&lt;i&gt;</b>";
-        QTest::newRow("empty parts count") << "::::" << "<b>CC  · Ch </b>";
+        QTest::newRow("control 7, channel 1") << "0:Pad:176:1:7:$"
+                                              << "<b>CC 7 · Ch 1</b>";
+        QTest::newRow("fewer than five parts") << "0:Pad:176"
+                                               << "<b>0:Pad:176</b>";
+        QTest::newRow("angle brackets stay text") << "<i>"
+                                                  << "<b>&lt;i&gt;</b>";
+        QTest::newRow("empty parts count") << "::::"
+                                           << "<b>CC  · Ch </b>";
     }
     void bindingTextShowsControlAndChannel() {
         QFETCH(QString, descriptor);

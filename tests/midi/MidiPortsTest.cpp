@@ -9,11 +9,10 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/api/EngineThread.h"
 #include "engine/kit/ofxMidi.h"
@@ -47,10 +46,12 @@ std::string take(char* text) {
 // A controller: a virtual MIDI output port of this process.
 class TestController {
 public:
-    explicit TestController(const std::string& client) : out(RtMidi::UNIX_JACK, client) { out.openVirtualPort("controls"); }
+    explicit TestController(const std::string& client) : out(RtMidi::UNIX_JACK, client) {
+        out.openVirtualPort("controls");
+    }
     void controlChange(int channel, int control, int value) {
-        const unsigned char bytes[3] = {static_cast<unsigned char>(0xB0 | (channel - 1)), static_cast<unsigned char>(control),
-                                        static_cast<unsigned char>(value)};
+        const unsigned char bytes[3] = {static_cast<unsigned char>(0xB0 | (channel - 1)),
+                                        static_cast<unsigned char>(control), static_cast<unsigned char>(value)};
         out.sendMessage(bytes, 3);
     }
     void raw(std::vector<unsigned char> bytes) { out.sendMessage(&bytes); }
@@ -195,7 +196,8 @@ TEST_F(MidiPorts, SavedAssignmentsComeBackWithTheWorkspaceAndWorkOnceTheirDevice
     // An earlier session learned Saturation on a device that is not plugged in now.
     const std::string descriptor = "0:halcyra-late/controls:176:1:7:$";
     runOnEngineThread([&] {
-        MidiService::getService()->saveAssignment(ParameterService::getService()->parameterForId(saturation), descriptor);
+        MidiService::getService()->saveAssignment(ParameterService::getService()->parameterForId(saturation),
+                                                  descriptor);
     });
     runOnEngineThread([] { MidiSmoothingService::getService()->setDurationMs(120.0f); });
     const std::string path = (appData.path() / "midi.json").string();

@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/kit/ofUtils.h"
 #include "engine/parameters/MidiService.h"
@@ -48,7 +47,8 @@ TEST_F(MidiServiceTest, DescriptorsNamePortStatusChannelAndControlButNeverTheVal
     EXPECT_EQ(MidiService::descriptorFor(message({0xB0, 7, 100})), "0:Device:176:1:7:$");
     EXPECT_EQ(MidiService::descriptorFor(message({0xB0, 7, 5})), "0:Device:176:1:7:$");
     EXPECT_EQ(MidiService::descriptorFor(message({0x91, 60, 1})), MidiService::descriptorFor(message({0x91, 72, 99})));
-    EXPECT_NE(MidiService::descriptorFor(message({0xB0, 7, 1}, 0)), MidiService::descriptorFor(message({0xB0, 7, 1}, 1)));
+    EXPECT_NE(MidiService::descriptorFor(message({0xB0, 7, 1}, 0)),
+              MidiService::descriptorFor(message({0xB0, 7, 1}, 1)));
     EXPECT_EQ(MidiService::descriptorFor(message({0xFA})), "0:Device:250:0:0:$");
 
     const ofxMidiMessage parsed = MidiService::parseDescriptor("2:Pad:176:3:74:$");
@@ -165,7 +165,8 @@ TEST_F(MidiServiceTest, TheMidiSectionRoundTripsAndKeepsBindingsOfAbsentPorts) {
     EXPECT_NE(out.find("1 assignments name no registered parameter"), std::string::npos);
     EXPECT_EQ(learned.size(), 4u);  // once per known entry and load
     EXPECT_EQ(service->assignmentsByDescriptor.size(), 2u);
-    EXPECT_EQ(service->config(), (nlohmann::json{{a->paramId, "0:Pad:176:1:7:$"}, {b->paramId, "5:Absent Device:176:2:1:$"}}));
+    EXPECT_EQ(service->config(),
+              (nlohmann::json{{a->paramId, "0:Pad:176:1:7:$"}, {b->paramId, "5:Absent Device:176:2:1:$"}}));
 
     // The absent device's control works once messages come from it.
     service->handleMessage(message({0xB1, 1, 127}, 5, "Absent Device"));

@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <memory>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/kit/ofUtils.h"
