@@ -8,6 +8,7 @@
 #include <QString>
 
 class ActionBar;
+class InspectorPanel;
 class KeyboardFilter;
 class LogPanel;
 class NodeEditorView;
@@ -46,6 +47,7 @@ public:
     LogPanel* logPanel() const { return logView; }
     Toast* toast() const { return toastView; }
     WorkspaceFiles* workspaceFiles() const { return workspace; }
+    InspectorPanel* inspectorPanel() const { return inspectorView; }
     // Loads a workspace file (also the recent menu's action); true when the engine loaded it.
     bool openWorkspace(const QString& path);
     // The current workspace file and the title that shows it.
@@ -74,6 +76,7 @@ private:
     QWidget* stagePage = nullptr;
     QWidget* browser = nullptr;
     QWidget* inspector = nullptr;
+    InspectorPanel* inspectorView = nullptr;
     QWidget* audioPanel = nullptr;
     LogPanel* logView = nullptr;
     ActionBar* actionBar = nullptr;
