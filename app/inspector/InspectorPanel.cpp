@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
@@ -304,7 +305,9 @@ void InspectorPanel::showMultiple(const QList<GraphNode>& nodes) {
         label->setCursor(Qt::PointingHandCursor);
         label->setToolTip(each.isShader ? "Effect" : "Source");
         const QString id = each.id;
-        new ClickForwarder(label, [this, id] { emit nodeRequested(id); });
+        new ClickForwarder(label, [self = QPointer<InspectorPanel>(this), id] {
+            if (self) emit self->nodeRequested(id);
+        });
         list->addWidget(label);
     }
     list->addStretch();

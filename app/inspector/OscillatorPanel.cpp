@@ -1,6 +1,5 @@
 #include "app/inspector/OscillatorPanel.h"
 
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "app/DSPicker.h"
@@ -15,81 +14,33 @@ OscillatorPanel::OscillatorPanel(const ParameterInfo& info, QWidget* parent) : Q
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(8);
-
-    preview = new WaveformPreview(this);
-    layout->addWidget(preview);
-
-    auto* header = new QHBoxLayout;
-    onSwitch = new DSToggle("Oscillator", this);
-    onSwitch->setCompact(true);
-    shapePicker = new DSPicker(this);
-    shapePicker->setItems(WaveformPreview::shapeNames());
-    shapePicker->setFixedWidth(100);
-    header->addWidget(onSwitch);
-    header->addStretch();
-    header->addWidget(shapePicker);
-    layout->addLayout(header);
-
-    // The engine takes frequencies above its parameter's declared 0..4 as they are.
-    frequencySlider = new DSSlider(this);
-    frequencySlider->setLabel("Frequency");
-    frequencySlider->setShowValue(true);
-    frequencySlider->setRange(0, 12);
-    minSlider = new DSSlider(this);
-    minSlider->setLabel("Min");
-    minSlider->setShowValue(true);
-    maxSlider = new DSSlider(this);
-    maxSlider->setLabel("Max");
-    maxSlider->setShowValue(true);
-    layout->addWidget(frequencySlider);
-    layout->addWidget(minSlider);
-    layout->addWidget(maxSlider);
-
-    connect(onSwitch, &DSToggle::toggled, this, [this](bool enabled) {
+    controls.build(this, layout, "Oscillator");
+    controls.sendChangesFor(this, paramId);
+    connect(controls.onSwitch, &DSToggle::toggled, this, [this](bool enabled) {
         EngineBridge::instance().setOscillatorEnabled(paramId, enabled);
         setOscillatorOn(enabled);
     });
-    connect(shapePicker, &DSPicker::currentIndexChanged, this, [this](int index) {
-        EngineBridge::instance().setOscillatorWaveShape(paramId, index);
-        preview->setShape(index);
-    });
-    connect(frequencySlider, &DSSlider::valueChanged, this, [this](float value) {
-        EngineBridge::instance().setOscillatorFrequency(paramId, value);
-        preview->setFrequency(value);
-    });
-    connect(minSlider, &DSSlider::valueChanged, this, &OscillatorPanel::sendRange);
-    connect(maxSlider, &DSSlider::valueChanged, this, &OscillatorPanel::sendRange);
-
     setState(info);
 }
 
-void OscillatorPanel::sendRange() {
-    EngineBridge::instance().setOscillatorRange(paramId, minSlider->value(), maxSlider->value());
-    preview->setOutputRange(minSlider->value(), maxSlider->value());
-}
-
 void OscillatorPanel::setState(const ParameterInfo& info) {
-    onSwitch->setChecked(info.oscillatorEnabled);
-    shapePicker->setCurrentIndex(info.oscillatorWaveShape);
-    frequencySlider->setValue(info.oscillatorFrequency);
-    minSlider->setRange(info.minimum, info.maximum);
-    maxSlider->setRange(info.minimum, info.maximum);
-    minSlider->setValue(info.oscillatorMin);
-    maxSlider->setValue(info.oscillatorMax);
+    controls.onSwitch->setChecked(info.oscillatorEnabled);
+    controls.shapePicker->setCurrentIndex(info.oscillatorWaveShape);
+    controls.frequencySlider->setValue(info.oscillatorFrequency);
+    controls.setRanges(info.minimum, info.maximum);
+    controls.minSlider->setValue(info.oscillatorMin);
+    controls.maxSlider->setValue(info.oscillatorMax);
+    WaveformPreview* preview = controls.preview;
     preview->setShape(info.oscillatorWaveShape);
-    preview->setFrequency(frequencySlider->value());
-    preview->setOutputRange(minSlider->value(), maxSlider->value());
+    preview->setFrequency(controls.frequencySlider->value());
+    preview->setOutputRange(controls.minSlider->value(), controls.maxSlider->value());
     preview->setParameterRange(info.minimum, info.maximum);
     if (info.oscillatorEnabled != on) setOscillatorOn(info.oscillatorEnabled);
 }
 
 void OscillatorPanel::setOscillatorOn(bool enabled) {
     on = enabled;
-    preview->setActive(enabled);
-    shapePicker->setVisible(enabled);
-    frequencySlider->setVisible(enabled);
-    minSlider->setVisible(enabled);
-    maxSlider->setVisible(enabled);
+    controls.showOn(enabled);
     update();
 }
 

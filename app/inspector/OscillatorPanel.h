@@ -5,12 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/inspector/OscillatorControls.h"
 #include "bridge/BridgeRecords.h"
-
-class DSPicker;
-class DSSlider;
-class DSToggle;
-class WaveformPreview;
 
 class OscillatorPanel : public QWidget {
 public:
@@ -21,25 +17,13 @@ public:
     void setOscillatorOn(bool on);
 
     bool isOn() const { return on; }
-    WaveformPreview* wavePreview() const { return preview; }
-    DSToggle* enabledSwitch() const { return onSwitch; }
-    DSPicker* wavePicker() const { return shapePicker; }
-    DSSlider* frequencyControl() const { return frequencySlider; }
-    DSSlider* minimumControl() const { return minSlider; }
-    DSSlider* maximumControl() const { return maxSlider; }
+    const OscillatorControls& oscillatorControls() const { return controls; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    void sendRange();
-
     QString paramId;
-    WaveformPreview* preview = nullptr;
-    DSToggle* onSwitch = nullptr;
-    DSPicker* shapePicker = nullptr;
-    DSSlider* frequencySlider = nullptr;
-    DSSlider* minSlider = nullptr;
-    DSSlider* maxSlider = nullptr;
+    OscillatorControls controls;
     bool on = false;
 };

@@ -4,8 +4,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QSet>
 #include <QVBoxLayout>
@@ -14,6 +12,7 @@
 #include "app/DSSlider.h"
 #include "app/DSToggle.h"
 #include "app/Theme.h"
+#include "app/inspector/InspectorWidgets.h"
 #include "app/inspector/WaveformPreview.h"
 #include "bridge/EngineBridge.h"
 
@@ -32,55 +31,14 @@ OscillatorCard::OscillatorCard(OscillatorsPage* owner, const OscillatorInfo& rec
     titleLabel->installEventFilter(this);
     layout->addWidget(titleLabel);
 
-    preview = new WaveformPreview(this);
-    layout->addWidget(preview);
-
-    auto* line = new QHBoxLayout;
-    enabledToggle = new DSToggle("Osc", this);
-    enabledToggle->setCompact(true);
-    shapePicker = new DSPicker(this);
-    shapePicker->setItems(WaveformPreview::shapeNames());
-    shapePicker->setFixedWidth(100);
-    line->addWidget(enabledToggle);
-    line->addStretch();
-    line->addWidget(shapePicker);
-    layout->addLayout(line);
-
-    frequencySlider = new DSSlider(this);
-    frequencySlider->setLabel("Frequency");
-    frequencySlider->setShowValue(true);
-    frequencySlider->setRange(0, 12);
-    minSlider = new DSSlider(this);
-    minSlider->setLabel("Min");
-    minSlider->setShowValue(true);
-    maxSlider = new DSSlider(this);
-    maxSlider->setLabel("Max");
-    maxSlider->setShowValue(true);
-    layout->addWidget(frequencySlider);
-    layout->addWidget(minSlider);
-    layout->addWidget(maxSlider);
-
-    connect(enabledToggle, &DSToggle::toggled, this, [this](bool on) {
+    controls.build(this, layout, "Osc");
+    controls.sendChangesFor(this, paramId);
+    connect(controls.onSwitch, &DSToggle::toggled, this, [this](bool on) {
         EngineBridge::instance().setOscillatorEnabled(paramId, on);
         setActive(on);
     });
-    connect(shapePicker, &DSPicker::currentIndexChanged, this, [this](int index) {
-        EngineBridge::instance().setOscillatorWaveShape(paramId, index);
-        preview->setShape(index);
-    });
-    connect(frequencySlider, &DSSlider::valueChanged, this, [this](float value) {
-        EngineBridge::instance().setOscillatorFrequency(paramId, value);
-        preview->setFrequency(value);
-    });
-    connect(minSlider, &DSSlider::valueChanged, this, &OscillatorCard::sendRange);
-    connect(maxSlider, &DSSlider::valueChanged, this, &OscillatorCard::sendRange);
 
     update(record);
-}
-
-void OscillatorCard::sendRange() {
-    EngineBridge::instance().setOscillatorRange(paramId, minSlider->value(), maxSlider->value());
-    preview->setOutputRange(minSlider->value(), maxSlider->value());
 }
 
 void OscillatorCard::update(const OscillatorInfo& record) {
@@ -90,31 +48,26 @@ void OscillatorCard::update(const OscillatorInfo& record) {
                             .arg((record.enabled ? Theme::accent : Theme::text3).name(), Theme::text.name(),
                                  record.parameterName.toHtmlEscaped(), Theme::text3.name(), Theme::text2.name(),
                                  record.ownerName.toHtmlEscaped()));
-    enabledToggle->setChecked(record.enabled);
-    shapePicker->setCurrentIndex(record.waveShape);
-    frequencySlider->setValue(record.frequency);
-    minSlider->setRange(record.targetMinimum, record.targetMaximum);
-    maxSlider->setRange(record.targetMinimum, record.targetMaximum);
+    controls.onSwitch->setChecked(record.enabled);
+    controls.shapePicker->setCurrentIndex(record.waveShape);
+    controls.frequencySlider->setValue(record.frequency);
+    controls.setRanges(record.targetMinimum, record.targetMaximum);
     // Min and Max stay where the user holds either of them.
-    const bool userBusy = minSlider->isDragging() || maxSlider->isDragging() || minSlider->editor() || maxSlider->editor();
-    if (!userBusy) {
-        minSlider->setValue(record.minOutput);
-        maxSlider->setValue(record.maxOutput);
+    if (!controls.userHoldsRange()) {
+        controls.minSlider->setValue(record.minOutput);
+        controls.maxSlider->setValue(record.maxOutput);
     }
+    WaveformPreview* preview = controls.preview;
     preview->setShape(record.waveShape);
-    preview->setFrequency(frequencySlider->value());
-    preview->setOutputRange(minSlider->value(), maxSlider->value());
+    preview->setFrequency(controls.frequencySlider->value());
+    preview->setOutputRange(controls.minSlider->value(), controls.maxSlider->value());
     preview->setParameterRange(record.targetMinimum, record.targetMaximum);
     setActive(record.enabled);
 }
 
 void OscillatorCard::setActive(bool on) {
     active = on;
-    preview->setActive(on);
-    shapePicker->setVisible(on);
-    frequencySlider->setVisible(on);
-    minSlider->setVisible(on);
-    maxSlider->setVisible(on);
+    controls.showOn(on);
     QWidget::update();
 }
 
@@ -124,15 +77,9 @@ bool OscillatorCard::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void OscillatorCard::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    painter.fillPath(path, Theme::surface);
     QColor outline = Theme::accent;
     outline.setAlphaF(0.3f);
-    painter.setPen(QPen(active ? outline : Theme::borderSoft, 1));
-    painter.drawPath(path);
+    InspectorWidgets::paintPanelBackground(this, Theme::surface, 1.0, true, active ? outline : Theme::borderSoft);
 }
 
 // ---- Page ----------------------------------------------------------------------------------------

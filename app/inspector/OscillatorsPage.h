@@ -7,15 +7,12 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "app/inspector/OscillatorControls.h"
 #include "bridge/BridgeRecords.h"
 
-class DSPicker;
-class DSSlider;
-class DSToggle;
 class OscillatorsPage;
 class QLabel;
 class QVBoxLayout;
-class WaveformPreview;
 
 class OscillatorCard : public QWidget {
 public:
@@ -27,30 +24,18 @@ public:
     bool isActive() const { return active; }
     const QString& parameterId() const { return paramId; }
     QLabel* title() const { return titleLabel; }
-    WaveformPreview* wavePreview() const { return preview; }
-    DSToggle* enabledSwitch() const { return enabledToggle; }
-    DSPicker* wavePicker() const { return shapePicker; }
-    DSSlider* frequencyControl() const { return frequencySlider; }
-    DSSlider* minimumControl() const { return minSlider; }
-    DSSlider* maximumControl() const { return maxSlider; }
+    const OscillatorControls& oscillatorControls() const { return controls; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent*) override;
 
 private:
-    void sendRange();
-
     OscillatorsPage* page = nullptr;
     QString paramId;
     QString connectableId;
     QLabel* titleLabel = nullptr;
-    WaveformPreview* preview = nullptr;
-    DSToggle* enabledToggle = nullptr;
-    DSPicker* shapePicker = nullptr;
-    DSSlider* frequencySlider = nullptr;
-    DSSlider* minSlider = nullptr;
-    DSSlider* maxSlider = nullptr;
+    OscillatorControls controls;
     bool active = false;
 };
 

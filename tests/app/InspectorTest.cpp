@@ -372,7 +372,7 @@ private slots:
         QTRY_COMPARE(section.expanded(), section.effects().first().index);
         QTRY_VERIFY(section.effects().first().enabled);
         QTRY_VERIFY(!section.rows().isEmpty());
-        QVERIFY(disableAll());
+        QTRY_VERIFY(disableAll());  // widgets added to a shown section show on the next turn
         disableAll()->click();
         QCOMPARE(section.expanded(), -1);
         QTRY_VERIFY(!section.effects().first().enabled);

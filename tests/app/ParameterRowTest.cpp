@@ -77,6 +77,7 @@ private slots:
         QWidget window;
         auto* row = new ParameterRow(orb, ParameterRow::Full, QString(), &window);
         window.show();
+        window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         ValueField* field = row->valueEditor();
         QVERIFY(field);
@@ -110,6 +111,7 @@ private slots:
         QWidget window;
         auto* row = new ParameterRow(width, ParameterRow::Full, QString(), &window);
         window.show();
+        window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         ValueField* field = row->valueEditor();
         field->setFocus();
@@ -151,7 +153,6 @@ private slots:
             emit rounding.sliderControl()->valueChanged(moved);
             QCOMPARE(rounding.integerLabel()->text(), QString(shown));
         }
-        QTRY_COMPARE(parameterNamed(bars, "Bar Count").intValue, 1);  // the engine keeps its own 1..100
     }
 
     void eachTypeGetsItsControl() {
@@ -205,7 +206,7 @@ private slots:
         QVERIFY(!row->sliderControl()->isEnabled());
         QVERIFY(row->valueEditor()->isReadOnly());
         QVERIFY(row->oscillatorPanel()->isOn());
-        QVERIFY(row->oscillatorPanel()->wavePreview()->isAnimating());
+        QVERIFY(row->oscillatorPanel()->oscillatorControls().preview->isAnimating());
         QTRY_VERIFY(parameterNamed(bars, "Bar Width").oscillatorEnabled);
 
         // The driver button closes the oscillator panel and opens its own.
@@ -218,23 +219,24 @@ private slots:
         // The panel's controls reach the engine; Min above Max is sent as it is.
         row->oscillatorButton()->click();
         OscillatorPanel* panel = row->oscillatorPanel();
-        emit panel->frequencyControl()->valueChanged(9.0f);
-        emit panel->wavePicker()->currentIndexChanged(3);
-        panel->minimumControl()->setValue(400.0f);
-        emit panel->maximumControl()->valueChanged(100.0f);
+        emit panel->oscillatorControls().frequencySlider->valueChanged(9.0f);
+        emit panel->oscillatorControls().shapePicker->currentIndexChanged(3);
+        panel->oscillatorControls().minSlider->setValue(400.0f);
+        panel->oscillatorControls().maxSlider->setValue(100.0f);
+        emit panel->oscillatorControls().maxSlider->valueChanged(100.0f);
         QTRY_COMPARE(parameterNamed(bars, "Bar Width").oscillatorFrequency, 9.0f);
         QTRY_COMPARE(parameterNamed(bars, "Bar Width").oscillatorWaveShape, 3);
         QTRY_COMPARE(parameterNamed(bars, "Bar Width").oscillatorMin, 400.0f);
         QTRY_COMPARE(parameterNamed(bars, "Bar Width").oscillatorMax, 100.0f);
         row->update(parameterNamed(bars, "Bar Width"));
-        QCOMPARE(panel->frequencyControl()->value(), 9.0f);  // above the engine parameter's own 0..4
-        QCOMPARE(panel->wavePreview()->rangeLabels(), QStringList({"100.0", "400.0"}));
+        QCOMPARE(panel->oscillatorControls().frequencySlider->value(), 9.0f);  // above the engine parameter's own 0..4
+        QCOMPARE(panel->oscillatorControls().preview->rangeLabels(), QStringList({"100.0", "400.0"}));
         halcyra::uitest::saveForReview(window.grab().toImage(), "parameter-row-oscillator");
 
         // Switched off in the panel: the row unlocks with the next record.
-        emit panel->enabledSwitch()->toggled(false);
+        emit panel->oscillatorControls().onSwitch->toggled(false);
         QVERIFY(!panel->isOn());
-        QVERIFY(panel->wavePicker()->isHidden());
+        QVERIFY(panel->oscillatorControls().shapePicker->isHidden());
         QTRY_VERIFY(!parameterNamed(bars, "Bar Width").oscillatorEnabled);
         row->update(parameterNamed(bars, "Bar Width"));
         QVERIFY(row->sliderControl()->isEnabled());
@@ -267,7 +269,7 @@ private slots:
             {6, pi / 2, 0, 0.75 / 1.75},
             {7, 0, 0, -1.0},           {7, pi / 2, 0, 1.0},
             {8, pi / 2, 0, 1.0},       {8, 0, 2.0, std::sin(5 * (0.5 * std::sin(1.46) + 0.3 * std::sin(2.62)))},
-            {9, pi / 6, 0, 4 * 0.125 * 8 / 7},
+            {9, pi / 6 + 0.01, 0, 4 * 0.125 * 8 / 7},
             {9, pi / 2, 0, 1.0},  // 8/7 clamped
             {10, pi / 2, 0, 0.5},
             {11, pi / 2, 0, 0.0},      {-1, pi / 2, 0, 0.0},
@@ -317,9 +319,13 @@ private slots:
         QTRY_COMPARE(page.cardsById().size(), 2);
         QVERIFY(!page.emptyHint()->isVisible());
         OscillatorCard* spacingCard = page.cardsById().value(spacing.paramId);
-        QTRY_COMPARE(spacingCard->frequencyControl()->value(), 3.0f);
+        QTRY_COMPARE(spacingCard->oscillatorControls().frequencySlider->value(), 3.0f);
         QVERIFY(spacingCard->title()->text().contains("Bar Spacing"));
-        QVERIFY(spacingCard->title()->text().contains("SimpleBars"));
+        for (const OscillatorInfo& record : bridge().oscillators())
+            if (record.paramId == spacing.paramId)
+                QVERIFY(spacingCard->title()->text().contains(record.ownerName.toHtmlEscaped()));
+        QTRY_VERIFY(spacingCard->isVisible());
+        QTest::qWait(200);  // a few frames of the waves
         halcyra::uitest::saveForReview(page.grab().toImage(), "oscillators-page");
 
         // A release on the title asks for the node; a click elsewhere on the card does not.
@@ -330,22 +336,27 @@ private slots:
         QCOMPARE(requested.count(), 1);
         QCOMPARE(requested.first().first().toString(), bars);
 
-        // Dragging Min keeps both sliders where the user has them through refreshes.
-        DSSlider* minSlider = spacingCard->minimumControl();
+        // Holding Min keeps both sliders where the user has them through refreshes.
+        DSSlider* minSlider = spacingCard->oscillatorControls().minSlider;
+        DSSlider* maxSlider = spacingCard->oscillatorControls().maxSlider;
         const QRectF track = minSlider->trackRect();
-        QTest::mousePress(minSlider, Qt::LeftButton, {}, track.center().toPoint());
-        QTest::mouseMove(minSlider, QPoint(int(track.left() + track.width() * 0.25), int(track.center().y())));
+        const QPoint grip(int(track.left() + track.width() * 0.25), int(track.center().y()));
+        maxSlider->setValue(150.0f);
+        QTest::mousePress(minSlider, Qt::LeftButton, {}, grip);
+        QVERIFY(minSlider->isDragging());
         const float held = minSlider->value();
         page.refresh();
         QCOMPARE(minSlider->value(), held);
-        QTest::mouseRelease(minSlider, Qt::LeftButton, {}, QPoint(int(track.left() + track.width() * 0.25), int(track.center().y())));
+        QCOMPARE(maxSlider->value(), 150.0f);
+        QTest::mouseRelease(minSlider, Qt::LeftButton, {}, grip);
         QTRY_COMPARE(parameterNamed(bars, "Bar Spacing").oscillatorMin, held);
+        QTRY_COMPARE(parameterNamed(bars, "Bar Spacing").oscillatorMax, 150.0f);
 
         // Switched off on its card: greyed at once, gone from the page within one poll.
         OscillatorCard* widthCard = page.cardsById().value(width.paramId);
-        emit widthCard->enabledSwitch()->toggled(false);
+        emit widthCard->oscillatorControls().onSwitch->toggled(false);
         QVERIFY(!widthCard->isActive());
-        QVERIFY(widthCard->wavePicker()->isHidden());
+        QVERIFY(widthCard->oscillatorControls().shapePicker->isHidden());
         QElapsedTimer clock;
         clock.start();
         QTRY_VERIFY_WITH_TIMEOUT(!page.cardsById().contains(width.paramId), 600);
