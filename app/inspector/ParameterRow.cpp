@@ -48,7 +48,9 @@ ValueField::ValueField(QWidget* parent) : QLineEdit(parent) {
 
 void ValueField::setValue(float value) {
     stored = value;
-    if (!hasFocus()) setText(QString::number(value, 'f', 2));
+    if (hasFocus()) return;
+    const QString shown = QString::number(value, 'f', 2);
+    if (text() != shown) setText(shown);  // the 100 ms refresh mostly brings the same value
 }
 
 void ValueField::commit() {
@@ -329,7 +331,9 @@ void ParameterRow::updateEnabled() {
 }
 
 void ParameterRow::updateSwatch() {
-    if (!colorButton) return;
+    if (!colorButton || (swatchApplied && swatchColour == info.color)) return;  // style sheets are costly
+    swatchApplied = true;
+    swatchColour = info.color;
     colorButton->setStyleSheet(QString("QToolButton { background: %1; border: 1px solid %2; border-radius: 4px; }")
                                    .arg(info.color.name(QColor::HexArgb), Theme::border.name()));
 }
@@ -361,10 +365,11 @@ void ParameterRow::update(const ParameterInfo& record) {
     const bool changed = info.oscillatorEnabled != record.oscillatorEnabled || info.hasDriver != record.hasDriver ||
                          info.hasMidi != record.hasMidi || info.favorited != record.favorited;
     info = record;
-    if (mode == Readout && nameLabel) nameLabel->setText(readoutText());
+    if (mode == Readout && nameLabel && nameLabel->text() != readoutText()) nameLabel->setText(readoutText());
     if (valueField) valueField->setValue(record.value);
     if (slider) slider->setValue(record.type == IntType ? float(record.intValue) : record.value);
-    if (intLabel) intLabel->setText(QString::number(record.intValue));
+    if (intLabel && intLabel->text() != QString::number(record.intValue))
+        intLabel->setText(QString::number(record.intValue));
     if (toggle) toggle->setChecked(record.boolValue);
     if (picker) picker->setCurrentIndex(record.intValue);
     if (textEdit && !textEdit->hasFocus() && textEdit->text() != record.stringValue)

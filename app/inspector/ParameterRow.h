@@ -5,6 +5,7 @@
 // picker for Int, switch for Bool, swatch for Color, line edit for Text), sends every user change to
 // the engine at once and shows what the engine holds only when its owner calls update with a fresh
 // record. update emits nothing and sends nothing, so a refresh never echoes a value back.
+#include <QColor>
 #include <QLineEdit>
 #include <QString>
 #include <QWidget>
@@ -117,4 +118,6 @@ private:
     OscillatorPanel* oscPanel = nullptr;
     DriverPanel* driverPanel = nullptr;
     QWidget* midiPanel = nullptr;
+    QColor swatchColour;  // the colour the swatch's style sheet shows
+    bool swatchApplied = false;
 };

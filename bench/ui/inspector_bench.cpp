@@ -1,7 +1,8 @@
 // The inspector's cost on the GUI thread for one node with many parameters: the 100 ms refresh that
 // updates every row in place (it must stay well under a frame so a dragged slider never stutters) and
-// the first build of the rows. Counter "parameters": the node's parameter count. Needs an X server
-// (Xvfb) and the data folder.
+// the first build of the rows. Counter "parameters": the node's parameter count. Real time includes
+// the waits for the engine thread; CPU time is the GUI thread's own work. Needs an X server (Xvfb)
+// and the data folder.
 #include <QtGui/qopenglcontext_platform.h>
 #include <benchmark/benchmark.h>
 
@@ -63,6 +64,9 @@ int main(int argc, char** argv) {
     auto* glx = QOpenGLContext::globalShareContext()->nativeInterface<QNativeInterface::QGLXContext>();
     if (!glx || !EngineBridge::instance().start(reinterpret_cast<uint64_t>(glx->nativeContext()), HALCYRA_DATA_DIR))
         return 1;
+    // The smallest output keeps the software renderer's frames short: every parameter read waits for
+    // the engine thread's task queue, so the wall time of a refresh includes up to a frame per read.
+    EngineBridge::instance().setResolution(0);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     EngineBridge::instance().stop();
