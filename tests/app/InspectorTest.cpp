@@ -168,6 +168,12 @@ private slots:
         QVERIFY(!panel.parameterRowRect(width.paramId).isNull());
         QVERIFY(panel.parameterRowRect("unknown").isNull());
 
+        // "Reset all parameters" brings the defaults back within a refresh.
+        QSignalSpy mayChange(&panel, &InspectorPanel::graphMayChange);
+        panel.resetAllButton()->click();
+        QCOMPARE(mayChange.count(), 1);
+        QTRY_COMPARE(panel.rows().value(width.paramId)->sliderControl()->value(), width.value);
+
         // An empty list while rows are shown is taken as transient: the page stays.
         bridge().removeConnectable(bars);
         QTRY_VERIFY(bridge().parameters(bars).isEmpty());
@@ -205,6 +211,11 @@ private slots:
         QVERIFY(edit);
         QVERIFY(panel.modifiedBadge() && panel.modifiedBadge()->isHidden());
         QVERIFY(!buttonNamed(&panel, "Reset Position"));
+        // The badge follows a live code edit within a refresh.
+        QVERIFY(bridge().setShaderFragmentSource(mirror, bridge().shaderSource(mirror)).ok);
+        QTRY_VERIFY_WITH_TIMEOUT(panel.modifiedBadge()->isVisible(), 1000);
+        bridge().revertShaderSource(mirror);
+        QTRY_VERIFY_WITH_TIMEOUT(panel.modifiedBadge()->isHidden(), 1000);
         QSignalSpy editRequested(&panel, &InspectorPanel::editShaderRequested);
         edit->click();
         QCOMPARE(editRequested.count(), 1);

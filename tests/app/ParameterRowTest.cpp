@@ -4,6 +4,7 @@
 #include <QtGui/qopenglcontext_platform.h>
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QLabel>
 #include <QOpenGLContext>
 #include <QTemporaryDir>
@@ -243,13 +244,50 @@ private slots:
         QVERIFY(!row->valueEditor()->isReadOnly());
     }
 
-    void driverPanelWithoutAudioSourceSaysSo() {
-        if (!bridge().audioDrivers().isEmpty()) QSKIP("an audio source is running");
-        DriverPanel panel(parameterNamed(bars, "Bar Spacing"), nullptr);
-        QVERIFY(!panel.unboundView()->isHidden());
-        QVERIFY(panel.boundView()->isHidden());
-        QVERIFY(!panel.missingSourceLabel()->isHidden());
-        QVERIFY(panel.assignControl()->isHidden());
+    void driverPanelOffersTheEnginesDriversAndLocksTheRow() {
+        const ParameterInfo spacing = parameterNamed(bars, "Bar Spacing");
+        const QStringList drivers = bridge().audioDrivers();
+        {
+            DriverPanel panel(spacing, nullptr);
+            QVERIFY(!panel.unboundView()->isHidden());
+            QVERIFY(panel.boundView()->isHidden());
+            // Without an audio source the panel says so instead of offering "Assign".
+            QCOMPARE(panel.missingSourceLabel()->isHidden(), !drivers.isEmpty());
+            QCOMPARE(panel.assignControl()->isHidden(), drivers.isEmpty());
+        }
+        if (drivers.isEmpty()) QSKIP("no audio source: nothing to bind");
+        bridge().setParameterDriver(spacing.paramId, drivers.first());
+        QTRY_VERIFY(parameterNamed(bars, "Bar Spacing").hasDriver);
+        ParameterRow row(parameterNamed(bars, "Bar Spacing"), ParameterRow::Full, QString(), nullptr);
+        QVERIFY(!row.audioDriverPanel()->isHidden());  // a bound driver opens its panel
+        QVERIFY(!row.audioDriverPanel()->boundView()->isHidden());
+        QCOMPARE(row.audioDriverPanel()->driverNameLabel()->text(), drivers.first());
+        QVERIFY(!row.sliderControl()->isEnabled());
+        QVERIFY(row.valueEditor()->isReadOnly());
+        emit row.audioDriverPanel()->scaleControl()->valueChanged(1.5f);
+        QTRY_COMPARE(parameterNamed(bars, "Bar Spacing").driverScale, 1.5f);
+        bridge().removeParameterDriver(spacing.paramId);
+        QTRY_VERIFY(!parameterNamed(bars, "Bar Spacing").hasDriver);
+        row.update(parameterNamed(bars, "Bar Spacing"));
+        QVERIFY(row.sliderControl()->isEnabled());
+        QVERIFY(row.audioDriverPanel()->boundView()->isHidden());
+    }
+
+    void cancellingTheColourDialogPutsBackTheColourFromBefore() {
+        const ParameterInfo fill = parameterNamed(bars, "FillColor");
+        QWidget window;
+        auto* row = new ParameterRow(fill, ParameterRow::Full, QString(), &window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        row->swatch()->click();
+        auto* dialog = row->findChild<QColorDialog*>();
+        QVERIFY(dialog);
+        for (const QColor& tried : {QColor(Qt::red), QColor(Qt::blue)}) {
+            dialog->setCurrentColor(tried);
+            QTRY_COMPARE(parameterNamed(bars, "FillColor").color.rgb(), tried.rgb());
+        }
+        dialog->reject();
+        QTRY_COMPARE(parameterNamed(bars, "FillColor").color.rgb(), fill.color.rgb());
     }
 
     void shapeValuesFollowTheTable() {
