@@ -442,7 +442,9 @@ void InspectorPanel::refresh() {
     EngineBridge& bridge = EngineBridge::instance();
     const QList<ParameterInfo> fresh = bridge.parameters(nodeId);
     if (fresh.isEmpty() && !rowsById.isEmpty()) return;  // transient: keep the page as it is
-    if (parameterSignature(groupParameters(fresh)) != rowSignature) {
+    // The refresh that ends a rebuild updates in place even when the engine changed in between, so
+    // a set of rows that keeps changing cannot rebuild recursively; the next poll catches up.
+    if (!building && parameterSignature(groupParameters(fresh)) != rowSignature) {
         buildParameterRows(fresh);
         return;
     }
@@ -560,7 +562,9 @@ void InspectorPanel::buildParameterRows(const QList<ParameterInfo>& list) {
     const ParameterInfo* x = lastNamed(list, "X");
     const ParameterInfo* y = lastNamed(list, "Y");
     if (x && y && positionPartnerName(*x).isEmpty() && !textPanel.widget && !transform) addPositionBlock(*x, *y);
+    building = true;
     refresh();
+    building = false;
 }
 
 void InspectorPanel::addPositionBlock(const ParameterInfo& x, const ParameterInfo& y) {

@@ -164,4 +164,5 @@ private:
     SourcePanelMakers sourceMakers;
     CatalogSource catalog;
     int rowBuildCount = 0;
+    bool building = false;  // inside buildParameterRows
 };

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/DSPicker.h"
 #include "app/DSSlider.h"
@@ -285,10 +286,12 @@ void ParameterRow::addAttachMenu(QHBoxLayout* caption) {
     });
 }
 
-void ParameterRow::attachMidiPanel(QWidget* panel) {
+void ParameterRow::attachMidiPanel(QWidget* panel, std::function<void(const ParameterInfo&)> setState) {
     if (!panel || midiPanel || !takesPanels(info)) return;
     midiPanel = panel;
+    midiPanelState = std::move(setState);
     panel->setParent(this);
+    panel->setVisible(info.hasMidi);
     column->addWidget(panel);
     if (midiButton) midiButton->show();
 }
@@ -377,6 +380,7 @@ void ParameterRow::update(const ParameterInfo& record) {
     updateSwatch();
     if (oscPanel) oscPanel->setState(record);
     if (driverPanel) driverPanel->setState(record);
+    if (midiPanelState) midiPanelState(record);
     if (changed) {
         refreshIcons();
         updateEnabled();

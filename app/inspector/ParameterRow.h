@@ -10,6 +10,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 #include "bridge/BridgeRecords.h"
 
 class DSPicker;
@@ -74,8 +76,9 @@ public:
     DriverPanel* audioDriverPanel() const { return driverPanel; }
 
     // The row's MIDI panel lives with the MIDI work: until it is attached through attachMidiPanel the
-    // "MIDI" button stays hidden. An attached panel takes part in the one-open-panel rule.
-    void attachMidiPanel(QWidget* panel);
+    // "MIDI" button stays hidden. An attached panel takes part in the one-open-panel rule, is visible
+    // from the start when the parameter has a binding, and gets every record update passes on.
+    void attachMidiPanel(QWidget* panel, std::function<void(const ParameterInfo&)> setState = {});
     QWidget* midiPanelWidget() const { return midiPanel; }
 
 signals:
@@ -118,6 +121,7 @@ private:
     OscillatorPanel* oscPanel = nullptr;
     DriverPanel* driverPanel = nullptr;
     QWidget* midiPanel = nullptr;
+    std::function<void(const ParameterInfo&)> midiPanelState;
     QColor swatchColour;  // the colour the swatch's style sheet shows
     bool swatchApplied = false;
 };

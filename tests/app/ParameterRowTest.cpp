@@ -190,6 +190,36 @@ private slots:
         bridge().setParameterBool(parameterNamed(bars, "Vertical").paramId, false);
     }
 
+    void attachedMidiPanelJoinsTheOneOpenPanelRule() {
+        const ParameterInfo width = parameterNamed(bars, "Bar Width");
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* row = new ParameterRow(width, ParameterRow::Full, QString(), &window);
+        layout->addWidget(row);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(row->midiAttachButton()->isHidden());
+        int updates = 0;
+        auto* midi = new QWidget;
+        row->attachMidiPanel(midi, [&updates](const ParameterInfo&) { ++updates; });
+        QVERIFY(row->midiAttachButton()->isVisible());
+        QVERIFY(midi->isHidden());  // no binding yet
+
+        QSignalSpy requested(row, &ParameterRow::midiRequested);
+        row->midiAttachButton()->click();
+        QCOMPARE(requested.count(), 1);
+        QCOMPARE(requested.first().first().toString(), width.paramId);
+        QVERIFY(midi->isVisible());
+        row->audioDriverButton()->click();  // another panel closes it
+        QVERIFY(midi->isHidden());
+        row->midiAttachButton()->click();
+        row->midiAttachButton()->click();  // a second click closes it and asks nothing
+        QVERIFY(midi->isHidden());
+        QCOMPARE(requested.count(), 2);
+        row->update(width);
+        QCOMPARE(updates, 1);
+    }
+
     void openingTheOscillatorSwitchesItOnAndLocksTheSlider() {
         const ParameterInfo width = parameterNamed(bars, "Bar Width");
         QVERIFY(!width.oscillatorEnabled);
