@@ -96,4 +96,6 @@ void DriverPanel::showDriverMenu() {
     if (chosen) EngineBridge::instance().setParameterDriver(paramId, chosen->data().toString());
 }
 
-void DriverPanel::paintEvent(QPaintEvent*) { paintPanelBackground(this, kDriverOrange, 0.06, false); }
+void DriverPanel::paintEvent(QPaintEvent*) {
+    paintPanelBackground(this, kDriverOrange, 0.06, false);
+}

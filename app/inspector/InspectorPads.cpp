@@ -11,8 +11,12 @@ Makers& installed() {
 }
 }  // namespace
 
-void setPadMakers(Makers makers) { installed() = std::move(makers); }
-const Makers& padMakers() { return installed(); }
+void setPadMakers(Makers makers) {
+    installed() = std::move(makers);
+}
+const Makers& padMakers() {
+    return installed();
+}
 
 Pad makePositionPad(const QString& nodeId, QWidget* parent, Moved moved) {
     return installed().position ? installed().position(nodeId, parent, std::move(moved)) : Pad{};

@@ -4,7 +4,6 @@
 // window installs a maker for each kind with setPadMakers. Without a maker the inspector shows no pad
 // and keeps the rows, readouts and reset buttons.
 #include <QString>
-
 #include <functional>
 
 class QWidget;

@@ -15,7 +15,6 @@
 #include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <utility>
 
@@ -90,7 +89,9 @@ const QStringList& transformRequirement() {
 }
 const QString kAuxiliarySwitch = "Allow Auxillary";
 
-bool withinUnitRange(const ParameterInfo& p) { return p.minimum >= 0 && p.maximum <= 1; }
+bool withinUnitRange(const ParameterInfo& p) {
+    return p.minimum >= 0 && p.maximum <= 1;
+}
 
 // The last parameter of the name whose type is not Internal, or null.
 const ParameterInfo* lastNamed(const QList<ParameterInfo>& list, const QString& name) {
@@ -148,11 +149,8 @@ bool hasTransformParameters(const QList<ParameterInfo>& list) {
 QString parameterSignature(const QList<ParameterInfo>& shown) {
     QString signature;
     for (const ParameterInfo& p : shown)
-        signature += QString("%1/%2/%3/%4;")
-                         .arg(p.paramId)
-                         .arg(p.type)
-                         .arg(p.options.size())
-                         .arg(p.hasOscillator ? 1 : 0);
+        signature +=
+            QString("%1/%2/%3/%4;").arg(p.paramId).arg(p.type).arg(p.options.size()).arg(p.hasOscillator ? 1 : 0);
     return signature;
 }
 
@@ -294,13 +292,14 @@ void InspectorPanel::showMultiple(const QList<GraphNode>& nodes) {
 
     auto* list = addBlock(contentLayout, content, 16, 16, 16, 16);
     list->setSpacing(4);
-    const QString style = QString("QLabel { background: %1; border-radius: 5px; padding: 5px 10px; color: %2; }"
-                                  "QLabel:hover { background: %3; }")
+    const QString style = QString(
+                              "QLabel { background: %1; border-radius: 5px; padding: 5px 10px; color: %2; }"
+                              "QLabel:hover { background: %3; }")
                               .arg(Theme::surface.name(), Theme::text.name(), Theme::hover.name());
     for (const GraphNode& each : nodes) {
-        auto* label = new QLabel(QString("<span style='color:%1'>●</span>&nbsp; %2")
-                                     .arg(Theme::accent.name(), each.name.toHtmlEscaped()),
-                                 content);
+        auto* label = new QLabel(
+            QString("<span style='color:%1'>●</span>&nbsp; %2").arg(Theme::accent.name(), each.name.toHtmlEscaped()),
+            content);
         label->setStyleSheet(style);
         label->setCursor(Qt::PointingHandCursor);
         label->setToolTip(each.isShader ? "Effect" : "Source");
@@ -380,11 +379,12 @@ void InspectorPanel::addPresetRow() {
     layout->addWidget(makeSmallTitle("Preset", presetRow));
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(6);
-    const QString style = QString("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 6px; "
-                                  "padding: 4px; font-size: 8pt; }"
-                                  "QPushButton:checked { background: %4; color: white; border-color: %4; }")
-                              .arg(Theme::surface.name(), Theme::text.name(), Theme::border.name(),
-                                   Theme::accent.name());
+    const QString style =
+        QString(
+            "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 6px; "
+            "padding: 4px; font-size: 8pt; }"
+            "QPushButton:checked { background: %4; color: white; border-color: %4; }")
+            .arg(Theme::surface.name(), Theme::text.name(), Theme::border.name(), Theme::accent.name());
     const QStringList names{"Luma", "Color Key", "Match Blend"};
     for (int i = 0; i < names.size(); ++i) {
         auto* button = new QPushButton(names[i], presetRow);
@@ -580,8 +580,8 @@ void InspectorPanel::addPositionBlock(const ParameterInfo& x, const ParameterInf
     block.y = y;
     block.invertY = y.name != "Orb Y";
     const int index = int(positionBlocks.size());
-    const InspectorPads::Pad pad =
-        InspectorPads::makePositionPad(nodeId, widget, [this, index](float px, float py) { movePositionBlock(index, px, py); });
+    const InspectorPads::Pad pad = InspectorPads::makePositionPad(
+        nodeId, widget, [this, index](float px, float py) { movePositionBlock(index, px, py); });
     block.padWidget = pad.widget;
     block.setPosition = pad.setPosition;
     if (pad.widget) layout->addWidget(pad.widget);

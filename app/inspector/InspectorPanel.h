@@ -13,7 +13,6 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
-
 #include <functional>
 
 #include "app/editor/CatalogSource.h"

@@ -8,7 +8,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
 #include "app/DSToggle.h"
@@ -110,10 +109,11 @@ void AuxStrandSection::refresh() {
     clearLayoutLater(chipsLayout);
     addButton = nullptr;
 
-    const QString chipStyle = QString("QToolButton { background: %1; color: %2; border: 1px solid %3; border-radius: "
-                                      "10px; padding: 2px 8px; font-size: 8pt; }QToolButton:hover { background: %4; }")
-                                  .arg(Theme::surface.name(), Theme::text.name(), Theme::warning.darker(140).name(),
-                                       Theme::hover.name());
+    const QString chipStyle =
+        QString(
+            "QToolButton { background: %1; color: %2; border: 1px solid %3; border-radius: "
+            "10px; padding: 2px 8px; font-size: 8pt; }QToolButton:hover { background: %4; }")
+            .arg(Theme::surface.name(), Theme::text.name(), Theme::warning.darker(140).name(), Theme::hover.name());
     for (int i = 0; i < chain.size(); ++i) {
         auto* chip = new QToolButton(chipsWidget);
         chip->setText(chain[i].name + "  ×");
@@ -130,15 +130,18 @@ void AuxStrandSection::refresh() {
     addButton = new QToolButton(chipsWidget);
     addButton->setText(chain.isEmpty() ? "+ Add Filter" : "+ Add");
     addButton->setCursor(Qt::PointingHandCursor);
-    addButton->setStyleSheet(QString("QToolButton { background: transparent; color: %1; border: 1px solid %2; "
-                                     "border-radius: 10px; padding: 2px 8px; font-size: 8pt; }"
-                                     "QToolButton:hover { background: %3; }")
-                                 .arg(Theme::accent.name(), Theme::accent.darker(140).name(),
-                                      Theme::accentSoft.name()));
+    addButton->setStyleSheet(
+        QString("QToolButton { background: transparent; color: %1; border: 1px solid %2; "
+                "border-radius: 10px; padding: 2px 8px; font-size: 8pt; }"
+                "QToolButton:hover { background: %3; }")
+            .arg(Theme::accent.name(), Theme::accent.darker(140).name(), Theme::accentSoft.name()));
     connect(addButton, &QToolButton::clicked, this, [this] {
         QPointer<AuxStrandSection> self(this);
         auto* popup = new CatalogPopup(
-            true, [self](int type) { if (self) self->appendEffect(type); },
+            true,
+            [self](int type) {
+                if (self) self->appendEffect(type);
+            },
             panel ? panel->catalogSource() : CatalogSource(), this);
         popup->popupAt(addButton->mapToGlobal(QPoint(0, addButton->height() + 4)));
     });
@@ -190,8 +193,7 @@ TransformSection::TransformSection(const GraphNode& node, QWidget* parent) : QWi
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 4, 6, 8);
     layout->setSpacing(6);
-    const QString readoutStyle =
-        QString("color: %1; font-size: 8pt; font-family: Consolas;").arg(Theme::text3.name());
+    const QString readoutStyle = QString("color: %1; font-size: 8pt; font-family: Consolas;").arg(Theme::text3.name());
 
     auto* cropHeader = new QHBoxLayout;
     cropHeader->addWidget(makeSectionTitle("Crop", this));
@@ -199,8 +201,9 @@ TransformSection::TransformSection(const GraphNode& node, QWidget* parent) : QWi
     cropReset = makePanelIconButton(Reset, "Reset crop to full frame", this, 11);
     cropHeader->addWidget(cropReset);
     layout->addLayout(cropHeader);
-    connect(cropReset, &QToolButton::clicked, this,
-            [this] { setValues({{"Min X", 0}, {"Max X", 1}, {"Min Y", 0}, {"Max Y", 1}}); });
+    connect(cropReset, &QToolButton::clicked, this, [this] {
+        setValues({{"Min X", 0}, {"Max X", 1}, {"Min Y", 0}, {"Max Y", 1}});
+    });
 
     // An effect crops what arrives at its main input; a source crops its own raw frame.
     QString cropFrame;
@@ -211,7 +214,8 @@ TransformSection::TransformSection(const GraphNode& node, QWidget* parent) : QWi
         cropFrame = "sourceRaw:" + node.id;
     }
     const InspectorPads::Pad crop = InspectorPads::makeCropPad(
-        cropFrame, this, [this](float minX, float maxX, float minY, float maxY) { cropChanged(minX, maxX, minY, maxY); });
+        cropFrame, this,
+        [this](float minX, float maxX, float minY, float maxY) { cropChanged(minX, maxX, minY, maxY); });
     cropPad = crop.widget;
     setCrop = crop.setCrop;
     cropDragging = crop.isDragging;
@@ -231,8 +235,9 @@ TransformSection::TransformSection(const GraphNode& node, QWidget* parent) : QWi
     placeHeader->addWidget(placeReset);
     place->addLayout(placeHeader);
     connect(placeReset, &QToolButton::clicked, this, [this] { setValues({{"X", 0}, {"Y", 0}, {"Scale", 1}}); });
-    const InspectorPads::Pad placed = InspectorPads::makePlacePad(
-        "transformCrop:" + node.id, placeWidget, [this](float x, float y, float scale) { placementChanged(x, y, scale); });
+    const InspectorPads::Pad placed =
+        InspectorPads::makePlacePad("transformCrop:" + node.id, placeWidget,
+                                    [this](float x, float y, float scale) { placementChanged(x, y, scale); });
     placePad = placed.widget;
     setPlacement = placed.setPlacement;
     placeDragging = placed.isDragging;
@@ -329,7 +334,8 @@ void OptionalEffectsSection::rebuild() {
             setExpanded(on ? index : (expandedIndex == index ? -1 : expandedIndex));
         });
         if (entry.enabled) {
-            auto* chevron = makePanelIconButton(index == expandedIndex ? ChevronUp : ChevronDown, "Parameters", this, 10);
+            auto* chevron =
+                makePanelIconButton(index == expandedIndex ? ChevronUp : ChevronDown, "Parameters", this, 10);
             line->addWidget(chevron);
             connect(chevron, &QToolButton::clicked, this,
                     [this, index] { setExpanded(expandedIndex == index ? -1 : index); });

@@ -26,6 +26,6 @@ struct OscillatorControls {
     void sendChangesFor(QWidget* owner, const QString& paramId);
     // Min and Max take the parameter's range; the preview follows the sliders.
     void setRanges(float parameterMin, float parameterMax);
-    void showOn(bool on);  // the preview runs and the picker and sliders show only while on
+    void showOn(bool on);         // the preview runs and the picker and sliders show only while on
     bool userHoldsRange() const;  // Min or Max dragged or being typed into
 };

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -150,8 +149,9 @@ void ParameterRow::build() {
                 column->addLayout(caption);
                 auto* line = new QHBoxLayout;
                 line->setSpacing(6);
-                const QString stepStyle = QString("QToolButton { border: none; border-radius: 4px; background: %1; }"
-                                                  "QToolButton:hover { background: %2; }")
+                const QString stepStyle = QString(
+                                              "QToolButton { border: none; border-radius: 4px; background: %1; }"
+                                              "QToolButton:hover { background: %2; }")
                                               .arg(Theme::surface.name(), Theme::hover.name());
                 decreaseButton = makeIconButton(Minus, Theme::text, "Decrease", this);
                 decreaseButton->setStyleSheet(stepStyle);
@@ -317,7 +317,8 @@ void ParameterRow::togglePanel(QWidget* panel) {
 }
 
 void ParameterRow::refreshIcons() {
-    if (oscButton) oscButton->setIcon(Icons::icon(Wave, info.oscillatorEnabled ? Theme::accent : Theme::text2, QColor()));
+    if (oscButton)
+        oscButton->setIcon(Icons::icon(Wave, info.oscillatorEnabled ? Theme::accent : Theme::text2, QColor()));
     if (driverButton)
         driverButton->setIcon(Icons::icon(Audio, info.hasDriver ? Theme::warning : Theme::text2, QColor()));
     if (midiButton) midiButton->setIcon(Icons::icon(Midi, info.hasMidi ? kMidiPurple : Theme::text2, QColor()));

@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QString>
 #include <QWidget>
-
 #include <functional>
 
 #include "bridge/BridgeRecords.h"

@@ -4,7 +4,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRandomGenerator64>
-
 #include <algorithm>
 #include <cmath>
 
@@ -33,7 +32,7 @@ WaveformPreview::WaveformPreview(QWidget* parent) : QWidget(parent) {
 }
 
 QStringList WaveformPreview::shapeNames() {
-    static const QStringList names{"Sine",     "Square",   "Sawtooth",   "Triangle",   "Pulse Train", "Exp Sine",
+    static const QStringList names{"Sine",     "Square",    "Sawtooth",   "Triangle",   "Pulse Train", "Exp Sine",
                                    "Harmonic", "Rectified", "Noise Sine", "Bitcrushed", "Moire"};
     return names;
 }
@@ -152,8 +151,7 @@ void WaveformPreview::paintEvent(QPaintEvent*) {
     const double span = double(paramMax) - double(paramMin);
     if (span > 0) {
         auto yOf = [&](double v) { return r.top() + (1 - (v - paramMin) / span) * h; };
-        const QColor lineColour =
-            withAlpha(lo >= paramMin && hi <= paramMax ? Theme::success : Theme::warning, 0.6);
+        const QColor lineColour = withAlpha(lo >= paramMin && hi <= paramMax ? Theme::success : Theme::warning, 0.6);
         QPen dashed(lineColour, 1);
         dashed.setDashPattern({4, 3});
         painter.setPen(dashed);

@@ -33,7 +33,9 @@ constexpr int kBlend = 80;
 constexpr int kFeedback = 7;
 constexpr int kMask = 182;
 
-EngineBridge& bridge() { return EngineBridge::instance(); }
+EngineBridge& bridge() {
+    return EngineBridge::instance();
+}
 
 ParameterInfo parameterNamed(const QString& nodeId, const QString& name) {
     for (const ParameterInfo& p : bridge().parameters(nodeId))
@@ -250,7 +252,9 @@ private slots:
             {"Orb pair outside 0..1", {made("Orb X", 0, 10), made("Orb Y", 0, 10)}, {"Orb X"}},
             {"Y reaching below 0 keeps its row", {made("X"), made("Y", -1, 1)}, {"X", "Y"}},
             {"X reaching past 1", {made("X", 0, 2), made("Y")}, {"X", "Y"}},
-            {"always without rows", {made("width"), made("height"), made("start"), made("end"), made("Width")}, {"Width"}},
+            {"always without rows",
+             {made("width"), made("height"), made("start"), made("end"), made("Width")},
+             {"Width"}},
             {"internal and hidden", {made("Inside", 0, 1, 4), hidden, made("Shown")}, {"Shown"}},
             {"transform names",
              {made("Min X"), made("Max X"), made("Min Y"), made("Max Y"), made("X"), made("Y"), made("Scale", 0, 5),
@@ -323,7 +327,7 @@ private slots:
         // The eight names over real parameters whose ranges hold the values written below.
         const QString eels = bridge().addShaderSource(kElectricEels);
         const QList<std::pair<const char*, const char*>> renamed = {
-            {"Min X", "Orb X"}, {"Max X", "Orb Y"},     {"Min Y", "Twist Speed"}, {"Max Y", "Camera Sway"},
+            {"Min X", "Orb X"}, {"Max X", "Orb Y"}, {"Min Y", "Twist Speed"}, {"Max Y", "Camera Sway"},
             {"X", "Hue Shift"}, {"Y", "Fog Decay"}, {"Scale", "Zoom"},        {"Mode", "Layer Count"}};
         QList<ParameterInfo> list;
         for (const auto& [name, real] : renamed) {

@@ -11,7 +11,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
-
 #include <cmath>
 
 #include "app/DSPicker.h"
@@ -31,7 +30,9 @@ namespace {
 constexpr int kSimpleBars = 65;    // Bool, Int, Float (with oscillators) and Color parameters
 constexpr int kElectricEels = 78;  // "Orb X" ranges over -2..2
 
-EngineBridge& bridge() { return EngineBridge::instance(); }
+EngineBridge& bridge() {
+    return EngineBridge::instance();
+}
 
 ParameterInfo parameterNamed(const QString& nodeId, const QString& name) {
     for (const ParameterInfo& p : bridge().parameters(nodeId))
@@ -327,20 +328,28 @@ private slots:
             double x, t, expected;
         };
         const Case cases[] = {
-            {0, pi / 2, 0, 1.0},       {0, pi, 0, 0.0},
-            {1, 0.1, 0, 1.0},          {1, 3 * pi / 2, 0, -1.0},
-            {2, pi, 0, 0.0},           {2, -pi / 2, 0, 0.5},  // a negative angle wraps
-            {3, 0, 0, 1.0},            {3, pi, 0, -1.0},
-            {4, 0.1 * pi, 0, 1.0},     {4, pi, 0, -1.0},
+            {0, pi / 2, 0, 1.0},
+            {0, pi, 0, 0.0},
+            {1, 0.1, 0, 1.0},
+            {1, 3 * pi / 2, 0, -1.0},
+            {2, pi, 0, 0.0},
+            {2, -pi / 2, 0, 0.5},  // a negative angle wraps
+            {3, 0, 0, 1.0},
+            {3, pi, 0, -1.0},
+            {4, 0.1 * pi, 0, 1.0},
+            {4, pi, 0, -1.0},
             {5, pi / 2, 0, (std::exp(1.0) - 1.175) / 1.55},
             {5, -pi / 2, 0, (-std::exp(-1.0) - 1.175) / 1.55},
             {6, pi / 2, 0, 0.75 / 1.75},
-            {7, 0, 0, -1.0},           {7, pi / 2, 0, 1.0},
-            {8, pi / 2, 0, 1.0},       {8, 0, 2.0, std::sin(5 * (0.5 * std::sin(1.46) + 0.3 * std::sin(2.62)))},
+            {7, 0, 0, -1.0},
+            {7, pi / 2, 0, 1.0},
+            {8, pi / 2, 0, 1.0},
+            {8, 0, 2.0, std::sin(5 * (0.5 * std::sin(1.46) + 0.3 * std::sin(2.62)))},
             {9, pi / 6 + 0.01, 0, 4 * 0.125 * 8 / 7},
             {9, pi / 2, 0, 1.0},  // 8/7 clamped
             {10, pi / 2, 0, 0.5},
-            {11, pi / 2, 0, 0.0},      {-1, pi / 2, 0, 0.0},
+            {11, pi / 2, 0, 0.0},
+            {-1, pi / 2, 0, 0.0},
         };
         for (const Case& c : cases)
             QVERIFY2(std::abs(WaveformPreview::shapeValue(c.shape, c.x, c.t, 1.0, 0.0) - c.expected) < 1e-9,
