@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QAction>
 #include <QFile>
+#include <QGraphicsScene>
 #include <QLabel>
 #include <QOpenGLContext>
 #include <QRegularExpression>
@@ -23,6 +24,7 @@
 #include "app/Theme.h"
 #include "app/Toast.h"
 #include "app/inspector/ShaderCodeEditor.h"
+#include "app/inspector/InspectorPanel.h"
 #include "app/WorkspaceFiles.h"
 #include "app/browser/BrowserPanel.h"
 #include "app/editor/NodeEditorView.h"
@@ -132,8 +134,20 @@ void MainWindow::buildPanels() {
             nodeEditor->addShader(item.type, item.isSource,
                                   item.isSource ? QString() : EngineBridge::instance().chainEndFor(), nullptr);
     });
-    inspector = panelPlaceholder("inspector", this);
+    // The inspector follows the node editor's selection and asks the window for nodes and edits.
+    inspectorView = new InspectorPanel(this);
+    inspector = inspectorView;
     inspector->hide();
+    connect(nodeEditor, &NodeEditorView::selectionChanged, inspectorView, &InspectorPanel::showNodes);
+    connect(inspectorView, &InspectorPanel::deselectRequested, this, [this] { nodeEditor->scene()->clearSelection(); });
+    connect(inspectorView, &InspectorPanel::nodeRequested, this, [this](const QString& id) {
+        nodeEditor->selectNode(id);  // quiet: the panel and the window follow here
+        inspectorView->showNodes({id});
+        onNodeSelected(id);
+    });
+    connect(inspectorView, &InspectorPanel::graphMayChange, this, &MainWindow::refreshGraph);
+    connect(inspectorView, &InspectorPanel::editShaderRequested, this,
+            [this](const QString& id, const QString& name) { editShader(id, name); });
 
     horizontalSplitter = new QSplitter(Qt::Horizontal);
     horizontalSplitter->setChildrenCollapsible(false);
@@ -253,6 +267,7 @@ void MainWindow::refreshGraph() {
         for (const GraphNode& node : bridge.graphNodes()) found = found || node.id == selectedNodeId;
         if (!found) selectedNodeId.clear();
     }
+    inspectorView->showNodes(nodeEditor->selectedIds());
     updateUiState();
 }
 

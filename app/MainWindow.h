@@ -9,6 +9,7 @@
 
 class ActionBar;
 class BrowserPanel;
+class InspectorPanel;
 class KeyboardFilter;
 class LogPanel;
 class NodeEditorView;
@@ -48,6 +49,7 @@ public:
     LogPanel* logPanel() const { return logView; }
     Toast* toast() const { return toastView; }
     WorkspaceFiles* workspaceFiles() const { return workspace; }
+    InspectorPanel* inspectorPanel() const { return inspectorView; }
     // Loads a workspace file (also the recent menu's action); true when the engine loaded it.
     bool openWorkspace(const QString& path);
     // The current workspace file and the title that shows it.
@@ -77,6 +79,7 @@ private:
     QWidget* browser = nullptr;
     BrowserPanel* browserPanel = nullptr;  // inside `browser`
     QWidget* inspector = nullptr;
+    InspectorPanel* inspectorView = nullptr;
     QWidget* audioPanel = nullptr;
     LogPanel* logView = nullptr;
     ActionBar* actionBar = nullptr;
