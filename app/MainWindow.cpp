@@ -25,6 +25,7 @@
 #include "app/inspector/ShaderCodeEditor.h"
 #include "app/WorkspaceFiles.h"
 #include "app/editor/NodeEditorView.h"
+#include "app/shell/WelcomeOverlay.h"
 #include "bridge/EngineBridge.h"
 
 namespace {
@@ -100,6 +101,7 @@ MainWindow::MainWindow(const QString& dataPath) : dataPath(dataPath) {
 
     connect(&EngineBridge::instance(), &EngineBridge::graphChanged, this, &MainWindow::refreshGraph);
     installKeyboard();
+    buildShell();
     QTimer::singleShot(0, this, &MainWindow::startEngine);
 
     statsTimer = new QTimer(this);
@@ -173,6 +175,7 @@ void MainWindow::startEngine() {
             .arg(effects));
     refreshGraph();
     editorPage->setFocus(Qt::OtherFocusReason);
+    afterEngineStart();
 }
 
 MainWindow::~MainWindow() {
@@ -292,6 +295,8 @@ void MainWindow::openLink(const QString& text) {
         return;
     }
     log("[link] opening shared strand " + segments.first());
+    nodeEditor->loadSharedStrand(segments.first());
+    if (welcome) welcome->hide();
 }
 
 // ---- Log sink and statistics --------------------------------------------------------------------
