@@ -282,9 +282,10 @@ int HelpGuide::currentStep() {
             else if (parameter.intValue != modeBaseline)
                 modeChanged = true;
         } else if (parameter.name == "Main Input Strength") {
-            if (strengthBaseline < 0)
+            // Until the Mode has changed the baseline follows the value: a strength set first does not count.
+            if (strengthBaseline < 0 || !modeChanged)
                 strengthBaseline = parameter.value;
-            else if (std::abs(parameter.value - strengthBaseline) > 0.001f && modeChanged)
+            else if (std::abs(parameter.value - strengthBaseline) > 0.001f)
                 strengthChanged = true;
         }
     }

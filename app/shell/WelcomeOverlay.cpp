@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr QSize kTileIcon(168, 95);  // the 426 x 240 previews, scaled
+constexpr QSize kTileIcon(128, 72);  // the 426 x 240 previews, scaled
 constexpr int kAnimationMs = 550;
 
 QPixmap tilePicture(const QString& path) {
@@ -57,7 +57,9 @@ QList<WelcomeStrand> templateStrands(const QString& dataPath) {
         const QJsonObject document = QJsonDocument::fromJson(json.readAll()).object();
         const QString type = document.value("configType").toString();
         if (type != "strand" && type != "full") continue;
+        // A template's preview is named relative to its folder (the data folder moves with the program).
         QString preview = document.value("preview").toString();
+        if (!preview.isEmpty()) preview = folder.filePath(preview);
         if (preview.isEmpty() || !QFileInfo::exists(preview))
             preview = folder.filePath(file.completeBaseName() + ".png");
         strands.append({file.filePath(), file.completeBaseName(), preview});
@@ -123,8 +125,8 @@ WelcomeOverlay::WelcomeOverlay(QStackedWidget* stack) : QWidget(stack) {
     setFocusPolicy(Qt::StrongFocus);
     panel = new QWidget(this);
     panel->setObjectName("WelcomePanel");
-    panel->setAttribute(Qt::WA_StyledBackground);
-    panel->setStyleSheet(QString("#WelcomePanel { background: %1; border-radius: 12px; }").arg(Theme::bg2.name()));
+    // The panel's rounded background is painted by the overlay, with its shadow; nothing inside fills a square.
+    panel->setStyleSheet("#WelcomePanel, #WelcomePanel QWidget { background: transparent; }");
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -211,7 +213,7 @@ QWidget* WelcomeOverlay::makeStrandColumn(const QString& title, QListWidget*& gr
     grid = new QListWidget(column);
     grid->setViewMode(QListView::IconMode);
     grid->setIconSize(kTileIcon);
-    grid->setGridSize(kTileIcon + QSize(16, 34));
+    grid->setGridSize(kTileIcon + QSize(14, 34));
     grid->setResizeMode(QListView::Adjust);
     grid->setMovement(QListView::Static);
     grid->setWordWrap(true);
@@ -314,4 +316,6 @@ void WelcomeOverlay::paintEvent(QPaintEvent*) {
     painter.setBrush(QColor(0, 0, 0, 6));
     const QRectF box = panel->geometry();
     for (int k = 20; k >= 2; k -= 2) painter.drawRoundedRect(box.adjusted(-k, -k, k, k), k + 12, k + 12);
+    painter.setBrush(Theme::bg2);
+    painter.drawRoundedRect(box, 12, 12);
 }

@@ -29,8 +29,8 @@ struct WelcomeStrandSource {
 };
 
 // The template strands of "<dataPath>/misc/templates": every ".json" file whose "configType" is
-// "strand" or "full", named after its file, with its "preview" picture or else the PNG of the same
-// stem beside it. Sorted by name; the id is the file's path.
+// "strand" or "full", named after its file, with its "preview" picture (relative to the folder) or
+// else the PNG of the same stem beside it. Sorted by name; the id is the file's path.
 QList<WelcomeStrand> templateStrands(const QString& dataPath);
 
 class WelcomeCard : public QWidget {
