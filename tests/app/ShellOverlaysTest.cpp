@@ -26,6 +26,7 @@
 #include "app/Theme.h"
 #include "app/Toast.h"
 #include "app/editor/NodeEditorView.h"
+#include "app/settings/SettingsDialog.h"
 #include "app/shell/HelpGuide.h"
 #include "app/shell/WelcomeOverlay.h"
 #include "app/views/StageWidget.h"
@@ -359,6 +360,12 @@ private slots:
         QVERIFY(!QSettings().contains("help/autostarted"));
         qunsetenv("HALCYRA_ADD");
         qunsetenv("HALCYRA_LOG");
+
+        // "Restart Now" asks start-up for a restart and closes the window.
+        window->settingsWindow()->restartBar()->findChild<QPushButton*>()->click();
+        QVERIFY(qApp->property("restartRequested").toBool());
+        QVERIFY(!window->isVisible());
+        qApp->setProperty("restartRequested", false);
     }
 
     // Tool mode: writes the template strands into HALCYRA_MAKE_TEMPLATES.
