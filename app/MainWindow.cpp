@@ -31,6 +31,7 @@
 #include "app/panels/AudioPanel.h"
 #include "app/stage/StageView.h"
 #include "app/PanelWiring.h"
+#include "app/shell/WelcomeOverlay.h"
 #include "bridge/EngineBridge.h"
 
 namespace {
@@ -110,6 +111,7 @@ MainWindow::MainWindow(const QString& dataPath) : dataPath(dataPath) {
 
     connect(&EngineBridge::instance(), &EngineBridge::graphChanged, this, &MainWindow::refreshGraph);
     installKeyboard();
+    buildShell();
     QTimer::singleShot(0, this, &MainWindow::startEngine);
 
     statsTimer = new QTimer(this);
@@ -208,6 +210,7 @@ void MainWindow::startEngine() {
             .arg(effects));
     refreshGraph();
     editorPage->setFocus(Qt::OtherFocusReason);
+    afterEngineStart();
 }
 
 MainWindow::~MainWindow() {
@@ -340,6 +343,8 @@ void MainWindow::openLink(const QString& text) {
         return;
     }
     log("[link] opening shared strand " + segments.first());
+    nodeEditor->loadSharedStrand(segments.first());
+    if (welcome) welcome->hide();
 }
 
 // ---- Log sink and statistics --------------------------------------------------------------------

@@ -7,9 +7,15 @@
 #include <QPointer>
 #include <QString>
 
+#include "bridge/BridgeRecords.h"
+
 class ActionBar;
 class BrowserPanel;
 class InspectorPanel;
+class HelpGuide;
+class SettingsDialog;
+class UpdateCheck;
+class WelcomeOverlay;
 class KeyboardFilter;
 class LogPanel;
 class NodeEditorView;
@@ -117,6 +123,27 @@ private:
     QToolButton* deleteButton = nullptr;
     QWidget* selectionGroup = nullptr;
     QLabel* workspaceLabel = nullptr;
+
+    // The rest of the shell (shell/MainWindowShell.cpp): settings window, update check, welcome screen,
+    // guided tour and scripted additions.
+public:
+    SettingsDialog* settingsWindow() const { return settingsDialog; }
+    WelcomeOverlay* welcomeOverlay() const { return welcome; }
+    HelpGuide* helpGuide() const { return guide; }
+    UpdateCheck* updateChecker() const { return updateCheck; }
+    void showSettings();
+    void showWelcome();
+    void runScriptItem(const QString& item);
+
+private:
+    void buildShell();
+    void afterEngineStart();
+    void requestRestart();
+    QString addCatalogItem(const CatalogItem& item);
+    SettingsDialog* settingsDialog = nullptr;
+    UpdateCheck* updateCheck = nullptr;
+    WelcomeOverlay* welcome = nullptr;
+    HelpGuide* guide = nullptr;
 
     // Window-wide keys (KeyboardFilter.cpp) and the tap toast.
     void installKeyboard();

@@ -20,6 +20,7 @@
 #include "app/Prefs.h"
 #include "app/Theme.h"
 #include "app/Toast.h"
+#include "app/shell/HelpGuide.h"
 #include "app/views/PreviewWindow.h"
 #include "bridge/EngineBridge.h"
 
@@ -60,7 +61,7 @@ void MainWindow::buildMenus() {
     undoAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     redoAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     edit->addSeparator();
-    laterItem(edit, "&Settings…", QKeySequence("Ctrl+,"));
+    edit->addAction("&Settings…", QKeySequence("Ctrl+,"), this, &MainWindow::showSettings);
 
     QMenu* view = bar->addMenu("&View");
     view->addAction("Toggle &Full Screen", QKeySequence(Qt::Key_F11), this,
@@ -101,8 +102,8 @@ void MainWindow::buildMenus() {
     helpMenu = bar->addMenu("&Help");
     downloadAction = helpMenu->addAction(QString());
     downloadAction->setVisible(false);
-    laterItem(helpMenu, "Halcyra &Tutorial");
-    laterItem(helpMenu, "Show &Welcome Screen");
+    helpMenu->addAction("Halcyra &Tutorial", this, [this] { guide->restart(); });
+    helpMenu->addAction("Show &Welcome Screen", this, &MainWindow::showWelcome);
     helpMenu->addSeparator();
     helpMenu->addAction(QString("Visit ") + kSiteDomain, this,
                         [] { QDesktopServices::openUrl(QUrl(QString("https://") + kSiteDomain)); });

@@ -17,6 +17,7 @@
 #include "app/MainWindow.h"
 #include "app/ParamSelection.h"
 #include "app/Prefs.h"
+#include "app/settings/SettingsDialog.h"
 #include "app/Theme.h"
 #include "app/Toast.h"
 #include "bridge/EngineBridge.h"
@@ -134,8 +135,11 @@ private slots:
         QTRY_VERIFY(hints->isChecked());
         Prefs::setNumber("display.nodeHints", 0);
         QTRY_VERIFY(!hints->isChecked());
-        // Items whose dialogs arrive later are there and disabled.
-        QVERIFY(action("&Settings…") && !action("&Settings…")->isEnabled());
+        // The settings item opens the one settings window.
+        QVERIFY(action("&Settings…") && action("&Settings…")->isEnabled());
+        action("&Settings…")->trigger();
+        QTRY_VERIFY(window.settingsWindow()->isVisible());
+        window.settingsWindow()->hide();
         halcyra::uitest::saveForReview(window.grab().toImage(), "main-window-toolbar");
     }
 

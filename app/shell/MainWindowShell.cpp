@@ -1,0 +1,105 @@
+// The main window's share of the rest of the shell: the settings window, the update check, the welcome
+// screen, the guided tour and the scripted additions of HALCYRA_ADD.
+#include <QApplication>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include "app/ActionBar.h"
+#include "app/MainWindow.h"
+#include "app/editor/NodeEditorView.h"
+#include "app/settings/SettingsDialog.h"
+#include "app/shell/HelpGuide.h"
+#include "app/shell/UpdateCheck.h"
+#include "app/shell/WelcomeOverlay.h"
+#include "bridge/EngineBridge.h"
+
+namespace {
+
+constexpr int kUpdateCheckDelayMs = 5000;
+constexpr int kScriptIntervalMs = 1000;
+
+bool scriptedRun() {
+    return !qEnvironmentVariableIsEmpty("HALCYRA_ADD") || !qEnvironmentVariableIsEmpty("HALCYRA_STRESS");
+}
+
+}  // namespace
+
+void MainWindow::buildShell() {
+    settingsDialog = new SettingsDialog(this);
+    connect(settingsDialog, &SettingsDialog::restartRequested, this, &MainWindow::requestRestart);
+
+    updateCheck = new UpdateCheck(this);
+    connect(updateCheck, &UpdateCheck::available, this, &MainWindow::showUpdateAvailable);
+    QTimer::singleShot(kUpdateCheckDelayMs, updateCheck, [this] { updateCheck->check(false); });
+
+    welcome = new WelcomeOverlay(stack);
+    const QString data = dataPath;
+    welcome->setStrandSource({[data] { return templateStrands(data); }, {}});
+    connect(welcome, &WelcomeOverlay::newRequested, this, &MainWindow::onNew);
+    connect(welcome, &WelcomeOverlay::openRequested, this, &MainWindow::onOpen);
+    connect(welcome, &WelcomeOverlay::strandPicked, nodeEditor, &NodeEditorView::loadStrand);
+
+    guide = new HelpGuide(stack, nodeEditor, HelpGuidePanels{}, this);
+    guide->setOverlay(welcome);
+    connect(guide, &HelpGuide::enabledChanged, actionBar, &ActionBar::setHelpActive);
+    connect(actionBar, &ActionBar::helpToggled, guide, [this] { guide->setEnabled(!guide->isEnabled()); });
+    connect(guide, &HelpGuide::sidebarNeeded, this, [this] {
+        if (!sidebarButton->isChecked()) sidebarButton->click();
+    });
+}
+
+void MainWindow::afterEngineStart() {
+    const QStringList items = qEnvironmentVariable("HALCYRA_ADD").split(';', Qt::SkipEmptyParts);
+    for (int k = 0; k < items.size(); ++k) {
+        const QString item = items[k].trimmed();
+        QTimer::singleShot((k + 1) * kScriptIntervalMs, this, [this, item] { runScriptItem(item); });
+    }
+    if (scriptedRun()) return;
+    if (WelcomeOverlay::isEnabledAtLaunch()) showWelcome();
+    guide->autoStart();
+}
+
+void MainWindow::showSettings() {
+    settingsDialog->show();
+    settingsDialog->raise();
+    settingsDialog->activateWindow();
+}
+
+void MainWindow::showWelcome() {
+    welcome->setGeometry(stack->rect());
+    welcome->showAnimated();
+}
+
+void MainWindow::requestRestart() {
+    qApp->setProperty("restartRequested", true);
+    close();
+}
+
+void MainWindow::runScriptItem(const QString& item) {
+    if (item.startsWith("file:")) {
+        const QString path = item.mid(5);
+        const QString id = nodeEditor->addFileSource(path, nullptr);
+        log(QString("[script] %1 %2").arg(id.isEmpty() ? "ERROR could not add" : "added", path));
+        return;
+    }
+    // Generators, then effects; inputs join once the bridge lists them.
+    const CatalogSource& catalog = nodeEditor->catalogSource();
+    for (bool effects : {false, true}) {
+        if (!catalog) break;
+        for (const CatalogItem& entry : catalog(effects)) {
+            if (entry.name.compare(item, Qt::CaseInsensitive) != 0) continue;
+            log("[script] added " + entry.name);
+            addCatalogItem(entry);
+            return;
+        }
+    }
+    log("[script] ERROR no catalog entry named " + item);
+}
+
+QString MainWindow::addCatalogItem(const CatalogItem& item) {
+    const QString upstream = selectedNodeId.isEmpty() ? EngineBridge::instance().chainEndFor() : selectedNodeId;
+    const QString id = nodeEditor->addShader(item.type, item.isSource, item.isSource ? QString() : upstream, nullptr);
+    if (id.isEmpty()) log("[graph] ERROR could not add node");
+    return id;
+}
