@@ -1,5 +1,6 @@
 #include "app/KeyboardFilter.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -29,14 +30,28 @@ KeyboardFilter::KeyboardFilter(QWidget* window, std::function<QList<ParameterInf
                                std::function<void(const QString&)> revealParameter, QObject* parent)
     : QObject(parent), window(window), parameters(std::move(parameters)), revealParameter(std::move(revealParameter)) {}
 
+void KeyboardFilter::setNodeEditor(QWidget* editor, std::function<bool()> hasSelection,
+                                   std::function<void()> clearSelection) {
+    nodeEditor = editor;
+    editorHasSelection = std::move(hasSelection);
+    clearEditorSelection = std::move(clearSelection);
+}
+
 bool KeyboardFilter::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && handleKey(watched, static_cast<QKeyEvent*>(event))) return true;
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Every widget on the way sees the same Shift press: the overlay only follows it, never takes it.
+        if (key->key() == Qt::Key_Shift && !key->isAutoRepeat() && showShiftOverlay)
+            showShiftOverlay(event->type() == QEvent::KeyPress);
+    }
     return QObject::eventFilter(watched, event);
 }
 
 bool KeyboardFilter::handleKey(QObject* watched, QKeyEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != window) return false;
+    if (isOverlayShown && isOverlayShown()) return false;
     if (QApplication::activePopupWidget() || QApplication::activeModalWidget()) return false;
     QWidget* focus = QApplication::focusWidget();
     if (isTextField(focus)) return false;
@@ -68,14 +83,33 @@ bool KeyboardFilter::handleKey(QObject* watched, QKeyEvent* event) {
         nudgeParameter(list[selectedIndex], key == Qt::Key_Up ? 1 : -1, modifiers);
         return true;
     }
+    const bool isStage = isStageMode && isStageMode();
+    const bool hasCtrlOrAlt = modifiers & (Qt::ControlModifier | Qt::AltModifier);
+    const QString text = event->text();
+    if (selectedIndex >= 0 && list[selectedIndex].type == 0 && !isStage && !hasCtrlOrAlt && text.size() == 1 &&
+        (text[0].isDigit() || text == "-" || text == ".") && typeIntoParameter)
+        return typeIntoParameter(list[selectedIndex].paramId, text);
     if (key == Qt::Key_T && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
         if (!event->isAutoRepeat()) EngineBridge::instance().tapBpm(-1.0);
         return true;
     }
-    if ((key == Qt::Key_C || key == Qt::Key_S) && !(modifiers & (Qt::ControlModifier | Qt::AltModifier)) &&
-        stageCapture)
-        return stageCapture(event);
-    return false;
+    if ((key == Qt::Key_C || key == Qt::Key_S) && !hasCtrlOrAlt && stageCapture && isStage) return stageCapture(event);
+    if (key == Qt::Key_Escape && !isStage && editorHasSelection && editorHasSelection()) {
+        if (clearEditorSelection) clearEditorSelection();
+        return true;
+    }
+    // In stage mode, and inside the node editor, the widgets handle their own keys.
+    if (isStage || !nodeEditor || widget == nodeEditor || nodeEditor->isAncestorOf(widget)) return false;
+    const bool isEditingKey =
+        key == Qt::Key_Delete || key == Qt::Key_Backspace ||
+        (key == Qt::Key_Space && !qobject_cast<QAbstractButton*>(focus)) ||
+        ((modifiers & Qt::ControlModifier) &&
+         (key == Qt::Key_A || key == Qt::Key_C || key == Qt::Key_V || key == Qt::Key_Y || key == Qt::Key_Z));
+    if (!isEditingKey) return false;
+    // A copy of the press goes to the editor (the original is consumed here).
+    QKeyEvent forwarded(event->type(), key, modifiers, text, event->isAutoRepeat(), ushort(event->count()));
+    QCoreApplication::sendEvent(nodeEditor, &forwarded);
+    return true;
 }
 
 void KeyboardFilter::nudgeParameter(const ParameterInfo& parameter, int steps, Qt::KeyboardModifiers modifiers) {

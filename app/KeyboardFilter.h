@@ -29,6 +29,18 @@ public:
 
     // Stage mode's C (copy) and S (save) of the monitored output: returns whether it took the key.
     void setStageCapture(std::function<bool(QKeyEvent*)> capture) { stageCapture = std::move(capture); }
+    void setStageMode(std::function<bool()> isStage) { isStageMode = std::move(isStage); }
+    // While the overlay (the welcome screen) is shown, the window's keys are its own.
+    void setOverlay(std::function<bool()> isShown) { isOverlayShown = std::move(isShown); }
+    // A digit, "-" or "." on a selected float parameter starts typing into its value field.
+    void setTypeInto(std::function<bool(const QString& paramId, const QString& text)> typeInto) {
+        typeIntoParameter = std::move(typeInto);
+    }
+    // The node editor: Escape clears its selection, and its editing keys (Delete, Backspace, Space,
+    // Ctrl with A, C, V, Y or Z) reach it from the other panels.
+    void setNodeEditor(QWidget* editor, std::function<bool()> hasSelection, std::function<void()> clearSelection);
+    // Shown while Shift is held.
+    void setShiftOverlay(std::function<void(bool isShown)> show) { showShiftOverlay = std::move(show); }
 
 signals:
     void graphMayChange();
@@ -41,4 +53,11 @@ private:
     double lastSentValue = 0.0;
     QElapsedTimer sinceNudge;
     std::function<bool(QKeyEvent*)> stageCapture;
+    std::function<bool()> isStageMode;
+    std::function<bool()> isOverlayShown;
+    std::function<bool(const QString&, const QString&)> typeIntoParameter;
+    QWidget* nodeEditor = nullptr;
+    std::function<bool()> editorHasSelection;
+    std::function<void()> clearEditorSelection;
+    std::function<void(bool)> showShiftOverlay;
 };

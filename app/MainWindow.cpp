@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/ActionBar.h"
 #include "app/KeyboardFilter.h"
@@ -25,6 +26,7 @@
 #include "app/Toast.h"
 #include "app/inspector/ShaderCodeEditor.h"
 #include "app/inspector/InspectorPanel.h"
+#include "app/inspector/OscillatorsPage.h"
 #include "app/WorkspaceFiles.h"
 #include "app/browser/BrowserPanel.h"
 #include "app/editor/NodeEditorView.h"
@@ -33,6 +35,22 @@
 #include "app/PanelWiring.h"
 #include "app/shell/WelcomeOverlay.h"
 #include "bridge/EngineBridge.h"
+
+// Counts the paints of one widget, for the frame-rate overlay.
+class PaintCounter : public QObject {
+public:
+    using QObject::QObject;
+    int takeCount() { return std::exchange(count, 0); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++count;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int count = 0;
+};
 
 namespace {
 
@@ -67,6 +85,8 @@ MainWindow::MainWindow(const QString& dataPath) : dataPath(dataPath) {
 
     stack = new QStackedWidget;
     nodeEditor = new NodeEditorView(stack);
+    paintCounter = new PaintCounter(this);
+    nodeEditor->viewport()->installEventFilter(paintCounter);
     nodeEditor->setObjectName("nodeEditor");
     editorPage = nodeEditor;
     connect(nodeEditor, &NodeEditorView::nodeSelected, this, &MainWindow::onNodeSelected);
@@ -150,6 +170,16 @@ void MainWindow::buildPanels() {
     connect(inspectorView, &InspectorPanel::graphMayChange, this, &MainWindow::refreshGraph);
     connect(inspectorView, &InspectorPanel::editShaderRequested, this,
             [this](const QString& id, const QString& name) { editShader(id, name); });
+    connect(inspectorView, &InspectorPanel::clearFeedbackRequested, this,
+            [](const QString& id) { EngineBridge::instance().clearFeedbackBuffer(id); });
+    connect(inspectorView, &InspectorPanel::resetBounceRequested, this,
+            [](const QString& id) { EngineBridge::instance().resetBouncePosition(id); });
+    connectSourcePanels(*inspectorView);
+    inspectorView->setCatalogSource(nodeEditor->catalogSource());
+    // The oscillators page is the browser's third tab; a card's title selects its node.
+    auto* oscillators = new OscillatorsPage(browserPanel);
+    browserPanel->setPage(2, oscillators);
+    connect(oscillators, &OscillatorsPage::nodeRequested, inspectorView, &InspectorPanel::nodeRequested);
 
     horizontalSplitter = new QSplitter(Qt::Horizontal);
     horizontalSplitter->setChildrenCollapsible(false);
@@ -226,22 +256,32 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::installKeyboard() {
-    // Until the inspector and the stage list their visible parameters, the selected node's are used.
     keyboard = new KeyboardFilter(
         this,
-        [this] {
-            if (stageMode) return stageView->visibleParameters();
-            QList<ParameterInfo> visible;
-            if (selectedNodeId.isEmpty()) return visible;
-            for (const ParameterInfo& parameter : EngineBridge::instance().parameters(selectedNodeId))
-                if (!parameter.hidden) visible.append(parameter);
-            return visible;
-        },
+        [this] { return stageMode ? stageView->visibleParameters() : inspectorView->visibleParameters(); },
         [this](const QString& paramId) {
-            if (stageMode) stageView->revealParameter(paramId);
+            if (stageMode)
+                stageView->revealParameter(paramId);
+            else
+                inspectorView->revealParameter(paramId);
         },
         this);
-    keyboard->setStageCapture([this](QKeyEvent* event) { return stageMode && stageView->captureKey(event, toastView); });
+    keyboard->setStageMode([this] { return stageMode; });
+    keyboard->setStageCapture([this](QKeyEvent* event) { return stageView->captureKey(event, toastView); });
+    keyboard->setOverlay([this] { return welcome && welcome->isVisible(); });
+    keyboard->setTypeInto(
+        [this](const QString& paramId, const QString& text) { return inspectorView->typeIntoParameter(paramId, text); });
+    keyboard->setNodeEditor(
+        nodeEditor, [this] { return !nodeEditor->scene()->selectedItems().isEmpty(); },
+        [this] { nodeEditor->scene()->clearSelection(); });
+    keyboard->setShiftOverlay([this](bool isShown) {
+        if (isShown) {
+            fpsLabel->setText(QString("Engine %1 FPS\nUI %2 FPS").arg(int(EngineBridge::instance().engineFps())).arg(uiFps));
+            fpsLabel->adjustSize();
+            fpsLabel->raise();
+        }
+        fpsLabel->setVisible(isShown);
+    });
     qApp->installEventFilter(keyboard);
     connect(keyboard, &KeyboardFilter::graphMayChange, this, &MainWindow::refreshGraph);
     connect(&EngineBridge::instance(), &EngineBridge::tapped, this, [this](float bpm) {
@@ -358,9 +398,10 @@ void MainWindow::log(const QString& text) {
 
 void MainWindow::sampleStats() {
     const float engineFps = EngineBridge::instance().engineFps();
+    // The UI rate counts the node editor's repaints over the last second.
+    uiFps = paintCounter ? paintCounter->takeCount() : 0;
     if (fpsLabel->isVisible()) {
-        // The UI rate counts the node editor's repaints; until the editor is in the window there are none.
-        fpsLabel->setText(QString("Engine %1 FPS\nUI %2 FPS").arg(int(engineFps)).arg(0));
+        fpsLabel->setText(QString("Engine %1 FPS\nUI %2 FPS").arg(int(engineFps)).arg(uiFps));
         fpsLabel->adjustSize();
     }
     if (!logMirror) return;

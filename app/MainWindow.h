@@ -91,6 +91,8 @@ private:
     ActionBar* actionBar = nullptr;
     Toast* toastView = nullptr;
     QLabel* fpsLabel = nullptr;
+    class PaintCounter* paintCounter = nullptr;
+    int uiFps = 0;  // the node editor's paints in the last second
     QTimer* statsTimer = nullptr;
     QTimer* uiStateTimer = nullptr;
     QFile* logMirror = nullptr;

@@ -110,6 +110,9 @@ public:
     void setConnectableEnabled(const QString& id, bool enabled);
     void toggleOptionalShader(const QString& ownerId, int index);
     void setShaderBypassed(const QString& shaderId, bool bypassed);
+    // A Feedback effect's ring starts again empty; a Bounce effect's copy starts again at the corner.
+    void clearFeedbackBuffer(const QString& shaderId);
+    void resetBouncePosition(const QString& shaderId);
     bool isShaderBypassed(const QString& shaderId) const;
     void toggleFavorite(const CatalogItem& item);
     // Engine commands between these two calls undo and redo as one step; groups nest.

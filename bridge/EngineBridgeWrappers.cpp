@@ -115,6 +115,10 @@ void EngineBridge::setShaderBypassed(const QString& shaderId, bool bypassed) {
     withId(hlc_set_shader_bypassed, shaderId, bypassed ? 1 : 0);
 }
 
+void EngineBridge::clearFeedbackBuffer(const QString& shaderId) { withId(hlc_clear_feedback_buffer, shaderId); }
+
+void EngineBridge::resetBouncePosition(const QString& shaderId) { withId(hlc_reset_bounce_position, shaderId); }
+
 bool EngineBridge::isShaderBypassed(const QString& shaderId) const {
     return isRunning() && withId(hlc_is_shader_bypassed, shaderId);
 }

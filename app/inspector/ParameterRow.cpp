@@ -101,10 +101,16 @@ ParameterRow::ParameterRow(const ParameterInfo& record, int rowMode, const QStri
         driverPanel = new DriverPanel(info, this);
         driverPanel->setVisible(info.hasDriver);
         column->addWidget(driverPanel);
+        if (midiPanelMaker()) midiPanelMaker()(*this);
     }
     refreshIcons();
     updateEnabled();
     ParamSelection::track(this, info.paramId);
+}
+
+std::function<void(ParameterRow&)>& ParameterRow::midiPanelMaker() {
+    static std::function<void(ParameterRow&)> maker;
+    return maker;
 }
 
 QString ParameterRow::readoutText() const {

@@ -78,6 +78,8 @@ public:
     // "MIDI" button stays hidden. An attached panel takes part in the one-open-panel rule, is visible
     // from the start when the parameter has a binding, and gets every record update passes on.
     void attachMidiPanel(QWidget* panel, std::function<void(const ParameterInfo&)> setState = {});
+    // Installed once by the program: attaches a MIDI panel to every new row that takes panels.
+    static void setMidiPanelMaker(std::function<void(ParameterRow&)> maker) { midiPanelMaker() = std::move(maker); }
     QWidget* midiPanelWidget() const { return midiPanel; }
 
 signals:
@@ -87,6 +89,7 @@ signals:
     void midiRequested(QString paramId);
 
 private:
+    static std::function<void(ParameterRow&)>& midiPanelMaker();
     void build();
     void addResetAndFavorite(class QHBoxLayout* caption);
     void addAttachMenu(class QHBoxLayout* caption);

@@ -7,7 +7,9 @@
 
 #include "app/ActionBar.h"
 #include "app/MainWindow.h"
+#include "app/browser/BrowserPanel.h"
 #include "app/editor/NodeEditorView.h"
+#include "app/inspector/InspectorPanel.h"
 #include "app/settings/SettingsDialog.h"
 #include "app/shell/HelpGuide.h"
 #include "app/shell/UpdateCheck.h"
@@ -28,6 +30,20 @@ bool scriptedRun() {
 void MainWindow::buildShell() {
     settingsDialog = new SettingsDialog(this);
     connect(settingsDialog, &SettingsDialog::restartRequested, this, &MainWindow::requestRestart);
+    SettingsMidiSource midi;
+    midi.inputs = [] {
+        QList<SettingsMidiSource::Input> inputs;
+        for (const MidiInputInfo& input : EngineBridge::instance().midiInputs()) inputs.append({input.name, input.open});
+        return inputs;
+    };
+    midi.assignments = [] {
+        QList<SettingsMidiSource::Assignment> assignments;
+        for (const MidiAssignmentInfo& a : EngineBridge::instance().midiAssignments())
+            assignments.append({a.paramId, a.parameterName, a.ownerName, a.descriptor});
+        return assignments;
+    };
+    midi.removeBinding = [](const QString& paramId) { EngineBridge::instance().removeMidiBinding(paramId); };
+    settingsDialog->setMidiSource(midi);
 
     updateCheck = new UpdateCheck(this);
     connect(updateCheck, &UpdateCheck::available, this, &MainWindow::showUpdateAvailable);
@@ -35,12 +51,25 @@ void MainWindow::buildShell() {
 
     welcome = new WelcomeOverlay(stack);
     const QString data = dataPath;
-    welcome->setStrandSource({[data] { return templateStrands(data); }, {}});
+    welcome->setStrandSource({[data] { return templateStrands(data); },
+                              [] {
+                                  QList<WelcomeStrand> saved;
+                                  for (const StrandInfo& strand : EngineBridge::instance().strands())
+                                      saved.append({strand.id, strand.name, strand.previewPath});
+                                  return saved;
+                              }});
     connect(welcome, &WelcomeOverlay::newRequested, this, &MainWindow::onNew);
     connect(welcome, &WelcomeOverlay::openRequested, this, &MainWindow::onOpen);
     connect(welcome, &WelcomeOverlay::strandPicked, nodeEditor, &NodeEditorView::loadStrand);
 
-    guide = new HelpGuide(stack, nodeEditor, HelpGuidePanels{}, this);
+    HelpGuidePanels panels;
+    panels.parameterRowRect = [this](const QString& paramId) {
+        return inspectorView ? inspectorView->parameterRowRect(paramId) : QRect();
+    };
+    panels.setBrowserTab = [this](int tab) {
+        if (browserPanel) browserPanel->setTab(tab);
+    };
+    guide = new HelpGuide(stack, nodeEditor, panels, this);
     guide->setOverlay(welcome);
     connect(guide, &HelpGuide::enabledChanged, actionBar, &ActionBar::setHelpActive);
     connect(actionBar, &ActionBar::helpToggled, guide, [this] { guide->setEnabled(!guide->isEnabled()); });

@@ -79,7 +79,7 @@ DecodedAudio AudioFileDecoder::decode(const std::string& path, std::string* erro
     if (rateHz <= 0 || rateHz > kMaxSampleRateHz) return fail(path, "unsupported sample rate", error);
 
     // Converts whatever the codec gives into interleaved floats, same layout and rate.
-    AVChannelLayout layout;
+    AVChannelLayout layout{};  // zeroed: the copy below frees what the destination held
     if (decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
         av_channel_layout_default(&layout, channels);
     } else {

@@ -44,6 +44,9 @@ std::string previewFor(const fs::path& file, const json& document) {
     auto member = document.find("preview");
     if (member != document.end() && member->is_string() && !member->get<std::string>().empty()) {
         fs::path named = fs::path(member->get<std::string>()).lexically_normal();
+        // A bare file name is the picture beside the strand file.
+        if (named.is_relative() && !named.has_parent_path() && named != "." && named != "..")
+            named = file.parent_path() / named;
         if (named.is_absolute() && named.parent_path() == file.parent_path()) return named.generic_string();
         logMessage("Strand %s names a preview outside its folder; it is not used", file.string().c_str());
     }

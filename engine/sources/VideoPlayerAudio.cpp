@@ -77,7 +77,7 @@ bool IOSurfaceVideoPlayer::AudioOutput::openStreams(const std::string& path) {
     if (probe->open(error) && probe->mixRateHz() > 0) rate = static_cast<int>(probe->mixRateHz());
     probe->close();
 
-    AVChannelLayout inputLayout;
+    AVChannelLayout inputLayout{};  // zeroed: the copy below frees what the destination held
     if (decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
         av_channel_layout_default(&inputLayout, std::max(decoder->ch_layout.nb_channels, 1));
     else if (av_channel_layout_copy(&inputLayout, &decoder->ch_layout) < 0)

@@ -210,7 +210,7 @@ TEST_F(CatalogEntriesTest, EffectCategoriesLeaveOutGeneratorsAndUnbuiltEffects) 
     const std::vector<Entry> mix = shaderTypes(2);
     EXPECT_EQ(mix.front().key, "80");
     EXPECT_EQ(mix.front().name, "Blend");
-    for (const Entry& entry : mix) EXPECT_NE(entry.type, 7) << "Feedback is not built";
+    for (const Entry& entry : mix) EXPECT_TRUE(effectClassAvailable(entry.type)) << entry.name;
     const std::vector<int> transform = typesOf(shaderTypes(3));
     EXPECT_EQ(std::count(transform.begin(), transform.end(), 167), 0) << "Cyber Warehouse is a generator scene";
     const std::vector<Entry> all = shaderTypes(0);
@@ -274,7 +274,7 @@ TEST_F(CatalogEntriesTest, StillPreviewsRenderOffTheGraph) {
 TEST_F(CataloguePreviewTest, IdsRestartAfterDestroyAll) {
     EXPECT_EQ(take(hlc_create_preview(1, false)), "preview_1");
     EXPECT_EQ(take(hlc_create_preview(12, true)), "preview_2");
-    EXPECT_EQ(hlc_create_preview(7, false), nullptr) << "Feedback is not built";
+    EXPECT_EQ(hlc_create_preview(51, false), nullptr) << "51 has no class";
     EXPECT_EQ(hlc_create_preview(65, false), nullptr) << "65 has no class";
     EXPECT_EQ(take(hlc_create_preview(1, false)), "preview_5") << "failed creations use their numbers up";
     EXPECT_NE(previewConnectable("preview_1"), nullptr);

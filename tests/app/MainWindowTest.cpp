@@ -15,6 +15,9 @@
 
 #include "app/LogPanel.h"
 #include "app/MainWindow.h"
+#include "app/editor/NodeEditorView.h"
+#include "app/inspector/InspectorPanel.h"
+#include "app/shell/WelcomeOverlay.h"
 #include "app/ParamSelection.h"
 #include "app/Prefs.h"
 #include "app/settings/SettingsDialog.h"
@@ -160,6 +163,13 @@ private slots:
                     floatId = parameter.paramId;
         }
         QVERIFY(!floatId.isEmpty());
+        // The welcome screen keeps the window's keys while it is up.
+        QTRY_VERIFY(window.welcomeOverlay());
+        window.welcomeOverlay()->hide();
+        // The keys step through what the inspector shows: select the node there.
+        window.nodeEditorView()->rebuild();
+        window.nodeEditorView()->selectNode(node);
+        window.inspectorPanel()->showNodes({node});
         window.onNodeSelected(node);
         ParamSelection::instance().select(floatId);
         auto current = [&] {
@@ -170,6 +180,13 @@ private slots:
         const ParameterInfo start = current();
         const double range = double(start.maximum) - start.minimum;
         bridge.setParameterValue(floatId, float(start.minimum + range * 0.5));
+        // The first nudge builds on the inspector's record: wait for its refresh to show the value.
+        auto shown = [&] {
+            for (const ParameterInfo& parameter : window.inspectorPanel()->visibleParameters())
+                if (parameter.paramId == floatId) return double(parameter.value);
+            return -1.0;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), double(float(start.minimum + range * 0.5)), 3000);
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
         QTest::keyClick(target, Qt::Key_Up);
         QTRY_COMPARE_WITH_TIMEOUT(double(current().value), double(float(start.minimum + range * 0.51)), 2000);
