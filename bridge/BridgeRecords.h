@@ -253,5 +253,20 @@ struct OptionalShaderInfo {
     int index = 0;
 };
 
+// One MIDI binding; the names are "Unknown" when the bound parameter no longer exists.
+struct MidiAssignmentInfo {
+    QString paramId;
+    QString parameterName;
+    QString ownerName;
+    QString descriptor;
+};
+
+// One MIDI input port of the engine.
+struct MidiInputInfo {
+    QString name;
+    int port = 0;
+    bool open = false;
+};
+
 Q_DECLARE_METATYPE(CatalogItem)
 Q_DECLARE_METATYPE(SharedStrand)

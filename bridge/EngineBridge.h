@@ -80,6 +80,9 @@ public:
     QStringList audioDrivers() const;
     QList<SampleTrackInfo> sampleTracks() const;
     QList<OptionalShaderInfo> optionalShaders(const QString& ownerId) const;
+    // MIDI bindings by parameter id, and the input ports in the engine's order.
+    QList<MidiAssignmentInfo> midiAssignments() const;
+    QList<MidiInputInfo> midiInputs() const;
     // Video-file, icon, library and text sources: this engine build has none of them yet, so a
     // running engine reports every id as naming none (valid false, zeros).
     FileSourceState fileSourceState(const QString& id) const;
@@ -130,6 +133,11 @@ public:
     void setOscillatorFrequency(const QString& paramId, float value);
     void setOscillatorWaveShape(const QString& paramId, int shape);
     void setOscillatorRange(const QString& paramId, float minimum, float maximum);
+
+    // ---- MIDI: the next controller message binds the learning parameter; midiLearned follows.
+    void beginMidiLearning(const QString& paramId);
+    void stopMidiLearning();
+    void removeMidiBinding(const QString& paramId);
 
     // ---- Audio and tempo
     void toggleAudioSource();

@@ -267,6 +267,21 @@ QList<OptionalShaderInfo> EngineBridge::optionalShaders(const QString& ownerId) 
         });
 }
 
+QList<MidiAssignmentInfo> EngineBridge::midiAssignments() const {
+    if (!isRunning()) return {};
+    return takeList(hlc_get_midi_assignments, hlc_free_midi_assignments, [](const HLCMidiAssignmentInfo& in) {
+        return MidiAssignmentInfo{QString::fromUtf8(in.paramId), QString::fromUtf8(in.name),
+                                  QString::fromUtf8(in.ownerName), QString::fromUtf8(in.midiDescriptor)};
+    });
+}
+
+QList<MidiInputInfo> EngineBridge::midiInputs() const {
+    if (!isRunning()) return {};
+    return takeList(
+        hlc_get_midi_inputs, [](HLCMidiInputInfo* records, int count) { hlc_free_name_list(records, count); },
+        [](const HLCMidiInputInfo& in) { return MidiInputInfo{QString::fromUtf8(in.name), in.port, in.open != 0}; });
+}
+
 // Until the engine has these sources, a running engine answers as for an id that names none.
 FileSourceState EngineBridge::fileSourceState(const QString&) const {
     if (!isRunning()) return {};

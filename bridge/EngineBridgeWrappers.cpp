@@ -176,6 +176,12 @@ void EngineBridge::setOscillatorRange(const QString& paramId, float minimum, flo
     hlc_set_oscillator_max_output(id.constData(), maximum);
 }
 
+// ---- MIDI --------------------------------------------------------------------------------------
+
+void EngineBridge::beginMidiLearning(const QString& paramId) { withId(hlc_begin_midi_learning, paramId); }
+void EngineBridge::stopMidiLearning() { hlc_stop_midi_learning(); }
+void EngineBridge::removeMidiBinding(const QString& paramId) { withId(hlc_remove_midi_binding, paramId); }
+
 // ---- Audio and tempo ---------------------------------------------------------------------------
 
 void EngineBridge::toggleAudioSource() { hlc_toggle_audio_source(); }

@@ -5,6 +5,7 @@ install_missing_packages
 build
 trap stop_services EXIT
 start_display
+start_jack || echo "No JACK server: the MIDI benchmark will skip." >&2
 for program in "$BUILD"/bench/halcyra_*; do
     [ -x "$program" ] && "$program" "$@"
 done

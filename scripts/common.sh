@@ -96,7 +96,24 @@ start_pulseaudio() {
     PULSE_KEEPER_PID=$!
 }
 
+# Starts a private JACK server (dummy driver: no sound card needed) for the MIDI tests and points
+# every JACK client of this shell's children at it. Stopped by stop_services.
+JACK_PID=""
+start_jack() {
+    export JACK_DEFAULT_SERVER="halcyra-$$"
+    jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 256 >/dev/null 2>&1 &
+    JACK_PID=$!
+    local socket="${JACK_TMPDIR:-/dev/shm}/jack-$(id -u)/$JACK_DEFAULT_SERVER/jack_0"
+    for _ in $(seq 50); do
+        [ -S "$socket" ] && return
+        sleep 0.1
+    done
+    echo "Could not start JACK" >&2
+    return 1
+}
+
 stop_services() {
+    if [ -n "$JACK_PID" ]; then kill "$JACK_PID" 2>/dev/null || true; fi
     if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
     if [ -n "$PULSE_KEEPER_PID" ]; then kill "$PULSE_KEEPER_PID" 2>/dev/null || true; fi
     if [ -n "$PULSE_RUNTIME_DIR" ]; then

@@ -8,6 +8,7 @@ build
 trap stop_services EXIT
 start_display
 start_pulseaudio || echo "No sound server: the tests that need one will skip." >&2
+start_jack || echo "No JACK server: the MIDI port tests will skip." >&2
 # Tests that check number formatting need a locale with a decimal comma.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE.utf8$'; then
     as_root localedef -i de_DE -c -f UTF-8 de_DE.UTF-8 2>/dev/null || true

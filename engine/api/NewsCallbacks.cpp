@@ -1,8 +1,11 @@
 #include "engine/api/NewsCallbacks.h"
 
 #include <atomic>
+#include <mutex>
+#include <string>
 
 #include "engine/api/halcyra_engine.h"
+#include "engine/parameters/MidiService.h"
 #include "engine/library/StrandService.h"
 
 namespace {
@@ -30,4 +33,14 @@ void hlc_register_strands_updated_callback(void (*callback)(void)) {
     StrandService::getService()->subscribeStrandsUpdated(notifyStrandsUpdated);
 }
 void hlc_register_library_changed_callback(void (*callback)(void)) { libraryChangedCallback = callback; }
-void hlc_register_midi_learned_callback(void (*callback)(const char*, const char*)) { midiLearnedCallback = callback; }
+// The MIDI service gets one forwarder, installed by the first registration before the engine thread
+// runs; later registrations only swap the pointer it reads, so they never touch the service.
+void hlc_register_midi_learned_callback(void (*callback)(const char*, const char*)) {
+    static std::once_flag installed;
+    midiLearnedCallback = callback;
+    std::call_once(installed, [] {
+        MidiService::getService()->learnedCallback = [](const std::string& paramId, const std::string& descriptor) {
+            notifyMidiLearned(paramId.c_str(), descriptor.c_str());
+        };
+    });
+}

@@ -676,8 +676,7 @@ HLC_API void hlc_set_loudness_scale(float value);
 HLC_API void hlc_set_smoothing_mode(int mode);
 
 /* ---- Callbacks of catalogues and MIDI ------------------------------------------------------
- * Registered like the others; this build has no MIDI learning yet, so nothing calls that one until
- * it arrives. NULL clears each. */
+ * Registered like the others. NULL clears each. */
 
 /* Called with no arguments when the strand catalogue changed, on the engine thread. Each
  * registration adds one more forwarder: registering twice calls the current pointer twice.
@@ -690,6 +689,47 @@ HLC_API void hlc_register_library_changed_callback(void (*callback)(void));
  * bound a control, on the engine thread. Thread: register on the user interface thread.
  * Fails: never. Frees: nothing (the strings stay the engine's). */
 HLC_API void hlc_register_midi_learned_callback(void (*callback)(const char* paramId, const char* descriptor));
+
+/* ---- MIDI ----------------------------------------------------------------------------------
+ * Controllers are bound to parameters by learning: a parameter waits, and the next incoming MIDI
+ * message binds its control (the descriptor) to it. A descriptor is the port number, the port name,
+ * the status (176 control change, 144 note on, 224 pitch bend ...), the channel and the control
+ * number, each followed by ":", then "$": "0:Device:176:1:7:$". The engine opens every MIDI port
+ * once, in its first frame step that renders; ports that appear later are not opened. */
+
+typedef struct HLCMidiAssignmentInfo {
+    char* paramId;
+    char* name;      /* the parameter's name; "Unknown" when no parameter has that id */
+    char* ownerName; /* the settings name of its node or service; "Unknown" likewise */
+    char* midiDescriptor;
+} HLCMidiAssignmentInfo;
+
+/* One MIDI input port; freed with hlc_free_name_list like the other 16-byte name records. */
+typedef struct HLCMidiInputInfo {
+    char* name;
+    int port; /* the port's number */
+    int open; /* 1 when open */
+} HLCMidiInputInfo;
+
+/* Drops the parameter's binding and makes it wait for the next MIDI message, which binds it and
+ * fires the MIDI-learned callback. A second call replaces the waiting parameter.
+ * Thread: engine (handed over). Fails: nothing happens (NULL or unknown id). Frees: nothing. */
+HLC_API void hlc_begin_midi_learning(const char* paramId);
+/* No parameter waits any more. Thread: engine (handed over). Fails: never. Frees: nothing. */
+HLC_API void hlc_stop_midi_learning(void);
+/* Removes the parameter's binding (and its pending glide) and empties its descriptor.
+ * Thread: engine (handed over). Fails: nothing happens (NULL or unknown id). Frees: nothing. */
+HLC_API void hlc_remove_midi_binding(const char* paramId);
+/* Every binding, ordered by parameter id (bytewise). The count is written 0 first, then the number
+ * of records. Thread: engine (handed over). Fails: NULL with count 0 (none). Frees:
+ * hlc_free_midi_assignments. */
+HLC_API HLCMidiAssignmentInfo* hlc_get_midi_assignments(int* count);
+/* Frees the four strings of each record, then the array; NULL does nothing. Thread: any. */
+HLC_API void hlc_free_midi_assignments(HLCMidiAssignmentInfo* records, int count);
+/* The MIDI input ports the engine opened, in its order. Thread: engine (handed over). Fails: NULL
+ * with count 0 (no ports, no MIDI system, or before the first rendering frame step).
+ * Frees: hlc_free_name_list. */
+HLC_API HLCMidiInputInfo* hlc_get_midi_inputs(int* count);
 
 /* ---- Shader code ---------------------------------------------------------------------------
  * The GLSL fragment program of an effect, or of the generator a generator source runs, read and

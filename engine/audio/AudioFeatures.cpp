@@ -119,7 +119,7 @@ void AudioFeatures::smooth(const std::vector<float>& fresh, std::vector<float>& 
 }
 
 void AudioFeatures::writeRow(int index, const std::vector<float>& values) {
-    float* target = row(index);
+    float* target = analysisRow(index);
     size_t count = std::min(values.size(), static_cast<size_t>(kRowLength));
     std::copy_n(values.begin(), count, target);
     std::fill(target + count, target + kRowLength, 0.0f);
@@ -147,6 +147,7 @@ void AudioFeatures::publish() {
         publishedSettings = settings;
         hasLevels = std::exchange(hasNewLevels, false);
         levels = newLevels;
+        if (std::exchange(hasNewBlock, false)) audioBlock = newBlock;
     }
     if (hasLevels) applyLevels(levels);
 }
@@ -237,6 +238,15 @@ void AudioFeatures::analyzeFrame(SpectrumAnalyzer& analyzer, int64_t nowNs) {
     waveform.resize(points);
     for (size_t j = 0; j < points; ++j) waveform[j] = (frame[2 * j] + frame[2 * j + 1]) / 2.0f;
     writeRow(3, waveform);
-    std::copy(row(5), row(8), row(4));
+    std::copy(analysisRow(5), analysisRow(8), analysisRow(4));
     writeRow(7, waveform);
+
+    // The finished block goes to the engine thread whole, never half written.
+    if (isCollected) {
+        std::lock_guard lock(exchangeMutex);
+        newBlock = analysisBlock;
+        hasNewBlock = true;
+    } else {
+        audioBlock = analysisBlock;
+    }
 }

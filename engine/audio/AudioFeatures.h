@@ -61,6 +61,7 @@ public:
     // first call on, the analysis no longer writes any Parameter.
     void publish();
 
+    // The engine thread's copy of the block (see audioBlock).
     float* row(int index) { return audioBlock.data() + index * kRowLength; }
     const float* row(int index) const { return audioBlock.data() + index * kRowLength; }
 
@@ -96,8 +97,10 @@ public:
     std::vector<float> waveform;             // 256 points of the last frame
     std::vector<float> smoothedWaveformRow;  // smoothed, scaled, clamped -1..1
     // Rows: 0 spectrum, 1 mel (11 values), 2 smoothed waveform, 3 newest waveform,
-    // 4..7 the last four waveforms, oldest first.
-    std::array<float, kRowCount * kRowLength> audioBlock{};
+    // 4..7 the last four waveforms, oldest first. The engine thread's copy, which effects upload:
+    // the analysis builds the next one in its own block and hands it over through publish().
+    using Block = std::array<float, kRowCount * kRowLength>;
+    Block audioBlock{};
 
     // Smoothing history of the spectrum, mel and waveform rows (sample thread).
     struct SmoothingHistory {
@@ -151,8 +154,14 @@ private:
     Settings publishedSettings;
     bool hasNewLevels = false;
     Levels newLevels;
+    bool hasNewBlock = false;
+    Block newBlock{};
+
+    Block analysisBlock{};  // the block the analysis writes (sample thread)
+    float* analysisRow(int index) { return analysisBlock.data() + index * kRowLength; }
 
     // out (also the previous row) = smoothed `fresh` by smoothingMode with this frame's decay.
     void smooth(const std::vector<float>& fresh, std::vector<float>& row, SmoothingHistory& history);
+    // Into the analysis' block.
     void writeRow(int index, const std::vector<float>& values);
 };

@@ -42,8 +42,8 @@ void EnginePreferences::migrateLegacySettings() {
     if (index >= 0 && index < static_cast<int32_t>(resolutionPresets.size()))
         store.set("output.resolution", resolutionPresets[static_cast<size_t>(index)].name);
     MidiSmoothingService* smoothing = MidiSmoothingService::getService();
-    store.set("midi.smoothing", smoothing->enabled);
-    store.set("midi.smoothingMs", static_cast<double>(smoothing->durationMs));
+    store.set("midi.smoothing", smoothing->enabled.load());
+    store.set("midi.smoothingMs", static_cast<double>(smoothing->durationMs.load()));
 }
 
 void EnginePreferences::applyAudioInput() {

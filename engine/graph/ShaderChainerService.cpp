@@ -13,6 +13,7 @@
 #include "engine/core/Logging.h"
 #include "engine/core/ServiceAccessor.h"
 #include "engine/graph/EffectFactory.h"
+#include "engine/gui/GraphGui.h"
 #include "engine/graph/Settings.h"
 #include "engine/kit/ofFbo.h"
 #include "engine/parameters/JsonMember.h"
@@ -115,6 +116,7 @@ void ShaderChainerService::removeShader(const std::shared_ptr<Shader>& given, bo
 
     shader->unregisterParameters();
     removeConnectionsOf(shader);
+    GraphGui::instance()->removeNodeView(shader);
 
     ParameterService* parameterService = ParameterService::getService();
     if (shader->shaderSettings)
@@ -541,8 +543,10 @@ nlohmann::json ShaderChainerService::serializeShader(Shader& shader) {
     json["shaderType"] = static_cast<int32_t>(shader.type());
     const auto& settings = shader.shaderSettings;
     json["shaderId"] = settings ? settings->shaderId : shader.shaderId;
-    json["x"] = static_cast<double>(settings && settings->x ? settings->x->value : 0.0f);
-    json["y"] = static_cast<double>(settings && settings->y ? settings->y->value : 0.0f);
+    const auto [x, y] = GraphGui::instance()->positionToSave(shader.shaderId, settings && settings->x ? settings->x->value : 0.0f,
+                                                             settings && settings->y ? settings->y->value : 0.0f);
+    json["x"] = static_cast<double>(x);
+    json["y"] = static_cast<double>(y);
     nlohmann::json optional = shader.optionalShaders.serialize();
     if (!optional.is_null()) json["optionalShaders"] = std::move(optional);
     return json;

@@ -9,6 +9,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/kit/ofFbo.h"
+#include "engine/library/IconLibrary.h"
+#include "engine/library/TextureLibrary.h"
+#include "engine/parameters/Oscillator.h"
 #include "engine/parameters/Parameter.h"
 
 namespace CommonViews {
@@ -107,6 +111,193 @@ bool TileSelector(const char* caption, Parameter& selected,
         if (isChosen) ImGui::CloseCurrentPopup();
     }
     return isChosen;
+}
+
+namespace {
+
+std::map<std::string, bool>& iconPickerOpenFlags() {
+    static std::map<std::string, bool> flags;
+    return flags;
+}
+
+std::map<std::string, bool>& texturePickerOpenFlags() {
+    static std::map<std::string, bool> flags;
+    return flags;
+}
+
+}  // namespace
+
+bool IconSelector(Parameter& p) {
+    std::vector<std::shared_ptr<ParameterTileItem>> tiles;
+    for (const auto& icon : IconLibrary::instance().icons()) {
+        auto tile = std::make_shared<ParameterTileItem>();
+        tile->name = icon->name;
+        tile->category = icon->category;
+        // The icon library keeps paths, not pictures: its tiles show their names.
+        tile->index = static_cast<int32_t>(tiles.size());
+        tiles.push_back(std::move(tile));
+    }
+    return TileSelector("Current Icon: ", p, tiles, iconPickerOpenFlags(), ImGuiWindowFlags_None, false);
+}
+
+bool TextureSelector(Parameter& p) {
+    std::vector<std::shared_ptr<ParameterTileItem>> tiles;
+    for (const auto& texture : TextureLibrary::instance().allTextures()) {
+        auto tile = std::make_shared<ParameterTileItem>();
+        tile->name = texture->name;
+        tile->textureId = texture->frameBuffer.getTexture().getId();
+        tile->index = static_cast<int32_t>(tiles.size());
+        tiles.push_back(std::move(tile));
+    }
+    return TileSelector("Current Texture: ", p, tiles, texturePickerOpenFlags(),
+                        ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar |
+                            ImGuiWindowFlags_NoCollapse,
+                        true);
+}
+
+const std::vector<std::string>& blendModeNames() {
+    static const std::vector<std::string> names{"Mix",        "Multiply",   "Screen",       "Darken",   "Lighten",
+                                                "Difference", "Exclusion",  "Overlay",      "Hard Light", "Soft Light",
+                                                "Color Dodge", "Linear Dodge", "Burn",       "Linear Burn"};
+    return names;
+}
+
+namespace {
+
+bool comboOver(const char* id, int* choice, const std::vector<std::string>& options) {
+    return ImGui::Combo(
+        id, choice,
+        [](void* data, int index, const char** text) {
+            *text = (*static_cast<const std::vector<std::string>*>(data))[static_cast<size_t>(index)].c_str();
+            return true;
+        },
+        const_cast<std::vector<std::string>*>(&options), static_cast<int>(options.size()), -1);
+}
+
+}  // namespace
+
+void BlendModeSelector(Parameter& mode, Parameter* flip, Parameter* option, Parameter* amount,
+                       const std::shared_ptr<Oscillator>& amountOscillator) {
+    ImGui::PushItemWidth(ImGui::GetContentRegionAvail().x - 100);  // stays for the rest of the window
+    int choice = mode.intValue;
+    if (comboOver("##BlendMode", &choice, blendModeNames())) mode.intValue = choice;
+    if (flip && isFlipShownFor(mode.intValue)) {
+        ImGui::SameLine(0, -1);
+        FlipToggle(flip->paramId, *flip, ImVec2(30, 30));
+    }
+    if (option) {
+        ImGui::SameLine(0, -1);
+        if (ExpandButton(mode)) mode.expanded = !mode.expanded;
+    }
+    if (mode.expanded && option && amount) {
+        ImGui::NewLine();
+        ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 15);
+        if (mode.intValue == 0)
+            ParameterSlider(*amount, amountOscillator);
+        else
+            Checkbox(*option);
+        ImGui::NewLine();
+    }
+}
+
+void FlipToggle(const std::string& id, Parameter& flip, ImVec2 size) {
+    const ImVec2 p0 = ImGui::GetCursorPos(), screen = ImGui::GetCursorScreenPos();
+    ImGui::SameLine(0, -1);
+    const ImVec2 afterSameLine = ImGui::GetCursorPos();
+    auto found = flip.uiState.find("flip");
+    const int32_t state = found == flip.uiState.end() ? 0 : found->second;
+    const ImU32 colour = state == 2   ? heldColour()
+                         : state == 1 ? hoveredColour()
+                         : flip.boolValue ? heldColour()
+                                          : idleColour();
+    ImGui::GetWindowDrawList()->AddRectFilled(screen, screen + size, colour, 8.0f);
+    ImGui::SetCursorPos(p0 + ImVec2(7.5f, 7.5f));
+    Icon("flip.png", size.x - 15, size.y - 15);
+    ImGui::SetCursorPos(p0);
+    const bool isClicked = ImGui::InvisibleButton(("##" + id).c_str(), ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f)));
+    flip.uiState["flip"] = ImGui::IsItemActive() ? 2 : ImGui::IsItemHovered() ? 1 : 0;
+    if (isClicked) flip.setBoolValue(!flip.boolValue);
+    ImGui::SetCursorPos(afterSameLine);
+}
+
+bool PlayPauseButton(const std::string& id, bool isPlaying, ImVec2 size, ImVec2 inset) {
+    const ImVec2 p0 = ImGui::GetCursorPos(), screen = ImGui::GetCursorScreenPos();
+    const bool isClicked = ImGui::InvisibleButton(("##" + id).c_str(), ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f)));
+    const ImU32 colour = ImGui::IsItemActive() ? heldColour() : ImGui::IsItemHovered() ? hoveredColour() : idleColour();
+    ImGui::SameLine(0, -1);
+    const ImVec2 after = ImGui::GetCursorPos();
+    ImGui::GetWindowDrawList()->AddRectFilled(screen, screen + size, colour, 8.0f);
+    ImGui::SetCursorPos(p0 + inset);
+    Icon(isPlaying ? "pause.png" : "play.png", size.x - 2 * inset.x, size.y - 2 * inset.y);
+    ImGui::SetCursorPos(after);
+    return isClicked;
+}
+
+void RangeSlider(Parameter& low, Parameter& high, const std::string& text, bool isHighlighted) {
+    if (isHighlighted) ImGui::PushStyleColor(ImGuiCol_SliderGrab, IM_COL32(233, 196, 106, 255));
+    ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - 10);
+    // The text is shown as it stands: a '%' in it is doubled so it is never read as a conversion.
+    std::string shown;
+    for (char c : text) shown += c == '%' ? std::string("%%") : std::string(1, c);
+    halcyra::gui::rangeSliderFloat("##rangeSlider", &low.value, &high.value, std::min(low.min, high.min),
+                                   std::max(low.max, high.max), shown.c_str(), 1.0f);
+    if (isHighlighted) ImGui::PopStyleColor();
+}
+
+void PlaybackRangeSlider(Parameter& start, Parameter& end, float durationSeconds, bool isHighlighted) {
+    RangeSlider(start, end, formatTime(durationSeconds * start.value) + " : " + formatTime(durationSeconds * end.value),
+                isHighlighted);
+}
+
+bool PlaybackPositionSlider(Parameter& position, float durationSeconds, float width) {
+    ImGui::SetNextItemWidth(width);
+    const std::string text = formatTime(durationSeconds * position.value) + " : " + formatTime(durationSeconds);
+    const bool hasMoved = ImGui::SliderFloat(("##" + position.paramId).c_str(), &position.value, 0.0f, 1.0f,
+                                             text.c_str(), ImGuiSliderFlags_None);
+    ImGui::SameLine(0, 20);
+    const bool wasReset = ResetButton(position.paramId, position, ImVec2(25, 25), ImVec2(5, 5));
+    return hasMoved || wasReset;
+}
+
+bool LabeledCombo(Parameter& p, const std::vector<std::string>& options, float width) {
+    ImGui::Text("%s", p.name.c_str());
+    ImGui::SameLine(0, -1);
+    ImGui::PushItemWidth(width);  // stays for the rest of the window
+    int choice = p.intValue;
+    if (!comboOver(("##" + p.paramId).c_str(), &choice, options)) return false;
+    p.intValue = choice;
+    return true;
+}
+
+bool CompactSlider(Parameter& p, bool isSameLine, ImGuiSliderFlags flags) {
+    ImGui::Text("%s", p.name.c_str());
+    if (isSameLine) ImGui::SameLine(0, -1);
+    ImGui::PushItemWidth(70);  // stays for the rest of the window
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(4, 1));
+    const bool hasChanged = ImGui::SliderFloat(("##" + p.paramId).c_str(), &p.value, p.min, p.max, "%.2f", flags);
+    ImGui::PopStyleVar();
+    return hasChanged;
+}
+
+bool InvisibleIconButton(const std::string& id) { return ImGui::InvisibleButton(id.c_str(), ImVec2(16, 16)); }
+
+void Position2DSelector(const std::string& title, const std::string& id, Parameter& x, Parameter& y,
+                        const std::shared_ptr<Oscillator>& xOscillator, const std::shared_ptr<Oscillator>& yOscillator,
+                        float aspectRatio) {
+    ImGui::Spacing();
+    SubHeading(title, false);
+    ImGui::Spacing();
+    const float width = ImGui::GetContentRegionAvail().x;
+    const ImVec2 size(std::max(width / 2, 1.0f), std::max(width / 2 * aspectRatio, 1.0f));
+    ImGui::BeginChild("position2D", size, false, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+    ImGui::SetNextItemWidth(150);
+    halcyra::gui::slider2D(id.c_str(), &x.value, &y.value, x.min, x.max, y.min, y.max, aspectRatio);
+    ImGui::EndChild();
+    ImGui::SameLine(0, -1);
+    ImGui::BeginChild("position2DParams", size, false, ImGuiWindowFlags_NoScrollbar);
+    ParameterSlider(x, xOscillator);
+    ParameterSlider(y, yOscillator);
+    ImGui::EndChild();
 }
 
 std::string formatTime(float seconds) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Connectable;
@@ -21,11 +22,23 @@ struct NodeView {
 };
 
 // One entry of a catalogue browser: kind 0 an effect, 2 a library video.
+class ofTexture;
+
 struct Tile {
+    virtual ~Tile() = default;
     std::string name;
     std::string category;
-    int kind = 0;
-    std::string effectType;
+    int kind = 0;            // 0 an effect, 2 a library video
+    int32_t effectType = 0;  // the effect's type number, for an effect tile
+    std::shared_ptr<ofTexture> preview;
+};
+
+// A library video's tile: its status text tells whether the file is here or how far it came.
+struct LibraryTile : Tile {
+    LibraryTile() { kind = 2; }
+    bool isDownloaded = false;
+    bool isDownloading = false;
+    float progress = 0.0f;  // 0..1 while downloading
 };
 
 // A browser of tiles by category, drawn with Dear ImGui when a host draws it (none does here).
@@ -37,6 +50,12 @@ public:
     // name), each category's tiles by name; with two or more categories the first is selected.
     void setItems(const std::vector<std::shared_ptr<Tile>>& tiles);
     void setCallback(std::function<void(const std::shared_ptr<Tile>&)> callback) { onClick = std::move(callback); }
+    // Draws the browser into the Dear ImGui window the caller has begun: three tiles to a row,
+    // 0.625 times as high as wide; with several categories (and not a single list) each is a
+    // header that is open only while selected.
+    void draw();
+    // Tile width for `availableWidth`: three to a row with the style's spacing between.
+    static float tileWidth(float availableWidth, float itemSpacingX);
 
     std::string id;
     bool isSingleList;
@@ -56,6 +75,10 @@ public:
     // Takes the node's view out of the selection. The map keeps its entry (an empty one is made
     // when there was none).
     void removeNodeView(const std::shared_ptr<Connectable>& node);
+    // The editor position a serializer writes: the node's view's when it has one, else (x, y).
+    std::pair<float, float> positionToSave(const std::string& connId, float x, float y) const;
+    // A loaded position goes into the node's view when it has one.
+    void storeLoadedPosition(const std::string& connId, float x, float y);
 
     std::map<std::string, std::shared_ptr<NodeView>> nodeViews;
     std::set<std::shared_ptr<NodeView>> selection;

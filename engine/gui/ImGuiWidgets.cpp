@@ -8,6 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/gui/CommonViews.h"
+#include "engine/kit/ofLog.h"
+#include "engine/kit/ofTexture.h"
+#include "engine/library/FontLibrary.h"
 #include "engine/parameters/Parameter.h"
 
 namespace halcyra::gui {
@@ -221,10 +225,7 @@ bool selectableGrid(const std::vector<std::shared_ptr<ParameterTileItem>>& items
     for (size_t i = 0; i < sorted.size(); ++i) {
         const ParameterTileItem& item = *sorted[i];
         if (item.category != category) {
-            // The sub-heading: the font set's sub-heading slot is empty here, so the current font.
-            ImGui::Spacing();
-            ImGui::TextWrapped("%s", item.category.c_str());
-            ImGui::Spacing();
+            CommonViews::SubHeading(item.category, true);
             category = item.category;
         }
         const float cellStart = ImGui::GetCursorPosX();
@@ -240,10 +241,14 @@ bool selectableGrid(const std::vector<std::shared_ptr<ParameterTileItem>>& items
             ImGui::SetCursorPosX(cellStart);
         }
         ImGui::PushID(static_cast<int>(i));  // tiles of the same name stay apart
-        std::string label = showLabels ? item.name : "##" + item.name;
-        if (ImGui::Button(label.c_str(), ImVec2(cell, cell))) {
-            selected.setValue(static_cast<float>(item.index));
-            isChosen = true;
+        {
+            const auto& fonts = FontLibrary::instance().fonts;
+            CommonViews::FontScope font(fonts ? fonts->gridFont : nullptr);
+            std::string label = showLabels ? item.name : "##" + item.name;
+            if (ImGui::Button(label.c_str(), ImVec2(cell, cell))) {
+                selected.setValue(static_cast<float>(item.index));
+                isChosen = true;
+            }
         }
         ImGui::PopID();
         ImGui::SameLine();
@@ -259,6 +264,20 @@ bool selectableGrid(const std::vector<std::shared_ptr<ParameterTileItem>>& items
     }
     ImGui::NewLine();
     return isChosen;
+}
+
+ImTextureID textureImGuiId(const ofTexture& texture) {
+    if (texture.getTextureData().textureTarget != GL_TEXTURE_2D)
+        ofLogWarning("Warning, ImGui only supports drawing textures of type GL_TEXTURE_2D.") << "";
+    return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture.getId()));
+}
+
+void textureImage(const ofTexture& texture, ImVec2 size) {
+    if (texture.getTextureData().textureTarget != GL_TEXTURE_2D) {
+        ImGui::Text("Error: can't display GL_TEXTURE_RECTANGLE textures.\nPlease use GL_TEXTURE_2D.");
+        return;
+    }
+    ImGui::Image(textureImGuiId(texture), size, ImVec2(0, 0), ImVec2(1, 1));
 }
 
 }  // namespace halcyra::gui

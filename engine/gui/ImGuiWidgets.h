@@ -11,6 +11,7 @@
 #include <vector>
 
 class Parameter;
+class ofTexture;
 
 // One tile of the icon and texture pickers, made fresh every frame.
 struct ParameterTileItem {
@@ -40,5 +41,10 @@ bool slider2D(const char* label, float* x, float* y, float xMinimum, float xMaxi
 // 75 x 75 cells grouped under their category's heading, wrapping at the width free when the grid
 // began. A click writes the cell's `index` into `selected` and returns true.
 bool selectableGrid(const std::vector<std::shared_ptr<ParameterTileItem>>& items, Parameter& selected, bool showLabels);
+
+// A kit texture as an image; a texture of another target than GL_TEXTURE_2D shows why it cannot be drawn.
+void textureImage(const ofTexture& texture, ImVec2 size);
+// The texture's GL name as a Dear ImGui texture id (with a warning for a target it cannot draw).
+ImTextureID textureImGuiId(const ofTexture& texture);
 
 }  // namespace halcyra::gui

@@ -12,7 +12,7 @@ FontLibrary& FontLibrary::instance() {
 }
 
 void FontLibrary::loadEditorFonts() {
-    fonts.clear();
+    editorFontList.clear();
     names.clear();
     ofDirectory folder("fonts/editor");
     folder.listDir();
@@ -21,16 +21,16 @@ void FontLibrary::loadEditorFonts() {
         if (!std::filesystem::is_regular_file(path, error)) continue;
         const std::string file = path.filename().string();
         const auto dot = file.rfind('.');
-        fonts.emplace_back(dot == std::string::npos ? file : file.substr(0, dot),
+        editorFontList.emplace_back(dot == std::string::npos ? file : file.substr(0, dot),
                            std::filesystem::absolute(path, error).string());
     }
-    std::stable_sort(fonts.begin(), fonts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [name, path] : fonts) names.push_back(name);
-    if (fonts.empty()) ofLogWarning("FontLibrary") << "no editor fonts in \"" << ofToDataPath("fonts/editor") << "\"";
+    std::stable_sort(editorFontList.begin(), editorFontList.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [name, path] : editorFontList) names.push_back(name);
+    if (editorFontList.empty()) ofLogWarning("FontLibrary") << "no editor fonts in \"" << ofToDataPath("fonts/editor") << "\"";
 }
 
 std::string FontLibrary::editorFontPath(const std::string& name) const {
-    for (const auto& [fontName, path] : fonts)
+    for (const auto& [fontName, path] : editorFontList)
         if (fontName == name) return path;
     return {};
 }

@@ -1,33 +1,84 @@
 #pragma once
+// Hardware MIDI controllers bound to Parameters: opens every MIDI port once, hands each incoming
+// message to the engine thread, learns bindings ("the next message binds the waiting Parameter"),
+// keeps them in two tables and owns the "midi" section of the workspace configuration.
+//
+// A descriptor names one control of one port: port number, port name, status (without channel
+// bits), channel and control number, each followed by ":", then "$"; e.g. "0:Device:176:1:7:$".
+//
+// Threads: newMidiMessage runs on the MIDI layer's input thread and only queues a copy of the
+// message on the engine task queue. Everything else runs on the engine thread, or on the starting
+// thread before the engine thread runs, and needs no lock.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/ConfigurableService.h"
+#include "engine/kit/ofxMidi.h"
 
 class Parameter;
 
+struct MidiAssignment {
+    std::string paramId;
+    std::string descriptor;
+};
+
 // Engine service; created on first use by getService and never destroyed.
-class MidiService : public ConfigurableService {
+class MidiService : public ofxMidiListener, public ConfigurableService {
 public:
     static MidiService* getService();
 
-    // Once per frame step, engine thread.
+    // Once per frame step (end of the step): opens the ports the first time.
     void update();
+    // Opens every input and output port; a failure logs one line and keeps what opened.
+    void setup();
+    // Forgets the waiting Parameter; the next update opens the ports again.
+    void reset();
+
+    // MIDI input thread: queues a copy of the message for handleMessage on the engine thread.
+    void newMidiMessage(ofxMidiMessage& message) override;
+    // Learns from the message when a Parameter waits, else drives the Parameter bound to it.
+    void handleMessage(const ofxMidiMessage& message);
+    static std::string descriptorFor(const ofxMidiMessage& message);
+    // Fills port number, port name, status, channel and control from a descriptor. Throws
+    // std::invalid_argument / std::out_of_range for a field that is no number, and
+    // std::invalid_argument for a text of fewer than five fields.
+    static ofxMidiMessage parseDescriptor(const std::string& descriptor);
+    // Bool Parameters toggle; others take min + (max - min) * value / 127 (pitch bend: / 16383),
+    // directly or through the smoothing service.
+    void applyMessage(const std::string& paramId, const ofxMidiMessage& message);
+
+    void beginLearning(const std::shared_ptr<Parameter>& p);
+    void stopLearning();
+    bool isLearning() const { return static_cast<bool>(learningParameter); }
 
     // Binds `descriptor` to p: p's midiDescriptor becomes it, both tables take the binding, the
-    // workspace configuration is flagged as changed. Logs "Saving <name> for <descriptor>".
+    // workspace configuration is flagged as changed, learnedCallback hears of it, learning ends.
     void saveAssignment(const std::shared_ptr<Parameter>& p, const std::string& descriptor);
+    // Drops p's binding from both tables and its pending glide; p's midiDescriptor stays.
+    void removeAssignment(const std::shared_ptr<Parameter>& p);
+    bool hasAssignment(const std::string& paramId) const { return assignmentsByParamId.count(paramId) != 0; }
+    MidiAssignment assignmentFor(const std::string& paramId) { return assignmentsByParamId[paramId]; }
 
+    // "midi": paramId to descriptor.
     nlohmann::json config() override;
+    // Binds every member whose Parameter is registered; a wrong JSON type or a descriptor field
+    // that is no number throws (bindings made before it stay).
     void loadConfig(const nlohmann::json& section) override;
 
-    // Engine thread only.
-    std::map<std::string, std::string> paramIdsByDescriptor;
-    std::map<std::string, std::string> descriptorsByParamId;
+    // Engine thread only (see the file comment).
+    std::map<std::string, MidiAssignment> assignmentsByDescriptor;
+    std::map<std::string, MidiAssignment> assignmentsByParamId;
+    std::vector<std::unique_ptr<ofxMidiIn>> openInputs;
+    std::vector<std::unique_ptr<ofxMidiOut>> openOutputs;
+    bool portsOpened = false;
+    std::function<void(const std::string& paramId, const std::string& descriptor)> learnedCallback;
+    std::shared_ptr<Parameter> learningParameter;
 
 private:
-    MidiService() = default;
+    MidiService() { reset(); }
     template <class T>
     friend T* serviceInstance(void (*)(T&));
 };

@@ -198,8 +198,8 @@ nlohmann::json FileSource::serialize() {
         {"volume", volume->value},
         {"boomerang", boomerang->boolValue},
         {"settings", videoSourceSettings->serialize()},
-        {"x", VideoSource::position.x},
-        {"y", VideoSource::position.y},
+        {"x", savedPosition().x},
+        {"y", savedPosition().y},
     };
 }
 

@@ -173,8 +173,8 @@ nlohmann::json IconSource::serialize() {
         {"id", id},
         {"sourceName", sourceName},
         {"settings", iconSettings->serialize()},
-        {"x", position.x},
-        {"y", position.y},
+        {"x", savedPosition().x},
+        {"y", savedPosition().y},
     };
 }
 

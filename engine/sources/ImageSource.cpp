@@ -101,8 +101,8 @@ nlohmann::json ImageSource::serialize() {
         {"center", center->boolValue},
         {"verticalFlip", verticalFlip->boolValue},
         {"horizontalFlip", horizontalFlip->boolValue},
-        {"x", position.x},
-        {"y", position.y},
+        {"x", savedPosition().x},
+        {"y", savedPosition().y},
     };
 }
 

@@ -86,8 +86,8 @@ nlohmann::json ShaderSource::serialize() {
         {"videoSourceType", static_cast<int>(VideoSourceType_Shader)},
         {"shaderSourceType", shaderSourceType},
         {"id", id},
-        {"x", position.x},
-        {"y", position.y},
+        {"x", savedPosition().x},
+        {"y", savedPosition().y},
     };
     if (shader && shader->settings()) json["shader"] = shader->settings()->serialize();
     return json;

@@ -239,8 +239,8 @@ nlohmann::json TextSource::serialize() {
         {"edgeSoftness", t.edgeSmoothing->value},
         {"textSmoothing", t.textAntialiasing->value},
         {"displayTextSettings", displayText->serialize()},
-        {"x", position.x},
-        {"y", position.y},
+        {"x", savedPosition().x},
+        {"y", savedPosition().y},
     };
 }
 

@@ -1,5 +1,7 @@
 #include "engine/sources/VideoSource.h"
 
+#include "engine/gui/GraphGui.h"
+
 #include <nlohmann/json.hpp>
 
 #include "engine/graph/Settings.h"
@@ -36,4 +38,9 @@ nlohmann::json VideoSource::serialize() {
 
 void VideoSource::applyOptionalShaders() {
     optionalShaders.apply(fbo, optionalShaderFbo);
+}
+
+ofVec2f VideoSource::savedPosition() const {
+    auto [x, y] = GraphGui::instance()->positionToSave(id, position.x, position.y);
+    return {x, y};
 }

@@ -68,6 +68,8 @@ public:
 
     // Runs the enabled optional effects over `fbo`, with optionalShaderFbo as scratch.
     void applyOptionalShaders();
+    // The editor position the serializers write (the graph layout's view of the node when it has one).
+    ofVec2f savedPosition() const;
 
     // Engine thread only.
     const std::string id;

@@ -11,6 +11,7 @@
 #include "engine/graph/Settings.h"
 #include "engine/graph/Shader.h"
 #include "engine/graph/ShaderChainerService.h"
+#include "engine/gui/GraphGui.h"
 #include "engine/kit/ofFbo.h"
 #include "engine/parameters/JsonMember.h"
 #include "engine/sources/FeedbackSource.h"
@@ -105,6 +106,7 @@ void VideoSourceService::removeVideoSource(const std::string& id) {
         if (source) {
             releaseSource(source);
             ShaderChainerService::getService()->removeConnectionsOf(source);
+            GraphGui::instance()->removeNodeView(source);
         }
         videoSources.erase(id);
         logMessage("removeVideoSource(%s): source.use_count=%ld (anything > 1 is held by undo or copies)", id.c_str(),
@@ -275,6 +277,7 @@ void VideoSourceService::makeVideoSourceFromJson(const nlohmann::json& source) {
             break;
         case VideoSourceType_Image:
             made = makeImageVideoSource(nameOf(source), member(source, "path").get<std::string>(), position, id, source);
+            GraphGui::instance()->storeLoadedPosition(id, position.x, position.y);
             break;
         case VideoSourceType_Icon:
             made = makeIconVideoSource(nameOf(source), position, id, source);
@@ -283,6 +286,7 @@ void VideoSourceService::makeVideoSourceFromJson(const nlohmann::json& source) {
         case VideoSourceType_Typewriter:
         case VideoSourceType_ScrollingText:
             made = makeTextVideoSource(static_cast<VideoSourceType>(type), nameOf(source), position, id, source);
+            GraphGui::instance()->storeLoadedPosition(id, position.x, position.y);
             break;
         // ---- end of text, image, icon and webcam sources ----
         // ---- library video sources ----

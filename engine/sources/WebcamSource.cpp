@@ -118,8 +118,8 @@ nlohmann::json WebcamSource::serialize() {
         {"sourceName", sourceName},
         {"videoSourceType", static_cast<int>(VideoSourceType_Webcam)},
         {"settings", webcamSettings->serialize()},
-        {"x", position.x},
-        {"y", position.y},
+        {"x", savedPosition().x},
+        {"y", savedPosition().y},
     };
 }
 

@@ -2,6 +2,7 @@
 // level Parameters, fed through AudioSource::analyze and processForBeat.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -242,6 +243,14 @@ TEST(AudioFeatures, OnceTheEngineCollectsOnlyPublishTouchesTheParameters) {
     f.loudness->value = 0.25f;
     f.publish();
     EXPECT_EQ(f.loudness->value, 0.25f);
+
+    // The block that effects upload changes only at a publish, and then whole.
+    const std::vector<float> before = rowOf(source, 3);
+    source.analyze(constantFrame(-0.5f));
+    EXPECT_EQ(rowOf(source, 3), before);
+    f.publish();
+    EXPECT_EQ(rowOf(source, 3), std::vector<float>(256, -0.5f));
+    EXPECT_EQ(rowOf(source, 7), std::vector<float>(256, -0.5f));
 }
 
 TEST(AudioFeatures, AnalysisOnItsOwnThreadAndPublishingAreFreeOfRaces) {
@@ -258,6 +267,9 @@ TEST(AudioFeatures, AnalysisOnItsOwnThreadAndPublishingAreFreeOfRaces) {
         f.scale->value = published % 2 ? 1.0f : 0.5f;  // the engine changes a setting meanwhile
         f.publish();
         for (const auto& p : {f.loudness, f.lows, f.mids, f.highs}) ASSERT_TRUE(std::isfinite(p->value)) << p->name;
+        // A frame's newest waveform is one level throughout: a torn block would mix two.
+        const float* newest = f.row(3);
+        ASSERT_TRUE(std::all_of(newest, newest + 256, [&](float v) { return v == newest[0]; }));
         ++published;
     }
     sampleThread.join();

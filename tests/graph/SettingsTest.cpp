@@ -179,7 +179,7 @@ TEST(SettingsJson, RegistrationAndLoadedIdsReachTheServices) {
     EXPECT_EQ(oscillation->oscillators.count("Gain-feed"), 1u);
     EXPECT_EQ(oscillation->oscillators.count(oldId), 0u);
     EXPECT_NE(log.find("Saving Gain for 0:pad:176:0:1"), std::string::npos) << log;
-    EXPECT_EQ(MidiService::getService()->descriptorsByParamId["Gain-feed"], "0:pad:176:0:1");
+    EXPECT_EQ(MidiService::getService()->assignmentsByParamId["Gain-feed"].descriptor, "0:pad:176:0:1");
 
     // Loaded into settings that are already registered, the oscillator ticks at once.
     EXPECT_FLOAT_EQ(settings.gainOscillator->maxOutput->value, 3.0f);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/gui/GraphGui.h"
+#include "tests/gui/HeadlessImGui.h"
 #include "tests/graph/GraphTestSupport.h"
 
 using halcyra::test::SourceNode;
@@ -50,4 +51,46 @@ TEST(TileBrowserView, GroupsTilesByCategoryAndSelectsTheFirstOfSeveral) {
     browser.setItems({});
     EXPECT_TRUE(browser.categories.empty());
     EXPECT_TRUE(browser.tilesByCategory.empty());
+}
+
+TEST(TileBrowserView, HeadersOpenOnlyTheSelectedCategoryAndTilesReportClicks) {
+    halcyra::test::HeadlessImGui gui;
+    gui.windowSize = ImVec2(600, 500);
+    TileBrowserView browser;
+    auto tile = [](const char* name, const char* category, int32_t type) {
+        auto t = std::make_shared<Tile>();
+        t->name = name;
+        t->category = category;
+        t->effectType = type;
+        return t;
+    };
+    browser.setItems({tile("Blur", "Filter", 7), tile("Glow", "Filter", 8), tile("Plasma", "Generator", 9)});
+    std::vector<std::string> clicked;
+    browser.setCallback([&](const std::shared_ptr<Tile>& t) { clicked.push_back(t->name); });
+    auto draw = [&] { browser.draw(); };
+
+    // Filter (two tiles) comes first and is open: its first tile sits right under its header.
+    gui.frame(ImVec2(-10, -10), false, draw);
+    const float header = ImGui::GetFrameHeight();  // the font's size is known once a frame ran
+    const ImVec2 origin = ImGui::GetStyle().WindowPadding;
+    const float width = TileBrowserView::tileWidth(600 - 2 * origin.x, ImGui::GetStyle().ItemSpacing.x);
+    gui.click(ImVec2(origin.x + width / 2, origin.y + header + 4 + width * 0.3f), draw);
+    EXPECT_EQ(clicked, std::vector<std::string>{"Blur"});
+
+    // Clicking the open header closes it and leaves no category selected.
+    gui.click(ImVec2(origin.x + 40, origin.y + header / 2), draw);
+    EXPECT_EQ(browser.selectedCategory, "");
+    // Now both headers are closed; the second one opens and is selected.
+    gui.click(ImVec2(origin.x + 40, origin.y + header * 1.5f + ImGui::GetStyle().ItemSpacing.y), draw);
+    EXPECT_EQ(browser.selectedCategory, "Generator");
+
+    // A single-list browser draws the first category's tiles with no headers.
+    TileBrowserView single(true);
+    single.setItems({tile("Blur", "Filter", 7), tile("Plasma", "Generator", 9)});
+    std::string singleClicked;
+    single.setCallback([&](const std::shared_ptr<Tile>& t) { singleClicked = t->name; });
+    auto drawSingle = [&] { single.draw(); };
+    gui.frame(ImVec2(-10, -10), false, drawSingle);
+    gui.click(ImVec2(origin.x + width / 2, origin.y + width * 0.3f), drawSingle);
+    EXPECT_EQ(singleClicked, single.tilesByCategory[single.categories.front()].front()->name);
 }

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/api/halcyra_engine.h"
+#include "engine/gui/GraphGui.h"
 #include "engine/parameters/Parameter.h"
 #include "engine/platform/CameraCapture.h"
 #include "engine/sources/AnimatedTextSources.h"
@@ -75,6 +76,34 @@ TEST_F(SourceWorkspaceTest, EveryKindComesBackFromAWorkspaceFileWithItsSettings)
     EXPECT_EQ(loadedIcon->iconSettings->icon->intValue, 5);
     EXPECT_EQ(loadedIcon->sourceName, "Icon");
     setCameraCaptureFactory({});
+}
+
+// Nothing in the program keeps node views, but a host that does decides the saved position and
+// receives a loaded one; removing the source takes its view out of the selection.
+TEST_F(SourceWorkspaceTest, ANodeViewGivesTheSavedPositionAndTakesTheLoadedOne) {
+    GraphGui& gui = *GraphGui::instance();
+    sources->addVideoSource(sources->makeTextVideoSource(VideoSourceType_Text, "Title", {1, 2}, "v-text", json(0)),
+                            "v-text", json(0));
+    EXPECT_EQ(sources->config()["v-text"]["x"], 1.0);  // no view: the node's own position
+
+    auto view = std::make_shared<NodeView>(NodeView{100, 200});
+    gui.nodeViews["v-text"] = view;
+    gui.selection.insert(view);
+    json saved = sources->config()["v-text"];
+    EXPECT_EQ(saved["x"], 100.0);
+    EXPECT_EQ(saved["y"], 200.0);
+
+    sources->removeVideoSource("v-text");
+    EXPECT_EQ(gui.selection.count(view), 0u);
+    EXPECT_EQ(gui.nodeViewFor("v-text"), view);  // the entry stays
+
+    saved["x"] = 7.0;
+    saved["y"] = 9.0;
+    sources->makeVideoSourceFromJson(saved);
+    EXPECT_EQ(view->x, 7);
+    EXPECT_EQ(view->y, 9);
+    gui.nodeViews.erase("v-text");
+    sources->removeVideoSource("v-text");
 }
 
 }  // namespace

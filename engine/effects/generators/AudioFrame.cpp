@@ -29,12 +29,13 @@ const float* AudioFrame::history() const {
     return source ? source->features.row(4) : zeros();
 }
 
+// From the engine's copy of the block: the analysis' own vectors belong to the sound thread.
 std::vector<float> AudioFrame::scaledSpectrum() const {
-    return source ? source->features.spectrumRow : std::vector<float>();
+    return source ? std::vector<float>(row(0), row(0) + kRowLength) : std::vector<float>();
 }
 
 std::vector<float> AudioFrame::waveform() const {
-    return source ? source->features.smoothedWaveformRow : std::vector<float>();
+    return source ? std::vector<float>(row(2), row(2) + kRowLength) : std::vector<float>();
 }
 
 float AudioFrame::lows() const {

@@ -1,0 +1,240 @@
+// MIDI through real ports: a virtual output port of the test on the JACK server that
+// scripts/test.sh starts, the engine's input ports, the engine thread and the flat interface.
+#include <gtest/gtest.h>
+#include <rtmidi/RtMidi.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/api/EngineThread.h"
+#include "engine/kit/ofxMidi.h"
+#include "engine/parameters/MidiService.h"
+#include "engine/parameters/MidiSmoothingService.h"
+#include "engine/parameters/Parameter.h"
+#include "engine/parameters/ParameterService.h"
+#include "tests/api/EngineFixture.h"
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+std::mutex learnedMutex;
+std::vector<std::pair<std::string, std::string>> learnedCalls;
+void recordLearned(const char* paramId, const char* descriptor) {
+    std::lock_guard lock(learnedMutex);
+    learnedCalls.emplace_back(paramId, descriptor);
+}
+size_t learnedCount() {
+    std::lock_guard lock(learnedMutex);
+    return learnedCalls.size();
+}
+
+std::string take(char* text) {
+    std::string copy = text ? text : "";
+    std::free(text);
+    return copy;
+}
+
+// A controller: a virtual MIDI output port of this process.
+class TestController {
+public:
+    explicit TestController(const std::string& client) : out(RtMidi::UNIX_JACK, client) { out.openVirtualPort("controls"); }
+    void controlChange(int channel, int control, int value) {
+        const unsigned char bytes[3] = {static_cast<unsigned char>(0xB0 | (channel - 1)), static_cast<unsigned char>(control),
+                                        static_cast<unsigned char>(value)};
+        out.sendMessage(bytes, 3);
+    }
+    void raw(std::vector<unsigned char> bytes) { out.sendMessage(&bytes); }
+
+private:
+    RtMidiOut out;
+};
+
+class MidiPorts : public EngineTest {
+protected:
+    void SetUp() override {
+        if (!ofxMidi::isJackServerRunning()) GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";
+        EngineTest::SetUp();
+        if (IsSkipped()) return;
+        effect = take(hlc_add_shader(1));  // HSB: "Saturation" 0 to 2
+        ASSERT_FALSE(effect.empty());
+        int count = 0;
+        HLCParameterInfo* records = hlc_get_parameters(effect.c_str(), &count);
+        for (int i = 0; i < count; ++i) {
+            if (std::string(records[i].name) == "Saturation") saturation = records[i].paramId;
+            if (std::string(records[i].name) == "Hue") hue = records[i].paramId;
+        }
+        hlc_free_parameter_infos(records, count);
+        ASSERT_FALSE(saturation.empty());
+        hlc_register_midi_learned_callback(recordLearned);
+    }
+
+    // Starts the engine and waits until its first frame step has opened the ports.
+    void startEngine(int expectedInputs) {
+        hlc_engine_start();
+        ASSERT_TRUE(eventually([&] { return inputs().size() == static_cast<size_t>(expectedInputs); }));
+    }
+
+    struct Input {
+        std::string name;
+        int port;
+        bool open;
+    };
+    static std::vector<Input> inputs() {
+        int count = -1;
+        HLCMidiInputInfo* records = hlc_get_midi_inputs(&count);
+        std::vector<Input> list;
+        for (int i = 0; i < count; ++i) list.push_back({records[i].name, records[i].port, records[i].open != 0});
+        hlc_free_name_list(records, count);
+        return list;
+    }
+
+    static float valueOf(const std::string& paramId) {
+        return runOnEngineThread([&] {
+            auto p = ParameterService::getService()->parameterForId(paramId);
+            return p ? p->value : -1.0f;
+        });
+    }
+
+    // Learns the next control change for `paramId`; returns the descriptor the callback reported.
+    std::string learn(TestController& controller, const std::string& paramId, int control) {
+        const size_t before = learnedCount();
+        hlc_begin_midi_learning(paramId.c_str());
+        controller.controlChange(1, control, 0);
+        EXPECT_TRUE(eventually([&] { return learnedCount() > before; }));
+        std::lock_guard lock(learnedMutex);
+        EXPECT_EQ(learnedCalls.back().first, paramId);
+        return learnedCalls.back().second;
+    }
+
+    std::string effect, saturation, hue;
+};
+}  // namespace
+
+TEST_F(MidiPorts, ALearnedControlMovesItsParameterAcrossTheRangeUntilTheBindingIsRemoved) {
+    TestController controller("halcyra-test");
+    startEngine(1);
+    const Input port = inputs().at(0);
+    EXPECT_EQ(port.name, "halcyra-test/controls");
+    EXPECT_EQ(port.port, 0);
+    EXPECT_TRUE(port.open);
+
+    EXPECT_EQ(learn(controller, saturation, 7), "0:halcyra-test/controls:176:1:7:$");
+    EXPECT_FLOAT_EQ(valueOf(saturation), 1.0f);  // the learning message moves nothing
+    learn(controller, hue, 8);
+
+    int count = -1;
+    HLCMidiAssignmentInfo* records = hlc_get_midi_assignments(&count);
+    ASSERT_EQ(count, 2);
+    const int s = std::string(records[0].paramId) == saturation ? 0 : 1;
+    EXPECT_STREQ(records[s].name, "Saturation");
+    EXPECT_STRNE(records[s].ownerName, "Unknown");
+    EXPECT_STREQ(records[s].midiDescriptor, "0:halcyra-test/controls:176:1:7:$");
+    hlc_free_midi_assignments(records, count);
+
+    for (int value : {127, 64, 0, 127}) {
+        controller.controlChange(1, 7, value);
+        const float expected = 2.0f * value / 127.0f;
+        EXPECT_TRUE(eventually([&] { return valueOf(saturation) == expected; })) << value;
+    }
+
+    // Channel 2, control 7 and short messages are not the bound control.
+    controller.controlChange(2, 7, 0);
+    controller.raw({0xB0, 7});
+    controller.raw({0xB0});
+    hlc_remove_midi_binding(saturation.c_str());
+    controller.controlChange(1, 7, 0);
+    controller.controlChange(1, 8, 127);  // Hue's control, handled after the one before it
+    const float hueMax = runOnEngineThread([&] { return ParameterService::getService()->parameterForId(hue)->max; });
+    ASSERT_TRUE(eventually([&] { return valueOf(hue) == hueMax; }));
+    EXPECT_FLOAT_EQ(valueOf(saturation), 2.0f);
+    records = hlc_get_midi_assignments(&count);
+    EXPECT_EQ(count, 1);
+    hlc_free_midi_assignments(records, count);
+}
+
+TEST_F(MidiPorts, ABurstOfAThousandControlChangesIsAppliedInOrderWithoutLoss) {
+    TestController controller("halcyra-burst");
+    startEngine(1);
+    auto flag = runOnEngineThread([] {
+        auto p = std::make_shared<Parameter>("Burst Flag", 0.0f, 0.0f, 1.0f, ParameterType_Bool);
+        p->paramId = "Burst Flag-0001";
+        ParameterService::getService()->addParameter(p);
+        return p;
+    });
+    learn(controller, flag->paramId, 8);
+    learn(controller, saturation, 7);
+
+    // 999 toggles of the flag, then the last message puts Saturation on its maximum.
+    const auto start = Clock::now();
+    for (int i = 0; i < 999; ++i) {
+        controller.controlChange(1, 8, i % 128);
+        std::this_thread::sleep_until(start + i * 100us);
+    }
+    controller.controlChange(1, 7, 127);
+    const auto sent = Clock::now();
+    ASSERT_TRUE(eventually([&] { return valueOf(saturation) == 2.0f; }));
+    const auto applied = Clock::now();
+    EXPECT_TRUE(runOnEngineThread([&] { return flag->boolValue; })) << "a toggle was lost";
+    const double burstMs = std::chrono::duration<double, std::milli>(sent - start).count();
+    const double lagMs = std::chrono::duration<double, std::milli>(applied - sent).count();
+    std::printf("burst of 1000 sent in %.1f ms; last one applied %.1f ms after it was sent\n", burstMs, lagMs);
+    EXPECT_LT(lagMs, 500.0);
+}
+
+TEST_F(MidiPorts, SavedAssignmentsComeBackWithTheWorkspaceAndWorkOnceTheirDeviceAppears) {
+    // An earlier session learned Saturation on a device that is not plugged in now.
+    const std::string descriptor = "0:halcyra-late/controls:176:1:7:$";
+    runOnEngineThread([&] {
+        MidiService::getService()->saveAssignment(ParameterService::getService()->parameterForId(saturation), descriptor);
+    });
+    runOnEngineThread([] { MidiSmoothingService::getService()->setDurationMs(120.0f); });
+    const std::string path = (appData.path() / "midi.json").string();
+    ASSERT_TRUE(hlc_save_workspace_to_path(path.c_str(), "midi"));
+    nlohmann::json saved = nlohmann::json::parse(std::ifstream(path));
+    EXPECT_EQ(saved["midi"], (nlohmann::json{{saturation, descriptor}}));
+    EXPECT_EQ(saved["midiSmoothing"], nlohmann::json::parse(R"({"enabled": false, "durationMs": 120.0})"));
+
+    // A fresh start: no node, no binding.
+    hlc_clear_graph();
+    runOnEngineThread([] {
+        MidiService::getService()->assignmentsByDescriptor.clear();
+        MidiService::getService()->assignmentsByParamId.clear();
+    });
+    ASSERT_TRUE(hlc_load_workspace(path.c_str()));
+    int count = 0;
+    HLCMidiAssignmentInfo* records = hlc_get_midi_assignments(&count);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(std::string(records[0].paramId), saturation);
+    EXPECT_EQ(std::string(records[0].midiDescriptor), descriptor);
+    hlc_free_midi_assignments(records, count);
+
+    // The device appears before the engine's first frame step opens the ports.
+    TestController controller("halcyra-late");
+    startEngine(1);
+    controller.controlChange(1, 7, 0);
+    EXPECT_TRUE(eventually([&] { return valueOf(saturation) == 0.0f; }));
+}
+
+TEST(MidiWithoutSystem, NoMidiSystemGivesOneLogLineAndEmptyLists) {
+    if (access("/dev/snd/seq", F_OK) == 0) GTEST_SKIP() << "this machine has an ALSA sequencer";
+    setenv("JACK_DEFAULT_SERVER", ("halcyra-absent-" + std::to_string(getpid())).c_str(), 1);
+    halcyra::test::LogCapture log;
+    MidiService* service = MidiService::getService();
+    service->update();
+    service->update();  // no retry
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_EQ(log.entries()[0].level, OF_LOG_ERROR);
+    EXPECT_EQ(log.entries()[0].message.rfind("MIDI port initialization failed: no MIDI system", 0), 0u);
+    EXPECT_TRUE(service->openInputs.empty());
+    EXPECT_TRUE(service->openOutputs.empty());
+}
