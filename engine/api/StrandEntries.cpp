@@ -8,6 +8,7 @@
 #include "engine/api/Strings.h"
 #include "engine/api/halcyra_engine.h"
 #include "engine/core/ConfigService.h"
+#include "engine/core/Logging.h"
 #include "engine/graph/Connectable.h"
 #include "engine/library/StrandService.h"
 
@@ -79,6 +80,10 @@ bool hlc_save_strand_from_node_with_preview(const char* nodeId, const char* path
     return runOnEngineThread([node = std::string(nodeId), file = std::string(path), title = std::string(name),
                               preview = std::string(previewPath ? previewPath : "")] {
         if (!findConnectable(node)) return false;
+        if (!StrandService::isValidStrandName(title)) {
+            logMessage("Not saving strand %s: a strand name is one plain file name", title.c_str());
+            return false;
+        }
         if (!ConfigService::getService()->saveStrand(title, file, preview)) return false;
         StrandService::getService()->reload();
         return true;

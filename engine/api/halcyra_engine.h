@@ -979,11 +979,11 @@ HLC_API char** hlc_load_strand(const char* strandId, int* count);
  * Fails: NULL, count 0 (text that does not parse). Frees: hlc_free_string_array. */
 HLC_API char** hlc_load_strand_from_json(const char* json, int* count);
 /* Saves the whole graph as a strand file at `path` (4-space indented JSON, "configType" "strand")
- * named `name`, records `previewPath` (NULL counts as ""; the caller writes the image first),
- * registers the strand and rescans the folders. The file must be a plain file name in the user's
- * strands folder or elsewhere the caller chose; it is written through a temporary file.
- * Thread: handed to the engine. Fails: false (no node `nodeId`, NULL arguments, the file could not
- * be written: nothing is registered then). Frees: nothing. */
+ * named `name` (one plain file-name component), records `previewPath` (NULL counts as ""; the
+ * caller writes the image first), registers the strand and rescans the folders. The file is
+ * written through a temporary file beside it.
+ * Thread: handed to the engine. Fails: false (no node `nodeId`, NULL arguments, an invalid name, the
+ * file could not be written: nothing is registered then). Frees: nothing. */
 HLC_API bool hlc_save_strand_from_node_with_preview(const char* nodeId, const char* path, const char* name,
                                                     const char* previewPath);
 /* Renames a user strand's file to `newName` + ".json" in its folder (a plain name; templates,

@@ -3,8 +3,7 @@
 // preview drawn (darkened) into a 426 x 240 frame buffer for the catalogue views.
 //
 // Threads: made where the engine's OpenGL context is current (the engine thread, or set-up); the
-// texts are then read-only but for a rename, which runs on the engine thread under the strand
-// service's lock.
+// texts are read-only afterwards (a rename makes a renamed copy), so any thread may read them.
 #include <memory>
 #include <string>
 
@@ -12,6 +11,8 @@ class ofFbo;
 
 struct AvailableStrand {
     AvailableStrand(std::string name, std::string path, std::string previewPath, std::string id);
+    // A copy shares the preview.
+    AvailableStrand(const AvailableStrand&) = default;
     ~AvailableStrand();
 
     std::string name;

@@ -38,12 +38,6 @@ std::string absolute(const std::string& path) {
     return (ec ? fs::path(path) : made).lexically_normal().generic_string();
 }
 
-// The name rule of strands: one plain file-name component, none of the characters file systems
-// refuse.
-bool isValidStrandName(const std::string& name) {
-    return isPlainFileName(name) && name.find_first_of(":*?\"<>|") == std::string::npos;
-}
-
 // The preview a strand file names, when it lies beside the file; else "<stem>.png" beside it when
 // that exists; else "".
 std::string previewFor(const fs::path& file, const json& document) {
@@ -66,6 +60,10 @@ std::string StrandService::pathKey(const std::string& path) {
     std::string key = fs::path(path).lexically_normal().generic_string();
     std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return key;
+}
+
+bool StrandService::isValidStrandName(const std::string& name) {
+    return isPlainFileName(name) && name.find_first_of(":*?\"<>|") == std::string::npos;
 }
 
 bool StrandService::isInStrandsFolder(const std::string& path) {
@@ -267,11 +265,14 @@ void StrandService::renameStrand(const std::string& id, const std::string& newNa
         names.erase(found->name);
         names.insert(newName);
         std::string key = pathKey(oldPath);
+        // Renamed copies replace the entries: a list handed out before keeps its records unchanged.
         for (StrandMap* map : {&registered, &userStrands}) {
             for (auto& [entryId, strand] : *map) {
                 if (strand != found && pathKey(strand->path) != key) continue;
-                strand->name = newName;
-                strand->path = newPath;
+                auto renamed = std::make_shared<AvailableStrand>(*strand);
+                renamed->name = newName;
+                renamed->path = newPath;
+                strand = renamed;
             }
         }
     }

@@ -52,6 +52,8 @@ public:
 
     // A strand's path made comparable: lexically normal and lower case.
     static std::string pathKey(const std::string& path);
+    // One plain file-name component without the characters file systems refuse.
+    static bool isValidStrandName(const std::string& name);
     // True when `path` names a file directly inside the user's strands folder.
     static bool isInStrandsFolder(const std::string& path);
 

@@ -79,6 +79,13 @@ protected:
     std::string writePreview(const std::string& name) {
         std::string path = folder + name + ".png";
         std::vector<uint8_t> pixels(640 * 360 * 4, 255);
+        for (int y = 0; y < 360; ++y)
+            for (int x = 0; x < 640; ++x) {
+                uint8_t* p = &pixels[(y * 640 + x) * 4];
+                p[0] = static_cast<uint8_t>(x * 255 / 639);
+                p[1] = static_cast<uint8_t>(y * 255 / 359);
+                p[2] = 128;
+            }
         halcyra::test::writePng(path, 640, 360, pixels);
         return path;
     }
@@ -92,6 +99,7 @@ TEST_F(Strands, SavedStrandIsIndentedListsOnceAndLoadsWithFreshIds) {
     const std::string path = folder + "Glow.json";
     const std::string preview = writePreview("Glow");
     EXPECT_FALSE(hlc_save_strand_from_node_with_preview("no-such-node", path.c_str(), "Glow", preview.c_str()));
+    EXPECT_FALSE(hlc_save_strand_from_node_with_preview(effect.c_str(), path.c_str(), "../Glow", preview.c_str()));
     EXPECT_FALSE(fs::exists(path));
     ASSERT_TRUE(hlc_save_strand_from_node_with_preview(effect.c_str(), path.c_str(), "Glow", preview.c_str()));
     EXPECT_GT(strandsUpdates, 0);
@@ -116,7 +124,11 @@ TEST_F(Strands, SavedStrandIsIndentedListsOnceAndLoadsWithFreshIds) {
     EXPECT_EQ(strand->preview->getWidth(), 426);
     std::vector<uint8_t> rgba;
     ASSERT_TRUE(strand->preview->readToPixels(rgba));
-    EXPECT_NEAR(rgba[0], 127, 2);  // the white preview, darkened by half
+    halcyra::test::saveScreenshot("strand-preview", 426, 240, rgba);
+    // The gradient preview scaled to 426 x 240 and darkened by half.
+    EXPECT_NEAR(rgba[2], 64, 3);
+    EXPECT_NEAR(rgba[rgba.size() - 4], 127, 3);
+    EXPECT_NEAR(rgba[rgba.size() - 3], 127, 3);
 
     std::set<std::string> before;
     for (const auto& [id, node] : VideoSourceService::getService()->videoSources) before.insert(id);

@@ -6,6 +6,7 @@
 #include "engine/audio/AudioSourceService.h"
 #include "engine/core/LayoutStateService.h"
 #include "engine/gui/CommonViews.h"
+#include "engine/parameters/MidiService.h"
 #include "engine/parameters/OscillationService.h"
 #include "engine/parameters/Oscillator.h"
 #include "engine/parameters/Parameter.h"
@@ -225,4 +226,40 @@ TEST_F(ParameterRows, BlendSelectorShowsFlipWhereOrderMattersAndTheAmountOnlyFor
         gui.click(toggle, draw);
         EXPECT_EQ(flip->boolValue, c.isFlipShown);
     }
+}
+
+TEST_F(ParameterRows, MidiButtonFollowsTheLearnStates) {
+    layout->midiEnabled = true;
+    MidiService* midi = MidiService::getService();
+    HeadlessImGui gui;
+    gui.windowSize = ImVec2(600, 300);
+    auto p = std::make_shared<Parameter>("Hue", 0.5f, ParameterType_Float);
+    auto other = std::make_shared<Parameter>("Saturation", 0.5f, ParameterType_Float);
+    ImRect button;
+    std::string label;
+    auto draw = [&] {
+        CommonViews::MidiSelector(*p, ImVec2(120, 36));
+        button = ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+    };
+    gui.frame(ImVec2(-10, -10), false, draw);
+    gui.click(button.GetCenter(), draw);  // "MIDI" starts learning
+    EXPECT_EQ(midi->learningParameter, p);
+    gui.click(button.GetCenter(), draw);  // "Learning" ends it
+    EXPECT_FALSE(midi->isLearning());
+
+    midi->beginLearning(other);  // "..." while another Parameter learns: a click takes over
+    gui.click(button.GetCenter(), draw);
+    EXPECT_EQ(midi->learningParameter, p);
+    midi->stopLearning();
+
+    midi->saveAssignment(p, "0:Device:176:1:7:$");
+    gui.click(button.GetCenter(), draw);  // a bound control: learning again drops the binding
+    EXPECT_EQ(midi->learningParameter, p);
+    EXPECT_FALSE(midi->hasAssignment(p->paramId));
+    midi->stopLearning();
+
+    layout->midiEnabled = false;  // no MIDI: no button, nothing happens
+    gui.frame(ImVec2(-10, -10), false, draw);
+    gui.click(button.GetCenter(), draw);
+    EXPECT_FALSE(midi->isLearning());
 }
