@@ -125,6 +125,7 @@ void MainWindow::buildPanels() {
             nodeEditor->addShader(item.type, item.isSource,
                                   item.isSource ? QString() : EngineBridge::instance().chainEndFor(), nullptr);
     });
+    buildStrandPages();
     inspector = panelPlaceholder("inspector", this);
     inspector->hide();
 
@@ -186,6 +187,7 @@ void MainWindow::startEngine() {
             .arg(sources)
             .arg(effects));
     refreshGraph();
+    restorePreviewWindows();
     editorPage->setFocus(Qt::OtherFocusReason);
 }
 
@@ -312,6 +314,7 @@ void MainWindow::openLink(const QString& text) {
         return;
     }
     log("[link] opening shared strand " + segments.first());
+    nodeEditor->loadSharedStrand(segments.first(), nullptr);
 }
 
 // ---- Log sink and statistics --------------------------------------------------------------------

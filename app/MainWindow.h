@@ -25,6 +25,9 @@ class QUrl;
 class ShaderCodeEditor;
 class Toast;
 class WorkspaceFiles;
+class CommunityPage;
+class LibraryPage;
+class StrandsPage;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -117,4 +120,19 @@ private:
     // Window-wide keys (KeyboardFilter.cpp) and the tap toast.
     void installKeyboard();
     KeyboardFilter* keyboard = nullptr;
+
+    // Strands, library and community pages, the share dialog and the output windows kept between runs
+    // (MainWindowPages.cpp).
+public:
+    StrandsPage* strandsView() const { return strandsPage; }
+    LibraryPage* libraryView() const { return libraryPage; }
+    CommunityPage* communityView() const { return communityPage; }
+    void shareStrand(const QString& nodeId, const QString& nodeName);
+
+private:
+    void buildStrandPages();
+    void restorePreviewWindows();
+    StrandsPage* strandsPage = nullptr;
+    LibraryPage* libraryPage = nullptr;
+    CommunityPage* communityPage = nullptr;
 };
