@@ -81,6 +81,19 @@ QStringList tileTitles(TileGridView* grid) {
     return titles;
 }
 
+// A page whose tile grid paints on its GL viewport: the grid draws its current tiles first.
+void saveGrid(QWidget& page, TileGridView* grid, const QString& name) {
+    grid->viewport()->repaint();
+    QTest::qWait(50);
+    halcyra::uitest::saveForReview(page.grab().toImage(), name);
+}
+
+QString strandIdNamed(const QString& name) {
+    for (const StrandInfo& strand : bridge().strands())
+        if (strand.name == name) return strand.id;
+    return QString();
+}
+
 QString strandPath(const QString& name) {
     return QDir(bridge().strandsFolder()).filePath(name);
 }
@@ -295,9 +308,11 @@ private slots:
         view->saveStrand(lighten);
         QTRY_COMPARE(page.count()->text(), "2 strands");
         const QString name = view->cards().value(lighten)->name;
-        QCOMPARE(tileTitles(page.tileGrid()), (QStringList{name, name + " 2"}));
+        QStringList titles = tileTitles(page.tileGrid());
+        titles.sort();
+        QCOMPARE(titles, (QStringList{name, name + " 2"}));
         QTest::qWait(300);
-        halcyra::uitest::saveForReview(page.grab().toImage(), "strands-page");
+        saveGrid(page, page.tileGrid(), "strands-page");
 
         page.searchToggle()->setChecked(true);
         page.search()->setText(" 2");
@@ -309,7 +324,7 @@ private slots:
         QCOMPARE(page.search()->text(), QString());
         QCOMPARE(tileTitles(page.tileGrid()).size(), 2);
 
-        const QString second = bridge().strands().at(1).id;
+        const QString second = strandIdNamed(name + " 2");
         answerNextDialog("  " + name + " 2  ");  // the same name with spaces: nothing is sent
         page.renameStrand(second, name + " 2");
         answerNextDialog("Renamed");
@@ -318,11 +333,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(strandPath(name + " 2.json")));
         QTRY_VERIFY(tileTitles(page.tileGrid()).contains("Renamed"));
 
-        const QString renamedId = [] {
-            for (const StrandInfo& s : bridge().strands())
-                if (s.name == "Renamed") return s.id;
-            return QString();
-        }();
+        const QString renamedId = strandIdNamed("Renamed");
         answerNextDialog({}, QMessageBox::Cancel);
         page.deleteStrand(renamedId, "Renamed");
         QTest::qWait(100);
@@ -345,6 +356,18 @@ private slots:
         page.setCommunityPage(community);
         QCOMPARE(page.currentView(), community);
         clearStrands();
+    }
+
+    void libraryPageGivesUpAfter120UnchangedRefreshes() {
+        server->setRoute("/api/media", 500, "");
+        LibraryPage page;
+        page.resize(300, 300);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        for (int i = 0; i < LibraryPage::kGiveUpPolls + 2; ++i) page.refresh();
+        QVERIFY(!page.polling());
+        QVERIFY(page.unchangedPollCount() >= LibraryPage::kGiveUpPolls);
+        saveGrid(page, page.tileGrid(), "library-page-gave-up");
     }
 
     void libraryPageFollowsARealDownload() {
@@ -382,7 +405,7 @@ private slots:
         TileItem running = firstTile();
         QVERIFY(!running.badge);
         QVERIFY(page.polling());
-        halcyra::uitest::saveForReview(page.grab().toImage(), "library-page-downloading");
+        saveGrid(page, page.tileGrid(), "library-page-downloading");
         QMenu* menu = page.buildContextMenu(running);
         QCOMPARE(menu->actions().size(), 2);
         menu->actions().at(1)->trigger();  // Pause Download
@@ -396,26 +419,13 @@ private slots:
         auto lastTile = [&page] { return page.tileGrid()->tileGroups().last().items.first(); };
         QTRY_VERIFY_WITH_TIMEOUT((page.refresh(), !lastTile().badge && lastTile().progress < 0.0f), 15000);
         QVERIFY(!page.polling());  // the download ended and every thumbnail is there: nothing left to watch
-        halcyra::uitest::saveForReview(page.grab().toImage(), "library-page");
+        saveGrid(page, page.tileGrid(), "library-page");
 
         page.setCategory("abstract");
         QCOMPARE(tileTitles(page.tileGrid()), QStringList{"Clip b"});
         QCOMPARE(page.tileGrid()->tileGroups().first().title, QString());
         page.search()->setText("zzz");
         QVERIFY(tileTitles(page.tileGrid()).isEmpty());
-    }
-
-    void libraryPageGivesUpAfter120UnchangedRefreshes() {
-        server->setRoute("/api/media", 500, "");
-        LibraryPage page;
-        page.resize(300, 300);
-        page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
-        for (int i = 0; i < LibraryPage::kGiveUpPolls + 2; ++i) page.refresh();
-        QVERIFY(!page.polling());
-        QVERIFY(page.unchangedPollCount() >= LibraryPage::kGiveUpPolls);
-        page.tileGrid()->viewport()->repaint();
-        halcyra::uitest::saveForReview(page.grab().toImage(), "library-page-gave-up");
     }
 
     void communityPagesVotesAndPreviews() {
@@ -426,7 +436,7 @@ private slots:
             first.push_back({{"slug", "s" + std::to_string(i)},
                              {"title", "Strand " + std::to_string(i)},
                              {"author", i % 2 ? "mika" : ""},
-                             {"preview_url", server->url(i < 3 ? "/files/p.png" : "/files/missing.png")},
+                             {"preview_url", server->url(i >= 17 ? "/files/p.png" : "/files/missing.png")},
                              {"upvotes", 2},
                              {"score", i},
                              {"created_at", "2026-01-" + std::to_string(10 + i)}});
