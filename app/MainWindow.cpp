@@ -156,6 +156,7 @@ void MainWindow::buildPanels() {
             nodeEditor->addShader(item.type, item.isSource,
                                   item.isSource ? QString() : EngineBridge::instance().chainEndFor(), nullptr);
     });
+    buildStrandPages();
     // The inspector follows the node editor's selection and asks the window for nodes and edits.
     inspectorView = new InspectorPanel(this);
     inspector = inspectorView;
@@ -239,6 +240,7 @@ void MainWindow::startEngine() {
             .arg(sources)
             .arg(effects));
     refreshGraph();
+    restorePreviewWindows();
     editorPage->setFocus(Qt::OtherFocusReason);
     afterEngineStart();
 }
@@ -383,7 +385,7 @@ void MainWindow::openLink(const QString& text) {
         return;
     }
     log("[link] opening shared strand " + segments.first());
-    nodeEditor->loadSharedStrand(segments.first());
+    nodeEditor->loadSharedStrand(segments.first(), nullptr);
     if (welcome) welcome->hide();
 }
 

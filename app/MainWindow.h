@@ -33,6 +33,9 @@ class ShaderCodeEditor;
 class StageView;
 class Toast;
 class WorkspaceFiles;
+class CommunityPage;
+class LibraryPage;
+class StrandsPage;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -153,4 +156,18 @@ private:
 
     // Stage mode's page (app/stage).
     StageView* stageView = nullptr;
+    // Strands, library and community pages, the share dialog and the output windows kept between runs
+    // (MainWindowPages.cpp).
+public:
+    StrandsPage* strandsView() const { return strandsPage; }
+    LibraryPage* libraryView() const { return libraryPage; }
+    CommunityPage* communityView() const { return communityPage; }
+    void shareStrand(const QString& nodeId, const QString& nodeName);
+
+private:
+    void buildStrandPages();
+    void restorePreviewWindows();
+    StrandsPage* strandsPage = nullptr;
+    LibraryPage* libraryPage = nullptr;
+    CommunityPage* communityPage = nullptr;
 };

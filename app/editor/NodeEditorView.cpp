@@ -1,4 +1,5 @@
 #include "app/editor/NodeEditorView.h"
+#include "app/views/PreviewWindow.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -64,17 +65,10 @@ NodeEditorView::NodeEditorView(QWidget* parent) : QGraphicsView(parent) {
         log(QString("[graph] input sources of kind %1 cannot be added in this build").arg(kind));
         return QString();
     };
-    hooks.addLibrarySource = [this](const QString& id) {
-        log(QString("[graph] library videos cannot be added in this build (%1)").arg(id));
-        return QString();
-    };
-    hooks.loadStrand = [this](const QString& id) {
-        log(QString("[graph] strands cannot be loaded in this build (%1)").arg(id));
-        return QStringList();
-    };
-    hooks.fetchSharedStrand = [this](const QString& slug) {
-        log(QString("[graph] community strands cannot be fetched in this build (%1)").arg(slug));
-    };
+    hooks.addLibrarySource = [](const QString& id) { return EngineBridge::instance().addLibraryVideoSource(id); };
+    hooks.loadStrand = [](const QString& id) { return EngineBridge::instance().loadStrand(id); };
+    hooks.fetchSharedStrand = [](const QString& slug) { EngineBridge::instance().fetchSharedStrand(slug); };
+    connect(&EngineBridge::instance(), &EngineBridge::sharedStrandFetched, this, &NodeEditorView::loadFetchedStrand);
 
     hintsEnabled = Prefs::number("display.nodeHints") != 0;
     connect(&Prefs::instance(), &Prefs::changed, this, &NodeEditorView::onPrefChanged);
@@ -117,6 +111,7 @@ NodeEditorView::NodeEditorView(QWidget* parent) : QGraphicsView(parent) {
 }
 
 NodeEditorView::~NodeEditorView() {
+    for (const QPointer<PreviewWindow>& window : std::as_const(previewWindows)) delete window.data();
     scene()->disconnect(this);
     EngineBridge& bridge = EngineBridge::instance();
     for (auto it = nodes.constBegin(); it != nodes.constEnd(); ++it) bridge.releaseFrames(it.key());
@@ -585,8 +580,8 @@ void NodeEditorView::finishConnectionDrag(QPoint pos) {
     }
     PortItem* out = start->kind == OutputPort ? start : target;
     PortItem* in = start->kind == OutputPort ? target : start;
-    bridge.makeConnection(out->nodeId(), in->nodeId(), out->index, in->index);
-    // Output windows that follow the chain arrive with the preview windows.
+    if (!bridge.makeConnection(out->nodeId(), in->nodeId(), out->index, in->index).isEmpty())
+        autoAdvancePreview(out->nodeId(), in->nodeId(), out->index);
 }
 
 void NodeEditorView::placeBlend(const QString& blendId, const QString& first, const QString& second) {
@@ -691,6 +686,7 @@ QString NodeEditorView::addShader(int type, bool asSource, const QString& connec
     const QString id = asSource ? bridge.addShaderSource(type) : bridge.addShader(type, upstream ? connectFrom : QString());
     if (id.isEmpty()) return id;
     placeNewNode(id, pos ? *pos : upstream ? upstream->pos() + QPointF(300, 0) : nextNodePosition());
+    if (upstream) autoAdvancePreview(connectFrom, id, 0);
     return id;
 }
 
@@ -827,10 +823,9 @@ void NodeEditorView::dropEvent(QDropEvent* event) {
     if (kind == "library") {
         addLibrarySource(value, &dropPoint);
     } else if (kind == "shared_strand") {
-        pendingSharedDrops.insert(value, dropPoint);
-        if (hooks.fetchSharedStrand) hooks.fetchSharedStrand(value);
+        loadSharedStrand(value, &dropPoint);
     } else if (kind == "strand") {
-        if (hooks.loadStrand) hooks.loadStrand(value);
+        loadStrand(value, &dropPoint);
     } else if (kind == "input") {
         QTimer::singleShot(0, this, [this, number, dropPoint] { addInputSource(number, &dropPoint); });
     } else if (kind == "source") {
@@ -895,10 +890,6 @@ void NodeEditorView::nodeButtonClicked(NodeItem* item, int button, QPoint global
     }
 }
 
-void NodeEditorView::openPreview(const QString& id) {
-    Q_UNUSED(id);  // output preview windows arrive with strands and previews
-}
-
 void NodeEditorView::showContextMenu(const QPoint& viewportPos) {
     QMenu* menu = buildContextMenu(viewportPos);
     if (!menu) return;
@@ -947,7 +938,7 @@ QMenu* NodeEditorView::buildContextMenu(const QPoint& viewportPos) {
         });
         menu->addAction("Open Preview Window", [self, id] {
             if (self) self->openPreview(id);
-        })->setEnabled(false);  // output preview windows are not built yet
+        });
         if (card->isShader || card->type == 4) {
             menu->addAction("Edit Shader Code…", [self, cardRef, id] {
                 if (self && cardRef) emit self->editShaderRequested(id, cardRef->name);
@@ -959,7 +950,9 @@ QMenu* NodeEditorView::buildContextMenu(const QPoint& viewportPos) {
                 menu->addAction("Edit Effect File", [file] { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); });
             }
         }
-        menu->addAction("Save Strand...")->setEnabled(false);  // strands are saved from a later build
+        menu->addAction("Save Strand...", [self, id] {
+            if (self) self->saveStrand(id);
+        });
         menu->addAction("Share Strand...", [self, id, name] {
             if (self) emit self->shareRequested(id, name);
         });

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QVariantList>
 
 #include <functional>
 
@@ -25,6 +26,7 @@
 class QGraphicsLineItem;
 class QMimeData;
 class QMenu;
+class PreviewWindow;
 
 // Engine entries the view needs that this build does not have yet (input, library and strand
 // sources). Each default logs a "[graph] " line and adds nothing; the main window or a test may
@@ -66,6 +68,23 @@ public:
     void replaceNode(const QString& id, bool asSource, int type);
     void nodeButtonClicked(NodeItem* item, int button, QPoint globalPos);
     void openPreview(const QString& id);
+
+    // ---- Strands and output preview windows (NodeEditorStrands.cpp).
+    void saveStrand(const QString& nodeId);
+    void loadStrand(const QString& strandId, const QPointF* at);
+    void loadSharedStrand(const QString& slug, const QPointF* at);
+    void loadFetchedStrand(const QString& slug, bool ok, const QString& jsonOrError);
+    void placeLoadedNodes(const QStringList& ids, const QPointF* at);
+    // The node's current frame at `size` through an offscreen framebuffer; null without a frame.
+    QImage grabFrame(const QString& nodeId, QSize size);
+    void closePreview(const QString& id);
+    QStringList openPreviewIds() const;
+    QVariantList previewWindowStates() const;
+    void restorePreviewWindows(const QVariantList& states);
+    void autoAdvancePreview(const QString& fromId, const QString& toId, int outputSlot);
+    PreviewWindow* previewWindow(const QString& id) const;
+    // A node name as a strand file name: no separators, colons, control characters or leading dots.
+    static QString strandFileName(const QString& nodeName);
     void updateEdgesOf(NodeItem* card);
     void drawNodeFrame(QPainter* painter, NodeItem* card, const QRectF& rect, qreal radius, float opacity);
     void clearDropHighlight();
@@ -137,6 +156,7 @@ private:
     QHash<QString, QString> mainInputOf;
     QString lastAddedId;
     QHash<QString, QPointF> pendingSharedDrops;
+    QHash<QString, QPointer<PreviewWindow>> previewWindows;
     QTimer repaintTimer;
     QTimer downloadTimer;
     QString dragNodeId;

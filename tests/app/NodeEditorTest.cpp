@@ -432,7 +432,7 @@ private slots:
         QVERIFY(!texts.contains("Blend Selected"));
         for (QAction* action : menu->actions())
             if (action->text() == "Save Strand..." || action->text() == "Open Preview Window")
-                QVERIFY(!action->isEnabled());
+                QVERIFY(action->isEnabled());
         QMenu* breaks = nullptr;
         for (QAction* action : menu->actions())
             if (action->menu()) breaks = action->menu();

@@ -3,9 +3,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QOpenGLContext>
 #include <QSettings>
 #include <QSurfaceFormat>
 #include <QTemporaryDir>
+#include <QtGui/qopenglcontext_platform.h>
+
+#include "app/Prefs.h"
+#include "bridge/EngineBridge.h"
 
 namespace halcyra::uitest {
 
@@ -34,6 +39,14 @@ inline bool saveForReview(const QImage& image, const QString& name) {
     if (folder.isEmpty()) return false;
     QDir().mkpath(folder);
     return image.save(QDir(folder).filePath(name + ".png"));
+}
+
+// Starts the real engine in the GUI's share group with the repository's data; false when it cannot.
+inline bool startEngine(const QString& dataDir) {
+    auto* glx = QOpenGLContext::globalShareContext()->nativeInterface<QNativeInterface::QGLXContext>();
+    if (!glx || !EngineBridge::instance().start(reinterpret_cast<uint64_t>(glx->nativeContext()), dataDir)) return false;
+    Prefs::instance().engineStarted();
+    return true;
 }
 
 }  // namespace halcyra::uitest

@@ -1,0 +1,588 @@
+// Strands from the node editor (saving with a preview, loading and placing, output preview windows)
+// and the strands, library and community pages and the share dialog, on the real engine against a
+// real HTTPS server on loopback with a test certificate authority.
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QOpenGLContext>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSplitter>
+#include <QToolButton>
+#include <QtTest>
+
+#include <nlohmann/json.hpp>
+
+#include "app/Prefs.h"
+#include "app/Theme.h"
+#include "app/browser/TileGridView.h"
+#include "app/editor/NodeEditorView.h"
+#include "app/pages/CommunityPage.h"
+#include "app/pages/LibraryPage.h"
+#include "app/pages/ShareStrandDialog.h"
+#include "app/pages/StrandsPage.h"
+#include "app/views/PreviewWindow.h"
+#include "bridge/EngineBridge.h"
+#include "tests/app/UiTestSupport.h"
+#include "tests/support/WebTestServer.h"
+
+// The two helpers of the shared test support the web server needs (the rest drives the engine's kit).
+namespace halcyra::test {
+std::filesystem::path dataDir() {
+    return HALCYRA_DATA_DIR;
+}
+TempDir::TempDir() {
+    dir = std::filesystem::path(QDir::tempPath().toStdString()) /
+          ("halcyra-ui-" + QUuid::createUuid().toString(QUuid::Id128).toStdString());
+    std::filesystem::create_directories(dir);
+}
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+}  // namespace halcyra::test
+
+namespace {
+
+using halcyra::test::WebTestServer;
+using nlohmann::json;
+
+constexpr int kPlasmaSource = 12;
+constexpr int kLighten = 172;
+
+EngineBridge& bridge() {
+    return EngineBridge::instance();
+}
+
+// Answers the next modal dialog: fills an input dialog's text or presses a message box's button.
+void answerNextDialog(const QString& text, QMessageBox::StandardButton button = QMessageBox::NoButton) {
+    QTimer::singleShot(50, [text, button] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* input = qobject_cast<QInputDialog*>(modal)) {
+            input->setTextValue(text);
+            input->accept();
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            box->button(button)->click();
+        }
+    });
+}
+
+QStringList tileTitles(TileGridView* grid) {
+    QStringList titles;
+    for (const TileGroup& group : grid->tileGroups())
+        for (const TileItem& item : group.items) titles.append(item.title);
+    return titles;
+}
+
+// A page whose tile grid paints on its GL viewport: the grid draws its current tiles first.
+void saveGrid(QWidget& page, TileGridView* grid, const QString& name) {
+    grid->viewport()->repaint();
+    QTest::qWait(50);
+    halcyra::uitest::saveForReview(page.grab().toImage(), name);
+}
+
+QString strandIdNamed(const QString& name) {
+    for (const StrandInfo& strand : bridge().strands())
+        if (strand.name == name) return strand.id;
+    return QString();
+}
+
+QString strandPath(const QString& name) {
+    return QDir(bridge().strandsFolder()).filePath(name);
+}
+
+QImage pngOf(QColor colour, QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+QByteArray pngBytes(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+SharedStrand shared(const QString& slug, int score, const QString& createdAt, int opens = 0, int views = 0) {
+    SharedStrand strand;
+    strand.slug = slug;
+    strand.title = "Strand " + slug;
+    strand.score = score;
+    strand.createdAt = createdAt;
+    strand.opens = opens;
+    strand.views = views;
+    return strand;
+}
+
+}  // namespace
+
+class StrandPagesTest : public QObject {
+    Q_OBJECT
+    WebTestServer* server = nullptr;
+    NodeEditorView* view = nullptr;
+
+    void settle() {
+        QTest::qWait(80);
+        view->rebuild();
+    }
+
+    QString addChain() {
+        const QString plasma = bridge().addShaderSource(kPlasmaSource);
+        const QString lighten = bridge().addShader(kLighten, plasma);
+        bridge().setConnectablePosition(plasma, QPointF(0, 0));
+        bridge().setConnectablePosition(lighten, QPointF(300, 0));
+        settle();
+        return lighten;
+    }
+
+    void clearStrands() {
+        for (const StrandInfo& strand : bridge().strands()) bridge().deleteStrand(strand.id);
+        QTest::qWait(50);
+    }
+
+private slots:
+    void initTestCase() {
+        server = new WebTestServer;
+        QVERIFY2(server->isRunning(), "the test HTTPS server could not be started (openssl, python3)");
+        QVERIFY(halcyra::uitest::startEngine(HALCYRA_DATA_DIR));
+        view = new NodeEditorView;
+        view->resize(1000, 640);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        connect(&bridge(), &EngineBridge::graphChanged, view, &NodeEditorView::rebuild);
+    }
+
+    void cleanupTestCase() {
+        delete view;
+        bridge().stop();
+        delete server;
+    }
+
+    void init() {
+        bridge().clearGraph();
+        settle();
+    }
+
+    void strandFileNamesStayPlainNames() {
+        const struct {
+            QString node, file;
+        } cases[] = {
+            {"Blur", "Blur"},         {"", "Strand"},           {"  ", "Strand"},       {"../etc/passwd", "___etc_passwd"},
+            {"a\\b:c", "a_b_c"},      {"..", "__"},             {"x\ny", "x_y"},        {".hidden", "_hidden"},
+        };
+        for (const auto& c : cases) QCOMPARE(NodeEditorView::strandFileName(c.node), c.file);
+    }
+
+    void savingCountsUpTheNameAndWritesAPreview() {
+        clearStrands();
+        const QString lighten = addChain();
+        const QString name = view->cards().value(lighten)->name;
+        QDir().mkpath(bridge().strandsFolder());
+        for (const QString& taken : {name + ".json", name + " 2.json"}) {
+            QFile file(strandPath(taken));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("{}");
+        }
+        QTest::qWait(200);  // frames reach the card's exchange
+        QSignalSpy saved(view, &NodeEditorView::strandSaved);
+        view->saveStrand(lighten);
+        QCOMPARE(saved.count(), 1);
+        const QString third = name + " 3";
+        QCOMPARE(saved.first().first().toString(), third);
+        QVERIFY(QFileInfo::exists(strandPath(third + ".json")));
+        const QImage preview(strandPath(third + ".png"));
+        QCOMPARE(preview.size(), QSize(640, 360));
+        halcyra::uitest::saveForReview(preview, "strand-preview");
+        // A failed save leaves no preview behind.
+        view->saveStrand("no-such-node");
+        QCOMPARE(saved.count(), 1);
+        QFile::remove(strandPath(name + ".json"));
+        QFile::remove(strandPath(name + " 2.json"));
+    }
+
+    void loadedStrandsKeepTheirLayoutAtTheDropOrGoBelow() {
+        clearStrands();
+        const QString lighten = addChain();
+        view->saveStrand(lighten);
+        QTest::qWait(100);
+        const QList<StrandInfo> strands = bridge().strands();
+        QCOMPARE(strands.size(), 1);
+        const QString id = strands.first().id;
+
+        const QPointF drop(-2000, 900);
+        view->loadStrand(id, &drop);
+        QStringList loaded = view->selectedIds();
+        QCOMPARE(loaded.size(), 2);
+        qreal minX = 1e9, minY = 1e9;
+        QList<QPointF> positions;
+        for (const QString& node : loaded) {
+            const QPointF at = view->cards().value(node)->pos();
+            minX = std::min(minX, at.x());
+            minY = std::min(minY, at.y());
+            positions.append(at);
+        }
+        QCOMPARE(QPointF(minX, minY), drop);
+        QCOMPARE(std::abs(positions[0].x() - positions[1].x()), 300.0);  // the layout inside stays
+
+        bridge().clearGraph();
+        settle();
+        addChain();
+        view->loadStrand(id, nullptr);  // lands on the chain: moved 60 below everything else
+        loaded = view->selectedIds();
+        QCOMPARE(loaded.size(), 2);
+        QRectF others, strand;
+        for (auto it = view->cards().constBegin(); it != view->cards().constEnd(); ++it)
+            (loaded.contains(it.key()) ? strand : others) |= it.value()->sceneBoundingRect();
+        QCOMPARE(strand.top(), others.bottom() + 60);
+        QCOMPARE(strand.left(), others.left());
+        clearStrands();
+    }
+
+    void previewWindowsOpenFollowTheChainAndComeBack() {
+        const QString plasma = bridge().addShaderSource(kPlasmaSource);
+        settle();
+        view->openPreview(plasma);
+        QVERIFY(view->previewWindow(plasma));
+        QCOMPARE(view->openPreviewIds(), QStringList{plasma});
+        QTest::qWait(300);
+        halcyra::uitest::saveForReview(view->previewWindow(plasma)->grab().toImage(), "strand-preview-window");
+
+        Prefs::setNumber("output.autoAdvance", 1);
+        const QString effect = view->addShader(kLighten, false, plasma, nullptr);
+        QVERIFY(!effect.isEmpty());
+        QCOMPARE(view->openPreviewIds(), QStringList{effect});
+        QCOMPARE(view->previewWindow(effect)->nodeId(), effect);
+        // From the auxiliary output nothing moves.
+        view->autoAdvancePreview(effect, plasma, 10);
+        QCOMPARE(view->openPreviewIds(), QStringList{effect});
+
+        view->previewWindow(effect)->setGeometry(100, 120, 480, 270);
+        QTest::qWait(100);
+        const QVariantList states = view->previewWindowStates();
+        QCOMPARE(states.size(), 1);
+        QCOMPARE(states.first().toMap().value("node").toString(), effect);
+        {
+            QSettings().setValue("outputWindows/open", states);
+        }
+        view->closePreview(effect);
+        QTest::qWait(50);
+        QVERIFY(view->openPreviewIds().isEmpty());
+
+        // The next launch reads them back from the settings file.
+        QVariantList stored = QSettings().value("outputWindows/open").toList();
+        QVariantMap offScreen = stored.first().toMap();
+        offScreen["geometry"] = QRect(-9000, -9000, 300, 200);
+        view->restorePreviewWindows({stored.first(), QVariantMap{{"node", "gone"}}});
+        QCOMPARE(view->openPreviewIds(), QStringList{effect});
+        QTest::qWait(100);
+        QCOMPARE(view->previewWindow(effect)->geometry().topLeft(), QPoint(100, 120));
+        view->closePreview(effect);
+        QTest::qWait(50);
+        view->restorePreviewWindows({offScreen});
+        QTest::qWait(100);
+        const QRect available = view->previewWindow(effect)->screen()->availableGeometry();
+        QVERIFY(available.contains(view->previewWindow(effect)->geometry().center()));
+        view->closePreview(effect);
+        Prefs::setNumber("output.autoAdvance", 0);
+    }
+
+    void strandsPageCountsSearchesRenamesAndDeletes() {
+        clearStrands();
+        StrandsPage page;
+        page.resize(300, 420);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCOMPARE(page.count()->text(), "0 strands");
+        const QString lighten = addChain();
+        view->saveStrand(lighten);
+        QTRY_COMPARE(page.count()->text(), "1 strand");
+        view->saveStrand(lighten);
+        QTRY_COMPARE(page.count()->text(), "2 strands");
+        const QString name = view->cards().value(lighten)->name;
+        QStringList titles = tileTitles(page.tileGrid());
+        titles.sort();
+        QCOMPARE(titles, (QStringList{name, name + " 2"}));
+        QTest::qWait(300);
+        saveGrid(page, page.tileGrid(), "strands-page");
+
+        page.searchToggle()->setChecked(true);
+        page.search()->setText(" 2");
+        QCOMPARE(tileTitles(page.tileGrid()), QStringList{name + " 2"});
+        page.search()->setText("nothing like it");
+        QVERIFY(tileTitles(page.tileGrid()).isEmpty());
+        QCOMPARE(page.count()->text(), "2 strands");
+        page.searchToggle()->setChecked(false);
+        QCOMPARE(page.search()->text(), QString());
+        QCOMPARE(tileTitles(page.tileGrid()).size(), 2);
+
+        const QString second = strandIdNamed(name + " 2");
+        answerNextDialog("  " + name + " 2  ");  // the same name with spaces: nothing is sent
+        page.renameStrand(second, name + " 2");
+        answerNextDialog("Renamed");
+        page.renameStrand(second, name + " 2");
+        QTRY_VERIFY(QFileInfo::exists(strandPath("Renamed.json")));
+        QVERIFY(!QFileInfo::exists(strandPath(name + " 2.json")));
+        QTRY_VERIFY(tileTitles(page.tileGrid()).contains("Renamed"));
+
+        const QString renamedId = strandIdNamed("Renamed");
+        answerNextDialog({}, QMessageBox::Cancel);
+        page.deleteStrand(renamedId, "Renamed");
+        QTest::qWait(100);
+        QVERIFY(QFileInfo::exists(strandPath("Renamed.json")));
+        answerNextDialog({}, QMessageBox::Yes);
+        page.deleteStrand(renamedId, "Renamed");
+        QTRY_COMPARE(page.count()->text(), "1 strand");
+        QVERIFY(!QFileInfo::exists(strandPath("Renamed.json")));
+
+        QSignalSpy load(&page, &StrandsPage::loadRequested);
+        const QList<TileGridView::TileRect>& rects = page.tileGrid()->tileRects();
+        QVERIFY(!rects.isEmpty());
+        QTest::mouseClick(page.tileGrid()->viewport(), Qt::LeftButton, {},
+                          rects.first().rect.center() - QPoint(0, page.tileGrid()->verticalScrollBar()->value()));
+        QTRY_COMPARE(load.count(), 1);
+        QCOMPARE(load.first().first().toString(), bridge().strands().first().id);
+
+        auto* community = new QLabel("community");
+        page.showCommunity();
+        page.setCommunityPage(community);
+        QCOMPARE(page.currentView(), community);
+        clearStrands();
+    }
+
+    void libraryPageGivesUpAfter120UnchangedRefreshes() {
+        server->setRoute("/api/media", 500, "");
+        LibraryPage page;
+        page.resize(300, 300);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        for (int i = 0; i < LibraryPage::kGiveUpPolls + 2; ++i) page.refresh();
+        QVERIFY(!page.polling());
+        QVERIFY(page.unchangedPollCount() >= LibraryPage::kGiveUpPolls);
+        saveGrid(page, page.tileGrid(), "library-page-gave-up");
+    }
+
+    void libraryPageFollowsARealDownload() {
+        QByteArray video(6 * 1024 * 1024, 'v');
+        server->putFile("clip.mp4", video.toStdString());
+        server->putFile("a.png", pngBytes(pngOf(QColor(200, 60, 40), QSize(320, 180))).toStdString());
+        server->putFile("b.png", pngBytes(pngOf(QColor(40, 90, 200), QSize(320, 180))).toStdString());
+        auto entry = [this](const std::string& id, const std::string& category, const std::string& query) {
+            return json{{"id", id},
+                        {"name", "Clip " + id},
+                        {"filename", id + ".mp4"},
+                        {"url", server->url("/files/clip.mp4" + query)},
+                        {"thumbnailUrl", server->url("/files/" + id + ".png")},
+                        {"thumbnailFilename", id + ".png"},
+                        {"category", category}};
+        };
+        server->setRoute("/api/media", 200,
+                         json::array({entry("a", "Loops", "?slow=1"), entry("b", "abstract", "")}).dump());
+        LibraryPage page;
+        page.resize(300, 420);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTRY_COMPARE_WITH_TIMEOUT(tileTitles(page.tileGrid()), (QStringList{"Clip a", "Clip b"}), 10000);
+        QCOMPARE(page.categoryList(), (QStringList{"abstract", "Loops"}));
+        QCOMPARE(page.tileGrid()->tileGroups().first().title, "Loops");  // plain text order of the groups
+        auto firstTile = [&page] { return page.tileGrid()->tileGroups().first().items.first(); };
+        QTRY_VERIFY_WITH_TIMEOUT(!firstTile().imagePath.isEmpty(), 10000);
+        const TileItem idle = firstTile();
+        QVERIFY(idle.badge);
+        QCOMPARE(idle.progress, -1.0f);
+
+        // Adding the clip starts its download: the ring follows it and the badge goes.
+        QVERIFY(!bridge().addLibraryVideoSource("a").isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT((page.refresh(), firstTile().progress > 0.0f), 10000);
+        TileItem running = firstTile();
+        QVERIFY(!running.badge);
+        QVERIFY(page.polling());
+        saveGrid(page, page.tileGrid(), "library-page-downloading");
+        QMenu* menu = page.buildContextMenu(running);
+        QCOMPARE(menu->actions().size(), 2);
+        menu->actions().at(1)->trigger();  // Pause Download
+        delete menu;
+        QTRY_VERIFY_WITH_TIMEOUT(firstTile().progress < 0.0f, 5000);
+        running = firstTile();
+        QVERIFY(!running.badge);  // paused: neither ring nor badge
+        QCOMPARE(page.buildContextMenu(running)->actions().size(), 1);
+
+        QVERIFY(!bridge().addLibraryVideoSource("b").isEmpty());  // the other clip has no slow answer
+        auto lastTile = [&page] { return page.tileGrid()->tileGroups().last().items.first(); };
+        QTRY_VERIFY_WITH_TIMEOUT((page.refresh(), !lastTile().badge && lastTile().progress < 0.0f), 15000);
+        QVERIFY(!page.polling());  // the download ended and every thumbnail is there: nothing left to watch
+        saveGrid(page, page.tileGrid(), "library-page");
+
+        page.setCategory("abstract");
+        QCOMPARE(tileTitles(page.tileGrid()), QStringList{"Clip b"});
+        QCOMPARE(page.tileGrid()->tileGroups().first().title, QString());
+        page.search()->setText("zzz");
+        QVERIFY(tileTitles(page.tileGrid()).isEmpty());
+    }
+
+    void communityPagesVotesAndPreviews() {
+        const QByteArray picture = pngBytes(pngOf(QColor(30, 160, 120), QSize(1200, 600)));
+        server->putFile("p.png", picture.toStdString());
+        json first = json::array();
+        for (int i = 0; i < 20; ++i)
+            first.push_back({{"slug", "s" + std::to_string(i)},
+                             {"title", "Strand " + std::to_string(i)},
+                             {"author", i % 2 ? "mika" : ""},
+                             {"preview_url", server->url(i >= 17 ? "/files/p.png" : "/files/missing.png")},
+                             {"upvotes", 2},
+                             {"score", i},
+                             {"created_at", "2026-01-" + std::to_string(10 + i)}});
+        const std::string voter = CommunityPage::communityVoterId().toStdString();
+        QCOMPARE(QString::fromStdString(voter), QSettings().value("community/voterId").toString());
+        QVERIFY(QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$")
+                    .match(QString::fromStdString(voter))
+                    .hasMatch());
+        server->setRoute("/api/strands/feed?page=1&limit=20&voter_id=" + voter, 200,
+                         json{{"strands", first}, {"pagination", {{"total_pages", 2}}}}.dump());
+        server->setRoute("/api/strands/feed?page=2&limit=20&voter_id=" + voter, 200,
+                         json{{"strands", json::array({{{"slug", "late"}, {"title", "Late"}}})},
+                              {"pagination", {{"total_pages", 2}}}}
+                             .dump());
+        CommunityPage page;
+        page.resize(320, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTRY_COMPARE_WITH_TIMEOUT(page.count()->text(), "20 strands", 10000);
+        QVERIFY(page.loadMore()->isVisible());
+        page.loadMore()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(page.count()->text(), "21 strands", 10000);
+        QVERIFY(!page.loadMore()->isVisible());
+        page.refreshControl()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(page.count()->text(), "20 strands", 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page.preview(server->url("/files/p.png").c_str()).isNull(), 10000);
+        QCOMPARE(page.preview(server->url("/files/p.png").c_str()).width(), 600);
+        int previewFetches = 0, missingFetches = 0;
+        for (const auto& request : server->requests()) {
+            previewFetches += request.path == "/files/p.png";
+            missingFetches += request.path == "/files/missing.png";
+        }
+        QCOMPARE(previewFetches, 1);
+        QCOMPARE(missingFetches, 1);
+        QCOMPARE(page.cards().first()->record().slug, "s19");  // newest first
+        QTest::qWait(200);
+        halcyra::uitest::saveForReview(page.grab().toImage(), "community-page");
+
+        // Votes change the card at once; the service's answer wins.
+        auto record = [&page](const QString& slug) {
+            for (const SharedStrand& s : page.records())
+                if (s.slug == slug) return s;
+            return SharedStrand();
+        };
+        server->setRoute("/api/strands/s5/vote", 200, R"({"upvotes": 9, "downvotes": 4, "score": 5, "user_vote": "down"})");
+        const struct {
+            const char* vote;
+            int up, down, score;
+            const char* userVote;
+        } steps[] = {{"up", 3, 0, 6, "up"}, {"up", 2, 0, 5, ""}, {"up", 3, 0, 6, "up"}, {"down", 2, 1, 4, "down"}};
+        for (const auto& step : steps) {
+            page.vote("s5", step.vote);
+            const SharedStrand s = record("s5");
+            QCOMPARE(s.upvotes, step.up);
+            QCOMPARE(s.downvotes, step.down);
+            QCOMPARE(s.score, step.score);
+            QCOMPARE(s.userVote, QString(step.userVote));
+        }
+        auto sentVotes = [this] {
+            QStringList sent;
+            for (const auto& request : server->requests())
+                if (request.path == "/api/strands/s5/vote")
+                    sent.append(QString::fromStdString(json::parse(request.body).value("vote", "")));
+            return sent;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(sentVotes(), (QStringList{"up", "none", "up", "down"}), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(record("s5").upvotes, 9, 10000);
+        QCOMPARE(record("s5").score, 5);
+        QCOMPARE(record("s5").userVote, "down");
+    }
+
+    void communitySortsAreStable() {
+        CommunityPage page;
+        const QList<SharedStrand> list{shared("a", 1, "2026-01-01", 5, 1), shared("b", 3, "2026-01-03", 5, 9),
+                                       shared("c", 1, "2026-01-02", 7, 9)};
+        emit bridge().communityFeedFetched(true, list, 1, 1);
+        const struct {
+            int order;
+            QStringList slugs;
+        } cases[] = {{0, {"b", "c", "a"}}, {1, {"c", "a", "b"}}, {2, {"b", "c", "a"}}, {3, {"b", "a", "c"}}};
+        for (const auto& c : cases) {
+            page.setSortOrder(c.order);
+            QStringList slugs;
+            for (StrandCard* card : page.cards()) slugs.append(card->record().slug);
+            QCOMPARE(slugs, c.slugs);
+        }
+        emit bridge().communityFeedFetched(false, {}, 0, 0);  // a failure with records keeps them
+        QCOMPARE(page.count()->text(), "3 strands");
+        QVERIFY(page.status()->text().isEmpty());
+    }
+
+    void shareDialogUploadsAndReportsTheService() {
+        const QString lighten = addChain();
+        const struct {
+            int status;
+            std::string body;
+            bool ok;
+            QString text;
+        } cases[] = {
+            {429, "", false, "Too many shares. Please wait."},
+            {201, R"({"slug": ""})", false, "The service returned no link for the shared strand."},
+            {201, R"({"slug": "fresh-1"})", true, "Shared successfully!\n" + CommunityPage::publicLink("fresh-1")},
+        };
+        QSettings().setValue("community/author", "Remembered");
+        ShareStrandDialog dialog(lighten, "Lighten", pngOf(QColor(220, 120, 30), QSize(640, 360)));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.author()->text(), "Remembered");
+        dialog.title()->setText("   ");
+        QVERIFY(!dialog.share()->isEnabled());
+        dialog.title()->setText("My chain");
+        QVERIFY(dialog.share()->isEnabled());
+        dialog.author()->clear();
+        QSignalSpy done(&dialog, &ShareStrandDialog::shared);
+        for (const auto& c : cases) {
+            server->setRoute("/api/strands/share", c.status, c.body);
+            dialog.share()->click();
+            QCOMPARE(dialog.status()->text(), "Uploading...");
+            QVERIFY(!dialog.share()->isEnabled());
+            QTRY_COMPARE_WITH_TIMEOUT(dialog.status()->text(), c.text, 10000);
+            QCOMPARE(dialog.copyLink()->isVisibleTo(&dialog), c.ok);
+            QCOMPARE(done.count(), c.ok ? 1 : 0);
+            QVERIFY(dialog.share()->isEnabled());
+        }
+        QCOMPARE(QSettings().value("community/author").toString(), "Remembered");  // an empty field keeps it
+        QCOMPARE(dialog.share()->text(), "Done");
+        QVERIFY(!dialog.title()->isEnabled());
+        halcyra::uitest::saveForReview(dialog.grab().toImage(), "share-dialog");
+        dialog.copyLink()->click();
+        QCOMPARE(QApplication::clipboard()->text(), CommunityPage::publicLink("fresh-1"));
+        const auto upload = server->requests().back();
+        QVERIFY(upload.body.find("My chain") != std::string::npos);
+        QVERIFY(upload.body.find("\x89PNG") != std::string::npos);
+    }
+};
+
+int main(int argc, char** argv) {
+    halcyra::uitest::useSharedCoreProfile();
+    static QTemporaryDir appData;
+    qputenv("HALCYRA_APPDATA", appData.path().toUtf8());
+    qunsetenv("HALCYRA_NO_PUBLISH");
+    QApplication app(argc, argv);
+    halcyra::uitest::useTemporarySettings();
+    Theme::applyTheme(app, "default");
+    StrandPagesTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "StrandPagesTest.moc"
