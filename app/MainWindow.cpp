@@ -95,6 +95,10 @@ MainWindow::MainWindow(const QString& dataPath) : dataPath(dataPath) {
     stageView = new StageView(nodeEditor, stack);
     stagePage = stageView;
     connect(stageView, &StageView::exitRequested, this, [this] { setStageMode(false); });
+    // The stage lists and closes the node editor's output windows and captures frames through it.
+    stageView->setHooks({[this] { return nodeEditor->openPreviewIds(); },
+                         [this](const QString& id) { nodeEditor->closePreview(id); },
+                         [this](const QString& id, QSize size) { return nodeEditor->grabFrame(id, size); }});
     stack->addWidget(editorPage);
     stack->addWidget(stagePage);
 

@@ -99,9 +99,9 @@ public:
     QMenu* buildContextMenu(const QPoint& viewportPos);
 
     void setHooks(const NodeEditorHooks& replacement) { hooks = replacement; }
-    // Strands through the hooks: a saved strand merged into the graph, a shared one fetched first.
-    void loadStrand(const QString& strandId) { if (hooks.loadStrand) hooks.loadStrand(strandId); }
-    void loadSharedStrand(const QString& slug) { if (hooks.fetchSharedStrand) hooks.fetchSharedStrand(slug); }
+    // A saved strand merged into the graph, a shared one fetched first, placed where nothing sits.
+    void loadStrand(const QString& strandId) { loadStrand(strandId, nullptr); }
+    void loadSharedStrand(const QString& slug) { loadSharedStrand(slug, nullptr); }
     // The node whose pin a connection drag started from, empty while there is no such drag.
     const QString& connectionDragSource() const { return dragNodeId; }
     void setCatalogSource(CatalogSource source) { catalog = std::move(source); }

@@ -51,16 +51,21 @@ void MainWindow::buildShell() {
 
     welcome = new WelcomeOverlay(stack);
     const QString data = dataPath;
-    welcome->setStrandSource({[data] { return templateStrands(data); },
-                              [] {
-                                  QList<WelcomeStrand> saved;
-                                  for (const StrandInfo& strand : EngineBridge::instance().strands())
-                                      saved.append({strand.id, strand.name, strand.previewPath});
-                                  return saved;
-                              }});
+    // The engine's strand catalogue once it runs; the data folder's templates before.
+    auto strandsOf = [](const QList<StrandInfo>& list) {
+        QList<WelcomeStrand> strands;
+        for (const StrandInfo& strand : list) strands.append({strand.id, strand.name, strand.previewPath});
+        return strands;
+    };
+    welcome->setStrandSource({[data, strandsOf] {
+                                  const QList<StrandInfo> engineTemplates = EngineBridge::instance().strandTemplates();
+                                  return engineTemplates.isEmpty() ? templateStrands(data) : strandsOf(engineTemplates);
+                              },
+                              [strandsOf] { return strandsOf(EngineBridge::instance().strands()); }});
     connect(welcome, &WelcomeOverlay::newRequested, this, &MainWindow::onNew);
     connect(welcome, &WelcomeOverlay::openRequested, this, &MainWindow::onOpen);
-    connect(welcome, &WelcomeOverlay::strandPicked, nodeEditor, &NodeEditorView::loadStrand);
+    connect(welcome, &WelcomeOverlay::strandPicked, nodeEditor,
+            [this](const QString& strandId) { nodeEditor->loadStrand(strandId); });
 
     HelpGuidePanels panels;
     panels.parameterRowRect = [this](const QString& paramId) {

@@ -201,6 +201,7 @@ void LibraryService::downloadThumbnail(const std::shared_ptr<LibraryFile>& file)
         std::string path;
         ~Release() { service->release(path); }
     } releaseOnExit{this, target};
+    file->paused = false;  // asking again after a pause resumes
 
     SSLClient client(host);
     client.setConnectionTimeout(10000);
@@ -268,6 +269,7 @@ void LibraryService::downloadFile(const std::shared_ptr<LibraryFile>& file, std:
         std::string path;
         ~Release() { service->release(path); }
     } releaseOnExit{this, target};
+    file->paused = false;  // asking again after a pause resumes
 
     std::error_code ec;
     fs::create_directories(fs::path(target).parent_path(), ec);

@@ -131,8 +131,12 @@ private slots:
         QListWidget* grid = welcome->templatesGrid();
         clickAt(grid->viewport(), grid->visualItemRect(grid->item(0)).center());
         QCOMPARE(picked.count(), 1);
-        QCOMPARE(picked[0][0].toString(), templates[0].id);
+        // The tile's strand: the engine's catalogue names the templates once it runs.
+        QCOMPARE(picked[0][0].toString(), grid->item(0)->data(Qt::UserRole).toString());
+        QVERIFY(!picked[0][0].toString().isEmpty());
         QVERIFY(!welcome->isVisible());
+        QTRY_VERIFY(!bridge().graphNodes().isEmpty());  // the template's nodes
+        const qsizetype fromTemplate = bridge().graphNodes().size();
 
         // With nodes the Resume card leads and just closes the screen.
         bridge().addShaderSource(kPlasma);
@@ -141,7 +145,7 @@ private slots:
         QVERIFY(!welcome->newCard()->isHighlighted());
         clickAt(welcome->resumeCard(), welcome->resumeCard()->rect().center());
         QVERIFY(!welcome->isVisible());
-        QCOMPARE(bridge().graphNodes().size(), 1);
+        QCOMPARE(bridge().graphNodes().size(), fromTemplate + 1);
 
         window->showWelcome();
         welcome->findChild<QCheckBox*>()->click();
@@ -272,7 +276,9 @@ private slots:
             const QString line = c.slug.isEmpty() ? "[link] ignored " + c.link : "[link] opening shared strand " + c.slug;
             QTRY_VERIFY2(logText(*window).mid(before).contains(line + "\n") || logText(*window).endsWith(line),
                          qPrintable(c.link));
-            QCOMPARE(window->toast()->message(), c.slug.isEmpty() ? QString("Halcyra can't open that link") : QString());
+            // A link it opens fetches the strand (the test's web address refuses, so a later toast may
+            // say so); only an ignored link says it cannot be opened.
+            QCOMPARE(window->toast()->message() == "Halcyra can't open that link", c.slug.isEmpty());
             QCOMPARE(window->welcomeOverlay()->isVisible(), c.slug.isEmpty());
         }
         const QString before = logText(*window);

@@ -152,6 +152,25 @@ TEST_F(LibraryTest, PauseKeepsThePartAndAFreshTransferResumesWithRange) {
     EXPECT_FALSE(completed.load());
 }
 
+TEST_F(LibraryTest, APausedRecordResumesWhenAskedAgain) {
+    const std::string video = randomBytes(2000000);
+    server.putFile("again.mp4", video);
+    fetch(nlohmann::json::array({entry("a", "again.mp4", "?slow=1")}));
+    auto file = library->fileForId("a");
+    ASSERT_TRUE(file);
+    std::thread transfer([&] { library->downloadFile(file, {}); });
+    while (file->bytesDownloaded < 100000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    library->pauseDownload(file);
+    transfer.join();
+    ASSERT_TRUE(file->paused.load());
+    const uint64_t kept = fs::file_size(file->partialPath());
+
+    captureStdout([&] { library->downloadFile(file, {}); });
+    EXPECT_FALSE(file->paused.load());
+    EXPECT_EQ(server.requests().back().header("Range"), "bytes=" + std::to_string(kept) + "-");
+    EXPECT_EQ(readFile(file->localPath()), video);
+}
+
 TEST_F(LibraryTest, FailedTransfersLeaveNothingCounted) {
     struct Case {
         const char* name;
