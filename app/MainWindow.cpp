@@ -103,6 +103,11 @@ MainWindow::MainWindow(const QString& dataPath) : dataPath(dataPath) {
     stack->addWidget(stagePage);
 
     actionBar = new ActionBar(stack);
+    connect(actionBar, &ActionBar::undo, this, [] { EngineBridge::instance().undo(); });
+    connect(actionBar, &ActionBar::redo, this, [] { EngineBridge::instance().redo(); });
+    connect(actionBar, &ActionBar::screenshot, this, &MainWindow::captureScreenshot);
+    connect(actionBar, &ActionBar::clearAll, this, &MainWindow::onNew);
+    connect(actionBar, &ActionBar::zoomToFit, nodeEditor, &NodeEditorView::zoomToFit);
     toastView = new Toast(stack);
 
     fpsLabel = new QLabel(stack);
@@ -153,13 +158,7 @@ void MainWindow::buildPanels() {
     auto* browserLayout = new QVBoxLayout(browser);
     browserLayout->setContentsMargins(0, 0, 0, 0);
     browserLayout->addWidget(browserPanel);
-    connect(browserPanel, &BrowserPanel::itemPicked, this, [this](const CatalogItem& item) {
-        if (item.isInput)
-            nodeEditor->addInputSource(item.type, nullptr);
-        else
-            nodeEditor->addShader(item.type, item.isSource,
-                                  item.isSource ? QString() : EngineBridge::instance().chainEndFor(), nullptr);
-    });
+    connect(browserPanel, &BrowserPanel::itemPicked, this, [this](const CatalogItem& item) { addCatalogItem(item); });
     buildStrandPages();
     // The inspector follows the node editor's selection and asks the window for nodes and edits.
     inspectorView = new InspectorPanel(this);

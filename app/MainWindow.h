@@ -139,12 +139,17 @@ public:
     void showSettings();
     void showWelcome();
     void runScriptItem(const QString& item);
+    // A browser or scripted pick: an input, a generator, or an effect after the selected node (else
+    // after the end of the deepest chain). The new id, or empty with a log line.
+    QString addCatalogItem(const CatalogItem& item);
+    // The selected node's frame at the output size; else the last effect's; else the last node's.
+    void captureScreenshot();
+    QString screenshotNodeId() const;
 
 private:
     void buildShell();
     void afterEngineStart();
     void requestRestart();
-    QString addCatalogItem(const CatalogItem& item);
     SettingsDialog* settingsDialog = nullptr;
     UpdateCheck* updateCheck = nullptr;
     WelcomeOverlay* welcome = nullptr;

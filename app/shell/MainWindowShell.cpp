@@ -1,12 +1,17 @@
 // The main window's share of the rest of the shell: the settings window, the update check, the welcome
 // screen, the guided tour and the scripted additions of HALCYRA_ADD.
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 
 #include "app/ActionBar.h"
 #include "app/MainWindow.h"
+#include "app/Screenshots.h"
+#include "app/Toast.h"
 #include "app/browser/BrowserPanel.h"
 #include "app/editor/NodeEditorView.h"
 #include "app/inspector/InspectorPanel.h"
@@ -20,6 +25,7 @@ namespace {
 
 constexpr int kUpdateCheckDelayMs = 5000;
 constexpr int kScriptIntervalMs = 1000;
+constexpr int kImageInputKind = 2;  // asks for a file first
 
 bool scriptedRun() {
     return !qEnvironmentVariableIsEmpty("HALCYRA_ADD") || !qEnvironmentVariableIsEmpty("HALCYRA_STRESS");
@@ -132,8 +138,46 @@ void MainWindow::runScriptItem(const QString& item) {
 }
 
 QString MainWindow::addCatalogItem(const CatalogItem& item) {
+    if (!EngineBridge::instance().isRunning()) return {};
     const QString upstream = selectedNodeId.isEmpty() ? EngineBridge::instance().chainEndFor() : selectedNodeId;
-    const QString id = nodeEditor->addShader(item.type, item.isSource, item.isSource ? QString() : upstream, nullptr);
-    if (id.isEmpty()) log("[graph] ERROR could not add node");
+    const QString id = item.isInput ? nodeEditor->addInputSource(item.type, nullptr)
+                                    : nodeEditor->addShader(item.type, item.isSource,
+                                                            item.isSource ? QString() : upstream, nullptr);
+    if (!id.isEmpty()) {
+        if (welcome) welcome->hide();
+    } else if (!(item.isInput && item.type == kImageInputKind)) {  // the image's file question may be cancelled
+        log("[graph] ERROR could not add node");
+    }
     return id;
+}
+
+QString MainWindow::screenshotNodeId() const {
+    if (!selectedNodeId.isEmpty()) return selectedNodeId;
+    const QList<GraphNode> nodes = EngineBridge::instance().graphNodes();
+    QString nodeId;
+    for (const GraphNode& node : nodes)
+        if (node.isShader) nodeId = node.id;  // the last effect
+    if (nodeId.isEmpty() && !nodes.isEmpty()) nodeId = nodes.last().id;
+    return nodeId;
+}
+
+void MainWindow::captureScreenshot() {
+    EngineBridge& bridge = EngineBridge::instance();
+    const QString nodeId = screenshotNodeId();
+    if (nodeId.isEmpty()) return;
+    const QImage image = nodeEditor->grabFrame(nodeId, bridge.outputSize());
+    if (image.isNull()) {
+        toastView->showMessage("Nothing to capture yet", 2500);
+        return;
+    }
+    const QString path = saveScreenshot(image, this);
+    if (path.isEmpty()) {
+        // With a folder set the write failed; without one the user cancelled the folder question.
+        if (!screenshotFolder().isEmpty()) toastView->showMessage("Couldn't save the screenshot", 5000);
+        return;
+    }
+    flashWidget(stack);
+    toastView->showMessage(
+        "Screenshot saved to " + QDir::toNativeSeparators(QFileInfo(path).absolutePath()), 2500);
+    log("[screenshot] " + path);
 }

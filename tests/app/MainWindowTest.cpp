@@ -216,6 +216,38 @@ private slots:
         QTRY_COMPARE(window.toast()->message(), QString("Tap tempo: 120.0 BPM"));
     }
 
+    // The screenshot's node falls back from the selection to the last effect, then to the last node;
+    // an empty graph captures nothing and says nothing; a pick that adds nothing says so in the log.
+    void screenshotNodeFallbackAndFailedAdds() {
+        MainWindow window(HALCYRA_DATA_DIR);
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(EngineBridge::instance().isRunning(), 15000);
+        EngineBridge& bridge = EngineBridge::instance();
+        bridge.clearGraph();  // the last test's nodes come back with the saved configuration
+        QTRY_VERIFY(bridge.graphNodes().isEmpty());
+        window.onNodeSelected(QString());
+        QCOMPARE(window.screenshotNodeId(), QString());
+        window.captureScreenshot();
+        QVERIFY(window.toast()->message().isEmpty());
+
+        const QString source = bridge.addShaderSource(0);
+        QCOMPARE(window.screenshotNodeId(), source);
+        CatalogItem effect;
+        effect.type = 1;  // HSB, attached after the end of the chain
+        const QString added = window.addCatalogItem(effect);
+        QVERIFY(!added.isEmpty());
+        QCOMPARE(window.screenshotNodeId(), added);
+        window.onNodeSelected(source);
+        QCOMPARE(window.screenshotNodeId(), source);
+
+        auto logText = [&] { return window.logPanel()->textView()->document()->toPlainText(); };
+        CatalogItem missing;
+        missing.type = 65;  // no effect has this number
+        QVERIFY(window.addCatalogItem(missing).isEmpty());
+        QTRY_VERIFY(logText().contains("[graph] ERROR could not add node"));
+        QCOMPARE(bridge.graphNodes().size(), 2);
+    }
+
     void destroyingTheWindowStopsTheEngine() { QVERIFY(!EngineBridge::instance().isRunning()); }
 };
 
