@@ -5,7 +5,9 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QToolButton>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QSurfaceFormat>
@@ -17,6 +19,7 @@
 #include "app/MainWindow.h"
 #include "app/editor/NodeEditorView.h"
 #include "app/inspector/InspectorPanel.h"
+#include "app/inspector/ParameterRow.h"
 #include "app/shell/WelcomeOverlay.h"
 #include "app/ParamSelection.h"
 #include "app/Prefs.h"
@@ -208,6 +211,54 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(double(current().value), double(start.maximum));
         delete field;
+
+        // Shift shows the frame rates while held; auto-repeats change nothing.
+        QLabel* rates = nullptr;
+        QTest::keyPress(&window, Qt::Key_Shift);
+        for (QLabel* label : window.centralStack()->findChildren<QLabel*>())
+            if (label->text().startsWith("Engine ")) rates = label;
+        QVERIFY(rates && rates->isVisible());
+        QVERIFY(rates->text().contains("FPS\nUI "));
+        QTest::keyRelease(&window, Qt::Key_Shift);
+        QVERIFY(!rates->isVisible());
+
+        // A digit on the selected float starts typing into its value field.
+        ParamSelection::instance().select(floatId);
+        target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+        QTest::keyClick(target, Qt::Key_5, Qt::NoModifier);
+        ParameterRow* row = window.inspectorPanel()->rows().value(floatId);
+        QVERIFY(row && row->valueEditor());
+        QTRY_VERIFY(row->valueEditor()->hasFocus());
+        QVERIFY(row->valueEditor()->text().startsWith("5"));
+        QTest::keyClick(row->valueEditor(), Qt::Key_Escape);
+        window.setFocus();
+
+        // Editing keys pressed outside the node editor reach it; Escape clears its selection.
+        int editorKeys = 0;
+        struct KeySpy : QObject {
+            int* count;
+            explicit KeySpy(int* count) : count(count) {}
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::KeyPress) ++*count;
+                return false;
+            }
+        } spy(&editorKeys);
+        window.nodeEditorView()->installEventFilter(&spy);
+        auto* button = new QPushButton("elsewhere", window.centralStack());
+        button->show();
+        button->setFocus();
+        QTRY_VERIFY(button->hasFocus());
+        QTest::keyClick(button, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(editorKeys, 1);
+        QTest::keyClick(button, Qt::Key_Q);  // not an editing key
+        QCOMPARE(editorKeys, 1);
+        window.nodeEditorView()->removeEventFilter(&spy);
+        window.nodeEditorView()->selectNode(node);
+        QTRY_VERIFY(!window.nodeEditorView()->scene()->selectedItems().isEmpty());
+        ParamSelection::instance().select(QString());
+        QTest::keyClick(button, Qt::Key_Escape);
+        QVERIFY(window.nodeEditorView()->scene()->selectedItems().isEmpty());
+        delete button;
 
         bridge.tapBpm(10.0);
         bridge.tapBpm(10.5);
