@@ -196,7 +196,7 @@ void MainWindow::buildPanels() {
     browser->setMaximumWidth(500);
     inspector->setMinimumWidth(250);
     inspector->setMaximumWidth(500);
-    horizontalSplitter->setSizes({260, 1000, 320});
+    horizontalSplitter->setSizes({290, 970, 320});  // wide enough for the five tab labels
 
     audioPanel = new AudioPanel(this);  // hidden until the toolbar's audio panel button shows it
     audioPanel->hide();

@@ -106,11 +106,16 @@ void WelcomeCard::paintEvent(QPaintEvent*) {
     const int textX = square.right() + 14, textWidth = width() - square.right() - 26;
     const int centreY = int(r.center().y());
     QFont font = this->font();
-    font.setPixelSize(14);
     font.setWeight(QFont::DemiBold);
+    // A narrow card shrinks its title a little before it cuts it short.
+    for (int size = 14; size >= 11; --size) {
+        font.setPixelSize(size);
+        if (QFontMetrics(font).horizontalAdvance(title) <= textWidth) break;
+    }
     painter.setFont(font);
     painter.setPen(Theme::text);
-    painter.drawText(QRect(textX, centreY - 19, textWidth, 20), Qt::AlignLeft | Qt::AlignVCenter, title);
+    painter.drawText(QRect(textX, centreY - 19, textWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetrics(font).elidedText(title, Qt::ElideRight, textWidth));
     font.setPixelSize(11);
     font.setWeight(QFont::Normal);
     painter.setFont(font);
