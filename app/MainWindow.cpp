@@ -24,6 +24,7 @@
 #include "app/Toast.h"
 #include "app/inspector/ShaderCodeEditor.h"
 #include "app/WorkspaceFiles.h"
+#include "app/browser/BrowserPanel.h"
 #include "app/editor/NodeEditorView.h"
 #include "app/panels/AudioPanel.h"
 #include "app/stage/StageView.h"
@@ -116,6 +117,18 @@ MainWindow::MainWindow(const QString& dataPath) : dataPath(dataPath) {
 
 void MainWindow::buildPanels() {
     browser = panelPlaceholder("browser", this);
+    // The catalogue browser fills the browser's place; a picked item becomes a node.
+    browserPanel = new BrowserPanel(browser);
+    auto* browserLayout = new QVBoxLayout(browser);
+    browserLayout->setContentsMargins(0, 0, 0, 0);
+    browserLayout->addWidget(browserPanel);
+    connect(browserPanel, &BrowserPanel::itemPicked, this, [this](const CatalogItem& item) {
+        if (item.isInput)
+            nodeEditor->addInputSource(item.type, nullptr);
+        else
+            nodeEditor->addShader(item.type, item.isSource,
+                                  item.isSource ? QString() : EngineBridge::instance().chainEndFor(), nullptr);
+    });
     inspector = panelPlaceholder("inspector", this);
     inspector->hide();
 
@@ -168,8 +181,9 @@ void MainWindow::startEngine() {
     }
     Prefs::instance().engineStarted();
     const QSize size = bridge.outputSize();
-    // The catalogues are listed by the browser, which reads them itself once it exists.
-    const int sources = 0, effects = 0;
+    browserPanel->refresh();
+    const int sources = static_cast<int>(bridge.sourceCatalog().size() + bridge.inputCatalog().size());
+    const int effects = static_cast<int>(bridge.shaderCatalog().size());
     log(QString("[engine] running at %1x%2 — %3 sources, %4 effects available")
             .arg(size.width())
             .arg(size.height())
@@ -184,6 +198,8 @@ MainWindow::~MainWindow() {
     statsTimer->stop();
     uiStateTimer->stop();
     // The panels let go of their frames and previews while the engine still runs; then it stops.
+    browserPanel->clearPreviews();
+    EngineBridge::instance().destroyAllPreviews();
     delete verticalSplitter;
     verticalSplitter = nullptr;
     EngineBridge::instance().stop();
@@ -239,6 +255,10 @@ void MainWindow::refreshGraph() {
 
 void MainWindow::onNodeSelected(const QString& id) {
     selectedNodeId = id;
+    bool isSource = false;
+    for (const GraphNode& node : EngineBridge::instance().graphNodes())
+        if (node.id == id) isSource = !node.isShader;
+    browserPanel->setSelectedSource(id, isSource);
     EngineBridge::instance().selectConnectable(id);
     updateUiState();
 }

@@ -8,6 +8,7 @@
 #include <QString>
 
 class ActionBar;
+class BrowserPanel;
 class KeyboardFilter;
 class LogPanel;
 class NodeEditorView;
@@ -74,6 +75,7 @@ private:
     NodeEditorView* nodeEditor = nullptr;
     QWidget* stagePage = nullptr;
     QWidget* browser = nullptr;
+    BrowserPanel* browserPanel = nullptr;  // inside `browser`
     QWidget* inspector = nullptr;
     QWidget* audioPanel = nullptr;
     LogPanel* logView = nullptr;

@@ -223,6 +223,21 @@ public:
     void voteStrand(const QString& slug, const QString& voterId, const QString& vote);
     void shareStrand(const QString& nodeId, const QString& title, const QString& description, const QString& author,
                      const QByteArray& png);
+    // ---- Catalogues and catalogue previews. The lists are empty while the engine is stopped.
+    // Generator scenes (type: ShaderSourceType, category: their browsing category), in catalogue order.
+    QList<CatalogItem> sourceCatalog() const;
+    // Effects of categories 1..6, each under its label ("Basic", "Mix", "Transform", "Filter", "Mask",
+    // "Glitch"); an effect in two categories is listed in both.
+    QList<CatalogItem> shaderCatalog() const;
+    // The input kinds Text, Icon, Image and Webcam (type: VideoSourceType).
+    QList<CatalogItem> inputCatalog() const;
+    static const QStringList& effectCategoryLabels();
+    // Any thread (the preview pool's worker): the new preview id, or "" (engine stopped, unknown type).
+    QString createPreview(int shaderType, bool asSource);
+    void destroyPreview(const QString& previewId);
+    void destroyAllPreviews();
+    // The source that feeds effect previews; "" forgets it.
+    void setPreferredPreviewSource(const QString& sourceId);
 
     // ---- The engine's callbacks. Registered by start; public so a test can fire them from any
     // thread as the engine would.

@@ -25,9 +25,9 @@ QStringList stringList(char** texts, int count) {
 // ---- Records -----------------------------------------------------------------------------------
 
 QList<GraphNode> EngineBridge::graphNodes() const {
-    // This engine build has no audio-reactive test entry yet: needsAudio stays false.
     auto nodeState = [](GraphNode& node) {
         node.enabled = hlc_is_connectable_enabled(utf8(node.id).constData());
+        node.needsAudio = hlc_is_audio_reactive(utf8(node.id).constData());
         return node;
     };
     QList<GraphNode> nodes = takeList(hlc_get_shaders, hlc_free_shaders, [&](const HLCShaderNodeInfo& info) {

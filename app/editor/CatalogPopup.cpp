@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -23,7 +24,7 @@ constexpr int keyRole = Qt::UserRole + 1;
 }
 
 const QStringList& CatalogPopup::effectCategories() {
-    static const QStringList list{"All", "Basic", "Filter", "Glitch", "Transform", "Mix", "Mask"};
+    static const QStringList list = QStringList{"All"} + effectCategoryOrder();
     return list;
 }
 
@@ -122,8 +123,11 @@ void CatalogPopup::filter() {
     const QList<CatalogItem> items = source ? source(effectsMode) : QList<CatalogItem>{};
     grid->clear();
     const QIcon icon = Icons::icon(effectsMode ? Effects : Sources, Theme::text2);
+    QSet<QString> shown;  // an effect listed in two categories is one tile under "All"
     for (const CatalogItem& item : items) {
         if (category != "All" && item.category != category) continue;
+        if (shown.contains(item.key())) continue;
+        shown.insert(item.key());
         if (!text.isEmpty() && !item.name.contains(text, Qt::CaseInsensitive)) continue;
         auto* tile = new QListWidgetItem(icon, item.name, grid);
         tile->setData(keyRole, item.key());

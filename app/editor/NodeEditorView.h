@@ -160,5 +160,5 @@ private:
     QPixmap gridTile;  // one cell of the dot grid at the current zoom
     QColor gridTileColour;
     NodeEditorHooks hooks;
-    CatalogSource catalog;
+    CatalogSource catalog = bridgeCatalogSource();
 };

@@ -223,5 +223,3 @@ FrameExchange* hlc_get_frame_exchange(const char* id) {
 }
 
 void hlc_tick_previews(void) { tickPreviews(); }
-
-void tickPreviews() {}

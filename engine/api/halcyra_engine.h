@@ -817,6 +817,61 @@ HLC_API HLCFileSourceState hlc_get_file_source_state(const char* sourceId);
  * Thread: engine. Fails: nothing is drawn. Frees: nothing. */
 HLC_API void hlc_tick_previews(void);
 
+/* ---- Catalogues and catalogue previews ------------------------------------------------------
+ * What a performer can add: the plain input kinds, the generator scenes and the effects by category,
+ * each as a list of HLCCatalogEntry records. Catalogue previews are effects and generator scenes
+ * rendered small (320 x 180) outside the graph on every frame step and shared under their preview
+ * id like a node's frame (hlc_get_frame_exchange). Effect previews are fed by the preferred preview
+ * source, else the last enabled video source with a frame, else a shared Plasma scene; while the
+ * current audio source is stopped they are fed synthetic audio, restored after the tick. On the
+ * engine thread the previews get a quarter of the frame period of GPU time per step and take turns.
+ */
+
+typedef struct HLCCatalogEntry {
+    char* id;     /* "nonsrc_" + VideoSourceType, "src_" + ShaderSourceType, or the ShaderType number */
+    char* name;   /* display name */
+    char* detail; /* icon name of an input kind, category of a generator scene, NULL for an effect */
+    int type;     /* VideoSourceType, ShaderSourceType or ShaderType */
+    int favorite; /* 1 for one of the user's favourites */
+} HLCCatalogEntry;
+
+/* The four input kinds: Text, Icon, Image, Webcam. The catalogue getters build their lists on the
+ * caller's thread and read the favourite sets through the hand-over.
+ * Thread: caller. Fails: never. Frees: hlc_free_input_types(records, count). */
+HLC_API HLCCatalogEntry* hlc_get_input_types(int* count);
+/* The 96 generator scenes in catalogue order.
+ * Thread: caller. Fails: never. Frees: hlc_free_shader_types(records, count). */
+HLC_API HLCCatalogEntry* hlc_get_source_shader_types(int* count);
+/* The effects of category 0 (all) or 1..6 (Basic, Mix, Transform, Filter, Mask, Glitch), without
+ * generator scenes and without effects this build cannot make.
+ * Thread: caller. Fails: NULL with count 0 (another category, or none left). Frees: hlc_free_shader_types. */
+HLC_API HLCCatalogEntry* hlc_get_shader_types(int category, int* count);
+/* Frees a list of hlc_get_input_types and its strings; NULL is fine.
+ * Thread: any. Fails: never. Frees: the list. */
+HLC_API void hlc_free_input_types(HLCCatalogEntry* records, int count);
+/* Frees a list of hlc_get_source_shader_types or hlc_get_shader_types; NULL is fine.
+ * Thread: any. Fails: never. Frees: the list. */
+HLC_API void hlc_free_shader_types(HLCCatalogEntry* records, int count);
+/* Whether the effect, or the generator of the generator source, with that id reacts to sound.
+ * Thread: handed to the engine. Fails: false (NULL or unknown id). Frees: nothing. */
+HLC_API bool hlc_is_audio_reactive(const char* id);
+
+/* A new catalogue preview of ShaderType `type` (an effect), or of ShaderSourceType `type` run as a
+ * generator source when asSource; ids run "preview_1", "preview_2", ... Thread: handed to the engine.
+ * Fails: NULL (a type that makes nothing; its number is used up). Frees: free(). */
+HLC_API char* hlc_create_preview(int type, bool asSource);
+/* Stops sharing the id and releases its preview, if any. Thread: handed to the engine.
+ * Fails: nothing happens. Frees: nothing. */
+HLC_API void hlc_destroy_preview(const char* previewId);
+/* Releases every preview and the shared Plasma input; the next id is preview_1 again.
+ * Thread: handed to the engine. Fails: never. Frees: nothing. */
+HLC_API void hlc_destroy_all_previews(void);
+/* The video source that feeds effect previews while it is enabled and has a frame; NULL forgets it.
+ * Thread: handed to the engine. Fails: never. Frees: nothing. */
+HLC_API void hlc_set_preferred_preview_source(const char* sourceId);
+
+/* ---- end of catalogues and catalogue previews ---------------------------------------------- */
+
 /* ---- Text, image, icon and webcam sources ------------------------------------------------- */
 
 /* The icon choice of an icon source (kind 3) and the icon library. */

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/api/PreviewTable.h"
 #include "engine/graph/Connectable.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/kit/ofFbo.h"
@@ -162,6 +163,7 @@ void IOSurfaceTextureManager::publishAll() {
 std::shared_ptr<Connectable> IOSurfaceTextureManager::connectableFor(const std::string& id) {
     // Derived outputs ("sourceRaw:...") are published by their producers, never resolved here.
     if (id.find(':') != std::string::npos) return nullptr;
+    if (auto preview = previewConnectable(id)) return preview;
     if (auto source = VideoSourceService::getService()->videoSourceForId(id)) return source;
     return ShaderChainerService::getService()->shaderForId(id);
 }

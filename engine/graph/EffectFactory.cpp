@@ -1,6 +1,7 @@
 #include "engine/graph/EffectFactory.h"
 
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "engine/core/Logging.h"
 #include "engine/effects/filters/AsciiShader.h"
@@ -579,4 +580,13 @@ std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohma
             logMessage("Unknown shader type %d", type);
             return nullptr;
     }
+}
+
+// ---- Catalogue availability ---------------------------------------------------------------------
+
+bool effectClassAvailable(ShaderType type) {
+    // Numbers that never had a class, then the classes this build still lacks.
+    static const std::set<ShaderType> missing = {51, 65, 70, 130, 145, 7, 40, 41, 45, 52, 63, 71, 76, 162, 181, 182};
+    if (type <= 0 || type > 189 || missing.count(type) != 0) return false;
+    return shaderTypeName(type) != "Unknown Shader";
 }

@@ -16,3 +16,8 @@ class Shader;
 // number without a class (0, 51, 65, 70, 130, 145, outside 0..189) and for a type whose class is not
 // available in this build. Exceptions of the constructors and of setup reach the caller.
 std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohmann::json config);
+
+// ---- Catalogue availability
+// Whether makeEffect can make `type` in this build: a numbered class that is not among those still
+// missing. Keep in step with makeEffect's "not available" cases; the catalogue test checks both.
+bool effectClassAvailable(ShaderType type);

@@ -1,0 +1,77 @@
+// What live catalogue previews cost the show at 1280 x 720: the running engine's frame rate over a
+// Plasma source through HSB and Blur, with no previews and with the 24 a tile grid may want (half
+// effects, half generator scenes, the first of the catalogue), and how often each preview changes.
+// On the software renderer the GPU's work runs on the same processor, so it is in the figures.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "engine/api/PreviewTable.h"
+#include "engine/api/halcyra_engine.h"
+
+namespace {
+
+std::string take(char* text) {
+    std::string value = text ? text : "";
+    std::free(text);
+    return value;
+}
+
+bool engineRunning() {
+    static const bool ok = [] {
+        hlc_set_data_path(HALCYRA_DATA_DIR);
+        if (!hlc_engine_init()) return false;
+        hlc_set_resolution(3);  // 1280 x 720
+        const std::string plasma = take(hlc_add_shader_video_source(12));
+        const std::string hsb = take(hlc_add_shader(1));
+        const std::string blur = take(hlc_add_shader(101));
+        std::free(hlc_make_connection(plasma.c_str(), hsb.c_str(), 1, 0, 0));
+        std::free(hlc_make_connection(hsb.c_str(), blur.c_str(), 0, 0, 0));
+        hlc_start_sharing_frames(blur.c_str());
+        hlc_engine_start();
+        return hlc_engine_is_running();
+    }();
+    return ok;
+}
+
+void showWithPreviews(benchmark::State& state) {
+    if (!engineRunning()) {
+        state.SkipWithError("no OpenGL display");
+        return;
+    }
+    const int wanted = static_cast<int>(state.range(0));
+    int count = 0;
+    HLCCatalogEntry* effects = hlc_get_shader_types(0, &count);
+    for (int i = 0; i < count && i < wanted / 2; ++i) std::free(hlc_create_preview(effects[i].type, false));
+    hlc_free_shader_types(effects, count);
+    HLCCatalogEntry* scenes = hlc_get_source_shader_types(&count);
+    for (int i = 0; i < count && i < wanted - wanted / 2; ++i) std::free(hlc_create_preview(scenes[i].type, true));
+    hlc_free_shader_types(scenes, count);
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // programs compiled, the budget settled
+
+    const uint64_t rendersBefore = previewRenders();
+    const auto start = std::chrono::steady_clock::now();
+    double fpsSum = 0.0;
+    int samples = 0;
+    for (auto _ : state) {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        fpsSum += hlc_engine_fps();
+        samples++;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double fps = samples > 0 ? fpsSum / samples : 0.0;
+    state.counters["fps"] = fps;
+    state.counters["frameMs"] = fps > 0 ? 1000.0 / fps : 0.0;
+    state.counters["previews"] = wanted;
+    if (wanted > 0) state.counters["refreshHz"] = (previewRenders() - rendersBefore) / seconds / wanted;
+    hlc_destroy_all_previews();
+}
+
+}  // namespace
+
+// fps is the engine's measured frame rate (60 is its target); refreshHz is how often each preview's
+// picture changes under the previews' budget (a quarter of the frame period of GPU time).
+BENCHMARK(showWithPreviews)->Arg(0)->Arg(24)->Iterations(5)->Unit(benchmark::kSecond);

@@ -1,0 +1,26 @@
+#pragma once
+// The catalogue previews of the flat interface (hlc_create_preview and its siblings): effects and
+// generator scenes rendered at 320 x 180 outside the graph, one per preview id.
+//
+// Threads: engine thread only; the table is made, changed and read there.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class Connectable;
+
+// The node that renders the preview with that id: its generator source for a generator preview,
+// else its effect; null for an id that names no preview.
+std::shared_ptr<Connectable> previewConnectable(const std::string& id);
+
+// The preview budget: on the engine thread the previews get a quarter of the frame period of GPU
+// time per step, rendered in turn. From the measured cost of one preview and the share, the number
+// of previews to render now (0 when the credit does not reach one); `creditMs` carries what is left.
+int previewTurns(int count, double costMs, double shareMs, double& creditMs);
+constexpr double kPreviewBudgetShare = 0.25;
+// Previews rendered since start; for figures.
+uint64_t previewRenders();
+
+// Size of a catalogue preview's frame.
+constexpr int kPreviewWidth = 320;
+constexpr int kPreviewHeight = 180;
