@@ -28,6 +28,7 @@
 #include "app/editor/NodeEditorView.h"
 #include "app/panels/AudioPanel.h"
 #include "app/stage/StageView.h"
+#include "app/stress/StressTest.h"
 #include "bridge/EngineBridge.h"
 
 namespace {
@@ -191,6 +192,17 @@ void MainWindow::startEngine() {
             .arg(effects));
     refreshGraph();
     editorPage->setFocus(Qt::OtherFocusReason);
+
+    // Stress mode: the harness drives this window, but never on the user's own app-data folder.
+    if (StressTest::requested()) {
+        if (const QString refusal = StressTest::refusal(); !refusal.isEmpty()) {
+            log(refusal);
+            qApp->setProperty("stressFailed", true);
+            QTimer::singleShot(0, this, &QWidget::close);
+        } else {
+            (new StressTest(this))->start();
+        }
+    }
 }
 
 MainWindow::~MainWindow() {
