@@ -3,6 +3,7 @@
 # under a time limit, in a fresh app-data folder. A launch fails on any "[stress] FAIL " line, on a
 # missing "[stress] done", on a non-zero exit or on running out of time. The work folders' pictures
 # (golden mismatches and the like) are kept in $HALCYRA_STRESS_KEEP (default: build/stress).
+# The golden check is not among the groups: ui.StressModeTest runs it in full (a few minutes).
 # Expects what scripts/test.sh sets up: a built program, a display and the data folder.
 #   scripts/stress.sh                      the chosen fast groups
 #   scripts/stress.sh "churn,swap" 120     one group of your own with its time limit in seconds
@@ -18,7 +19,6 @@ GROUPS_TO_RUN=(
     "copypaste,parameters|90|5"
     "inputs,badfiles,fonts|120|3"
     "swapall|180|2"
-    "golden|300|2"
 )
 if [ $# -ge 1 ]; then GROUPS_TO_RUN=("$1|${2:-300}|${3:-5}"); fi
 

@@ -125,7 +125,7 @@ private slots:
         broken.close();
 
         const Run run = runProgram({{"HALCYRA_STRESS", "golden"}, {"HALCYRA_GOLDEN_DIR", data.filePath("golden")}},
-                                   appData.path(), scratch.path(), root.filePath("halcyra"));
+                                   appData.path(), scratch.path(), root.filePath("halcyra"), 600000);
         QCOMPARE(run.exitCode, 1);
         const qsizetype summary = indexOfPrefix(run.lines, "[stress] golden: checked ");
         QVERIFY2(summary >= 0, qPrintable(run.lines.join('\n')));
