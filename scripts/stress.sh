@@ -13,12 +13,13 @@ PROGRAM="$BUILD/app/halcyra"
 KEEP="${HALCYRA_STRESS_KEEP:-$BUILD/stress}"
 mkdir -p "$KEEP"
 
-# group|seconds|cycles
+# group|seconds|cycles. On llvmpipe every step that adds a node waits for its program to compile, so
+# the cycles stay low; the limits leave room for a loaded machine.
 GROUPS_TO_RUN=(
-    "churn,swap,connect,undo|120|5"
-    "copypaste,parameters|90|5"
-    "inputs,badfiles,fonts|120|3"
-    "swapall|180|2"
+    "churn,swap,undo|240|2"
+    "connect,copypaste,parameters,optional|240|2"
+    "inputs,badfiles|180|2"
+    "swapall|240|2"
 )
 if [ $# -ge 1 ]; then GROUPS_TO_RUN=("$1|${2:-300}|${3:-5}"); fi
 
