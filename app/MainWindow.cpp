@@ -34,6 +34,7 @@
 #include "app/stage/StageView.h"
 #include "app/PanelWiring.h"
 #include "app/shell/WelcomeOverlay.h"
+#include "app/stress/StressTest.h"
 #include "bridge/EngineBridge.h"
 
 // Counts the paints of one widget, for the frame-rate overlay.
@@ -246,6 +247,17 @@ void MainWindow::startEngine() {
     restorePreviewWindows();
     editorPage->setFocus(Qt::OtherFocusReason);
     afterEngineStart();
+
+    // Stress mode: the harness drives this window, but never on the user's own app-data folder.
+    if (StressTest::requested()) {
+        if (const QString refusal = StressTest::refusal(); !refusal.isEmpty()) {
+            log(refusal);
+            qApp->setProperty("stressFailed", true);
+            QTimer::singleShot(0, this, &QWidget::close);
+        } else {
+            (new StressTest(this))->start();
+        }
+    }
 }
 
 MainWindow::~MainWindow() {

@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
     heartbeat();
     heartbeatTimer.start(250);
 
-    const int result = app->exec();
+    int result = app->exec();
+    if (result == 0 && app->property("stressFailed").toBool()) result = 1;  // a stress run wrote a FAIL line
 
     window.reset();  // stops the engine
     if (app->property("restartRequested").toBool()) {

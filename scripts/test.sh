@@ -20,3 +20,8 @@ export LP_NUM_THREADS=2
 sanitizer_environment
 jobs=$(nproc)
 ctest --test-dir "$BUILD" --output-on-failure -j "$jobs" --timeout 300 "$@"
+# The stress pass: the real program through scripted scenarios and the golden check (scripts/stress.sh).
+# It runs with the whole suite (no ctest arguments) or with HALCYRA_STRESS_PASS=1; =0 leaves it out.
+if [ "${HALCYRA_STRESS_PASS:-}" = 1 ] || { [ $# -eq 0 ] && [ "${HALCYRA_STRESS_PASS:-}" != 0 ] && [ -z "$SANITIZE" ]; }; then
+    bash "$ROOT/scripts/stress.sh"
+fi

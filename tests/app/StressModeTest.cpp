@@ -1,0 +1,178 @@
+// Stress mode of the real program: the harness's frame (seed line, scenario brackets, memory lines,
+// "[stress] done", the exit code), its refusal to run without its own app-data folder, and the golden
+// check catching a broken effect program. The picture comparison itself is tested on made-up images.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/stress/GoldenImages.h"
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QStringList lines;  // the "[stress] " lines of the log mirror, without their time stamps
+};
+
+// Runs the program (`executable`) to its end with the given environment additions and collects its
+// stress lines. An empty app-data folder leaves HALCYRA_APPDATA and --appdata out.
+Run runProgram(const QHash<QString, QString>& variables, const QString& appData, const QString& scratch,
+               const QString& executable = HALCYRA_PROGRAM, int timeoutMs = 150000) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"HALCYRA_APPDATA", "HALCYRA_DATA_DIR", "HALCYRA_STRESS_SEED", "HALCYRA_STRESS_ROUNDS",
+                             "HALCYRA_STRESS_CYCLES", "HALCYRA_GOLDEN", "HALCYRA_GOLDEN_DIR"})
+        environment.remove(name);
+    const QString mirror = QDir(scratch).filePath("stress-mirror.log");
+    QFile::remove(mirror);
+    environment.insert("HALCYRA_LOG", mirror);
+    environment.insert("HALCYRA_NO_PUBLISH", "1");
+    environment.insert("LOCALAPPDATA", scratch);  // where a run without an app-data folder would write
+    for (auto it = variables.begin(); it != variables.end(); ++it) environment.insert(it.key(), it.value());
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(executable, appData.isEmpty() ? QStringList{} : QStringList{"--appdata", appData});
+    Run run;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+    } else if (process.exitStatus() == QProcess::NormalExit) {
+        run.exitCode = process.exitCode();
+    }
+    QFile file(mirror);
+    if (file.open(QIODevice::ReadOnly))
+        for (const QString& line : QString::fromUtf8(file.readAll()).split('\n'))
+            if (const qsizetype at = line.indexOf("[stress] "); at >= 0) run.lines << line.mid(at);
+    return run;
+}
+
+qsizetype indexOfPrefix(const QStringList& lines, const QString& prefix) {
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (lines[i].startsWith(prefix)) return i;
+    return -1;
+}
+
+}  // namespace
+
+class StressModeTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void frameRunsNamedScenariosWithBracketsAndEnds() {
+        QTemporaryDir appData, scratch;
+        const Run run = runProgram({{"HALCYRA_STRESS", " churn ,,bogus"}, {"HALCYRA_STRESS_CYCLES", "2"}},
+                                   appData.path(), scratch.path());
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(!run.lines.isEmpty(), "no stress lines");
+        // The first output of MT19937 seeded with 1; the items keep their white space in this line.
+        QCOMPARE(run.lines.first(), QString("[stress] seed 1791095845, scenarios:  churn ,bogus"));
+        const QRegularExpression memory(
+            R"(^\[stress\] (.+) \| private \d+ MB, working set [1-9]\d* MB, handles [1-9]\d*, gdi 0, user 0 )"
+            R"(\| registries \{.*\} \| live .*$)");
+        QStringList labels;
+        for (const QString& line : run.lines)
+            if (const auto match = memory.match(line); match.hasMatch()) labels << match.captured(1);
+        QCOMPARE(labels, (QStringList{"baseline", "after churn", "after bogus"}));
+        const qsizetype churn = run.lines.indexOf("[stress] >>> churn");
+        const qsizetype bogus = run.lines.indexOf("[stress] >>> bogus");
+        QVERIFY(churn > 0 && bogus > churn);
+        QCOMPARE(run.lines.value(bogus + 1), QString("[stress] unknown scenario bogus"));
+        QCOMPARE(run.lines.last(), QString("[stress] done"));
+        QCOMPARE(indexOfPrefix(run.lines, "[stress] FAIL "), qsizetype(-1));
+        QVERIFY(QDir(QDir(appData.path()).filePath("stress")).exists());
+    }
+
+    void refusesWithoutItsOwnAppDataFolderAndFailsTheRun() {
+        QTemporaryDir scratch;
+        const Run run = runProgram({{"HALCYRA_STRESS", "churn"}}, QString(), scratch.path());
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(indexOfPrefix(run.lines, "[stress] FAIL HALCYRA_APPDATA isn't set") >= 0);
+        QCOMPARE(indexOfPrefix(run.lines, "[stress] seed "), qsizetype(-1));
+    }
+
+    void aFailLineMakesTheExitCodeOne() {
+        QTemporaryDir appData, scratch;
+        const Run run = runProgram({{"HALCYRA_STRESS", "golden"}, {"HALCYRA_STRESS_SEED", "0x10"}}, appData.path(),
+                                   scratch.path());
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(run.lines.contains("[stress] FAIL golden: HALCYRA_GOLDEN_DIR isn't set"));
+        QVERIFY(run.lines.first().startsWith("[stress] seed ") && !run.lines.first().startsWith("[stress] seed 1791095845"));
+        QCOMPARE(run.lines.last(), QString("[stress] done"));
+    }
+
+    // A copy of the program next to a data folder whose Kaleidoscope program draws flat magenta: the
+    // golden check names exactly that effect and leaves its side-by-side picture in the work folder.
+    void goldenCheckNamesABrokenEffect() {
+        QTemporaryDir appData, scratch, install;
+        const QDir data(HALCYRA_DATA_DIR);
+        QDir root(install.path());
+        QVERIFY(QFile::copy(HALCYRA_PROGRAM, root.filePath("halcyra")));
+        QFile::setPermissions(root.filePath("halcyra"), QFile::permissions(HALCYRA_PROGRAM));
+        root.mkpath("data/shaders");
+        for (const QString& entry : data.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+            if (entry != "shaders") QFile::link(data.filePath(entry), root.filePath("data/" + entry));
+        const QDir shaders(data.filePath("shaders"));
+        for (const QString& entry : shaders.entryList(QDir::Files))
+            if (entry != "kaleidoscope.frag") QFile::link(shaders.filePath(entry), root.filePath("data/shaders/" + entry));
+        QFile broken(root.filePath("data/shaders/kaleidoscope.frag"));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("#version 330 core\nin vec2 texCoordVarying;\nout vec4 fragColor;\n"
+                     "void main() { fragColor = vec4(1.0, 0.0, 1.0, 1.0); }\n");
+        broken.close();
+
+        const Run run = runProgram({{"HALCYRA_STRESS", "golden"}, {"HALCYRA_GOLDEN_DIR", data.filePath("golden")}},
+                                   appData.path(), scratch.path(), root.filePath("halcyra"), 600000);
+        QCOMPARE(run.exitCode, 1);
+        const qsizetype summary = indexOfPrefix(run.lines, "[stress] golden: checked ");
+        QVERIFY2(summary >= 0, qPrintable(run.lines.join('\n')));
+        QVERIFY2(run.lines[summary].endsWith("; 1 failed"), qPrintable(run.lines[summary]));
+        const QStringList failures = run.lines.filter("[stress] FAIL ");
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(QRegularExpression(R"(^\[stress\] FAIL golden: fx-Kaleidoscope-\d+ \(\d+\.\d% of pixels differ, mean \d+\.\d\)$)")
+                     .match(failures.first())
+                     .hasMatch(),
+                 qPrintable(failures.first()));
+        const QStringList pictures = QDir(QDir(appData.path()).filePath("stress")).entryList({"golden-fx-Kaleidoscope-*.png"});
+        QCOMPARE(pictures.size(), 1);
+        const QImage sideBySide(QDir(appData.path()).filePath("stress/" + pictures.first()));
+        QCOMPARE(sideBySide.size(), QSize(256, 72));
+        QCOMPARE(QColor(sideBySide.pixel(192, 36)), QColor(255, 0, 255));
+        if (const QString shots = qEnvironmentVariable("HALCYRA_SCREENSHOT_DIR"); !shots.isEmpty())
+            sideBySide.save(QDir(shots).filePath("stress-golden-broken-kaleidoscope.png"));
+    }
+
+    void picturesMatchBelowOnePercentAndAMeanOfTwo() {
+        QImage a(100, 100, QImage::Format_RGBA8888);
+        a.fill(QColor(10, 20, 30, 255));
+        QImage b = a;
+        for (int x = 0; x < 99; ++x) b.setPixelColor(x, 0, QColor(10, 20, 30 + 25, 255));  // 0.99% differ
+        QVERIFY(compareImages(a, b).matches());
+        b.setPixelColor(99, 0, QColor(10, 20, 55, 255));  // 1% differ
+        QVERIFY(!compareImages(a, b).matches());
+        QImage c = a;
+        c.fill(QColor(12, 22, 32, 255));  // every pixel a little off: mean 1.5 passes
+        QVERIFY(compareImages(a, c).matches());
+        c.fill(QColor(12, 22, 32, 247));  // mean 3.5 fails although no pixel differs by more than 24
+        const ImageDifference mean = compareImages(a, c);
+        QCOMPARE(mean.fraction, 0.0);
+        QVERIFY(!mean.matches());
+        const ImageDifference sizes = compareImages(a, a.scaled(50, 50));
+        QCOMPARE(sizes.fraction, 1.0);
+        QCOMPARE(sizes.mean, 255.0);
+
+        QImage clear(8, 8, QImage::Format_RGBA8888);
+        clear.fill(QColor(2, 2, 2, 2));
+        QVERIFY(isBlank(clear));
+        clear.setPixelColor(3, 3, QColor(0, 0, 0, 3));
+        QVERIFY(!isBlank(clear));
+        QCOMPARE(goldenFileName("fx-Color Swap-12"), QString("fx-Color_Swap-12.png"));
+        QCOMPARE(goldenFileName("src-Über/2-3"), QString("src-Über_2-3.png"));
+    }
+};
+
+QTEST_GUILESS_MAIN(StressModeTest)
+#include "StressModeTest.moc"
