@@ -279,6 +279,9 @@ private slots:
             // A link it opens fetches the strand (the test's web address refuses, so a later toast may
             // say so); only an ignored link says it cannot be opened.
             QCOMPARE(window->toast()->message() == "Halcyra can't open that link", c.slug.isEmpty());
+            // Let the refused fetch report before the next link, so its toast cannot land on the next case.
+            if (!c.slug.isEmpty())
+                QTRY_VERIFY_WITH_TIMEOUT(window->toast()->message().startsWith("Couldn't load strand"), 10000);
             QCOMPARE(window->welcomeOverlay()->isVisible(), c.slug.isEmpty());
         }
         const QString before = logText(*window);

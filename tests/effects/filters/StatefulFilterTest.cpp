@@ -4,6 +4,7 @@
 // process, as for the filter table.
 //
 // Sections: Snowfall, Windows, Paint and VHS, Uniforms and clamps, Contact sheets.
+#include <utility>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -95,9 +96,13 @@ TEST_F(StatefulFilterTest, SnowfallDrawsSmallCopiesOfTheInputAndRespawnsAboveThe
     EXPECT_GE(snow->flakes[1].speed, 0.5f);
     // The quarter-size copy: 80 x 45 at (40, 20), bars 10 pixels wide.
     for (int bar = 0; bar < 8; ++bar) EXPECT_TRUE(isNear(out.at(40 + bar * 10 + 5, 30), kBarColours[bar], 6)) << bar;
-    EXPECT_TRUE(isTransparent(out.at(30, 30)));
-    EXPECT_TRUE(isTransparent(out.at(130, 30)));
-    EXPECT_TRUE(isTransparent(out.at(60, 70)));
+    // The respawned flake lies at a random place above the top; it may reach into the first rows.
+    const auto& respawned = snow->flakes[1];
+    auto isUnderRespawned = [&](int x, int y) {
+        return x >= respawned.x && x < respawned.x + 80 && y >= respawned.y && y < respawned.y + 45;
+    };
+    for (auto [x, y] : {std::pair{30, 30}, std::pair{130, 30}, std::pair{60, 70}})
+        if (!isUnderRespawned(x, y)) EXPECT_TRUE(isTransparent(out.at(x, y))) << x << "," << y;
 }
 
 // Counts beyond 1 to 100 (from a saved file or a driver) are clamped before they size the list.
