@@ -155,7 +155,8 @@ private slots:
         MainWindow window(HALCYRA_DATA_DIR);
         window.show();
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        // Other test windows on the shared display may hold the activation; the keys go to the window anyway.
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY_WITH_TIMEOUT(EngineBridge::instance().isRunning(), 15000);
         EngineBridge& bridge = EngineBridge::instance();
         QString node, floatId;
