@@ -155,8 +155,9 @@ private slots:
         MainWindow window(HALCYRA_DATA_DIR);
         window.show();
         window.activateWindow();
-        // Other test windows on the shared display may hold the activation; the keys go to the window anyway.
+        // Other test windows on the shared display may hold the activation: take it inside Qt.
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QApplication::setActiveWindow(&window);
         QTRY_VERIFY_WITH_TIMEOUT(EngineBridge::instance().isRunning(), 15000);
         EngineBridge& bridge = EngineBridge::instance();
         QString node, floatId;
