@@ -85,7 +85,8 @@ private slots:
         MainWindow window(HALCYRA_DATA_DIR);
         window.show();
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QApplication::setActiveWindow(&window);  // other test windows on the shared display may hold it
         QTRY_VERIFY_WITH_TIMEOUT(EngineBridge::instance().isRunning(), 15000);
         auto button = [&window](const QString& toolTip) {
             for (QToolButton* candidate : window.findChildren<QToolButton*>())
@@ -205,6 +206,7 @@ private slots:
         // A text field with the focus keeps its keys: nothing is nudged.
         auto* field = new QLineEdit(window.centralStack());
         field->show();
+        QApplication::setActiveWindow(&window);
         field->setFocus();
         QTRY_VERIFY(field->hasFocus());
         QTest::keyClick(field, Qt::Key_Down);
@@ -248,6 +250,7 @@ private slots:
         window.nodeEditorView()->installEventFilter(&spy);
         auto* button = new QPushButton("elsewhere", window.centralStack());
         button->show();
+        QApplication::setActiveWindow(&window);
         button->setFocus();
         QTRY_VERIFY(button->hasFocus());
         QTest::keyClick(button, Qt::Key_Z, Qt::ControlModifier);
