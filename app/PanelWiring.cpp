@@ -21,7 +21,7 @@ void connectFramePads() {
         [](const QString& nodeId, QWidget* parent, std::function<void(float, float)> moved) {
             auto* pad = new PositionPad(nodeId, parent);
             QObject::connect(pad, &PositionPad::moved, pad, [moved](float x, float y) { moved(x, y); });
-            return PositionPadParts{pad, [pad](float x, float y) { pad->setPosition(x, y); },
+            return MadePositionPad{pad, [pad](float x, float y) { pad->setPosition(x, y); },
                                     [pad] { return pad->isDragging(); }};
         });
 

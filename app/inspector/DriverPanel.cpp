@@ -19,40 +19,40 @@ DriverPanel::DriverPanel(const ParameterInfo& info, QWidget* parent) : QWidget(p
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(6);
 
-    boundPart = new QWidget(this);
-    auto* bound = new QVBoxLayout(boundPart);
+    boundRow = new QWidget(this);
+    auto* bound = new QVBoxLayout(boundRow);
     bound->setContentsMargins(0, 0, 0, 0);
     bound->setSpacing(6);
     auto* header = new QHBoxLayout;
-    auto* icon = new QLabel(boundPart);
+    auto* icon = new QLabel(boundRow);
     icon->setPixmap(Icons::icon(Wave, kDriverOrange).pixmap(12, 12));
-    nameLabel = makeLabel(QString(), boundPart, Theme::text);
+    nameLabel = makeLabel(QString(), boundRow, Theme::text);
     nameLabel->setStyleSheet(nameLabel->styleSheet() + " font-weight: 600;");
-    auto* remove = makeIconButton(Close, Theme::text2, "Remove audio driver", boundPart);
+    auto* remove = makeIconButton(Close, Theme::text2, "Remove audio driver", boundRow);
     header->addWidget(icon);
     header->addWidget(nameLabel);
     header->addStretch();
     header->addWidget(remove);
     bound->addLayout(header);
-    shiftSlider = new DSSlider(boundPart);
+    shiftSlider = new DSSlider(boundRow);
     shiftSlider->setLabel("Shift");
     shiftSlider->setShowValue(true);
     shiftSlider->setRange(0, 1);
-    scaleSlider = new DSSlider(boundPart);
+    scaleSlider = new DSSlider(boundRow);
     scaleSlider->setLabel("Scale");
     scaleSlider->setShowValue(true);
     scaleSlider->setRange(0, 2);
     bound->addWidget(shiftSlider);
     bound->addWidget(scaleSlider);
-    layout->addWidget(boundPart);
+    layout->addWidget(boundRow);
 
-    unboundPart = new QWidget(this);
-    auto* unbound = new QHBoxLayout(unboundPart);
+    unboundRow = new QWidget(this);
+    auto* unbound = new QHBoxLayout(unboundRow);
     unbound->setContentsMargins(0, 0, 0, 0);
-    unbound->addWidget(makeLabel("Audio Driver", unboundPart, Theme::text));
+    unbound->addWidget(makeLabel("Audio Driver", unboundRow, Theme::text));
     unbound->addStretch();
-    noSourceLabel = makeLabel("No audio source", unboundPart, Theme::text2);
-    assignButton = new QToolButton(unboundPart);
+    noSourceLabel = makeLabel("No audio source", unboundRow, Theme::text2);
+    assignButton = new QToolButton(unboundRow);
     assignButton->setText("Assign");
     assignButton->setIcon(Icons::icon(Plus, Theme::accent));
     assignButton->setIconSize(QSize(10, 10));
@@ -64,7 +64,7 @@ DriverPanel::DriverPanel(const ParameterInfo& info, QWidget* parent) : QWidget(p
             .arg(Theme::accent.name()));
     unbound->addWidget(noSourceLabel);
     unbound->addWidget(assignButton);
-    layout->addWidget(unboundPart);
+    layout->addWidget(unboundRow);
 
     // Read once: a source chosen later shows up when the row is built again.
     const bool hasDrivers = !EngineBridge::instance().audioDrivers().isEmpty();
@@ -82,8 +82,8 @@ DriverPanel::DriverPanel(const ParameterInfo& info, QWidget* parent) : QWidget(p
 }
 
 void DriverPanel::setState(const ParameterInfo& info) {
-    boundPart->setVisible(info.hasDriver);
-    unboundPart->setVisible(!info.hasDriver);
+    boundRow->setVisible(info.hasDriver);
+    unboundRow->setVisible(!info.hasDriver);
     nameLabel->setText(info.driverName);
     shiftSlider->setValue(info.driverShift);
     scaleSlider->setValue(info.driverScale);

@@ -19,8 +19,8 @@ public:
     // Offers the engine's drivers under the "Assign" button; a choice binds the parameter.
     void showDriverMenu();
 
-    QWidget* boundView() const { return boundPart; }
-    QWidget* unboundView() const { return unboundPart; }
+    QWidget* boundView() const { return boundRow; }
+    QWidget* unboundView() const { return unboundRow; }
     QLabel* driverNameLabel() const { return nameLabel; }
     QLabel* missingSourceLabel() const { return noSourceLabel; }
     QToolButton* assignControl() const { return assignButton; }
@@ -32,8 +32,8 @@ protected:
 
 private:
     QString paramId;
-    QWidget* boundPart = nullptr;
-    QWidget* unboundPart = nullptr;
+    QWidget* boundRow = nullptr;
+    QWidget* unboundRow = nullptr;
     QLabel* nameLabel = nullptr;
     QLabel* noSourceLabel = nullptr;
     DSSlider* shiftSlider = nullptr;

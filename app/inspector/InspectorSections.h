@@ -69,7 +69,7 @@ public:
 
     QLabel* cropText() const { return cropReadout; }
     QLabel* placeText() const { return placeReadout; }
-    QWidget* placePart() const { return placeWidget; }
+    QWidget* placeView() const { return placeWidget; }
     QToolButton* resetCropButton() const { return cropReset; }
     QToolButton* resetPlaceButton() const { return placeReset; }
 

@@ -28,7 +28,7 @@
 
 #include "app/Icons.h"
 #include "app/Theme.h"
-#include "app/pages/PageParts.h"
+#include "app/pages/PageWidgets.h"
 #include "bridge/EngineBridge.h"
 
 namespace {
@@ -204,7 +204,7 @@ CommunityPage::CommunityPage(QWidget* parent) : QWidget(parent) {
     header->setSpacing(4);
     countLabel = new QLabel(this);
     countLabel->setStyleSheet(QString("color: %1; font-size: 8pt;").arg(Theme::text2.name()));
-    categoryButton = PageParts::categoryButton(sortNames().first(), this);
+    categoryButton = PageWidgets::categoryButton(sortNames().first(), this);
     refreshButton = new QToolButton(this);
     refreshButton->setIcon(Icons::icon(Refresh, Theme::text2));
     refreshButton->setIconSize(QSize(14, 14));
@@ -215,7 +215,7 @@ CommunityPage::CommunityPage(QWidget* parent) : QWidget(parent) {
     header->addWidget(categoryButton);
     header->addWidget(refreshButton);
     outer->addLayout(header);
-    outer->addWidget(PageParts::rule(this));
+    outer->addWidget(PageWidgets::rule(this));
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -325,7 +325,7 @@ void CommunityPage::rebuild() {
     std::stable_sort(sorted.begin(), sorted.end(),
                      [this](const SharedStrand& a, const SharedStrand& b) { return sortsBefore(category, a, b); });
     for (const SharedStrand& strand : sorted) listLayout->addWidget(new StrandCard(this, strand, listWidget));
-    countLabel->setText(PageParts::countText(strands.size()));
+    countLabel->setText(PageWidgets::countText(strands.size()));
     QString text;
     if (pending)
         text = "Loading...";

@@ -13,7 +13,7 @@
 #include "app/Icons.h"
 #include "app/Theme.h"
 #include "app/browser/TileGridView.h"
-#include "app/pages/PageParts.h"
+#include "app/pages/PageWidgets.h"
 #include "bridge/EngineBridge.h"
 
 LibraryPage::LibraryPage(QWidget* parent) : QWidget(parent) {
@@ -23,16 +23,16 @@ LibraryPage::LibraryPage(QWidget* parent) : QWidget(parent) {
     auto* header = new QHBoxLayout;
     header->setContentsMargins(8, 2, 10, 4);
     header->setSpacing(2);
-    searchButton = PageParts::searchButton(this);
-    categoryButton = PageParts::categoryButton("All", this);
+    searchButton = PageWidgets::searchButton(this);
+    categoryButton = PageWidgets::categoryButton("All", this);
     categoryButton->hide();
     header->addWidget(searchButton);
     header->addWidget(categoryButton);
     header->addStretch();
     outer->addLayout(header);
-    searchRow = PageParts::searchRow(searchButton, &searchEdit, "Search library...", this);
+    searchRow = PageWidgets::searchRow(searchButton, &searchEdit, "Search library...", this);
     outer->addWidget(searchRow);
-    outer->addWidget(PageParts::rule(this));
+    outer->addWidget(PageWidgets::rule(this));
     grid = new TileGridView(nullptr, this);
     grid->setActivateOnClick(true);
     outer->addWidget(grid, 1);
@@ -41,7 +41,7 @@ LibraryPage::LibraryPage(QWidget* parent) : QWidget(parent) {
     connect(searchEdit, &QLineEdit::textChanged, this, &LibraryPage::refresh);
     connect(categoryButton, &QToolButton::clicked, this, &LibraryPage::showCategoryMenu);
     connect(grid, &TileGridView::activated, this, [this](const TileItem& item) {
-        emit addRequested(PageParts::keyValue(item.key));
+        emit addRequested(PageWidgets::keyValue(item.key));
         QTimer::singleShot(100, this, &LibraryPage::reload);
     });
     connect(grid, &TileGridView::contextMenuRequested, this, [this](const TileItem& item, QPoint globalPos) {
@@ -136,7 +136,7 @@ void LibraryPage::showCategoryMenu() {
 }
 
 QMenu* LibraryPage::buildContextMenu(const TileItem& item) {
-    const QString id = PageParts::keyValue(item.key);
+    const QString id = PageWidgets::keyValue(item.key);
     auto* menu = new QMenu(this);
     menu->addAction("Add to Canvas", this, [this, id] { emit addRequested(id); });
     if (item.progress >= 0) {

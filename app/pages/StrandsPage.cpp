@@ -14,7 +14,7 @@
 #include "app/Icons.h"
 #include "app/Theme.h"
 #include "app/browser/TileGridView.h"
-#include "app/pages/PageParts.h"
+#include "app/pages/PageWidgets.h"
 #include "bridge/EngineBridge.h"
 
 StrandsPage::StrandsPage(QWidget* parent) : QWidget(parent) {
@@ -57,16 +57,16 @@ StrandsPage::StrandsPage(QWidget* parent) : QWidget(parent) {
     auto* header = new QHBoxLayout;
     header->setContentsMargins(8, 2, 10, 4);
     header->setSpacing(6);
-    searchButton = PageParts::searchButton(localPage);
+    searchButton = PageWidgets::searchButton(localPage);
     countLabel = new QLabel(localPage);
     countLabel->setStyleSheet(QString("color: %1; font-size: 8pt;").arg(Theme::text2.name()));
     header->addWidget(searchButton);
     header->addWidget(countLabel);
     header->addStretch();
     local->addLayout(header);
-    searchRow = PageParts::searchRow(searchButton, &searchEdit, "Search strands...", localPage);
+    searchRow = PageWidgets::searchRow(searchButton, &searchEdit, "Search strands...", localPage);
     local->addWidget(searchRow);
-    local->addWidget(PageParts::rule(localPage));
+    local->addWidget(PageWidgets::rule(localPage));
     grid = new TileGridView(nullptr, localPage);
     grid->setActivateOnClick(true);
     local->addWidget(grid, 1);
@@ -77,7 +77,7 @@ StrandsPage::StrandsPage(QWidget* parent) : QWidget(parent) {
             [this](bool on) { stack->setCurrentWidget(on ? communityWidget : localPage); });
     connect(searchEdit, &QLineEdit::textChanged, this, &StrandsPage::refresh);
     connect(grid, &TileGridView::activated, this,
-            [this](const TileItem& item) { emit loadRequested(PageParts::keyValue(item.key)); });
+            [this](const TileItem& item) { emit loadRequested(PageWidgets::keyValue(item.key)); });
     connect(grid, &TileGridView::contextMenuRequested, this, &StrandsPage::showContextMenu);
     connect(&EngineBridge::instance(), &EngineBridge::strandsChanged, this, &StrandsPage::reload);
 }
@@ -99,7 +99,7 @@ void StrandsPage::refresh() {
     EngineBridge& bridge = EngineBridge::instance();
     if (!bridge.isRunning()) return;
     const QList<StrandInfo> strands = bridge.strands();
-    countLabel->setText(PageParts::countText(strands.size()));
+    countLabel->setText(PageWidgets::countText(strands.size()));
     const QString search = searchEdit->text().trimmed();
     TileGroup group;
     for (const StrandInfo& strand : strands) {
@@ -119,7 +119,7 @@ void StrandsPage::refresh() {
 }
 
 void StrandsPage::showContextMenu(const TileItem& item, QPoint globalPos) {
-    const QString id = PageParts::keyValue(item.key), name = item.title;
+    const QString id = PageWidgets::keyValue(item.key), name = item.title;
     QMenu menu(this);
     menu.addAction("Rename...", this, [this, id, name] { renameStrand(id, name); });
     menu.addSeparator();

@@ -17,7 +17,7 @@
 #include "app/Theme.h"
 #include "app/panels/AudioGraph.h"
 #include "app/panels/BeatIndicator.h"
-#include "app/panels/PanelParts.h"
+#include "app/panels/PanelWidgets.h"
 #include "bridge/EngineBridge.h"
 
 using panels::formatTime;

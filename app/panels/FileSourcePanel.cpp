@@ -9,7 +9,7 @@
 #include "app/DSToggle.h"
 #include "app/Icons.h"
 #include "app/Theme.h"
-#include "app/panels/PanelParts.h"
+#include "app/panels/PanelWidgets.h"
 #include "bridge/EngineBridge.h"
 
 using panels::formatTime;

@@ -14,7 +14,7 @@ PointPad::PointPad(std::function<void(float, float)> onMoved, QWidget* parent)
     setMinimumSize(64, 36);
 }
 
-PositionPadParts PointPad::make(const QString&, QWidget* parent, std::function<void(float, float)> moved) {
+MadePositionPad PointPad::make(const QString&, QWidget* parent, std::function<void(float, float)> moved) {
     auto* pad = new PointPad(std::move(moved), parent);
     return {pad, [pad](float x, float y) { pad->setPosition(x, y); }, [pad] { return pad->isDragging(); }};
 }

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-struct PositionPadParts {
+struct MadePositionPad {
     QWidget* widget = nullptr;
     std::function<void(float x, float y)> setPosition;  // ignored by the pad while it is dragged
     std::function<bool()> isDragging;
@@ -15,13 +15,13 @@ struct PositionPadParts {
 // Makes a pad for a node under `parent`; `moved` is called with the point (0..1, y from the top)
 // while the user drags it.
 using PositionPadMaker =
-    std::function<PositionPadParts(const QString& nodeId, QWidget* parent, std::function<void(float, float)> moved)>;
+    std::function<MadePositionPad(const QString& nodeId, QWidget* parent, std::function<void(float, float)> moved)>;
 
 class PointPad : public QWidget {
 public:
     explicit PointPad(std::function<void(float, float)> moved, QWidget* parent = nullptr);
 
-    static PositionPadParts make(const QString& nodeId, QWidget* parent, std::function<void(float, float)> moved);
+    static MadePositionPad make(const QString& nodeId, QWidget* parent, std::function<void(float, float)> moved);
 
     void setPosition(float x, float y);
     bool isDragging() const { return dragging; }

@@ -11,7 +11,7 @@
 #include "app/DSPicker.h"
 #include "app/DSSlider.h"
 #include "app/Theme.h"
-#include "app/panels/PanelParts.h"
+#include "app/panels/PanelWidgets.h"
 #include "bridge/EngineBridge.h"
 
 using panels::makeCaption;

@@ -29,5 +29,5 @@ private:
     DSSlider* sizeSlider = nullptr;
     QToolButton* centerButton = nullptr;
     QLabel* positionLabel = nullptr;
-    PositionPadParts pad;
+    MadePositionPad pad;
 };

@@ -19,7 +19,7 @@
 #include "app/panels/AudioGraph.h"
 #include "app/panels/AudioPanel.h"
 #include "app/panels/BeatIndicator.h"
-#include "app/panels/PanelParts.h"
+#include "app/panels/PanelWidgets.h"
 #include "bridge/EngineBridge.h"
 #include "tests/app/PanelTestSupport.h"
 

@@ -363,10 +363,10 @@ private slots:
         // "Mode" (an Int here) of 1 hides the "Place" part.
         list[7].intValue = 1;
         section.updateFromParameters(list);
-        QVERIFY(section.placePart()->isHidden());
+        QVERIFY(section.placeView()->isHidden());
         list[7].intValue = 0;
         section.updateFromParameters(list);
-        QVERIFY(!section.placePart()->isHidden());
+        QVERIFY(!section.placeView()->isHidden());
         InspectorPads::setPadMakers({});
         bridge().removeConnectable(eels);
     }

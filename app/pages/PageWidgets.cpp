@@ -1,4 +1,4 @@
-#include "app/pages/PageParts.h"
+#include "app/pages/PageWidgets.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -8,7 +8,7 @@
 #include "app/Icons.h"
 #include "app/Theme.h"
 
-namespace PageParts {
+namespace PageWidgets {
 
 QToolButton* searchButton(QWidget* parent) {
     auto* button = new QToolButton(parent);
@@ -68,4 +68,4 @@ QString keyValue(const QString& key) {
     return colon < 0 ? QString() : key.mid(colon + 1);
 }
 
-}  // namespace PageParts
+}  // namespace PageWidgets

@@ -8,7 +8,7 @@ class QLineEdit;
 class QToolButton;
 class QWidget;
 
-namespace PageParts {
+namespace PageWidgets {
 
 // The magnifier toggle of a page header (tooltip "Search").
 QToolButton* searchButton(QWidget* parent);
@@ -23,4 +23,4 @@ QString countText(int count);
 // The value of a catalogue key ("strand:ID" gives "ID").
 QString keyValue(const QString& key);
 
-}  // namespace PageParts
+}  // namespace PageWidgets

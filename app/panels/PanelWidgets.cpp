@@ -1,4 +1,4 @@
-#include "app/panels/PanelParts.h"
+#include "app/panels/PanelWidgets.h"
 
 #include <QColor>
 #include <QLabel>
