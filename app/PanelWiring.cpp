@@ -15,12 +15,17 @@
 
 namespace {
 
+PositionPad* makeLivePositionPad(const QString& nodeId, QWidget* parent, std::function<void(float, float)> moved) {
+    auto* pad = new PositionPad(nodeId, parent);
+    QObject::connect(pad, &PositionPad::moved, pad, [moved](float x, float y) { moved(x, y); });
+    return pad;
+}
+
 void connectFramePads() {
     // The text source's pad shows the source's live frame under the point.
     TextSourcePanel::setPositionPadMaker(
         [](const QString& nodeId, QWidget* parent, std::function<void(float, float)> moved) {
-            auto* pad = new PositionPad(nodeId, parent);
-            QObject::connect(pad, &PositionPad::moved, pad, [moved](float x, float y) { moved(x, y); });
+            PositionPad* pad = makeLivePositionPad(nodeId, parent, std::move(moved));
             return MadePositionPad{pad, [pad](float x, float y) { pad->setPosition(x, y); },
                                     [pad] { return pad->isDragging(); }};
         });
@@ -28,8 +33,7 @@ void connectFramePads() {
     // The inspector's position, crop and place pads are the stage views' live-frame pads.
     InspectorPads::Makers makers;
     makers.position = [](const QString& nodeId, QWidget* parent, InspectorPads::Moved moved) {
-        auto* pad = new PositionPad(nodeId, parent);
-        QObject::connect(pad, &PositionPad::moved, pad, [moved](float x, float y) { moved(x, y); });
+        PositionPad* pad = makeLivePositionPad(nodeId, parent, std::move(moved));
         InspectorPads::Pad made;
         made.widget = pad;
         made.setPosition = [pad](float x, float y) { pad->setPosition(x, y); };

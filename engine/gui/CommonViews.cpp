@@ -162,20 +162,6 @@ const std::vector<std::string>& blendModeNames() {
     return names;
 }
 
-namespace {
-
-bool comboOver(const char* id, int* choice, const std::vector<std::string>& options) {
-    return ImGui::Combo(
-        id, choice,
-        [](void* data, int index, const char** text) {
-            *text = (*static_cast<const std::vector<std::string>*>(data))[static_cast<size_t>(index)].c_str();
-            return true;
-        },
-        const_cast<std::vector<std::string>*>(&options), static_cast<int>(options.size()), -1);
-}
-
-}  // namespace
-
 void BlendModeSelector(Parameter& mode, Parameter* flip, Parameter* option, Parameter* amount,
                        const std::shared_ptr<Oscillator>& amountOscillator) {
     ImGui::PushItemWidth(ImGui::GetContentRegionAvail().x - 100);  // stays for the rest of the window
@@ -206,16 +192,12 @@ void FlipToggle(const std::string& id, Parameter& flip, ImVec2 size) {
     const ImVec2 afterSameLine = ImGui::GetCursorPos();
     auto found = flip.uiState.find("flip");
     const int32_t state = found == flip.uiState.end() ? 0 : found->second;
-    const ImU32 colour = state == 2   ? heldColour()
-                         : state == 1 ? hoveredColour()
-                         : flip.boolValue ? heldColour()
-                                          : idleColour();
-    ImGui::GetWindowDrawList()->AddRectFilled(screen, screen + size, colour, 8.0f);
+    fillFrame(screen, size, state != 0 ? stateColour(state) : flip.boolValue ? heldColour() : idleColour());
     ImGui::SetCursorPos(p0 + ImVec2(7.5f, 7.5f));
     Icon("flip.png", size.x - 15, size.y - 15);
     ImGui::SetCursorPos(p0);
     const bool isClicked = ImGui::InvisibleButton(("##" + id).c_str(), ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f)));
-    flip.uiState["flip"] = ImGui::IsItemActive() ? 2 : ImGui::IsItemHovered() ? 1 : 0;
+    flip.uiState["flip"] = lastItemState();
     if (isClicked) flip.setBoolValue(!flip.boolValue);
     ImGui::SetCursorPos(afterSameLine);
 }
@@ -223,10 +205,10 @@ void FlipToggle(const std::string& id, Parameter& flip, ImVec2 size) {
 bool PlayPauseButton(const std::string& id, bool isPlaying, ImVec2 size, ImVec2 inset) {
     const ImVec2 p0 = ImGui::GetCursorPos(), screen = ImGui::GetCursorScreenPos();
     const bool isClicked = ImGui::InvisibleButton(("##" + id).c_str(), ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f)));
-    const ImU32 colour = ImGui::IsItemActive() ? heldColour() : ImGui::IsItemHovered() ? hoveredColour() : idleColour();
+    const ImU32 colour = stateColour(lastItemState());
     ImGui::SameLine(0, -1);
     const ImVec2 after = ImGui::GetCursorPos();
-    ImGui::GetWindowDrawList()->AddRectFilled(screen, screen + size, colour, 8.0f);
+    fillFrame(screen, size, colour);
     ImGui::SetCursorPos(p0 + inset);
     Icon(isPlaying ? "pause.png" : "play.png", size.x - 2 * inset.x, size.y - 2 * inset.y);
     ImGui::SetCursorPos(after);

@@ -2,6 +2,7 @@
 // The engine-side media and playback controls. The drawing ones run inside a Dear ImGui window
 // the caller has begun, on the thread that owns the context (nothing in the program begins one:
 // its user interface is Qt).
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,6 +21,13 @@ namespace CommonViews {
 ImU32 idleColour();
 ImU32 hoveredColour();
 ImU32 heldColour();
+// The fill of a state (2 held, 1 hovered, else idle), the state of the item just drawn, and a framed
+// button's rounded fill at a screen position.
+ImU32 stateColour(int32_t state);
+int32_t lastItemState();
+void fillFrame(ImVec2 screenPosition, ImVec2 size, ImU32 colour);
+// A combo over a list of texts; true when the choice changed.
+bool comboOver(const char* id, int* choice, const std::vector<std::string>& options);
 
 // Pushes `font` for the life of the scope; an empty slot keeps the current font.
 class FontScope {

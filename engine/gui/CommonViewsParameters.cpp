@@ -35,24 +35,32 @@ std::shared_ptr<Parameter> sharedHold(Parameter& p) { return p.weak_from_this().
 // Dear ImGui refuses a button of no size; a row squeezed to nothing keeps one pixel.
 ImVec2 atLeastOnePixel(ImVec2 size) { return ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f)); }
 
-void fill(ImVec2 at, ImVec2 size, ImU32 colour) {
-    ImGui::GetWindowDrawList()->AddRectFilled(at, at + size, colour, 8.0f, ImDrawFlags_None);
-}
-
-ImU32 colourOfState(int32_t state) { return state == 2 ? heldColour() : state == 1 ? hoveredColour() : idleColour(); }
-
 int32_t stateOf(const Parameter& p, const std::string& key) {
     auto found = p.uiState.find(key);
     return found == p.uiState.end() ? 0 : found->second;
 }
-
-int32_t currentItemState() { return ImGui::IsItemActive() ? 2 : ImGui::IsItemHovered() ? 1 : 0; }
 
 }  // namespace
 
 ImU32 idleColour() { return IM_COL32(44, 44, 48, 255); }
 ImU32 hoveredColour() { return IM_COL32(114, 114, 116, 255); }
 ImU32 heldColour() { return IM_COL32(144, 144, 146, 255); }
+ImU32 stateColour(int32_t state) { return state == 2 ? heldColour() : state == 1 ? hoveredColour() : idleColour(); }
+int32_t lastItemState() { return ImGui::IsItemActive() ? 2 : ImGui::IsItemHovered() ? 1 : 0; }
+
+void fillFrame(ImVec2 screenPosition, ImVec2 size, ImU32 colour) {
+    ImGui::GetWindowDrawList()->AddRectFilled(screenPosition, screenPosition + size, colour, 8.0f, ImDrawFlags_None);
+}
+
+bool comboOver(const char* id, int* choice, const std::vector<std::string>& options) {
+    return ImGui::Combo(
+        id, choice,
+        [](void* data, int index, const char** text) {
+            *text = (*static_cast<const std::vector<std::string>*>(data))[static_cast<size_t>(index)].c_str();
+            return true;
+        },
+        const_cast<std::vector<std::string>*>(&options), static_cast<int>(options.size()), -1);
+}
 
 FontScope::FontScope(ImFont* font) : isPushed(font != nullptr) {
     if (font) ImGui::PushFont(font);
@@ -126,7 +134,7 @@ bool IconButton(const std::string& id, const std::string& iconName, ImVec2 size,
     size = atLeastOnePixel(size);
     const ImVec2 p0 = ImGui::GetCursorPos(), screen = ImGui::GetCursorScreenPos();
     const bool isClicked = ImGui::InvisibleButton(("##" + id + iconName).c_str(), size);
-    fill(screen, size, ImGui::IsItemActive() || ImGui::IsItemHovered() ? heldColour() : idleColour());
+    fillFrame(screen, size, ImGui::IsItemActive() || ImGui::IsItemHovered() ? heldColour() : idleColour());
     const float edge = std::min(size.x / std::max(iconScale.x, 1e-3f), size.y / std::max(iconScale.y, 1e-3f));
     ImGui::SetCursorPos(p0 + (size - ImVec2(edge, edge)) * 0.5f);
     Icon(iconName, edge, edge);
@@ -140,7 +148,7 @@ bool FramedTextButton(Parameter& p, const std::string& label, ImVec2 size) {
     const ImVec2 p0 = ImGui::GetCursorPos(), screen = ImGui::GetCursorScreenPos();
     const ImVec2 textSize = ImGui::CalcTextSize(label.c_str());
     const bool isClicked = ImGui::InvisibleButton(("##" + p.paramId + label).c_str(), size);
-    fill(screen, size, colourOfState(currentItemState()));
+    fillFrame(screen, size, stateColour(lastItemState()));
     ImGui::SetCursorPos(p0 + size * 0.5f - textSize * 0.5f);
     ImGui::TextUnformatted(label.c_str());
     ImGui::SetCursorPos(p0);
@@ -175,11 +183,11 @@ bool threeStateButton(Parameter& p, const std::string& key, const std::string& b
                       const std::function<void(ImVec2 p0)>& drawIcon) {
     const ImVec2 p0 = ImGui::GetCursorPos(), screen = ImGui::GetCursorScreenPos();
     ImGui::SameLine(0, -1);
-    fill(screen, size, colourOfState(stateOf(p, key)));
+    fillFrame(screen, size, stateColour(stateOf(p, key)));
     drawIcon(p0);
     ImGui::SetCursorPos(p0);
     const bool isClicked = ImGui::InvisibleButton(buttonId.c_str(), atLeastOnePixel(size));
-    p.uiState[key] = currentItemState();
+    p.uiState[key] = lastItemState();
     return isClicked;
 }
 
@@ -346,13 +354,7 @@ bool OptionSelector(Parameter& p, const std::vector<std::string>& options, bool 
     }
     int choice = static_cast<int>(p.value);
     ImGui::PushID(p.paramId.c_str());
-    const bool hasChanged = ImGui::Combo(
-        "##", &choice,
-        [](void* data, int index, const char** text) {
-            *text = (*static_cast<const std::vector<std::string>*>(data))[static_cast<size_t>(index)].c_str();
-            return true;
-        },
-        const_cast<std::vector<std::string>*>(&options), static_cast<int>(options.size()), -1);
+    const bool hasChanged = comboOver("##", &choice, options);
     ImGui::PopID();
     if (hasChanged) p.setIntValue(choice);
     return hasChanged;
