@@ -260,6 +260,10 @@ void InspectorPanel::showNodes(const QStringList& ids) {
         showNode(found.first());
     else
         showMultiple(found);
+    // A layout request that reached the content while it was hidden left its layout inactive, and an
+    // inactive layout passes on no later change: the rows shown on the next turn of the event loop would
+    // never grow the scroll area and were squeezed into the old height. Activating it here re-arms that.
+    contentLayout->activate();
 }
 
 void InspectorPanel::teardown() {

@@ -457,6 +457,9 @@ private slots:
         strand->appendEffect(kMirror);
         QCOMPARE(strand->strand().size(), 2);
         shown.save("inspector-feedback-strand");
+        // Every row keeps at least its minimum height: a page of many rows scrolls, it never squeezes.
+        for (const ParameterRow* row : panel.findChildren<ParameterRow*>())
+            QVERIFY2(row->height() >= row->minimumSizeHint().height(), qPrintable(row->objectName()));
         // Within 18 px of the chip's right edge: the link into that chip's node goes.
         QToolButton* chip = strand->chips().value(1);
         strand->chipClicked(1, chip->width() - 5);
