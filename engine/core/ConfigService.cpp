@@ -373,8 +373,7 @@ void ConfigService::applySettings() {
 
     ShaderChainerService::getService()->clearOnDisconnect = store.numberValue("graph.clearOnDisconnect") != 0.0;
     // The clip frame cache: "auto", 0 and anything that is no positive number of MB is the default.
-    double cacheMegabytes = std::strtod(store.stringValue("performance.frameCacheBudget").c_str(), nullptr);
-    halcyra::IOSurfaceVideoPlayer::configureFrameCache(
-        store.numberValue("performance.frameCache") != 0.0,
-        cacheMegabytes > 0.0 ? static_cast<uint64_t>(cacheMegabytes * 1048576.0) : 0);
+    auto cacheMegabytes = static_cast<uint64_t>(leadingInteger(store.stringValue("performance.frameCacheBudget")));
+    halcyra::IOSurfaceVideoPlayer::configureFrameCache(store.numberValue("performance.frameCache") != 0.0,
+                                                       cacheMegabytes * 1048576u);
 }

@@ -14,6 +14,7 @@
 #include "engine/core/SettingsStore.h"
 #include "engine/kit/ofUtils.h"
 #include "engine/parameters/MidiSmoothingService.h"
+#include "engine/sources/FrameCacheBudget.h"
 #include "tests/core/SettingsTestFiles.h"
 #include "tests/support/TestSupport.h"
 
@@ -282,6 +283,26 @@ TEST_F(ConfigServiceTest, SettingsApplyOnlyOnceTheStoreIsLoaded) {
     store.setLoaded(true);
     config->applySettings();
     EXPECT_EQ(targetFrameRate.load(), 24);
+}
+
+TEST_F(ConfigServiceTest, SettingsApplyTheClipFrameCache) {
+    SettingsStore& store = SettingsStore::instance();
+    store.setLoaded(true);
+    halcyra::FrameCacheBudget& cache = halcyra::FrameCacheBudget::instance();
+    cache.setBudget(0);
+    const uint64_t automatic = cache.budgetBytes();
+
+    store.set("performance.frameCacheBudget", "2048");
+    store.set("performance.frameCache", false);
+    ConfigService::getService()->applySettings();
+    EXPECT_EQ(cache.budgetBytes(), 2147483648u);
+    EXPECT_FALSE(cache.enabled.load());
+
+    store.set("performance.frameCacheBudget", "auto");
+    store.set("performance.frameCache", true);
+    ConfigService::getService()->applySettings();
+    EXPECT_EQ(cache.budgetBytes(), automatic);
+    EXPECT_TRUE(cache.enabled.load());
 }
 
 TEST_F(ConfigServiceTest, FirstStartWritesSettingsAndReappliesOnChange) {
