@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test under a private X server.
 # HALCYRA_SANITIZE=address runs the whole suite under AddressSanitizer with UndefinedBehaviorSanitizer
-# (build-asan), =thread the engine's test programs under ThreadSanitizer (build-tsan).
+# (build-asan), =thread the engine's test programs under ThreadSanitizer (build-tsan: no Qt side).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_missing_packages
 build
