@@ -28,7 +28,8 @@ make_test_clips() {
     ffmpeg "${quiet[@]}" "${picture[@]}" -c:v mjpeg -q:v 5 "$folder/mjpeg.mov"
     ffmpeg "${quiet[@]}" "${picture[@]}" -c:v prores_ks -profile:v 0 "$folder/prores.mov"
     ffmpeg "${quiet[@]}" "${picture[@]}" -c:v ffv1 "$folder/ffv1.mkv"
-    ffmpeg "${quiet[@]}" "${picture[@]}" "${sound[@]}" -c:v libvpx -b:v 500k -c:a libvorbis "$folder/vp8-vorbis.webm"
+    ffmpeg "${quiet[@]}" "${picture[@]}" "${sound[@]}" -c:v libvpx -deadline realtime -cpu-used 8 -b:v 500k \
+        -c:a libvorbis "$folder/vp8-vorbis.webm"
     ffmpeg "${quiet[@]}" "${picture[@]}" -c:v flv "$folder/flv1.flv"
     ffmpeg "${quiet[@]}" "${picture[@]}" -c:v wmv2 "$folder/wmv2.wmv"
 }
@@ -46,6 +47,7 @@ GROUPS_TO_RUN=(
     "connect,copypaste,parameters,optional|240|2"
     "inputs,badfiles|180|2"
     "swapall|240|2"
+    "settings,settingsui,workflows,videoformats|240|2"
 )
 if [ $# -ge 1 ]; then GROUPS_TO_RUN=("$1|${2:-300}|${3:-5}"); fi
 
