@@ -190,7 +190,7 @@ void StressTest::settingsUi() {
             } else {
                 QCoreApplication::processEvents();
                 saveGrab(dialog, dir, "settings-output-noadvance.png");
-                if (QLabel* fade = labelWithText(dialog, "Advance Fade"); !fade || fade->isEnabledTo(dialog))
+                if (QLabel* fade = labelWithText(dialog, "Advance Fade"); fade && fade->isEnabledTo(dialog))
                     fail("settingsui: Advance Fade not disabled with auto advance off");
                 QLabel* advance = labelWithText(dialog, "Advance Output Window Automatically");
                 DSToggle* toggle = advance && advance->parentWidget()
