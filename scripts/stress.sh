@@ -33,12 +33,6 @@ make_test_clips() {
     ffmpeg "${quiet[@]}" "${picture[@]}" -c:v flv "$folder/flv1.flv"
     ffmpeg "${quiet[@]}" "${picture[@]}" -c:v wmv2 "$folder/wmv2.wmv"
 }
-CLIPS="${HALCYRA_TEST_VIDEOS:-}"
-if [ -z "$CLIPS" ]; then
-    CLIPS="$(mktemp -d)"
-    trap 'rm -rf "$CLIPS"' EXIT
-    make_test_clips "$CLIPS"
-fi
 
 # group|seconds|cycles. On llvmpipe every step that adds a node waits for its program to compile, so
 # the cycles stay low; the limits leave room for a loaded machine.
@@ -50,6 +44,13 @@ GROUPS_TO_RUN=(
     "settings,settingsui,workflows,videoformats|240|2"
 )
 if [ $# -ge 1 ]; then GROUPS_TO_RUN=("$1|${2:-300}|${3:-5}"); fi
+
+CLIPS="${HALCYRA_TEST_VIDEOS:-}"
+if [ -z "$CLIPS" ] && [[ "${GROUPS_TO_RUN[*]}" == *videoformats* ]]; then
+    CLIPS="$(mktemp -d)"
+    trap 'rm -rf "$CLIPS"' EXIT
+    make_test_clips "$CLIPS"
+fi
 
 failed=0
 for group in "${GROUPS_TO_RUN[@]}"; do
