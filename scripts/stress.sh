@@ -4,6 +4,8 @@
 # missing "[stress] done", on a non-zero exit or on running out of time. The work folders' pictures
 # (golden mismatches and the like) are kept in $HALCYRA_STRESS_KEEP (default: build/stress).
 # The golden check is not among the groups: ui.StressModeTest runs it in full (a few minutes).
+# The clips of "videoformats" are made here with ffmpeg (never downloaded) unless HALCYRA_TEST_VIDEOS
+# names a folder of them.
 # Expects what scripts/test.sh sets up: a built program, a display and the data folder.
 #   scripts/stress.sh                      the chosen fast groups
 #   scripts/stress.sh "churn,swap" 120     one group of your own with its time limit in seconds
@@ -13,6 +15,25 @@ PROGRAM="$BUILD/app/halcyra"
 KEEP="${HALCYRA_STRESS_KEEP:-$BUILD/stress}"
 mkdir -p "$KEEP"
 
+# One clip per container and codec the file source opens: 4 s of a moving test pattern, some with sound.
+make_test_clips() {
+    local folder="$1"
+    local picture=(-f lavfi -i "testsrc2=size=320x180:rate=25:duration=4")
+    local sound=(-f lavfi -i "sine=frequency=440:duration=4")
+    local quiet=(-hide_banner -loglevel error -nostdin -y)
+    mkdir -p "$folder"
+    ffmpeg "${quiet[@]}" "${picture[@]}" "${sound[@]}" -c:v libx264 -pix_fmt yuv420p -c:a aac "$folder/h264-aac.mp4"
+    ffmpeg "${quiet[@]}" "${picture[@]}" -c:v libx264 -pix_fmt yuv420p "$folder/h264.m4v"
+    ffmpeg "${quiet[@]}" "${picture[@]}" "${sound[@]}" -c:v mpeg4 -c:a pcm_s16le "$folder/mpeg4-pcm.avi"
+    ffmpeg "${quiet[@]}" "${picture[@]}" -c:v mjpeg -q:v 5 "$folder/mjpeg.mov"
+    ffmpeg "${quiet[@]}" "${picture[@]}" -c:v prores_ks -profile:v 0 "$folder/prores.mov"
+    ffmpeg "${quiet[@]}" "${picture[@]}" -c:v ffv1 "$folder/ffv1.mkv"
+    ffmpeg "${quiet[@]}" "${picture[@]}" "${sound[@]}" -c:v libvpx -deadline realtime -cpu-used 8 -b:v 500k \
+        -c:a libvorbis "$folder/vp8-vorbis.webm"
+    ffmpeg "${quiet[@]}" "${picture[@]}" -c:v flv "$folder/flv1.flv"
+    ffmpeg "${quiet[@]}" "${picture[@]}" -c:v wmv2 "$folder/wmv2.wmv"
+}
+
 # group|seconds|cycles. On llvmpipe every step that adds a node waits for its program to compile, so
 # the cycles stay low; the limits leave room for a loaded machine.
 GROUPS_TO_RUN=(
@@ -20,8 +41,16 @@ GROUPS_TO_RUN=(
     "connect,copypaste,parameters,optional|240|2"
     "inputs,badfiles|180|2"
     "swapall|240|2"
+    "settings,settingsui,workflows,videoformats|240|2"
 )
 if [ $# -ge 1 ]; then GROUPS_TO_RUN=("$1|${2:-300}|${3:-5}"); fi
+
+CLIPS="${HALCYRA_TEST_VIDEOS:-}"
+if [ -z "$CLIPS" ] && [[ "${GROUPS_TO_RUN[*]}" == *videoformats* ]]; then
+    CLIPS="$(mktemp -d)"
+    trap 'rm -rf "$CLIPS"' EXIT
+    make_test_clips "$CLIPS"
+fi
 
 failed=0
 for group in "${GROUPS_TO_RUN[@]}"; do
@@ -31,7 +60,7 @@ for group in "${GROUPS_TO_RUN[@]}"; do
     started=$(date +%s)
     status=0
     HALCYRA_STRESS="$scenarios" HALCYRA_STRESS_CYCLES="$cycles" HALCYRA_LOG="$log" HALCYRA_NO_PUBLISH=1 \
-        HALCYRA_GOLDEN_DIR="$ROOT/data/golden" \
+        HALCYRA_GOLDEN_DIR="$ROOT/data/golden" HALCYRA_TEST_VIDEOS="$CLIPS" \
         timeout --kill-after=10 "$seconds" "$PROGRAM" --appdata "$appdata" >/dev/null 2>"$appdata/stderr.txt" ||
         status=$?
     took=$(($(date +%s) - started))

@@ -3,37 +3,13 @@
 // Nothing is checked here: the program has to survive, and the memory lines show what is left.
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-
-#include <cstdlib>
 
 #include "app/editor/NodeEditorView.h"
+#include "app/stress/StressSources.h"
 #include "app/stress/StressTest.h"
 #include "bridge/EngineBridge.h"
-#include "engine/api/halcyra_engine.h"
 
 namespace {
-
-QString takeId(char* id) {
-    const QString text = id ? QString::fromUtf8(id) : QString();
-    std::free(id);
-    return text;
-}
-
-// A new input source of the given kind (5 text, 3 icon, 2 image, 1 video file) with an optional path.
-QString addInputSource(int kind, const QString& path) {
-    const QByteArray file = path.toUtf8();
-    QString id;
-    switch (kind) {
-        case 1: id = takeId(hlc_add_file_video_source(nullptr, file.constData())); break;
-        case 2: id = takeId(hlc_add_image_video_source(nullptr, file.constData())); break;
-        case 3: id = takeId(hlc_add_icon_video_source(nullptr)); break;
-        case 5: id = takeId(hlc_add_text_video_source(nullptr)); break;
-        default: break;
-    }
-    EngineBridge::onGraphChanged();  // image and icon sources do not notify themselves
-    return id;
-}
 
 void writeFile(const QString& path, const QByteArray& content) {
     QFile file(path);
@@ -46,17 +22,6 @@ QByteArray readFile(const QString& path) {
 }
 
 }  // namespace
-
-// The node editor adds files through its input hook; where the window has not installed one yet, the
-// harness adds the source itself so that the file still reaches the engine.
-static QString addFile(NodeEditorView* editor, const QString& path) {
-    QString id = editor->addFileSource(path, nullptr);
-    if (!id.isEmpty()) return id;
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (NodeEditorView::videoSuffixes().contains(suffix)) return addInputSource(1, path);
-    if (NodeEditorView::imageSuffixes().contains(suffix)) return addInputSource(2, path);
-    return {};
-}
 
 void StressTest::inputs(int cycles) {
     const QString video = qEnvironmentVariable("HALCYRA_STRESS_VIDEO");

@@ -114,13 +114,18 @@ void StressTest::enqueueScenario(const QString& name) {
         {"fonts", [&] { fonts(); }},
         {"swapall", [&] { swapAll(); }},
         {"golden", [&] { golden(); }},
+        // Settings, video formats and workflows (StressSettings.cpp, StressWorkflows.cpp).
+        {"settings", [&] { settings(); }},
+        {"settingsui", [&] { settingsUi(); }},
+        {"workflows", [&] { workflows(); }},
+        {"videoformats", [&] { videoFormats(); }},
     };
     // Scenarios of the full list that this build does not have yet: named, skipped, never a failure.
     static const QStringList notBuilt{"strands",       "workspace",   "previews",     "stage",     "resolution",
-                                      "memory",      "audio",        "bpm",       "settings",
-                                      "settingsui",    "audiosettings", "audiolaunch", "cachesettings",
+                                      "memory",      "audio",        "bpm",
+                                      "audiosettings", "audiolaunch", "cachesettings",
                                       "beattiming",    "outputwindows", "savetiming",  "enginestall",
-                                      "canvasimage",   "blenddrag",   "renderall",    "workflows", "videoformats",
+                                      "canvasimage",   "blenddrag",   "renderall",
                                       "outputwindowslaunch"};
     bool found = false;
     for (const auto& [scenario, queue] : table) {

@@ -8,7 +8,7 @@
 // Environment: HALCYRA_STRESS ("all" or comma-separated names), HALCYRA_STRESS_SEED,
 // HALCYRA_STRESS_ROUNDS, HALCYRA_STRESS_CYCLES, HALCYRA_APPDATA (required: the work folder lies in
 // it, and the scenarios change the settings, strands and workspace of that folder), plus the
-// variables of single scenarios (HALCYRA_GOLDEN, HALCYRA_GOLDEN_DIR).
+// variables of single scenarios (HALCYRA_GOLDEN, HALCYRA_GOLDEN_DIR, HALCYRA_TEST_VIDEOS).
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -20,6 +20,8 @@
 
 class MainWindow;
 class NodeEditorView;
+class QImage;
+class SettingsDialog;
 
 class StressTest : public QObject {
 public:
@@ -47,6 +49,17 @@ public:
     static QString processStats();
     // The non-zero members of the engine's live object counts as "Class:count", space separated.
     static QString liveObjects(const QString& json);
+
+    // Settings, video-format and workflow scenarios (StressSettings.cpp, StressWorkflows.cpp): their
+    // pure parts. The home folder and the non-empty USER, LOGNAME and USERNAME values, which the
+    // diagnostics report must not contain.
+    static QStringList userIdentifiers();
+    // Pixels whose alpha is below `alpha`.
+    static int countAlphaBelow(const QImage& image, int alpha);
+    // "[stress] workflows: <text> ok", "[stress] FAIL workflows: <text>", or a KNOWN line for a known text.
+    static QString workflowLine(bool ok, const QString& text, const QStringList& known);
+    // A clip's line: it passes with a source, more than 3 s of duration, a picture and motion.
+    static QString videoFormatLine(const QString& file, bool hasSource, double duration, bool draws, bool moves);
 
 private:
     void schedule(std::function<void()> action, int delayMs);
@@ -87,6 +100,15 @@ private:
 
     // Golden images (StressGolden.cpp).
     void golden();
+
+    // Settings, video-format and workflow scenarios (StressSettings.cpp, StressWorkflows.cpp).
+    void settings();
+    void settingsUi();
+    SettingsDialog* settingsDialog() const;
+    void videoFormats();
+    void workflows();
+    void workflowCheck(bool ok, const QString& text);
+    int typeByName(const QString& name, bool isSource);
 
     MainWindow* window = nullptr;
     QString beatSourceId;

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "app/stress/GoldenImages.h"
+#include "app/stress/StressTest.h"
 
 namespace {
 
@@ -171,6 +172,48 @@ private slots:
         QVERIFY(!isBlank(clear));
         QCOMPARE(goldenFileName("fx-Color Swap-12"), QString("fx-Color_Swap-12.png"));
         QCOMPARE(goldenFileName("src-Über/2-3"), QString("src-Über_2-3.png"));
+    }
+
+    // The diagnostics privacy check looks for these names in the report: an empty one would be found in
+    // any report, and Linux sets USER or LOGNAME where Windows sets USERNAME.
+    void privacyCheckNamesTheUserByEveryVariableButNeverEmpty() {
+        const QByteArray user = qgetenv("USER"), logname = qgetenv("LOGNAME"), username = qgetenv("USERNAME");
+        qputenv("USER", "");
+        qputenv("LOGNAME", "performer");
+        qunsetenv("USERNAME");
+        QStringList names = StressTest::userIdentifiers();
+        QCOMPARE(names, (QStringList{QDir::homePath(), "performer"}));
+        qputenv("USER", "vj");
+        qputenv("USERNAME", "vj");
+        names = StressTest::userIdentifiers();
+        QCOMPARE(names, (QStringList{QDir::homePath(), "vj", "performer"}));
+        qputenv("USER", user);
+        qputenv("LOGNAME", logname);
+        qputenv("USERNAME", username);
+    }
+
+    void videoFormatAndWorkflowLines() {
+        QCOMPARE(StressTest::videoFormatLine("a.mp4", true, 4.0, true, true),
+                 QString("[stress] videoformats: a.mp4 (duration 4.00 s, draws 1, moves 1)"));
+        // Exactly three seconds is too short; a still frame does not move; no source fails whatever it shows.
+        QCOMPARE(StressTest::videoFormatLine("b.mov", true, 3.0, true, true),
+                 QString("[stress] FAIL videoformats: b.mov (duration 3.00 s, draws 1, moves 1)"));
+        QCOMPARE(StressTest::videoFormatLine("c.avi", true, 3.01, true, false),
+                 QString("[stress] FAIL videoformats: c.avi (duration 3.01 s, draws 1, moves 0)"));
+        QVERIFY(StressTest::videoFormatLine("d.mkv", false, 9.0, true, true).startsWith("[stress] FAIL "));
+
+        const QStringList known{"mask check"};
+        QCOMPARE(StressTest::workflowLine(true, "chain", known), QString("[stress] workflows: chain ok"));
+        QCOMPARE(StressTest::workflowLine(false, "chain", known), QString("[stress] FAIL workflows: chain"));
+        QCOMPARE(StressTest::workflowLine(false, "mask check", known), QString("[stress] KNOWN workflows: mask check"));
+        QCOMPARE(StressTest::workflowLine(true, "mask check", known),
+                 QString("[stress] KNOWN-FIXED (remove from the known list) workflows: mask check"));
+
+        QImage half(10, 4, QImage::Format_RGBA8888);
+        half.fill(QColor(255, 255, 255, 255));
+        for (int x = 0; x < 10; ++x) half.setPixelColor(x, 0, QColor(255, 255, 255, 127));
+        half.setPixelColor(0, 1, QColor(255, 255, 255, 128));
+        QCOMPARE(StressTest::countAlphaBelow(half, 128), 10);
     }
 };
 
