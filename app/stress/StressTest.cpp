@@ -114,14 +114,21 @@ void StressTest::enqueueScenario(const QString& name) {
         {"fonts", [&] { fonts(); }},
         {"swapall", [&] { swapAll(); }},
         {"golden", [&] { golden(); }},
+        // Views and the canvas (StressView.cpp, StressCanvas.cpp).
+        {"previews", [&] { previews(cycles); }},
+        {"stage", [&] { stage(cycles); }},
+        {"resolution", [&] { resolution(cycles); }},
+        {"outputwindows", [&] { outputWindows(); }},
+        {"canvasimage", [&] { canvasImage(); }},
+        {"blenddrag", [&] { blendDrag(); }},
+        {"outputwindowslaunch", [&] { outputWindowsLaunch(); }},
     };
     // Scenarios of the full list that this build does not have yet: named, skipped, never a failure.
-    static const QStringList notBuilt{"strands",       "workspace",   "previews",     "stage",     "resolution",
+    static const QStringList notBuilt{"strands",       "workspace",
                                       "memory",      "audio",        "bpm",       "settings",
                                       "settingsui",    "audiosettings", "audiolaunch", "cachesettings",
-                                      "beattiming",    "outputwindows", "savetiming",  "enginestall",
-                                      "canvasimage",   "blenddrag",   "renderall",    "workflows", "videoformats",
-                                      "outputwindowslaunch"};
+                                      "beattiming",    "savetiming",  "enginestall",
+                                      "renderall",    "workflows", "videoformats"};
     bool found = false;
     for (const auto& [scenario, queue] : table) {
         if (scenario != name) continue;
