@@ -46,6 +46,8 @@ QString shortest(int value) { return QString::number(double(value), 'g', QLocale
 void StressTest::grabWindowImage(const QString& fileName) {
     QScreen* screen = window->screen();
     if (!screen) return;
+    // Paint now: after a step that kept the GUI thread busy, the screen may still show an older picture.
+    window->repaint();
     const QRect frame = window->frameGeometry().translated(-screen->geometry().topLeft());
     screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).save(QDir(workDir).filePath(fileName));
 }
