@@ -64,7 +64,7 @@ for group in "${LAUNCHES[@]}"; do
     fi
     if compgen -G "$appdata/stress/*.png" >/dev/null; then
         mkdir -p "$KEEP/${scenarios//,/-}"
-        cp "$appdata"/stress/*.png "$KEEP/${scenarios//,/-}/"
+        mv "$appdata"/stress/*.png "$KEEP/${scenarios//,/-}/"
     fi
     echo "stress $scenarios: $verdict (${took} s)"
     if [ "$verdict" != "ok" ]; then
