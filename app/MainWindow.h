@@ -161,6 +161,12 @@ private:
 
     // Stage mode's page (app/stage).
     StageView* stageView = nullptr;
+
+    // The stress harness switches stage mode by clicking the toolbar button, as a user would.
+public:
+    QToolButton* stageModeButton() const { return stageButton; }
+
+private:
     // Strands, library and community pages, the share dialog and the output windows kept between runs
     // (MainWindowPages.cpp).
 public:

@@ -9,6 +9,9 @@
 # Expects what scripts/test.sh sets up: a built program, a display and the data folder.
 #   scripts/stress.sh                      the chosen fast groups
 #   scripts/stress.sh "churn,swap" 120     one group of your own with its time limit in seconds
+# A group "a,b>c" is two launches in a row on one app-data folder ("a,b", then "c", each with the whole
+# time limit), for checks across a restart: the first ends by closing its window from a scenario, so it
+# writes no "[stress] done".
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 PROGRAM="$BUILD/app/halcyra"
@@ -42,6 +45,7 @@ GROUPS_TO_RUN=(
     "inputs,badfiles|180|2"
     "swapall|240|2"
     "settings,settingsui,workflows,videoformats|240|2"
+    "previews,blenddrag,outputwindows>outputwindowslaunch|150|2"
 )
 if [ $# -ge 1 ]; then GROUPS_TO_RUN=("$1|${2:-300}|${3:-5}"); fi
 
@@ -52,10 +56,23 @@ if [ -z "$CLIPS" ] && [[ "${GROUPS_TO_RUN[*]}" == *videoformats* ]]; then
     make_test_clips "$CLIPS"
 fi
 
-failed=0
+# Launches: "scenarios|seconds|cycles|kept", kept 1 when the next launch goes on in the same folder.
+LAUNCHES=()
 for group in "${GROUPS_TO_RUN[@]}"; do
-    IFS='|' read -r scenarios seconds cycles <<<"$group"
-    appdata="$(mktemp -d)"
+    IFS='|' read -r chain seconds cycles <<<"$group"
+    while [[ "$chain" == *">"* ]]; do
+        LAUNCHES+=("${chain%%>*}|$seconds|$cycles|1")
+        chain="${chain#*>}"
+    done
+    LAUNCHES+=("$chain|$seconds|$cycles|0")
+done
+kept_appdata=""
+
+failed=0
+for group in "${LAUNCHES[@]}"; do
+    IFS='|' read -r scenarios seconds cycles kept <<<"$group"
+    appdata="${kept_appdata:-$(mktemp -d)}"
+    kept_appdata=""
     log="$KEEP/stress-${scenarios//,/-}.log"
     started=$(date +%s)
     status=0
@@ -69,14 +86,14 @@ for group in "${GROUPS_TO_RUN[@]}"; do
         verdict="timed out after ${seconds} s"
     elif grep -q "\[stress\] FAIL " "$log" 2>/dev/null; then
         verdict="FAIL lines"
-    elif ! grep -q "\[stress\] done" "$log" 2>/dev/null; then
+    elif [ "$kept" != 1 ] && ! grep -q "\[stress\] done" "$log" 2>/dev/null; then
         verdict="no \"[stress] done\" (exit $status)"
     elif [ "$status" != 0 ]; then
         verdict="exit $status"
     fi
     if compgen -G "$appdata/stress/*.png" >/dev/null; then
         mkdir -p "$KEEP/${scenarios//,/-}"
-        cp "$appdata"/stress/*.png "$KEEP/${scenarios//,/-}/"
+        mv "$appdata"/stress/*.png "$KEEP/${scenarios//,/-}/"
     fi
     echo "stress $scenarios: $verdict (${took} s)"
     if [ "$verdict" != "ok" ]; then
@@ -84,6 +101,6 @@ for group in "${GROUPS_TO_RUN[@]}"; do
         grep "\[stress\] FAIL " "$log" 2>/dev/null | head -40 || true
         tail -5 "$appdata/stderr.txt" || true
     fi
-    rm -rf "$appdata"
+    if [ "$kept" = 1 ] && [ "$verdict" = "ok" ]; then kept_appdata="$appdata"; else rm -rf "$appdata"; fi
 done
 exit "$failed"

@@ -119,14 +119,19 @@ void StressTest::enqueueScenario(const QString& name) {
         {"settingsui", [&] { settingsUi(); }},
         {"workflows", [&] { workflows(); }},
         {"videoformats", [&] { videoFormats(); }},
+        // Views and the canvas (StressView.cpp, StressCanvas.cpp).
+        {"previews", [&] { previews(cycles); }},
+        {"stage", [&] { stage(cycles); }},
+        {"resolution", [&] { resolution(cycles); }},
+        {"outputwindows", [&] { outputWindows(); }},
+        {"canvasimage", [&] { canvasImage(); }},
+        {"blenddrag", [&] { blendDrag(); }},
+        {"outputwindowslaunch", [&] { outputWindowsLaunch(); }},
     };
     // Scenarios of the full list that this build does not have yet: named, skipped, never a failure.
-    static const QStringList notBuilt{"strands",       "workspace",   "previews",     "stage",     "resolution",
-                                      "memory",      "audio",        "bpm",
-                                      "audiosettings", "audiolaunch", "cachesettings",
-                                      "beattiming",    "outputwindows", "savetiming",  "enginestall",
-                                      "canvasimage",   "blenddrag",   "renderall",
-                                      "outputwindowslaunch"};
+    static const QStringList notBuilt{"strands",     "workspace",     "memory",     "audio",
+                                      "bpm",         "audiosettings", "audiolaunch", "cachesettings",
+                                      "beattiming",  "savetiming",    "enginestall", "renderall"};
     bool found = false;
     for (const auto& [scenario, queue] : table) {
         if (scenario != name) continue;

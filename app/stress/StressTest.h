@@ -17,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <random>
+#include <utility>
 
 class MainWindow;
 class NodeEditorView;
@@ -109,6 +110,26 @@ private:
     void workflows();
     void workflowCheck(bool ok, const QString& text);
     int typeByName(const QString& name, bool isSource);
+
+    // View scenarios (StressView.cpp): output windows, stage mode, resolution, and output windows
+    // across two launches.
+    void previews(int cycles);
+    void stage(int cycles);
+    void resolution(int cycles);
+    void outputWindows();
+    void outputWindowsLaunch();
+    // A random source and a random effect connected from it: {source id, effect id}.
+    std::pair<QString, QString> addSourceWithEffect();
+    void closeAllPreviews();
+
+    // Canvas scenarios (StressCanvas.cpp): screen grabs of the node editor and the output-onto-output
+    // blend gesture as synthetic mouse input.
+    void canvasImage();
+    void blendDrag();
+    // Saves the main window as it is on screen (with its frame) to workDir/fileName.
+    void grabWindowImage(const QString& fileName);
+    // One line per node with its frame's pixels at three points; a black Blend is a failure.
+    void logFramePixels();
 
     MainWindow* window = nullptr;
     QString beatSourceId;

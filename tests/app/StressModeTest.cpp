@@ -105,6 +105,16 @@ private slots:
         QCOMPARE(run.lines.last(), QString("[stress] done"));
     }
 
+    // The second half of the restart check on a folder where no first half ran: it must not pass.
+    void outputWindowsLaunchWithoutAFirstRunFails() {
+        QTemporaryDir appData, scratch;
+        const Run run = runProgram({{"HALCYRA_STRESS", "outputwindowslaunch"}}, appData.path(), scratch.path());
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(run.lines.contains("[stress] outputwindowslaunch: reopened  at 0,0 0x0"));
+        QVERIFY(run.lines.contains("[stress] FAIL outputwindowslaunch: expected one reopened output window"));
+        QCOMPARE(run.lines.last(), QString("[stress] done"));
+    }
+
     // A copy of the program next to a data folder whose Kaleidoscope program draws flat magenta: the
     // golden check names exactly that effect and leaves its side-by-side picture in the work folder.
     void goldenCheckNamesABrokenEffect() {
