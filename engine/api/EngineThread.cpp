@@ -114,12 +114,13 @@ void engineThreadMain() {
             auto start = Clock::now();
             auto period = std::chrono::microseconds(1'000'000 / std::max(targetFrameRate.load(), 1));
             loop.update();
-            // Sleep to about 2 ms before the deadline, then yield: sleeping the whole way would
-            // overshoot by the scheduler's slack, a pure spin would starve small machines.
-            auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
-            auto remaining = period - elapsed;
-            if (remaining > std::chrono::microseconds(2000))
-                std::this_thread::sleep_for(remaining - std::chrono::microseconds(2000));
+            // Wait to about 2 ms before the deadline, then yield: sleeping the whole way would
+            // overshoot by the scheduler's slack, a pure spin would starve small machines. Calls
+            // handed over meanwhile run at once, so a reading interface waits for the engine's
+            // idle time, not for the next frame step.
+            const auto wakeBy = start + period - std::chrono::microseconds(2000);
+            while (Clock::now() < wakeBy && engineRunning.load())
+                if (loop.waitForTasks(wakeBy)) loop.runTasks();
             while (Clock::now() - start < period) std::this_thread::yield();
         }
     } catch (const std::exception& e) {

@@ -163,8 +163,16 @@ void EngineLoop::publishAudioFeatures() {
 }
 
 void EngineLoop::enqueue(const std::function<void()>& task) {
-    std::lock_guard lock(taskMutex);
-    tasks.push_back(task);
+    {
+        std::lock_guard lock(taskMutex);
+        tasks.push_back(task);
+    }
+    taskQueued.notify_one();
+}
+
+bool EngineLoop::waitForTasks(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(taskMutex);
+    return taskQueued.wait_until(lock, deadline, [this] { return !tasks.empty(); });
 }
 
 void EngineLoop::runTasks() {

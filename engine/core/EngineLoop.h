@@ -2,6 +2,8 @@
 // The engine's driver: one-time set-up on the user-interface thread, then one frame step per paced
 // period on the engine thread. Thread rules for each member are grouped below.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -37,10 +39,13 @@ public:
     // One frame step; engine thread only.
     void update();
 
-    // Any thread, any time: the task runs at the start of a later frame step.
+    // Any thread, any time: the task runs at the start of a later frame step, or sooner while the
+    // engine thread waits between frame steps (see waitForTasks).
     void enqueue(const std::function<void()>& task);
     // Engine thread: runs every task queued so far, first in first out.
     void runTasks();
+    // Engine thread, between frame steps: true as soon as a task is queued, false at the deadline.
+    bool waitForTasks(std::chrono::steady_clock::time_point deadline);
 
     // The engine's OpenGL context has one owner at a time: the thread that set up, the engine
     // thread while it runs, then the thread that stopped it or borrowed it for inline work.
@@ -81,6 +86,7 @@ private:
     // Guarded by taskMutex.
     std::deque<std::function<void()>> tasks;
     std::mutex taskMutex;
+    std::condition_variable taskQueued;
 
     // Engine thread only.
     int32_t framesSinceFpsSample = 0;

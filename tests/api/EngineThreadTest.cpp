@@ -38,6 +38,18 @@ TEST_F(Engine, PacesToTheTargetFrameRate) {
     }
 }
 
+TEST_F(Engine, HandedOverCallsRunInTheIdleTimeBetweenFrameSteps) {
+    targetFrameRate = 2;  // 500 ms a frame step, nearly all of it idle
+    hlc_engine_start();
+    runOnEngineThread([] {});  // in step with the loop
+    for (int i = 0; i < 5; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(37 * i));
+        const auto asked = std::chrono::steady_clock::now();
+        runOnEngineThread([] {});
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, 150ms) << "call " << i << " waited for a frame step";
+    }
+}
+
 TEST_F(Engine, CallsRunOnTheEngineThreadWhileItRuns) {
     EXPECT_EQ(runOnEngineThread([] { return isEngineThread() ? 1 : 2; }), 2) << "stopped: inline on the caller";
     hlc_engine_start();
