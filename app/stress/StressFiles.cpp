@@ -49,7 +49,7 @@ QByteArray readFile(const QString& path) {
 
 // The node editor adds files through its input hook; where the window has not installed one yet, the
 // harness adds the source itself so that the file still reaches the engine.
-static QString addFile(NodeEditorView* editor, const QString& path) {
+QString addFile(NodeEditorView* editor, const QString& path) {
     QString id = editor->addFileSource(path, nullptr);
     if (!id.isEmpty()) return id;
     const QString suffix = QFileInfo(path).suffix().toLower();

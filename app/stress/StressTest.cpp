@@ -114,12 +114,19 @@ void StressTest::enqueueScenario(const QString& name) {
         {"fonts", [&] { fonts(); }},
         {"swapall", [&] { swapAll(); }},
         {"golden", [&] { golden(); }},
+        // Audio, tempo, beat timing and the frame cache (StressAudio.cpp, StressBeat.cpp).
+        {"audio", [&] { audio(cycles); }},
+        {"bpm", [&] { bpm(); }},
+        {"audiosettings", [&] { audioSettings(); }},
+        {"audiolaunch", [&] { audioLaunch(); }},
+        {"cachesettings", [&] { cacheSettings(); }},
+        {"beattiming", [&] { beatTiming(); }},
     };
     // Scenarios of the full list that this build does not have yet: named, skipped, never a failure.
     static const QStringList notBuilt{"strands",       "workspace",   "previews",     "stage",     "resolution",
-                                      "memory",      "audio",        "bpm",       "settings",
-                                      "settingsui",    "audiosettings", "audiolaunch", "cachesettings",
-                                      "beattiming",    "outputwindows", "savetiming",  "enginestall",
+                                      "memory",      "settings",
+                                      "settingsui",
+                                      "outputwindows", "savetiming",  "enginestall",
                                       "canvasimage",   "blenddrag",   "renderall",    "workflows", "videoformats",
                                       "outputwindowslaunch"};
     bool found = false;
