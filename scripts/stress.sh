@@ -20,8 +20,13 @@ GROUPS_TO_RUN=(
     "connect,copypaste,parameters,optional|240|2"
     "inputs,badfiles|180|2"
     "swapall|240|2"
+    "audio,cachesettings|180|2"
 )
 if [ $# -ge 1 ]; then GROUPS_TO_RUN=("$1|${2:-300}|${3:-5}"); fi
+
+# Sample tracks, the calibration video and a clip for the audio, beat-timing and cache scenarios.
+MEDIA="$(mktemp -d)"
+eval "$(bash "$ROOT/scripts/stress-media.sh" "$MEDIA")"
 
 failed=0
 for group in "${GROUPS_TO_RUN[@]}"; do
@@ -57,4 +62,5 @@ for group in "${GROUPS_TO_RUN[@]}"; do
     fi
     rm -rf "$appdata"
 done
+rm -rf "$MEDIA"
 exit "$failed"

@@ -110,17 +110,21 @@ void engineThreadMain() {
     }
     hasEnteredLoop = true;
     try {
+        // Frames keep to a fixed schedule: a frame that starts late is followed by a shorter wait,
+        // so the scheduler's slack on a busy machine does not add up into a lower frame rate. More
+        // than a frame behind (a slow frame), the schedule starts again from now instead of rushing.
+        auto deadline = Clock::now();
         while (engineRunning.load()) {
-            auto start = Clock::now();
             auto period = std::chrono::microseconds(1'000'000 / std::max(targetFrameRate.load(), 1));
             loop.update();
+            deadline += period;
+            auto now = Clock::now();
+            if (now - deadline > period) deadline = now;
             // Sleep to about 2 ms before the deadline, then yield: sleeping the whole way would
             // overshoot by the scheduler's slack, a pure spin would starve small machines.
-            auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
-            auto remaining = period - elapsed;
-            if (remaining > std::chrono::microseconds(2000))
-                std::this_thread::sleep_for(remaining - std::chrono::microseconds(2000));
-            while (Clock::now() - start < period) std::this_thread::yield();
+            if (deadline - now > std::chrono::microseconds(2000))
+                std::this_thread::sleep_until(deadline - std::chrono::microseconds(2000));
+            while (Clock::now() < deadline) std::this_thread::yield();
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "HLC: engine thread exception: %s\n", e.what());
