@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QSize>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
