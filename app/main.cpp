@@ -93,7 +93,10 @@ int main(int argc, char** argv) {
     app->setProperty("appDataDir", appDataDir());
     setupLogFiles();
     installCrashHandler();
-    const QString dataPath = findDataPath(QCoreApplication::applicationDirPath());
+    // HALCYRA_DATA_DIR (tests and the stress pass) names another data folder, e.g. one with extra sample tracks.
+    const QString dataPath = qEnvironmentVariableIsEmpty("HALCYRA_DATA_DIR")
+                                 ? findDataPath(QCoreApplication::applicationDirPath())
+                                 : qEnvironmentVariable("HALCYRA_DATA_DIR");
 
     auto window = std::make_unique<MainWindow>(dataPath);
     window->show();

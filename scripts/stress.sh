@@ -46,15 +46,20 @@ GROUPS_TO_RUN=(
     "swapall|240|2"
     "settings,settingsui,workflows,videoformats|240|2"
     "previews,blenddrag,outputwindows>outputwindowslaunch|150|2"
+    "audio,cachesettings|180|2"
 )
 if [ $# -ge 1 ]; then GROUPS_TO_RUN=("$1|${2:-300}|${3:-5}"); fi
 
+# Made media lives in one temporary folder, removed at the end.
+MADE="$(mktemp -d)"
+trap 'rm -rf "$MADE"' EXIT
 CLIPS="${HALCYRA_TEST_VIDEOS:-}"
 if [ -z "$CLIPS" ] && [[ "${GROUPS_TO_RUN[*]}" == *videoformats* ]]; then
-    CLIPS="$(mktemp -d)"
-    trap 'rm -rf "$CLIPS"' EXIT
+    CLIPS="$MADE/clips"
     make_test_clips "$CLIPS"
 fi
+# Sample tracks, the calibration video and a clip for the audio, beat-timing and cache scenarios.
+eval "$(bash "$ROOT/scripts/stress-media.sh" "$MADE/media")"
 
 # Launches: "scenarios|seconds|cycles|kept", kept 1 when the next launch goes on in the same folder.
 LAUNCHES=()

@@ -127,11 +127,16 @@ void StressTest::enqueueScenario(const QString& name) {
         {"canvasimage", [&] { canvasImage(); }},
         {"blenddrag", [&] { blendDrag(); }},
         {"outputwindowslaunch", [&] { outputWindowsLaunch(); }},
+        // Audio, tempo, beat timing and the frame cache (StressAudio.cpp, StressBeat.cpp).
+        {"audio", [&] { audio(cycles); }},
+        {"bpm", [&] { bpm(); }},
+        {"audiosettings", [&] { audioSettings(); }},
+        {"audiolaunch", [&] { audioLaunch(); }},
+        {"cachesettings", [&] { cacheSettings(); }},
+        {"beattiming", [&] { beatTiming(); }},
     };
     // Scenarios of the full list that this build does not have yet: named, skipped, never a failure.
-    static const QStringList notBuilt{"strands",     "workspace",     "memory",     "audio",
-                                      "bpm",         "audiosettings", "audiolaunch", "cachesettings",
-                                      "beattiming",  "savetiming",    "enginestall", "renderall"};
+    static const QStringList notBuilt{"strands", "workspace", "memory", "savetiming", "enginestall", "renderall"};
     bool found = false;
     for (const auto& [scenario, queue] : table) {
         if (scenario != name) continue;

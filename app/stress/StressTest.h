@@ -24,6 +24,23 @@ class NodeEditorView;
 class QImage;
 class SettingsDialog;
 
+// The beat measurement against the 128 BPM calibration click whose first beat sounds at 0.5 s
+// (StressBeat.cpp). A probe counts when its position (the video's or the sample track's) is past
+// the first beat and the tempo within 1% of 128; its error is the beat phase minus the true one,
+// in radians. The lateness is the circular mean of the errors in milliseconds (positive: the beat
+// clock trails the sound), the spread their circular standard deviation.
+struct BeatSample {
+    bool counted = false;
+    double error = 0.0;
+};
+struct BeatLateness {
+    double lateMs = 0.0;
+    double spreadMs = 0.0;
+};
+struct BeatProbe;
+BeatSample beatError(const BeatProbe& probe, bool probeVideo);
+BeatLateness beatLateness(double sumSin, double sumCos, int hits);
+
 class StressTest : public QObject {
 public:
     struct Step {
@@ -130,6 +147,26 @@ private:
     void grabWindowImage(const QString& fileName);
     // One line per node with its frame's pixels at three points; a black Blend is a failure.
     void logFramePixels();
+
+    // Audio input, tempo and audio settings (StressAudio.cpp), beat timing and the frame cache
+    // (StressBeat.cpp).
+    void audio(int cycles);
+    void bpm();
+    void audioSettings();
+    void audioLaunch();
+    void beatTiming();
+    void cacheSettings();
+    void measureBeat(const QString& name, bool probeVideo);
+    // Every input whose display name contains `name` (any case) is selected in turn; the last stays.
+    void selectInputsNamed(const QString& name);
+    // The first such input, or the empty id when there is none.
+    void selectFirstInputNamed(const QString& name);
+    // Starts or stops the current input unless it already runs or stands.
+    void setInputRunning(bool running);
+    // Every sample track whose name contains `name` (case-sensitive) is selected in turn.
+    void selectSampleTracksNamed(const QString& name);
+    // The first node that is a video-file source, or "".
+    QString firstFileSourceId() const;
 
     MainWindow* window = nullptr;
     QString beatSourceId;

@@ -12,6 +12,8 @@
 #include "engine/audio/AudioSourceService.h"
 #include "engine/audio/FileAudioSource.h"
 #include "engine/parameters/Parameter.h"
+#include "engine/sources/FileSource.h"
+#include "engine/sources/VideoSourceService.h"
 
 namespace {
 AudioSourceService* audio() { return AudioSourceService::getService(); }
@@ -229,10 +231,8 @@ float hlc_tap_bpm_at(double timeSeconds) {
 }
 
 HLCBeatProbe hlc_get_beat_probe(const char* fileSourceId) {
-    // This build has no video-file sources yet, so no id names one and the video position is -1.
-    (void)fileSourceId;
     HLCBeatProbe empty{0.0, 0.0, -1.0, -1.0};
-    return runOnEngineThread([empty]() -> HLCBeatProbe {
+    return runOnEngineThread([empty, id = std::string(fileSourceId ? fileSourceId : "")]() -> HLCBeatProbe {
         HLCBeatProbe probe = empty;
         std::shared_ptr<AudioSource> source = audio()->currentSource;
         if (!source) return probe;
@@ -241,6 +241,10 @@ HLCBeatProbe hlc_get_beat_probe(const char* fileSourceId) {
         if (auto player = std::dynamic_pointer_cast<FileAudioSource>(source)) {
             float rate = player->sampleRate();
             if (rate != 0.0f) probe.audioPositionSeconds = static_cast<double>(player->currentFrame()) / rate;
+        }
+        if (!id.empty()) {
+            auto video = std::dynamic_pointer_cast<FileSource>(VideoSourceService::getService()->videoSourceForId(id));
+            if (video) probe.videoPositionSeconds = video->player.getPositionSeconds();
         }
         return probe;
     });

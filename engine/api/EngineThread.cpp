@@ -110,18 +110,24 @@ void engineThreadMain() {
     }
     hasEnteredLoop = true;
     try {
+        // Frames keep to a fixed schedule: a frame that starts late is followed by a shorter wait,
+        // so the scheduler's slack on a busy machine does not add up into a lower frame rate. More
+        // than a frame behind (a slow frame), the schedule starts again from now instead of rushing.
+        auto deadline = Clock::now();
         while (engineRunning.load()) {
-            auto start = Clock::now();
             auto period = std::chrono::microseconds(1'000'000 / std::max(targetFrameRate.load(), 1));
             loop.update();
+            deadline += period;
+            auto now = Clock::now();
+            if (now - deadline > period) deadline = now;
             // Wait to about 2 ms before the deadline, then yield: sleeping the whole way would
             // overshoot by the scheduler's slack, a pure spin would starve small machines. Calls
             // handed over meanwhile run at once, so a reading interface waits for the engine's
             // idle time, not for the next frame step.
-            const auto wakeBy = start + period - std::chrono::microseconds(2000);
+            const auto wakeBy = deadline - std::chrono::microseconds(2000);
             while (Clock::now() < wakeBy && engineRunning.load())
                 if (loop.waitForTasks(wakeBy)) loop.runTasks();
-            while (Clock::now() - start < period) std::this_thread::yield();
+            while (Clock::now() < deadline) std::this_thread::yield();
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "HLC: engine thread exception: %s\n", e.what());

@@ -3,6 +3,7 @@
 // id. Everything here runs on the engine thread.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -56,6 +57,9 @@ struct PreviewBudget {
     bool measuring = false;  // a tick's query awaits its result
     int timedRenders = 0;    // previews the timed tick rendered
     double costMs = 0.0;     // GPU time of one preview, as last measured; 0 until then
+    // The engine thread's own time for one preview, smoothed: on a software renderer the GPU
+    // clock misses the wait for the rasteriser, which the frame pays all the same.
+    double threadCostMs = 0.0;
     double creditMs = 0.0;   // GPU time the previews may still spend
     int cursor = 0;          // where the next tick starts
     std::atomic<uint64_t> renders{0};  // previews rendered since start; read by any thread
@@ -196,7 +200,7 @@ std::vector<PreviewInstance*> previewsThisTick() {
     int turns = count;
     if (isEngineThread()) {
         const double shareMs = 1000.0 / std::max(1, targetFrameRate.load()) * kPreviewBudgetShare;
-        turns = previewTurns(count, budget.costMs, shareMs, budget.creditMs);
+        turns = previewTurns(count, std::max(budget.costMs, budget.threadCostMs), shareMs, budget.creditMs);
     }
     std::vector<PreviewInstance*> chosen;
     for (int i = 0; i < turns; ++i) chosen.push_back(all[(budget.cursor + i) % count]);
@@ -281,6 +285,7 @@ int previewTurns(int count, double costMs, double shareMs, double& creditMs) {
 
 void tickPreviews() {
     if (previews.empty()) return;
+    const auto started = std::chrono::steady_clock::now();
     if (budget.query == 0) glGenQueries(1, &budget.query);
     const std::vector<PreviewInstance*> turns = previewsThisTick();
     // A query still waiting for its result is left to finish: beginning it again would drop it.
@@ -314,4 +319,9 @@ void tickPreviews() {
         budget.timedRenders = static_cast<int>(turns.size());
     }
     glFlush();
+    if (!turns.empty() && isEngineThread()) {
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count() /
+                          static_cast<double>(turns.size());
+        budget.threadCostMs = budget.threadCostMs == 0.0 ? ms : 0.9 * budget.threadCostMs + 0.1 * ms;
+    }
 }

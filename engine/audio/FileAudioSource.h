@@ -22,6 +22,8 @@ public:
     ~FileAudioSource() override;
 
     AudioSourceType type() const override { return AudioSourceType_File; }
+    // The decoded track's own rate (44100 before one is loaded): playFrame counts its frames.
+    float sampleRate() const override { return file.sampleRateHz > 0 ? static_cast<float>(file.sampleRateHz) : 44100.0f; }
     // Decodes `track` (the service's first track when none is set) and starts the output.
     void setup() override;
     // The first step of setup: closes the output, rewinds and decodes the track into memory.

@@ -459,6 +459,13 @@ float IOSurfaceVideoPlayer::getPosition() {
     return static_cast<float>(p.currentTime() / p.duration);
 }
 
+double IOSurfaceVideoPlayer::getPositionSeconds() {
+    Impl& p = *impl;
+    if (!p.loaded) return -1.0;
+    std::lock_guard lock(p.mutex);
+    return p.currentTime();
+}
+
 float IOSurfaceVideoPlayer::getSpeed() {
     std::lock_guard lock(impl->mutex);
     return impl->speed;

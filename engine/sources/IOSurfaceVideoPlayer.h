@@ -63,6 +63,7 @@ public:
     static void configureFrameCache(bool enabled, uint64_t bytes);
 
     float getPosition();  // fraction of the clip; 0 when closed or without duration
+    double getPositionSeconds();  // the playback clock in seconds; -1 when closed
     float getSpeed();
     bool isPlaying();  // loaded, running and speed != 0
     float getDuration() const;

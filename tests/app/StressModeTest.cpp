@@ -8,8 +8,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
+
 #include "app/stress/GoldenImages.h"
 #include "app/stress/StressTest.h"
+#include "bridge/BridgeRecords.h"
 
 namespace {
 
@@ -224,6 +227,46 @@ private slots:
         for (int x = 0; x < 10; ++x) half.setPixelColor(x, 0, QColor(255, 255, 255, 127));
         half.setPixelColor(0, 1, QColor(255, 255, 255, 128));
         QCOMPARE(StressTest::countAlphaBelow(half, 128), 10);
+    }
+
+    // The beat measurement: probes against the 128 BPM click (first beat at 0.5 s, 0.46875 s a beat)
+    // summed on the circle, so that a clock just before the wrap counts as a little late.
+    void beatTimingTakesTheMeanOnTheCircle() {
+        struct Sum {
+            double sin = 0, cos = 0;
+            int hits = 0;
+            void add(const BeatProbe& probe, bool video) {
+                const BeatSample sample = beatError(probe, video);
+                if (!sample.counted) return;
+                sin += std::sin(sample.error), cos += std::cos(sample.error), ++hits;
+            }
+        };
+        const double beat = 0.46875;
+        Sum onBeat;
+        for (int i = 0; i < 100; ++i) {
+            const double position = 0.5 + i * 0.0371;
+            const double phase = std::fmod((position - 0.5) / beat, 1.0);
+            onBeat.add(BeatProbe{phase, 128.0, position, -1.0}, false);
+        }
+        QCOMPARE(onBeat.hits, 100);
+        const BeatLateness exact = beatLateness(onBeat.sin, onBeat.cos, onBeat.hits);
+        QVERIFY(std::abs(exact.lateMs) < 0.05);
+        QVERIFY(exact.spreadMs < 0.05);
+
+        // 0.99 of a beat shown where 0.0 is true: one hundredth behind, not 99 hundredths ahead.
+        Sum acrossWrap;
+        for (int i = 0; i < 10; ++i) acrossWrap.add(BeatProbe{0.99, 128.0, -1.0, 0.5 + beat * (i + 1)}, true);
+        QCOMPARE(acrossWrap.hits, 10);
+        const BeatLateness wrapped = beatLateness(acrossWrap.sin, acrossWrap.cos, acrossWrap.hits);
+        QVERIFY2(std::abs(wrapped.lateMs - 4.6875) < 0.01, qPrintable(QString::number(wrapped.lateMs)));
+
+        // Wrong tempo, before the first beat, nothing playing, or the other clock: not counted.
+        QVERIFY(!beatError(BeatProbe{0.0, 130.0, 1.0, -1.0}, false).counted);
+        QVERIFY(beatError(BeatProbe{0.0, 129.2, 1.0, -1.0}, false).counted);
+        QVERIFY(!beatError(BeatProbe{0.0, 128.0, 0.49, -1.0}, false).counted);
+        QVERIFY(!beatError(BeatProbe{0.0, 128.0, -1.0, -1.0}, false).counted);
+        QVERIFY(!beatError(BeatProbe{0.0, 128.0, 2.0, -1.0}, true).counted);
+        QCOMPARE(beatLateness(0.0, 0.0, 0).lateMs, 0.0);
     }
 };
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 
 #include "engine/audio/FileAudioSource.h"
 #include "engine/parameters/Parameter.h"
@@ -15,7 +16,7 @@ namespace {
 
 // A stereo track whose frame i holds (L, R) = (i / 10000, 0.5) in 16-bit steps: the ramp tells
 // where the player is, the mean of the channels is (L + 0.5) / 2.
-std::shared_ptr<AudioTrack> makeRampTrack(const TempDir& dir, size_t frames) {
+std::shared_ptr<AudioTrack> makeRampTrack(const TempDir& dir, size_t frames, int rateHz = 44100) {
     auto path = dir.path() / "120Ramp.wav";
     std::vector<float> samples(frames * 2);
     for (size_t i = 0; i < frames; ++i) {
@@ -25,7 +26,8 @@ std::shared_ptr<AudioTrack> makeRampTrack(const TempDir& dir, size_t frames) {
     auto raw = dir.path() / "ramp.f32";
     std::ofstream(raw, std::ios::binary)
         .write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 4));
-    std::string convert = "sox -q -t f32 -r 44100 -c 2 '" + raw.string() + "' -e float -b 32 '" + path.string() + "'";
+    std::string convert = "sox -q -t f32 -r " + std::to_string(rateHz) + " -c 2 '" + raw.string() + "' -e float -b 32 '" +
+                          path.string() + "'";
     if (std::system(convert.c_str()) != 0) return nullptr;
     return AudioTrack::fromFileName(dir.path().string(), "120Ramp.wav");
 }
@@ -71,6 +73,17 @@ TEST(FileAudioSource, PlaysTheMeanTimesVolumeAndAnalysesItUnscaled) {
     for (float v : out.getBuffer()) ASSERT_EQ(v, 0.0f);
     EXPECT_GT(player.source.features.row(3)[0], 0.2f);
     EXPECT_EQ(player.source.currentFrame(), 1024u);
+}
+
+// The beat probe turns the play frame into seconds with the source's rate: it must be the track's.
+TEST(FileAudioSource, TheSampleRateIsTheLoadedTracks) {
+    TempDir dir;
+    FileAudioSource source;
+    EXPECT_EQ(source.sampleRate(), 44100.0f);
+    source.track = makeRampTrack(dir, 4800, 48000);
+    ASSERT_TRUE(source.load());
+    EXPECT_EQ(source.sampleRate(), 48000.0f);
+    EXPECT_NEAR(source.duration(), 0.1f, 1e-6f);
 }
 
 TEST(FileAudioSource, PositionClampsAndTheLoopWrapsInsideABuffer) {

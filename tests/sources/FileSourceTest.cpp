@@ -109,6 +109,25 @@ TEST_F(FileSourceEntries, TheFirstClipSetsTheOutputSizeAndPlaysMuted) {
     EXPECT_EQ(hlc_get_file_source_state(nullptr).valid, 0);
 }
 
+// The beat measurement compares the beat clock with the clip's own clock, read through the probe.
+TEST_F(FileSourceEntries, TheBeatProbeReadsTheClipsClock) {
+    std::string clip = makeNumberedClip(clips, 10, false);
+    HALCYRA_REQUIRE_CLIP(clip);
+    std::string id = addClip(clip);
+    hlc_select_audio_source("file-audio-source");  // the probe reads nothing without an audio input
+    hlc_set_file_source_position(id.c_str(), 0.5f);
+    ASSERT_TRUE(eventually([&] { return shown(id) >= 125; }));
+    const double first = hlc_get_beat_probe(id.c_str()).videoPositionSeconds;
+    EXPECT_NEAR(first, 5.0, 0.5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const double later = hlc_get_beat_probe(id.c_str()).videoPositionSeconds;
+    EXPECT_NEAR(later - first, 0.5, 0.2);
+    const HLCFileSourceState state = hlc_get_file_source_state(id.c_str());
+    EXPECT_NEAR(hlc_get_beat_probe(id.c_str()).videoPositionSeconds, state.position * state.duration, 0.1);
+    EXPECT_EQ(hlc_get_beat_probe("no such id").videoPositionSeconds, -1.0);
+    EXPECT_EQ(hlc_get_beat_probe(nullptr).videoPositionSeconds, -1.0);
+}
+
 TEST_F(FileSourceEntries, TheRangeLoopStaysInsideAndBoomerangTurnsRound) {
     std::string clip = makeNumberedClip(clips, 10, false);
     HALCYRA_REQUIRE_CLIP(clip);
