@@ -9,8 +9,9 @@
 #include "engine/platform/ThreadName.h"
 
 ObjectRegistry& ObjectRegistry::instance() {
-    static ObjectRegistry registry;
-    return registry;
+    // Never destroyed: objects held by other statics report their destruction at exit, in any order.
+    static ObjectRegistry* registry = new ObjectRegistry;
+    return *registry;
 }
 
 void ObjectRegistry::registerConstruction(const char* className) {
