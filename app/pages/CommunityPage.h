@@ -18,7 +18,9 @@ class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
+// Q_OBJECT so that findChildren<StrandCard*> finds only cards.
 class StrandCard : public QWidget {
+    Q_OBJECT
 public:
     StrandCard(CommunityPage* page, const SharedStrand& strand, QWidget* parent);
     const SharedStrand& record() const { return strand; }

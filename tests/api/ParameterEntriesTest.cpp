@@ -99,7 +99,9 @@ TEST_F(ParameterEntries, RecordsListTheNodesParametersWithTheirOscillatorAndDriv
         EXPECT_EQ(hlc_get_parameters(id, &count), nullptr);
         EXPECT_EQ(count, 0);
     }
-    EXPECT_NE(hlc_get_parameters(effect.c_str(), nullptr), nullptr) << "a NULL count still gives the list";
+    HLCParameterInfo* uncounted = hlc_get_parameters(effect.c_str(), nullptr);
+    EXPECT_NE(uncounted, nullptr) << "a NULL count still gives the list";
+    hlc_free_parameter_infos(uncounted, 4);
 }
 
 TEST_F(ParameterEntries, SettersWriteTheValueAndItsMirrors) {
