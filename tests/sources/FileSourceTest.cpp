@@ -233,7 +233,8 @@ TEST_F(FileSourceEntries, BadFilesLeaveEmptySourcesAndTheRestLoads) {
     hlc_clear_graph();
     ASSERT_TRUE(hlc_load_workspace(path.c_str()));
     int count = 0;
-    hlc_free_video_sources(hlc_get_video_sources(&count), count);
+    HLCSourceNodeInfo* sources = hlc_get_video_sources(&count);  // count is filled by this call
+    hlc_free_video_sources(sources, count);
     EXPECT_EQ(count, 4);
     EXPECT_TRUE(eventually([&] { return shown(good) >= 0; }));
     for (const std::string& id : bad) {

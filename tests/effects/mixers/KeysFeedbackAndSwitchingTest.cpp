@@ -51,6 +51,8 @@ protected:
         auto link = std::make_shared<Connection>(keyer, chain, ConnectionType_Shader, auxiliaryOutputSlot, 0);
         keyer->outputs[auxiliaryOutputSlot].push_back(link);
         chain->inputs[0] = link;
+        wired.push_back(keyer);
+        wired.push_back(chain);
     }
 };
 

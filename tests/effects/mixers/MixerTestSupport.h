@@ -25,6 +25,13 @@ protected:
         ASSERT_TRUE(testImage->getTexture().loadData(image.rgba.data(), image.width, image.height, GL_RGBA));
     }
     void TearDown() override {
+        // A connection holds both its nodes and a node holds its connections: cut the links so
+        // the nodes can go.
+        for (const auto& node : wired) {
+            node->inputs.clear();
+            node->outputs.clear();
+        }
+        wired.clear();
         keep.clear();
         EffectGlTest::TearDown();
     }
@@ -44,7 +51,8 @@ protected:
     std::shared_ptr<ofFbo> testImage;
 
 public:
-    static inline std::vector<std::shared_ptr<Shader>> keep;  // the frame nodes of this test
+    static inline std::vector<std::shared_ptr<Shader>> keep;   // the frame nodes of this test
+    static inline std::vector<std::shared_ptr<Shader>> wired;  // nodes given connections by this test
 };
 
 inline void connectFrame(const std::shared_ptr<Shader>& to, int slot, std::shared_ptr<ofFbo> frame) {
@@ -52,6 +60,7 @@ inline void connectFrame(const std::shared_ptr<Shader>& to, int slot, std::share
     from->canvas = std::move(frame);
     to->inputs[slot] = std::make_shared<Connection>(from, to, ConnectionType_Shader, mainOutputSlot, slot);
     MixerTableTest::keep.push_back(from);
+    MixerTableTest::wired.push_back(to);
 }
 
 }  // namespace halcyra::test
