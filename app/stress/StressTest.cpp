@@ -114,13 +114,20 @@ void StressTest::enqueueScenario(const QString& name) {
         {"fonts", [&] { fonts(); }},
         {"swapall", [&] { swapAll(); }},
         {"golden", [&] { golden(); }},
+        // StressStrands.cpp and StressMemory.cpp
+        {"strands", [&] { strands(cycles); }},
+        {"workspace", [&] { workspace(cycles); }},
+        {"savetiming", [&] { saveTiming(); }},
+        {"memory", [&] { memory(cycles); }},
+        {"enginestall", [&] { engineStall(); }},
+        {"renderall", [&] { renderAll(); }},
     };
     // Scenarios of the full list that this build does not have yet: named, skipped, never a failure.
-    static const QStringList notBuilt{"strands",       "workspace",   "previews",     "stage",     "resolution",
-                                      "memory",      "audio",        "bpm",       "settings",
+    static const QStringList notBuilt{"previews",     "stage",     "resolution",
+                                      "audio",        "bpm",       "settings",
                                       "settingsui",    "audiosettings", "audiolaunch", "cachesettings",
-                                      "beattiming",    "outputwindows", "savetiming",  "enginestall",
-                                      "canvasimage",   "blenddrag",   "renderall",    "workflows", "videoformats",
+                                      "beattiming",    "outputwindows",
+                                      "canvasimage",   "blenddrag",    "workflows", "videoformats",
                                       "outputwindowslaunch"};
     bool found = false;
     for (const auto& [scenario, queue] : table) {

@@ -88,6 +88,18 @@ private:
     // Golden images (StressGolden.cpp).
     void golden();
 
+    // Strands, workspace and save timing (StressStrands.cpp).
+    // A random source and a random effect connected from it; the effect's id, or the source's without one.
+    QString addSourceWithEffect();
+    void strands(int cycles);
+    void workspace(int cycles);
+    void saveTiming();
+
+    // Memory, engine stall and render-all (StressMemory.cpp).
+    void memory(int cycles);
+    void engineStall();
+    void renderAll();
+
     MainWindow* window = nullptr;
     QString beatSourceId;
     std::deque<Step> steps;
