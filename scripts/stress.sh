@@ -20,6 +20,7 @@ GROUPS_TO_RUN=(
     "connect,copypaste,parameters,optional|240|2"
     "inputs,badfiles|180|2"
     "swapall|240|2"
+    "strands,enginestall|150|2"
 )
 if [ $# -ge 1 ]; then GROUPS_TO_RUN=("$1|${2:-300}|${3:-5}"); fi
 

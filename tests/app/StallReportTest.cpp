@@ -2,6 +2,12 @@
 // list the engine thread and the stalling entry after its banner.
 #include <QtTest>
 
+#include <cxxabi.h>
+#include <dlfcn.h>
+
+#include <cstdlib>
+
+#include "app/ElfSymbols.h"
 #include "app/stress/StallReport.h"
 
 namespace {
@@ -11,6 +17,9 @@ const QString kGui = "-- thread 100 (UI)\n  #00 libc.so.6 + 0x1 (poll + 0x2)\n";
 const QString kEngine = "-- thread 101 (engine)\n  #00 libc.so.6 + 0x3 (clock_nanosleep + 0x4)\n"
                         "  #01 halcyra + 0x5 (hlc_debug_stall_engine::{lambda()#1}::operator()() const + 0x6)\n";
 const QString kBusyEngine = "-- thread 101 (engine)\n  #00 halcyra + 0x7 (Shader::draw() + 0x8)\n";
+
+// Internal linkage: the dynamic symbol table never holds it, only the file's full one.
+[[gnu::noinline]] int hiddenStallHelper(int x) { return x * 3 + 1; }
 
 }  // namespace
 
@@ -40,6 +49,31 @@ private slots:
         const StallReport report = lastStallReport(log);
         QCOMPARE(report.found, found);
         QCOMPARE(report.namesEngineStack, namesStack);
+    }
+
+    // The stall dump names the engine's hidden functions, which dladdr alone leaves as "?".
+    void namesFunctionsMissingFromTheDynamicSymbols() {
+        QCOMPARE(hiddenStallHelper(2), 7);
+        const auto* address = reinterpret_cast<const unsigned char*>(&hiddenStallHelper) + 3;
+        Dl_info info = {};
+        QVERIFY(dladdr(address, &info) != 0);
+        QVERIFY(info.dli_sname == nullptr);
+        std::string name;
+        uintptr_t displacement = 0;
+        QVERIFY(elfFunctionAt(info.dli_fname, info.dli_fbase, address, name, displacement));
+        char* readable = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, nullptr);
+        QCOMPARE(QString(readable), QString("(anonymous namespace)::hiddenStallHelper(int)"));
+        std::free(readable);
+        QCOMPARE(displacement, uintptr_t(3));
+
+        QVERIFY(!elfFunctionAt("/nonexistent/module.so", info.dli_fbase, address, name, displacement));
+        QTemporaryFile text;
+        QVERIFY(text.open());
+        text.write(QByteArray(4096, 'x'));  // not an ELF file
+        text.close();
+        QVERIFY(!elfFunctionAt(text.fileName().toUtf8().constData(), info.dli_fbase, address, name, displacement));
+        QVERIFY(!elfFunctionAt(info.dli_fname, info.dli_fbase, static_cast<const unsigned char*>(info.dli_fbase) - 64,
+                               name, displacement));
     }
 };
 
