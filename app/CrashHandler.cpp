@@ -3,6 +3,7 @@
 // thread, which asks every other thread (by a signal sent to that thread alone) to record its own
 // frames into a fixed table, then resolves and writes them.
 #include "app/CrashHandler.h"
+#include "app/ElfSymbols.h"
 
 #include <cxxabi.h>
 #include <dirent.h>
@@ -197,6 +198,13 @@ std::string frameLine(int index, void* address) {
             symbol = status == 0 && demangled ? demangled : info.dli_sname;
             displacement = reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(info.dli_saddr);
         }
+    }
+    // Hidden and internal functions (most of the engine's) are only in the module file's full symbol table.
+    std::string fullName;
+    if (!info.dli_sname && elfFunctionAt(info.dli_fname, info.dli_fbase, address, fullName, displacement)) {
+        int status = 0;
+        demangled = abi::__cxa_demangle(fullName.c_str(), nullptr, nullptr, &status);
+        symbol = status == 0 && demangled ? demangled : fullName.c_str();
     }
     char line[1024];
     std::snprintf(line, sizeof line, "  #%02d %s+0x%llx  %s+0x%llx\n", index, module,

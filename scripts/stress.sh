@@ -47,6 +47,7 @@ GROUPS_TO_RUN=(
     "settings,settingsui,workflows,videoformats|240|2"
     "previews,blenddrag,outputwindows>outputwindowslaunch|150|2"
     "audio,cachesettings|180|2"
+    "strands,enginestall|150|2"
 )
 if [ $# -ge 1 ]; then GROUPS_TO_RUN=("$1|${2:-300}|${3:-5}"); fi
 

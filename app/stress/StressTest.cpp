@@ -134,9 +134,14 @@ void StressTest::enqueueScenario(const QString& name) {
         {"audiolaunch", [&] { audioLaunch(); }},
         {"cachesettings", [&] { cacheSettings(); }},
         {"beattiming", [&] { beatTiming(); }},
+        // Strands, workspace, save timing, memory, stall and render-all (StressStrands.cpp, StressMemory.cpp).
+        {"strands", [&] { strands(cycles); }},
+        {"workspace", [&] { workspace(cycles); }},
+        {"savetiming", [&] { saveTiming(); }},
+        {"memory", [&] { memory(cycles); }},
+        {"enginestall", [&] { engineStall(); }},
+        {"renderall", [&] { renderAll(); }},
     };
-    // Scenarios of the full list that this build does not have yet: named, skipped, never a failure.
-    static const QStringList notBuilt{"strands", "workspace", "memory", "savetiming", "enginestall", "renderall"};
     bool found = false;
     for (const auto& [scenario, queue] : table) {
         if (scenario != name) continue;
@@ -144,9 +149,7 @@ void StressTest::enqueueScenario(const QString& name) {
         found = true;
         break;
     }
-    if (!found && notBuilt.contains(name))
-        schedule([this, name] { log("[stress] " + name + " isn't built yet: skipped"); }, 15);
-    else if (!found)
+    if (!found)
         schedule([this, name] { log("[stress] unknown scenario " + name); }, 15);
 
     schedule([] {}, 1000);
@@ -206,6 +209,12 @@ QString StressTest::addRandomSource() {
     if (catalog.isEmpty()) return {};
     const CatalogItem& item = catalog[int(draw() % quint32(catalog.size()))];
     return editor()->addShader(item.type, true, QString(), nullptr);
+}
+
+std::pair<QString, QString> StressTest::addSourceWithEffect() {
+    const QString source = addRandomSource();
+    const int effectType = randomEffectType();
+    return {source, editor()->addShader(effectType, false, source, nullptr)};
 }
 
 QStringList StressTest::nodeIds() const {

@@ -92,6 +92,8 @@ private:
 
     // Shared operations of the scenarios.
     QString addRandomSource();
+    // A random source and a random effect connected from it: {source id, effect id}.
+    std::pair<QString, QString> addSourceWithEffect();
     QStringList nodeIds() const;
     void randomizeParameters(const QString& nodeId);
     // A random effect type of the catalogue, read afresh; -1 when the catalogue is empty.
@@ -135,8 +137,6 @@ private:
     void resolution(int cycles);
     void outputWindows();
     void outputWindowsLaunch();
-    // A random source and a random effect connected from it: {source id, effect id}.
-    std::pair<QString, QString> addSourceWithEffect();
     void closeAllPreviews();
 
     // Canvas scenarios (StressCanvas.cpp): screen grabs of the node editor and the output-onto-output
@@ -167,6 +167,16 @@ private:
     void selectSampleTracksNamed(const QString& name);
     // The first node that is a video-file source, or "".
     QString firstFileSourceId() const;
+
+    // Strands, workspace and save timing (StressStrands.cpp).
+    void strands(int cycles);
+    void workspace(int cycles);
+    void saveTiming();
+
+    // Memory, engine stall and render-all (StressMemory.cpp).
+    void memory(int cycles);
+    void engineStall();
+    void renderAll();
 
     MainWindow* window = nullptr;
     QString beatSourceId;

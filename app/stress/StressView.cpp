@@ -25,12 +25,6 @@ QList<PreviewWindow*> previewWindows() {
 
 }  // namespace
 
-std::pair<QString, QString> StressTest::addSourceWithEffect() {
-    const QString source = addRandomSource();
-    const int effectType = randomEffectType();
-    return {source, editor()->addShader(effectType, false, source, nullptr)};
-}
-
 void StressTest::closeAllPreviews() {
     for (const QString& id : editor()->openPreviewIds()) editor()->closePreview(id);
 }
