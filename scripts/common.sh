@@ -130,6 +130,7 @@ sanitizer_environment() {
         export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:strict_init_order=1:check_initialization_order=1"
         export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
         export UBSAN_OPTIONS="suppressions=$suppressions/ubsan.supp:print_stacktrace=1:halt_on_error=1"
+        export QTEST_FUNCTION_TIMEOUT=900000  # QtTest's five minutes, for a build several times slower
         ;;
     thread)
         export TSAN_OPTIONS="suppressions=$suppressions/tsan.supp:halt_on_error=1:second_deadlock_stack=1:print_suppressions=0"

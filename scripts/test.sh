@@ -19,9 +19,11 @@ export HALCYRA_DATA_DIR="$ROOT/data"
 export LP_NUM_THREADS=2
 sanitizer_environment
 jobs=$(nproc)
+timeout=300
+[ -n "$SANITIZE" ] && timeout=900  # a sanitizer build runs several times slower
 # A failed test runs once more: window activation on the shared display and timings under a full
 # machine can fail a run; a test that fails twice fails the suite.
-ctest --test-dir "$BUILD" --output-on-failure -j "$jobs" --timeout 300 --repeat until-pass:2 "$@"
+ctest --test-dir "$BUILD" --output-on-failure -j "$jobs" --timeout "$timeout" --repeat until-pass:2 "$@"
 # The stress pass: the real program through scripted scenarios and the golden check (scripts/stress.sh).
 # It runs with the whole suite (no ctest arguments) or with HALCYRA_STRESS_PASS=1; =0 leaves it out.
 if [ "${HALCYRA_STRESS_PASS:-}" = 1 ] || { [ $# -eq 0 ] && [ "${HALCYRA_STRESS_PASS:-}" != 0 ] && [ -z "$SANITIZE" ]; }; then
