@@ -1,7 +1,9 @@
 // The bridge's records (graph, settings schema, parameters, chain end) and state snapshots.
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 #include "bridge/BridgeConversions.h"
 #include "bridge/EngineBridge.h"
@@ -25,11 +27,6 @@ QStringList stringList(char** texts, int count) {
 // ---- Records -----------------------------------------------------------------------------------
 
 QList<GraphNode> EngineBridge::graphNodes() const {
-    auto nodeState = [](GraphNode& node) {
-        node.enabled = hlc_is_connectable_enabled(utf8(node.id).constData());
-        node.needsAudio = hlc_is_audio_reactive(utf8(node.id).constData());
-        return node;
-    };
     QList<GraphNode> nodes = takeList(hlc_get_shaders, hlc_free_shaders, [&](const HLCShaderNodeInfo& info) {
         GraphNode node;
         node.id = QString::fromUtf8(info.id);
@@ -39,7 +36,7 @@ QList<GraphNode> EngineBridge::graphNodes() const {
         node.inputCount = info.inputCount;
         node.pos = QPointF(info.x, info.y);
         node.hasAuxOutput = hasAuxiliaryOutput(info.shaderType);
-        return nodeState(node);
+        return node;
     });
     nodes += takeList(hlc_get_video_sources, hlc_free_video_sources, [&](const HLCSourceNodeInfo& info) {
         GraphNode node;
@@ -48,8 +45,20 @@ QList<GraphNode> EngineBridge::graphNodes() const {
         node.type = info.videoSourceType;
         node.inputCount = info.inputCount;
         node.pos = QPointF(info.x, info.y);
-        return nodeState(node);
+        return node;
     });
+    // The states of all nodes in one engine call: asking node by node would wait for the engine
+    // thread twice per node.
+    QHash<QString, std::pair<bool, bool>> states;
+    const auto stateOf = [](const HLCNodeState& state) {
+        return std::pair(QString::fromUtf8(state.id), std::pair(state.enabled != 0, state.audioReactive != 0));
+    };
+    for (const auto& [id, state] : takeList(hlc_get_node_states, hlc_free_node_states, stateOf)) states.insert(id, state);
+    for (GraphNode& node : nodes) {
+        const auto state = states.value(node.id, {false, false});
+        node.enabled = state.first;
+        node.needsAudio = state.second;
+    }
     return nodes;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/api/NodeLookup.h"
 #include "engine/api/Strings.h"
 #include "engine/api/halcyra_engine.h"
+#include "engine/effects/generators/ShaderTypes.h"
 #include "engine/graph/Settings.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/kit/ofFbo.h"
@@ -95,6 +96,29 @@ void hlc_free_video_sources(HLCSourceNodeInfo* records, int count) {
         std::free(records[i].id);
         std::free(records[i].name);
     }
+    std::free(records);
+}
+
+HLCNodeState* hlc_get_node_states(int* count) {
+    if (count) *count = 0;
+    return runOnEngineThread([count] {
+        std::vector<std::shared_ptr<Connectable>> nodes;
+        for (const auto& shader : ShaderChainerService::getService()->allShaders()) nodes.push_back(shader);
+        for (const auto& source : VideoSourceService::getService()->allVideoSources()) nodes.push_back(source);
+        return snapshot<HLCNodeState>(nodes, count, [](HLCNodeState& state, const std::shared_ptr<Connectable>& node) {
+            const std::string id = node->connId();
+            state.id = copyCString(id);
+            state.enabled = node->enabled ? 1 : 0;
+            // findShader also answers a generator source's id with its generator.
+            const std::shared_ptr<Shader> shader = findShader(id);
+            state.audioReactive = shader && isAudioReactiveType(shader->type()) ? 1 : 0;
+        });
+    });
+}
+
+void hlc_free_node_states(HLCNodeState* records, int count) {
+    if (!records) return;
+    for (int i = 0; i < count; ++i) std::free(records[i].id);
     std::free(records);
 }
 

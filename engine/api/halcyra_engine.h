@@ -270,6 +270,19 @@ HLC_API void hlc_free_video_sources(HLCSourceNodeInfo* records, int count);
 HLC_API HLCConnectionInfo* hlc_get_connections(int* count);
 HLC_API void hlc_free_connections(HLCConnectionInfo* records, int count);
 
+typedef struct HLCNodeState {
+    char* id;
+    int enabled;       /* 1 while the node renders */
+    int audioReactive; /* 1 when the node (or a generator source's program) follows the sound */
+} HLCNodeState;
+
+/* The state of every node, effects then video sources, in one snapshot: what a user interface
+ * would otherwise ask with hlc_is_connectable_enabled and hlc_is_audio_reactive node by node.
+ * Thread: any; the snapshot is taken on the engine thread. Fails: NULL with count 0 (also for an
+ * empty graph). Frees: hlc_free_node_states, which accepts NULL. */
+HLC_API HLCNodeState* hlc_get_node_states(int* count);
+HLC_API void hlc_free_node_states(HLCNodeState* records, int count);
+
 /* Called with no arguments after every graph edit made through this interface. NULL clears it.
  * Thread: register on the user interface thread before hlc_engine_start; called on the thread
  * that made the edit, which may be any thread that calls an editing entry (not only the user

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -254,6 +255,18 @@ TEST_F(CatalogEntriesTest, AudioReactiveNodes) {
     EXPECT_FALSE(hlc_is_audio_reactive(hsb.c_str()));
     EXPECT_FALSE(hlc_is_audio_reactive("no such node"));
     EXPECT_FALSE(hlc_is_audio_reactive(nullptr));
+
+    // The node states carry the same flags for every node in one call.
+    hlc_set_connectable_enabled(hsb.c_str(), false);
+    int count = 0;
+    HLCNodeState* states = hlc_get_node_states(&count);
+    ASSERT_EQ(count, 3);
+    std::map<std::string, std::pair<int, int>> byId;
+    for (int i = 0; i < count; ++i) byId[states[i].id] = {states[i].enabled, states[i].audioReactive};
+    hlc_free_node_states(states, count);
+    EXPECT_EQ(byId[waveform], std::pair(1, 1));
+    EXPECT_EQ(byId[plasma], std::pair(1, 0));
+    EXPECT_EQ(byId[hsb], std::pair(0, 0));
 }
 
 TEST_F(CatalogEntriesTest, StillPreviewsRenderOffTheGraph) {
