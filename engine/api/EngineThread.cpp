@@ -126,7 +126,7 @@ void engineThreadMain() {
             // idle time, not for the next frame step.
             const auto wakeBy = deadline - std::chrono::microseconds(2000);
             while (Clock::now() < wakeBy && engineRunning.load())
-                if (loop.waitForTasks(wakeBy)) loop.runTasks();
+                if (loop.waitForTasks(wakeBy)) loop.runTasksBetweenSteps();
             while (Clock::now() < deadline) std::this_thread::yield();
         }
     } catch (const std::exception& e) {

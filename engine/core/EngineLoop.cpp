@@ -170,6 +170,12 @@ void EngineLoop::enqueue(const std::function<void()>& task) {
     taskQueued.notify_one();
 }
 
+void EngineLoop::runTasksBetweenSteps() {
+    heartbeatMs = static_cast<int64_t>(nowMs());
+    runTasks();
+    heartbeatMs = 0;
+}
+
 bool EngineLoop::waitForTasks(std::chrono::steady_clock::time_point deadline) {
     std::unique_lock lock(taskMutex);
     return taskQueued.wait_until(lock, deadline, [this] { return !tasks.empty(); });

@@ -46,6 +46,9 @@ public:
     void runTasks();
     // Engine thread, between frame steps: true as soon as a task is queued, false at the deadline.
     bool waitForTasks(std::chrono::steady_clock::time_point deadline);
+    // Engine thread, between frame steps: runs the queued tasks as part of the engine's busy time, so
+    // a task that blocks is reported as a stall like a frame step that does.
+    void runTasksBetweenSteps();
 
     // The engine's OpenGL context has one owner at a time: the thread that set up, the engine
     // thread while it runs, then the thread that stopped it or borrowed it for inline work.
