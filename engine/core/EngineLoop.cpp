@@ -2,9 +2,11 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 
 #include "engine/api/EngineThread.h"
 #include "engine/audio/AudioSource.h"
@@ -171,9 +173,14 @@ void EngineLoop::enqueue(const std::function<void()>& task) {
 }
 
 void EngineLoop::runTasksBetweenSteps() {
-    heartbeatMs = static_cast<int64_t>(nowMs());
+    double stamps[9];
+    stamps[0] = nowMs();
+    heartbeatMs = static_cast<int64_t>(stamps[0]);
     runTasks();
+    std::fill(std::begin(stamps) + 1, std::end(stamps), nowMs());
     heartbeatMs = 0;
+    // Reported like a frame step whose tasks took that long.
+    if (static_cast<int64_t>(stamps[8] - stamps[0]) > 250) printSlowFrame(stamps);
 }
 
 bool EngineLoop::waitForTasks(std::chrono::steady_clock::time_point deadline) {
