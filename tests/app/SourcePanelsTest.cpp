@@ -149,6 +149,7 @@ private slots:
         play->click();
         QVERIFY(!bridge().fileSourceState(id).playing);
         QCOMPARE(play->toolTip(), QString("Play"));
+        QTest::qWait(100);  // the engine's next frame step shows where the clip stopped
         const float paused = bridge().fileSourceState(id).position;
         QTest::qWait(300);
         QCOMPARE(bridge().fileSourceState(id).position, paused);
