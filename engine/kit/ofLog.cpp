@@ -7,8 +7,10 @@
 namespace {
 std::mutex channelMutex;  // guards the channel pointer, not the channel's own writes
 std::shared_ptr<ofBaseLoggerChannel>& channelSlot() {
-    static std::shared_ptr<ofBaseLoggerChannel> channel = std::make_shared<ofConsoleLoggerChannel>();
-    return channel;
+    // Never destroyed: threads that are still finishing while the process exits (a clip's cache,
+    // a download) may log after static destruction has begun.
+    static auto* channel = new std::shared_ptr<ofBaseLoggerChannel>(std::make_shared<ofConsoleLoggerChannel>());
+    return *channel;
 }
 std::atomic<ofLogLevel> currentLevel{OF_LOG_NOTICE};
 }  // namespace
