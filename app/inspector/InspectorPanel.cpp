@@ -38,9 +38,9 @@ constexpr int kBounceEffect = 58;
 constexpr int kMaskEffect = 182;
 
 // The live preview of the shown node: 16:9 at any width.
-class AspectPreview : public StageWidget {
+class WidePreview : public StageWidget {
 public:
-    explicit AspectPreview(QWidget* parent) : StageWidget(parent, InspectorPreview) {
+    explicit WidePreview(QWidget* parent) : StageWidget(parent, InspectorPreview) {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     }
     QSize sizeHint() const override { return {288, 162}; }
@@ -327,7 +327,7 @@ void InspectorPanel::showNode(const GraphNode& shown) {
     resetButton->show();
 
     auto* previewBlock = addBlock(contentLayout, content, 16, 8, 16, 8);
-    preview = new AspectPreview(previewBlock->parentWidget());
+    preview = new WidePreview(previewBlock->parentWidget());
     preview->setSource(nodeId);
     previewBlock->addWidget(preview);
     contentLayout->addWidget(makeRule(content));

@@ -93,7 +93,9 @@ void MainWindow::afterEngineStart() {
     const QStringList items = qEnvironmentVariable("HALCYRA_ADD").split(';', Qt::SkipEmptyParts);
     for (int k = 0; k < items.size(); ++k) {
         const QString item = items[k].trimmed();
-        QTimer::singleShot((k + 1) * kScriptIntervalMs, this, [this, item] { runScriptItem(item); });
+        // Precise: a coarse timer of two seconds or more may fire up to 5 % early.
+        QTimer::singleShot((k + 1) * kScriptIntervalMs, Qt::PreciseTimer, this,
+                           [this, item] { runScriptItem(item); });
     }
     if (scriptedRun()) return;
     if (WelcomeOverlay::isEnabledAtLaunch()) showWelcome();

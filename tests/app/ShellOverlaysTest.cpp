@@ -360,11 +360,10 @@ private slots:
         const QTime first = stampOf("[script] ERROR could not add /missing/a.png");
         const QTime second = stampOf("[script] ERROR could not add /missing/b.png");
         QVERIFY(started.isValid() && first.isValid());
-        // Both are posted at the start, for 1 s and 2 s after it; a busy first paint may only delay them,
-        // and Qt's coarse timers may fire up to 5 % early.
+        // Both are posted at the start, for 1 s and 2 s after it; a busy first paint may only delay them.
         const int firstMs = started.msecsTo(first), secondMs = started.msecsTo(second);
         QVERIFY2(firstMs >= 950 && firstMs <= 3000, qPrintable(QString::number(firstMs)));
-        QVERIFY2(secondMs >= 1900 && secondMs <= 4000 && secondMs > firstMs, qPrintable(QString::number(secondMs)));
+        QVERIFY2(secondMs >= 1950 && secondMs <= 4000 && secondMs > firstMs, qPrintable(QString::number(secondMs)));
         QVERIFY(!window->welcomeOverlay()->isVisible());
         QVERIFY(!window->helpGuide()->isEnabled());
         QVERIFY(!QSettings().contains("help/autostarted"));
