@@ -264,12 +264,13 @@ MainWindow::~MainWindow() {
     qApp->removeEventFilter(keyboard);
     statsTimer->stop();
     uiStateTimer->stop();
-    // The panels let go of their frames and previews while the engine still runs; then it stops.
+    // The panels let go of their frames and previews while the engine still runs; then it stops
+    // and lets its sources go, so no player thread outlives the program.
     browserPanel->clearPreviews();
     EngineBridge::instance().destroyAllPreviews();
     delete verticalSplitter;
     verticalSplitter = nullptr;
-    EngineBridge::instance().stop();
+    EngineBridge::instance().shutdown();
 }
 
 void MainWindow::installKeyboard() {

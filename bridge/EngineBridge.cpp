@@ -107,15 +107,19 @@ bool EngineBridge::start(uint64_t nativeContext, const QString& dataPath) {
     return true;
 }
 
-void EngineBridge::stop() {
+void EngineBridge::stop() { stopWith(hlc_engine_stop); }
+
+void EngineBridge::shutdown() { stopWith(hlc_engine_shutdown); }
+
+void EngineBridge::stopWith(void (*stopCall)()) {
     if (!running.load()) return;
     // The save (handed to the engine thread) and the stop run on a thread of their own, so a frame
     // step that hangs cannot hang the GUI.
     auto next = std::make_shared<Stopper>();
-    next->thread = std::thread([next] {
+    next->thread = std::thread([next, stopCall] {
         pthread_setname_np(pthread_self(), "hlc-bridge-stop");
         hlc_save_default_config();
-        hlc_engine_stop();
+        stopCall();
         hlc_release_gl_context();  // this thread ends: the next start must find the context free
         std::lock_guard lock(next->mutex);
         next->done = true;

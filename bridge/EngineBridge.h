@@ -44,6 +44,9 @@ public:
     // Saves the configuration and stops the engine thread, waiting at most stopWaitMs() for it
     // (a log line when it takes longer; the next start waits for it again). Nothing when stopped.
     void stop();
+    // As stop, then empties the engine's graph (players and cameras closed, their threads ended) so
+    // that no engine work outlives the program; the saved workspace keeps the graph.
+    void shutdown();
     int stopWaitMs() const { return stopWait; }
     void setStopWaitMs(int ms) { stopWait = ms; }
     // How many callback registrations start has made over the bridge's life (six per start).
@@ -273,6 +276,8 @@ private:
     EngineBridge();
     // Waits at most `ms` for the thread running hlc_engine_stop; true once it has ended.
     bool joinStopper(int ms);
+    // Saves, then runs `stopCall` (hlc_engine_stop or hlc_engine_shutdown) on a thread of its own.
+    void stopWith(void (*stopCall)());
 
     std::atomic<bool> running{false};
     QHash<QString, int> frameShareCounts;  // GUI thread only; an id is present while its count >= 1

@@ -20,14 +20,17 @@
 #include "engine/core/LayoutStateService.h"
 #include "engine/graph/Command.h"
 #include "engine/graph/Connectable.h"
+#include "engine/graph/ShaderChainerService.h"
 #include "engine/graph/TimeParameters.h"
 #include "engine/parameters/OscillationService.h"
 #include "engine/parameters/Parameter.h"
 #include "engine/parameters/ParameterService.h"
+#include "engine/core/ConfigService.h"
 #include "engine/core/IOSurfaceTextureManager.h"
 #include "engine/core/Logging.h"
 #include "engine/core/ObjectRegistry.h"
 #include "engine/kit/ofUtils.h"
+#include "engine/sources/VideoSourceService.h"
 
 extern std::atomic<uint32_t> engineNativeThreadId;
 
@@ -82,9 +85,29 @@ bool hlc_engine_init(void) {
     return EngineLoop::instance().setUp;
 }
 
-void hlc_engine_start(void) { startEngineThread(); }
+namespace {
+// Set by a shutdown that emptied the graph: the next start loads the saved workspace again.
+std::atomic<bool> graphReleased{false};
+}  // namespace
+
+void hlc_engine_start(void) {
+    if (graphReleased.exchange(false)) runOnEngineThread([] { ConfigService::getService()->loadDefault(); });
+    startEngineThread();
+}
 
 void hlc_engine_stop(void) { stopEngineThread(); }
+
+void hlc_engine_shutdown(void) {
+    stopEngineThread();
+    // Inline, with the context the stop handed over; refused (and logged) while a step still runs.
+    const bool released = runOnEngineThread([] {
+        // Sources before effects: releasing a source ends its connections first.
+        VideoSourceService::getService()->clear();
+        ShaderChainerService::getService()->clear();
+        return true;
+    });
+    if (released) graphReleased.exchange(true);
+}
 
 void hlc_release_gl_context(void) { releaseEngineContext(); }
 

@@ -64,6 +64,15 @@ HLC_API void hlc_engine_start(void);
  * Thread: user interface. Fails: nothing happens when not running. Frees: nothing. */
 HLC_API void hlc_engine_stop(void);
 
+/* Stops the engine as hlc_engine_stop does, then empties the graph: every source is released as its
+ * removal would release it (video players closed and their threads joined, cameras closed) and every
+ * effect goes. Nothing is saved and no callback runs, so the workspace saved before stays as it was.
+ * The last engine call of a program before it exits; a later start loads the saved workspace
+ * again, as a new launch would.
+ * Thread: user interface. Fails: the graph stays when the engine thread did not end in time (one log
+ * line). Frees: nothing. */
+HLC_API void hlc_engine_shutdown(void);
+
 /* Lets go of the engine's OpenGL context on the calling thread, so that another thread may start
  * the engine or run calls inline; for a thread that stopped the engine and is about to end.
  * Thread: the thread holding the context. Fails: nothing happens elsewhere or while running.

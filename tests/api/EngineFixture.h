@@ -16,7 +16,8 @@ public:
         hlc_set_data_path(halcyra::test::dataDir().c_str());
         if (!hlc_engine_init()) GTEST_SKIP() << "no OpenGL display";
     }
-    void TearDown() override { hlc_engine_stop(); }
+    // The graph goes with the engine, so no clip's threads outlive the test.
+    void TearDown() override { hlc_engine_shutdown(); }
 
     // Waits up to `limit` for `condition`; true when it held.
     template <class F>

@@ -219,6 +219,35 @@ TEST_F(FileSourceEntries, ASavedWorkspaceBringsTheSourceBack) {
     EXPECT_GE(hlc_get_file_source_state(id.c_str()).position, 0.49f);
 }
 
+TEST_F(FileSourceEntries, ShutdownEndsTheClipsThreadsAndLeavesTheSavedWorkspace) {
+    std::string clip = makeNumberedClip(clips, 3, false);
+    HALCYRA_REQUIRE_CLIP(clip);
+    std::string id = addClip(clip);
+    EXPECT_GT(playerThreadCount(), 0);
+    hlc_save_default_config();
+    auto readConfig = [&] {
+        std::ifstream file(appData.path() / "config.json");
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    const std::string saved = readConfig();
+    ASSERT_NE(saved.find(id), std::string::npos);
+
+    hlc_engine_shutdown();
+    EXPECT_FALSE(hlc_engine_is_running());
+    EXPECT_EQ(playerThreadCount(), 0) << "a player thread outlived the shutdown";
+    EXPECT_EQ(readConfig(), saved);
+    int count = -1;
+    HLCSourceNodeInfo* sources = hlc_get_video_sources(&count);
+    hlc_free_video_sources(sources, count);
+    EXPECT_EQ(count, 0);
+
+    // A start after the shutdown loads the saved workspace again, as a new launch would.
+    hlc_engine_start();
+    EXPECT_TRUE(hlc_engine_is_running());
+    EXPECT_EQ(hlc_get_file_source_state(id.c_str()).valid, 1);
+    EXPECT_TRUE(eventually([&] { return shown(id) >= 0; }));
+}
+
 TEST_F(FileSourceEntries, BadFilesLeaveEmptySourcesAndTheRestLoads) {
     std::string clip = makeNumberedClip(clips, 3, false);
     HALCYRA_REQUIRE_CLIP(clip);
