@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -40,6 +41,7 @@ struct PreviewInstance {
     std::shared_ptr<ShaderSource> source;   // a generator preview's source
     bool isSource = false;
     int32_t loadAttempts = 0;
+    std::optional<bool> hasProgramFile;  // a generator preview's program files exist (asked once)
 };
 
 constexpr int kMaxLoadAttempts = 60;
@@ -146,11 +148,16 @@ std::shared_ptr<ofFbo> previewInput() {
 void tickGeneratorPreview(PreviewInstance& preview) {
     ShaderSource& source = *preview.source;
     if (!generatorReady(source)) return;
-    if (!programLoaded(source.shader) && preview.loadAttempts < kMaxLoadAttempts) {
-        preview.loadAttempts++;
-        source.shader->loadProgram("shaders/" + source.shader->programName());
+    // A generator without program files (AudioGraph, Simple Shape) draws without a program.
+    const std::string path = "shaders/" + source.shader->programName();
+    if (!preview.hasProgramFile) preview.hasProgramFile = std::filesystem::exists(ofToDataPath(path + ".frag", true));
+    if (*preview.hasProgramFile) {
+        if (!programLoaded(source.shader) && preview.loadAttempts < kMaxLoadAttempts) {
+            preview.loadAttempts++;
+            source.shader->loadProgram(path);
+        }
+        if (!programLoaded(source.shader)) return;
     }
-    if (!programLoaded(source.shader)) return;
     if (hasTexture(source.fbo) && hasTexture(source.canvas)) {
         renderGenerator(source);
         publish(preview.id, source.fbo);

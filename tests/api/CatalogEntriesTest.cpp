@@ -27,6 +27,7 @@
 #include "engine/kit/ofUtils.h"
 #include "engine/parameters/Parameter.h"
 #include "engine/platform/CameraCapture.h"
+#include "engine/sources/ShaderSource.h"
 #include "engine/sources/SourceCatalogue.h"
 #include "engine/sources/VideoSource.h"
 #include "tests/api/EngineFixture.h"
@@ -325,6 +326,20 @@ TEST_F(CataloguePreviewTest, EffectsShowPlasmaWithoutASourceAndGreyWithoutAProgr
     pixels = previewPixels(hsb, &width, &height);
     ASSERT_FALSE(pixels.empty());
     EXPECT_EQ((std::vector<int>{pixels[0], pixels[1], pixels[2], pixels[3]}), (std::vector<int>{38, 38, 38, 255}));
+}
+
+// AudioGraph (scene 84) draws its line without a program: its preview shows it and tries no load.
+TEST_F(CataloguePreviewTest, AGeneratorWithoutProgramFilesDrawsAndLoadsNothing) {
+    const std::string graph = take(hlc_create_preview(84, true));
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 3; ++i) hlc_tick_previews();
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(output.find("Could not load shader program"), std::string::npos) << output;
+    auto source = std::dynamic_pointer_cast<ShaderSource>(previewConnectable(graph));
+    ASSERT_TRUE(source && source->shader);
+    EXPECT_EQ(source->shader->compileLog, "");
+    int width = 0, height = 0;
+    EXPECT_GE(distinctColours(previewPixels(graph, &width, &height)), 2) << "the waveform's line is drawn";
 }
 
 TEST_F(CataloguePreviewTest, EffectPreviewsTakeTheSourceFrameSize) {
