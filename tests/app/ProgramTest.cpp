@@ -13,6 +13,9 @@
 
 namespace {
 
+// Sanitizer builds run several times slower: time limits and lateness allowances grow with them.
+constexpr int kTimeScale = HALCYRA_TIMEOUT_SCALE;
+
 // One launched copy of the program, its app-data folder and its log mirror.
 class Program {
 public:
@@ -38,7 +41,7 @@ public:
         QFile file(mirrorPath);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
-    bool waitFor(const QString& text, int timeoutMs = 20000) {
+    bool waitFor(const QString& text, int timeoutMs = 20000 * kTimeScale) {
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < timeoutMs) {
@@ -114,8 +117,8 @@ private slots:
         {
             Program program(appData.path());
             QVERIFY(program.waitFor("[graph] 0 nodes, 0 connections"));
-            QVERIFY(program.waitFor("[stats]", 5000));
-            QTest::qWait(2100);
+            QVERIFY(program.waitFor("[stats]", 5000 * kTimeScale));
+            QTest::qWait(2100 * kTimeScale);
             const QStringList lines = program.mirror().split('\n', Qt::SkipEmptyParts);
             QVERIFY(lines.size() >= 5);
             QVERIFY(lines[0].contains(
@@ -124,7 +127,7 @@ private slots:
             QVERIFY(lines[1].contains("[engine] running at 1280x720 — "));
             QVERIFY(lines[2].contains("[graph] 0 nodes, 0 connections"));
             const int stats = int(program.mirror().count("[stats] engine "));
-            QVERIFY2(stats >= 2 && stats <= 5, qPrintable(program.mirror()));
+            QVERIFY2(stats >= 2 && stats <= 5 * kTimeScale, qPrintable(program.mirror()));
             QVERIFY(program.mirror().contains(QRegularExpression("\\[stats\\] engine \\d+\\.\\d fps\n")));
             QCOMPARE(program.terminate(), 0);
             firstRunLog = readFile(QDir(appData.path()).filePath("logs/engine.log"));
@@ -145,10 +148,10 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         Program second(appData.path(), {"halcyra:hello"}, HALCYRA_PROGRAM, appData.filePath("second.log"));
-        QVERIFY(second.process.waitForFinished(3000));
-        QVERIFY(clock.elapsed() < 3000);
+        QVERIFY(second.process.waitForFinished(3000 * kTimeScale));
+        QVERIFY(clock.elapsed() < 3000 * kTimeScale);
         QCOMPARE(second.process.exitCode(), 0);
-        QVERIFY(first.waitFor("[link] ignored halcyra:hello", 3000));
+        QVERIFY(first.waitFor("[link] ignored halcyra:hello", 3000 * kTimeScale));
         QVERIFY(!QFile::exists(appData.filePath("second.log")));  // the second copy touched no log
         QVERIFY(readFile(QDir(appData.path()).filePath("logs/engine.log")).startsWith(logBefore));
 
@@ -158,8 +161,8 @@ private slots:
         Program third(appData.path());
         QVERIFY(third.waitFor("[engine] running at"));
         Program fourth(appData.path(), {"halcyra:again"}, HALCYRA_PROGRAM, appData.filePath("fourth.log"));
-        QVERIFY(fourth.process.waitForFinished(3000));
-        QVERIFY(third.waitFor("[link] ignored halcyra:again", 3000));
+        QVERIFY(fourth.process.waitForFinished(3000 * kTimeScale));
+        QVERIFY(third.waitFor("[link] ignored halcyra:again", 3000 * kTimeScale));
         QCOMPARE(third.terminate(), 0);
 
         // Once the first copy has exited, a new one wins the lock at once.
@@ -193,9 +196,14 @@ private slots:
             file.write("[General\nprefs\\appearance.theme=ember\n");
         }
         Program program(appData.path(), {}, HALCYRA_PROGRAM, "/nonexistent-folder/mirror.log");
-        QTest::qWait(3000);
+        // The engine's output reaches engine.log, and the program runs on for at least three seconds.
+        const QString logPath = QDir(appData.path()).filePath("logs/engine.log");
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 20000 * kTimeScale && readFile(logPath).isEmpty()) QTest::qWait(100);
+        QVERIFY(!readFile(logPath).isEmpty());
+        QTest::qWait(int(std::max<qint64>(0, 3000 - clock.elapsed())));
         QCOMPARE(program.process.state(), QProcess::Running);
-        QVERIFY(readFile(QDir(appData.path()).filePath("logs/engine.log")).size() > 0);
         QCOMPARE(program.terminate(), 0);
         const QStringList kept = QDir(QFileInfo(ini).path()).entryList({"Halcyra.ini.corrupt-*"});
         QCOMPARE(kept.size(), 1);
@@ -239,7 +247,7 @@ private slots:
         const QList<Report> stalls = reportsIn(log, "=== ENGINE STALL: an engine frame has run for ");
         QCOMPARE(stalls.size(), 2);
         for (const Report& stall : stalls) {
-            QVERIFY2(stall.ms >= 700 && stall.ms <= 850, qPrintable(QString::number(stall.ms)));
+            QVERIFY2(stall.ms >= 700 && stall.ms <= 700 + 150 * kTimeScale, qPrintable(QString::number(stall.ms)));
             QVERIFY(stall.threadLabels.size() >= 3);
             QCOMPARE(stall.threadLabels.mid(0, 2), QStringList({"UI", "engine"}));
             QVERIFY(!stall.threadLabels.mid(2).contains("UI") && !stall.threadLabels.mid(2).contains("engine"));
@@ -248,7 +256,7 @@ private slots:
         }
         const QList<Report> hangs = reportsIn(log, "=== HANG: the UI thread has been unresponsive for ");
         QCOMPARE(hangs.size(), 1);
-        QVERIFY2(hangs[0].ms >= 2000 && hangs[0].ms <= 2150, qPrintable(QString::number(hangs[0].ms)));
+        QVERIFY2(hangs[0].ms >= 2000 && hangs[0].ms <= 2000 + 150 * kTimeScale, qPrintable(QString::number(hangs[0].ms)));
         QCOMPARE(hangs[0].threadLabels.mid(0, 2), QStringList({"UI", "engine"}));
         QVERIFY(hangs[0].frameCounts[0] > 2);
         QVERIFY(!log.contains("=== CRASH"));
