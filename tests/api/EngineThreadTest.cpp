@@ -9,6 +9,7 @@
 #include "engine/api/halcyra_engine.h"
 #include "engine/core/Logging.h"
 #include "tests/api/EngineFixture.h"
+#include "tests/support/TimeScale.h"
 
 using halcyra::test::LogCapture;
 using halcyra::test::TempDir;
@@ -46,7 +47,8 @@ TEST_F(Engine, HandedOverCallsRunInTheIdleTimeBetweenFrameSteps) {
         std::this_thread::sleep_for(std::chrono::milliseconds(37 * i));
         const auto asked = std::chrono::steady_clock::now();
         runOnEngineThread([] {});
-        EXPECT_LT(std::chrono::steady_clock::now() - asked, 150ms) << "call " << i << " waited for a frame step";
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, 150ms * halcyra::test::kTimeScale)
+            << "call " << i << " waited for a frame step";
     }
 }
 

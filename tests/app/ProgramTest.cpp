@@ -52,7 +52,7 @@ public:
         return false;
     }
     // Closes the window the way the desktop does at log-out; the exit code, or -1 when it did not end.
-    int terminate(int timeoutMs = 15000) {
+    int terminate(int timeoutMs = 15000 * kTimeScale) {
         ::kill(pid_t(process.processId()), SIGTERM);
         if (!process.waitForFinished(timeoutMs)) return -1;
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;

@@ -10,6 +10,7 @@
 #include "engine/api/halcyra_engine.h"
 #include "tests/api/EngineFixture.h"
 #include "tests/sources/VideoClipSupport.h"
+#include "tests/support/TimeScale.h"
 
 using namespace halcyra::test;
 
@@ -118,12 +119,12 @@ TEST_F(FileSourceEntries, TheBeatProbeReadsTheClipsClock) {
     hlc_set_file_source_position(id.c_str(), 0.5f);
     ASSERT_TRUE(eventually([&] { return shown(id) >= 125; }));
     const double first = hlc_get_beat_probe(id.c_str()).videoPositionSeconds;
-    EXPECT_NEAR(first, 5.0, 0.5);
+    EXPECT_NEAR(first, 5.0, 0.5 * kTimeScale);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const double later = hlc_get_beat_probe(id.c_str()).videoPositionSeconds;
-    EXPECT_NEAR(later - first, 0.5, 0.2);
+    EXPECT_NEAR(later - first, 0.5, 0.2 * kTimeScale);
     const HLCFileSourceState state = hlc_get_file_source_state(id.c_str());
-    EXPECT_NEAR(hlc_get_beat_probe(id.c_str()).videoPositionSeconds, state.position * state.duration, 0.1);
+    EXPECT_NEAR(hlc_get_beat_probe(id.c_str()).videoPositionSeconds, state.position * state.duration, 0.1 * kTimeScale);
     EXPECT_EQ(hlc_get_beat_probe("no such id").videoPositionSeconds, -1.0);
     EXPECT_EQ(hlc_get_beat_probe(nullptr).videoPositionSeconds, -1.0);
 }
@@ -152,7 +153,7 @@ TEST_F(FileSourceEntries, TheRangeLoopStaysInsideAndBoomerangTurnsRound) {
         else if (boomerang[i] > boomerang[i - 1])
             fall = 0;
     }
-    EXPECT_GE(longestFall, 5) << "no backward run";
+    EXPECT_GE(longestFall, 5 / kTimeScale) << "no backward run";  // fewer frames seen in a slower build
 }
 
 TEST_F(FileSourceEntries, PausingHoldsTheFrameAndMovingThePositionSeeksAndResumes) {

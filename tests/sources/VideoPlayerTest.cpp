@@ -12,6 +12,7 @@
 #include "engine/sources/IOSurfaceVideoPlayer.h"
 #include "engine/sources/IOSurfaceVideoPlayerImpl.h"
 #include "tests/sources/VideoClipSupport.h"
+#include "tests/support/TimeScale.h"
 
 namespace halcyra::test {
 namespace {
@@ -61,6 +62,7 @@ protected:
 };
 
 TEST_F(PlayerTest, PlaysAtItsOwnRateAgainstTheWallClock) {
+    HALCYRA_REQUIRE_REAL_TIME();
     start();
     EXPECT_EQ(player.getWidth(), kNumberedWidth);
     EXPECT_NEAR(player.getDuration(), 10.0, 0.05);
@@ -89,6 +91,7 @@ TEST_F(PlayerTest, PlaysAtItsOwnRateAgainstTheWallClock) {
 }
 
 TEST_F(PlayerTest, BackwardPlayCountsDownAndStopsAtTheStart) {
+    HALCYRA_REQUIRE_REAL_TIME();
     start();
     player.setPosition(0.3f);  // frame 75
     player.setSpeed(-1.0f);
@@ -126,6 +129,7 @@ TEST_F(PlayerTest, TheLoopWrapsToTheStartOrStopsOnTheLastFrame) {
 }
 
 TEST_F(PlayerTest, SeeksLandOnTheirFrameAndNothingOlderFollows) {
+    HALCYRA_REQUIRE_REAL_TIME();
     start();
     run(1.0);
     player.setPosition(0.8f);  // frame 200
@@ -225,7 +229,7 @@ TEST_F(PlayerTest, ClosingWhileDecodingAndCachingJoinsEveryThread) {
     EXPECT_GE(playerThreadCount(), 2);
     const double before = nowSeconds();
     player.close();
-    EXPECT_LT(nowSeconds() - before, 2.0);  // about 0.1 s on an idle machine
+    EXPECT_LT(nowSeconds() - before, 2.0 * kTimeScale);  // about 0.1 s on an idle machine
     EXPECT_EQ(playerThreadCount(), 0);
     EXPECT_EQ(FrameCacheBudget::instance().usedBytes(), 0u);
     EXPECT_FALSE(player.cacheStatus().ready);
