@@ -157,6 +157,7 @@ TEST_F(FileSourceEntries, TheRangeLoopStaysInsideAndBoomerangTurnsRound) {
 }
 
 TEST_F(FileSourceEntries, PausingHoldsTheFrameAndMovingThePositionSeeksAndResumes) {
+    HALCYRA_REQUIRE_REAL_TIME();  // seeks are checked against the clip's running clock
     std::string clip = makeNumberedClip(clips, 10, false);
     HALCYRA_REQUIRE_CLIP(clip);
     std::string id = addClip(clip);
