@@ -154,13 +154,11 @@ void AudioFeatures::publish() {
 
 void AudioFeatures::analyzeFrame(SpectrumAnalyzer& analyzer, int64_t nowNs) {
     Settings settings;
-    bool isCollected;
     {
+        // Used on its own, no other thread owns the Parameters and they are read directly.
         std::lock_guard lock(exchangeMutex);
-        isCollected = isEngineCollecting;
-        settings = publishedSettings;
+        settings = isEngineCollecting ? publishedSettings : currentSettings();
     }
-    if (!isCollected) settings = currentSettings();  // used on its own: no other thread owns them
 
     // 1. "Release" is the half-life in seconds of a falling value.
     double elapsedSeconds = static_cast<double>(nowNs - lastAnalysisTime) / 1e9;
@@ -224,12 +222,16 @@ void AudioFeatures::analyzeFrame(SpectrumAnalyzer& analyzer, int64_t nowNs) {
         float mean = length > 0 ? sum / static_cast<float>(length) : 0.0f;
         *bands[group] = std::min(gain * mean, 1.0f);
     }
-    if (isCollected) {
+    {
+        // Asked again under the lock: the engine may have begun collecting during this frame, and
+        // from then on only it writes the Parameters.
         std::lock_guard lock(exchangeMutex);
-        newLevels = levels;
-        hasNewLevels = true;
-    } else {
-        applyLevels(levels);
+        if (isEngineCollecting) {
+            newLevels = levels;
+            hasNewLevels = true;
+        } else {
+            applyLevels(levels);
+        }
     }
 
     // Waveform rows: the newest 256-point waveform into row 3 and row 7, older ones shifted up.
@@ -242,8 +244,8 @@ void AudioFeatures::analyzeFrame(SpectrumAnalyzer& analyzer, int64_t nowNs) {
     writeRow(7, waveform);
 
     // The finished block goes to the engine thread whole, never half written.
-    if (isCollected) {
-        std::lock_guard lock(exchangeMutex);
+    std::lock_guard lock(exchangeMutex);
+    if (isEngineCollecting) {
         newBlock = analysisBlock;
         hasNewBlock = true;
     } else {
