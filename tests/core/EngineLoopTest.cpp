@@ -8,6 +8,7 @@
 #include "engine/core/EngineLoop.h"
 #include "engine/kit/ofUtils.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TimeScale.h"
 
 using halcyra::test::LogCapture;
 using halcyra::test::TempDir;
@@ -188,7 +189,7 @@ TEST(LeakTestStart, PositiveCountLogsAndRunsTheLeakTest) {
     }
     EXPECT_TRUE(log.contains("EngineLoop", "HLC_LEAK_TEST=2 \u2014 running leak test in 3s"));
     hlc_engine_start();  // the test waits for a running engine
-    for (int i = 0; i < 200 && !log.contains("EngineLoop", "Leak test complete"); ++i)
+    for (int i = 0; i < 200 * halcyra::test::kTimeScale && !log.contains("EngineLoop", "Leak test complete"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(log.contains("EngineLoop", "Leak test complete"));
