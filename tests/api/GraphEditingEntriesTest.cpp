@@ -352,7 +352,10 @@ TEST_F(GraphEditing, LeakTestReturnsLiveCountsToTheirBaseline) {
     size_t delta = out.find("(", at);
     ASSERT_NE(delta, std::string::npos);
     // The delta follows a two-byte sign; four cycles must not cost more than a few frame buffers.
+    // AddressSanitizer holds freed memory back in quarantine, so there LeakSanitizer judges leaks.
+#ifndef __SANITIZE_ADDRESS__
     EXPECT_LT(std::atof(out.c_str() + delta + 3), 64.0) << out.substr(at, 80);
+#endif
     nlohmann::json after = nlohmann::json::parse(result)["live"];
     std::free(result);
     for (const auto& [name, count] : after.items()) EXPECT_EQ(count, baseline.value(name, 0)) << name;

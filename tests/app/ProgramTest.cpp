@@ -15,6 +15,8 @@ namespace {
 
 // Sanitizer builds run several times slower: time limits and lateness allowances grow with them.
 constexpr int kTimeScale = HALCYRA_TIMEOUT_SCALE;
+// How late a watchdog report may come: its thread is slowed too, and more than the others.
+constexpr int kReportLatenessMs = kTimeScale > 1 ? 1000 : 150;
 
 // One launched copy of the program, its app-data folder and its log mirror.
 class Program {
@@ -247,7 +249,7 @@ private slots:
         const QList<Report> stalls = reportsIn(log, "=== ENGINE STALL: an engine frame has run for ");
         QCOMPARE(stalls.size(), 2);
         for (const Report& stall : stalls) {
-            QVERIFY2(stall.ms >= 700 && stall.ms <= 700 + 150 * kTimeScale, qPrintable(QString::number(stall.ms)));
+            QVERIFY2(stall.ms >= 700 && stall.ms <= 700 + kReportLatenessMs, qPrintable(QString::number(stall.ms)));
             QVERIFY(stall.threadLabels.size() >= 3);
             QCOMPARE(stall.threadLabels.mid(0, 2), QStringList({"UI", "engine"}));
             QVERIFY(!stall.threadLabels.mid(2).contains("UI") && !stall.threadLabels.mid(2).contains("engine"));
@@ -256,7 +258,7 @@ private slots:
         }
         const QList<Report> hangs = reportsIn(log, "=== HANG: the UI thread has been unresponsive for ");
         QCOMPARE(hangs.size(), 1);
-        QVERIFY2(hangs[0].ms >= 2000 && hangs[0].ms <= 2000 + 150 * kTimeScale, qPrintable(QString::number(hangs[0].ms)));
+        QVERIFY2(hangs[0].ms >= 2000 && hangs[0].ms <= 2000 + kReportLatenessMs, qPrintable(QString::number(hangs[0].ms)));
         QCOMPARE(hangs[0].threadLabels.mid(0, 2), QStringList({"UI", "engine"}));
         QVERIFY(hangs[0].frameCounts[0] > 2);
         QVERIFY(!log.contains("=== CRASH"));
