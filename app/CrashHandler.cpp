@@ -37,6 +37,7 @@ constexpr size_t kAltStackSize = 64 * 1024;
 std::atomic<int64_t> uiHeartbeatMs{0};
 std::atomic<pid_t> uiThreadId{0};
 std::atomic<bool> crashing{false};
+std::atomic<bool> hangChecksStopped{false};
 
 int sampleSignal() { return SIGRTMIN + 4; }
 
@@ -372,7 +373,7 @@ namespace {
         }
 
         const int64_t age = nowMs() - uiHeartbeatMs.load();
-        if (age < hangThresholdMs) {
+        if (hangChecksStopped.load() || age < hangThresholdMs) {
             hangReported = false;
         } else if (!hangReported) {
             std::snprintf(banner, sizeof banner, "=== HANG: the UI thread has been unresponsive for %lld ms ===",
@@ -384,6 +385,8 @@ namespace {
 }
 
 }  // namespace
+
+void stopHangChecks() { hangChecksStopped.store(true); }
 
 void startWatchdog(int hangThresholdMs) {
     uiThreadId.store(currentThreadId());

@@ -15,6 +15,10 @@ void heartbeat();
 // heartbeat is hangThresholdMs or more old; each episode is reported once.
 void startWatchdog(int hangThresholdMs);
 
+// Ends the HANG checks once the event loop has returned: shutting down blocks the GUI thread while
+// the engine stops, which is no hang. Engine stalls are still reported.
+void stopHangChecks();
+
 // Writes a line break, the banner, and the frames of every other thread of the process: the GUI
 // thread first, then the engine thread, then the rest. Runs on an ordinary thread (not in a handler).
 void dumpThreadStacks(const char* banner);

@@ -83,8 +83,9 @@ std::vector<Function> readFunctions(const char* path) {
 bool elfFunctionAt(const char* modulePath, const void* loadBase, const void* address, std::string& name,
                    uintptr_t& displacement) {
     if (!modulePath || !*modulePath) return false;
-    static std::mutex mutex;
-    static std::map<std::string, std::vector<Function>> modules;
+    // Never destroyed: the watchdog thread may be writing a report while the process exits.
+    static std::mutex& mutex = *new std::mutex;
+    static auto& modules = *new std::map<std::string, std::vector<Function>>;
     const std::lock_guard<std::mutex> lock(mutex);
     auto module = modules.find(modulePath);
     if (module == modules.end()) module = modules.emplace(modulePath, readFunctions(modulePath)).first;

@@ -110,6 +110,7 @@ int main(int argc, char** argv) {
     heartbeatTimer.start(250);
 
     int result = app->exec();
+    stopHangChecks();
     if (result == 0 && app->property("stressFailed").toBool()) result = 1;  // a stress run wrote a FAIL line
 
     window.reset();  // stops the engine

@@ -134,6 +134,7 @@ private slots:
             QCOMPARE(program.terminate(), 0);
             firstRunLog = readFile(QDir(appData.path()).filePath("logs/engine.log"));
             QVERIFY(!firstRunLog.isEmpty());
+            QVERIFY2(!firstRunLog.contains("=== HANG"), "shutting down is no hang");
         }
         Program second(appData.path());
         QVERIFY(second.waitFor("[engine] running at"));
