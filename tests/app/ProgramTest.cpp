@@ -17,6 +17,8 @@ namespace {
 constexpr int kTimeScale = HALCYRA_TIMEOUT_SCALE;
 // How late a watchdog report may come: its thread is slowed too, and more than the others.
 constexpr int kReportLatenessMs = kTimeScale > 1 ? 1000 : 150;
+// How long a second copy may take to start, hand its link over and end.
+constexpr int kHandOverMs = kTimeScale > 1 ? 20000 : 3000;
 
 // One launched copy of the program, its app-data folder and its log mirror.
 class Program {
@@ -131,10 +133,11 @@ private slots:
             const int stats = int(program.mirror().count("[stats] engine "));
             QVERIFY2(stats >= 2 && stats <= 5 * kTimeScale, qPrintable(program.mirror()));
             QVERIFY(program.mirror().contains(QRegularExpression("\\[stats\\] engine \\d+\\.\\d fps\n")));
+            const qsizetype loggedBeforeQuit = readFile(QDir(appData.path()).filePath("logs/engine.log")).size();
             QCOMPARE(program.terminate(), 0);
             firstRunLog = readFile(QDir(appData.path()).filePath("logs/engine.log"));
             QVERIFY(!firstRunLog.isEmpty());
-            QVERIFY2(!firstRunLog.contains("=== HANG"), "shutting down is no hang");
+            QVERIFY2(!firstRunLog.mid(loggedBeforeQuit).contains("=== HANG"), "shutting down is no hang");
         }
         Program second(appData.path());
         QVERIFY(second.waitFor("[engine] running at"));
@@ -151,8 +154,8 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         Program second(appData.path(), {"halcyra:hello"}, HALCYRA_PROGRAM, appData.filePath("second.log"));
-        QVERIFY(second.process.waitForFinished(3000 * kTimeScale));
-        QVERIFY(clock.elapsed() < 3000 * kTimeScale);
+        QVERIFY(second.process.waitForFinished(kHandOverMs));
+        QVERIFY(clock.elapsed() < kHandOverMs);
         QCOMPARE(second.process.exitCode(), 0);
         QVERIFY(first.waitFor("[link] ignored halcyra:hello", 3000 * kTimeScale));
         QVERIFY(!QFile::exists(appData.filePath("second.log")));  // the second copy touched no log
@@ -164,7 +167,7 @@ private slots:
         Program third(appData.path());
         QVERIFY(third.waitFor("[engine] running at"));
         Program fourth(appData.path(), {"halcyra:again"}, HALCYRA_PROGRAM, appData.filePath("fourth.log"));
-        QVERIFY(fourth.process.waitForFinished(3000 * kTimeScale));
+        QVERIFY(fourth.process.waitForFinished(kHandOverMs));
         QVERIFY(third.waitFor("[link] ignored halcyra:again", 3000 * kTimeScale));
         QCOMPARE(third.terminate(), 0);
 

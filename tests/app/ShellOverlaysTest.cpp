@@ -362,8 +362,11 @@ private slots:
         QVERIFY(started.isValid() && first.isValid());
         // Both are posted at the start, for 1 s and 2 s after it; a busy first paint may only delay them.
         const int firstMs = started.msecsTo(first), secondMs = started.msecsTo(second);
-        QVERIFY2(firstMs >= 950 && firstMs <= 3000, qPrintable(QString::number(firstMs)));
-        QVERIFY2(secondMs >= 1950 && secondMs <= 4000 && secondMs > firstMs, qPrintable(QString::number(secondMs)));
+        // (A build several times slower may hold both back to the same turn of the event loop.)
+        QVERIFY2(firstMs >= 950 && firstMs <= 3000 * HALCYRA_TIMEOUT_SCALE, qPrintable(QString::number(firstMs)));
+        QVERIFY2(secondMs >= 1950 && secondMs <= 4000 * HALCYRA_TIMEOUT_SCALE &&
+                     (secondMs > firstMs || (HALCYRA_TIMEOUT_SCALE > 1 && secondMs == firstMs)),
+                 qPrintable(QString::number(secondMs)));
         QVERIFY(!window->welcomeOverlay()->isVisible());
         QVERIFY(!window->helpGuide()->isEnabled());
         QVERIFY(!QSettings().contains("help/autostarted"));
