@@ -1,7 +1,7 @@
 #include "app/inspector/InspectorPanel.h"
 
-// Sections: helpers and private classes; construction; showing nodes; the one-node page; refresh;
-// keyboard and tour hooks; the parameter rows block (grouping, signature, position blocks).
+// In order: helpers and private classes; construction; showing nodes; the page of a single node;
+// refresh; keyboard and tour hooks; the parameter rows (grouping, rebuild signature, X/Y pads).
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -66,7 +66,7 @@ private:
     std::function<void()> call;
 };
 
-// The name tables of the rows block; names compare exactly, case included.
+// Parameter names that get special rows; names compare exactly, case included.
 const QSet<QString>& alwaysWithoutRow() {
     static const QSet<QString> names{"width", "height", "start", "end"};
     return names;
@@ -129,7 +129,7 @@ QVBoxLayout* addBlock(QVBoxLayout* into, QWidget* parent, int left, int top, int
 
 }  // namespace
 
-// ---- Free functions of the rows block --------------------------------------------------------------
+// ---- Helpers for the parameter rows ----------------------------------------------------------------
 
 QString positionPartnerName(const ParameterInfo& p) {
     if (p.name == "Orb X") return "Orb Y";
@@ -316,7 +316,7 @@ void InspectorPanel::showMultiple(const QList<GraphNode>& nodes) {
     list->addStretch();
 }
 
-// ---- The one-node page -----------------------------------------------------------------------------
+// ---- The page of a single node --------------------------------------------------------------------
 
 void InspectorPanel::showNode(const GraphNode& shown) {
     EngineBridge& bridge = EngineBridge::instance();
@@ -501,7 +501,7 @@ QRect InspectorPanel::parameterRowRect(const QString& paramId) const {
     return QRect(row->mapToGlobal(QPoint(0, 0)), row->size());
 }
 
-// ---- The parameter rows block ----------------------------------------------------------------------
+// ---- The parameter rows ----------------------------------------------------------------------------
 
 QList<ParameterInfo> InspectorPanel::groupParameters(const QList<ParameterInfo>& list) const {
     const bool transform = hasTransformParameters(list);
