@@ -11,6 +11,7 @@
 #include "engine/api/EngineThread.h"
 #include "engine/audio/AudioSourceService.h"
 #include "engine/core/LayoutStateService.h"
+#include "engine/core/JsonText.h"
 #include "engine/core/Logging.h"
 #include "engine/core/SafeFile.h"
 #include "engine/core/ServiceAccessor.h"
@@ -120,7 +121,7 @@ ReadResult readJsonFile(const std::string& path, json& document) {
     case SafeFile::ReadResult::Read: break;
     }
     if (text.empty()) return ReadResult::Empty;
-    document = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    document = JsonText::parse(text);
     return document.is_discarded() ? ReadResult::Unusable : ReadResult::Read;
 }
 
@@ -320,7 +321,7 @@ bool ConfigService::openWorkspace(const std::string& path) {
         ofLogError("Bridge") << "hlc_load_workspace: failed to open " << path;
         return false;
     }
-    json document = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    json document = JsonText::parse(text);
     if (document.is_discarded() || !document.is_object()) {
         ofLogError("Bridge") << "hlc_load_workspace: failed to parse JSON";
         return false;

@@ -2,11 +2,14 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <map>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/ConfigService.h"
 #include "engine/core/Identifiers.h"
+#include "engine/core/JsonText.h"
 #include "engine/core/LayoutStateService.h"
 #include "engine/core/Logging.h"
 #include "engine/core/SafeFile.h"
@@ -19,11 +22,27 @@
 using nlohmann::json;
 
 namespace {
-// Replaces every occurrence of `from`, searching on after each inserted `to`.
-void replaceAll(std::string& text, const std::string& from, const std::string& to) {
-    if (from.empty()) return;
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
+using Renames = std::map<std::string, std::string>;
+
+// Gives every text value that equals an old id its new id, all through `value`, except the texts
+// people name things with; keys that equal an old id in `keys` are renamed too. Ids inside longer
+// texts stay as they are: "1" or "value" may be ids of a shared strand.
+void renameIds(json& value, const Renames& renamed, const Renames& keys) {
+    if (value.is_string()) {
+        auto found = renamed.find(value.get_ref<const std::string&>());
+        if (found != renamed.end()) value = found->second;
+    } else if (value.is_array()) {
+        for (json& element : value) renameIds(element, renamed, keys);
+    } else if (value.is_object()) {
+        static const std::set<std::string> textKeys{"name", "settingsName", "title", "description", "author"};
+        json copy = json::object();
+        for (auto& [key, member] : value.items()) {
+            if (!(member.is_string() && textKeys.count(key))) renameIds(member, renamed, keys);
+            auto found = keys.find(key);
+            copy[found == keys.end() ? key : found->second] = std::move(member);
+        }
+        value = std::move(copy);
+    }
 }
 
 void collectParameterIds(const json& value, std::vector<std::string>& ids) {
@@ -44,7 +63,8 @@ json keyedSection(const json& section, const char* idKey) {
     if (!section.is_array()) return section;
     json keyed = json::object();
     for (const json& element : section)
-        if (element.is_object() && element.contains(idKey)) keyed[element.at(idKey).get<std::string>()] = element;
+        if (element.is_object() && element.contains(idKey) && element.at(idKey).is_string())
+            keyed[element.at(idKey).get<std::string>()] = element;
     return keyed;
 }
 
@@ -106,9 +126,10 @@ std::vector<std::string> ConfigService::loadStrandFile(const std::string& path) 
         std::cerr << "Error code: " << code << " (" << std::strerror(code) << ")" << std::endl;
         return {};
     }
-    json document = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    std::string why;
+    json document = JsonText::parse(text, why);
     if (document.is_discarded()) {
-        logMessage("Could not load chainer file for %s.", path.c_str());
+        logMessage("Could not load chainer file for %s: %s.", path.c_str(), why.c_str());
         return {};
     }
     // Only the object form is read from files.
@@ -120,11 +141,10 @@ std::vector<std::string> ConfigService::loadStrandFile(const std::string& path) 
 }
 
 std::vector<std::string> ConfigService::loadStrandFromJson(const std::string& text) {
-    json document;
-    try {
-        document = json::parse(text);
-    } catch (const json::parse_error& error) {
-        logMessage("Could not parse strand JSON: %s", error.what());
+    std::string why;
+    json document = JsonText::parse(text, why);
+    if (document.is_discarded()) {
+        logMessage("Could not parse strand JSON: %s", why.c_str());
         return {};
     }
     json strand = remapStrandIds(document);
@@ -154,11 +174,29 @@ json ConfigService::remapStrandIds(const json& strand) {
     std::vector<std::string> parameterIds;
     collectParameterIds(strand, parameterIds);
 
-    std::string text = strand.dump();
-    for (const std::string& id : nodeIds) replaceAll(text, id, generateId());
+    // Structural, not textual: node ids are the keys of the three sections, parameter ids may be
+    // keys anywhere, and either may be a text value that refers to it.
+    Renames renamed, parameterKeys;
+    for (const std::string& id : nodeIds)
+        if (!id.empty()) renamed.emplace(id, generateId());
     for (const std::string& id : parameterIds) {
         size_t dash = id.rfind('-');
-        replaceAll(text, id, (dash == std::string::npos ? id : id.substr(0, dash)) + "-" + randomHex(4));
+        std::string fresh = (dash == std::string::npos ? id : id.substr(0, dash)) + "-" + randomHex(4);
+        if (!id.empty() && renamed.emplace(id, fresh).second) parameterKeys.emplace(id, fresh);
     }
-    return json::parse(text);
+    json remapped = strand;
+    renameIds(remapped, renamed, parameterKeys);
+    if (remapped.is_object()) {
+        for (const char* key : {"shaders", "sources", "connections"}) {
+            auto section = remapped.find(key);
+            if (section == remapped.end() || !section->is_object()) continue;
+            json keyed = json::object();
+            for (auto& [id, member] : section->items()) {
+                auto found = renamed.find(id);
+                keyed[found == renamed.end() ? id : found->second] = std::move(member);
+            }
+            *section = std::move(keyed);
+        }
+    }
+    return remapped;
 }

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonText.h"
 #include "engine/core/SafeFile.h"
 #include "engine/core/SettingsSchema.h"
 #include "engine/kit/ofLog.h"
@@ -160,7 +161,7 @@ bool SettingsStore::load(const std::string& path) {
         loaded = false;
         return false;
     }
-    json document = json::parse(text, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/false);
+    json document = JsonText::parse(text);
 
     bool isTaken = document.is_object() && document.contains("values") && document["values"].is_object();
     if (isTaken) {

@@ -9,6 +9,7 @@
 
 #include "engine/core/ConfigService.h"
 #include "engine/core/Identifiers.h"
+#include "engine/core/JsonText.h"
 #include "engine/core/Logging.h"
 #include "engine/core/SafeFile.h"
 #include "engine/core/ServiceAccessor.h"
@@ -125,7 +126,7 @@ void StrandService::scanFolder(const std::string& folder, StrandMap StrandServic
             logMessage("JSON file for %s is empty.", path.c_str());
             continue;
         }
-        json document = json::parse(text, nullptr, /*allow_exceptions=*/false);
+        json document = JsonText::parse(text);
         if (document.is_discarded() || !document.is_object()) {
             logMessage("Could not load JSON file for %s.", path.c_str());
             continue;

@@ -238,3 +238,77 @@ TEST_F(Strands, TextStrandsMergeFromArraysAndRemapEveryId) {
     EXPECT_EQ(plain.substr(0, 6), "plain-");
     EXPECT_EQ(plain.size(), 14u);
 }
+
+TEST_F(Strands, SharedIdsAreRenamedWhereTheyStandNeverInsideOtherTexts) {
+    // Ids a stranger may choose: "value" and "param" are also member names, "1" a digit of numbers.
+    json shader = json::parse(ShaderChainerService::getService()->config().begin()->dump());
+    shader["shaderId"] = "value";
+    ASSERT_TRUE(shader.contains("param"));
+    for (auto& [name, parameter] : shader["param"].items()) {
+        if (name == "Saturation") {
+            parameter["paramId"] = "param";
+            parameter["value"] = 1.5;
+        } else if (name == "Hue") {
+            parameter["paramId"] = "1";
+        }
+    }
+    auto ids = loadIds([&](int* count) {
+        return hlc_load_strand_from_json(json{{"shaders", {{"value", shader}}}}.dump().c_str(), count);
+    });
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_NE(ids[0], "value");
+    int count = 0;
+    HLCParameterInfo* records = hlc_get_parameters(ids[0].c_str(), &count);
+    bool isSaturationSeen = false;
+    for (int i = 0; i < count; ++i) {
+        if (std::string(records[i].name) != "Saturation") continue;
+        isSaturationSeen = true;
+        EXPECT_FLOAT_EQ(records[i].value, 1.5f);  // the saved value survives
+        EXPECT_EQ(std::string(records[i].paramId).rfind("param-", 0), 0u) << records[i].paramId;
+    }
+    hlc_free_parameter_infos(records, count);
+    EXPECT_TRUE(isSaturationSeen);
+
+    json strand = {{"shaders", {{"1", {{"shaderId", "1"}, {"note", "1 and value"}, {"name", "1"}}}}},
+                   {"connections", {{"value", {{"id", "value"}, {"start", "1"}, {"end", "x"}, {"inputSlot", 1}}}}},
+                   {"parameters", {{"stageShaders", {"1"}}}}};
+    json remapped = ConfigService::remapStrandIds(strand);
+    ASSERT_EQ(remapped["shaders"].size(), 1u);
+    const std::string shaderId = remapped["shaders"].begin().key(), connectionId = remapped["connections"].begin().key();
+    EXPECT_NE(shaderId, "1");
+    EXPECT_NE(connectionId, "value");
+    const json& node = remapped["shaders"][shaderId];
+    EXPECT_EQ(node["shaderId"], shaderId);
+    EXPECT_EQ(node["note"], "1 and value");  // never inside other texts
+    EXPECT_EQ(node["name"], "1");            // nor a name
+    const json& link = remapped["connections"][connectionId];
+    EXPECT_EQ(link["id"], connectionId);
+    EXPECT_EQ(link["start"], shaderId);
+    EXPECT_EQ(link["end"], "x");
+    EXPECT_EQ(link["inputSlot"], 1);
+    EXPECT_EQ(remapped["parameters"]["stageShaders"], json::array({shaderId}));
+}
+
+TEST_F(Strands, DeeplyNestedStrandsAreRefusedWithOneLine) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    hlc_engine_start();  // through the engine thread, as the program loads them
+    int count = -1;
+    std::string log = captureStdout([&] {
+        EXPECT_EQ(hlc_load_strand_from_json((R"({"shaders": )" + deep + "}").c_str(), &count), nullptr);
+    });
+    EXPECT_EQ(count, 0);
+    EXPECT_NE(log.find("Could not parse strand JSON: nested deeper than 128 levels"), std::string::npos) << log;
+
+    const std::string path = folder + "Deep.json";
+    ASSERT_TRUE(hlc_save_strand_from_node_with_preview(effect.c_str(), path.c_str(), "Deep", nullptr));
+    std::string id;
+    for (const auto& strand : listed(hlc_get_strands))
+        if (strand.name == "Deep") id = strand.id;
+    ASSERT_FALSE(id.empty());
+    std::ofstream(path, std::ios::trunc) << R"({"configType": "strand", "shaders": )" << deep << "}";
+    log = captureStdout([&] { EXPECT_EQ(hlc_load_strand(id.c_str(), &count), nullptr); });
+    EXPECT_EQ(count, 0);
+    EXPECT_NE(log.find("nested deeper than 128 levels"), std::string::npos) << log;
+    EXPECT_TRUE(hlc_engine_is_running());
+    hlc_engine_stop();
+}
