@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <random>
@@ -52,6 +53,8 @@ struct Transfer {
     bool followRedirects = false;
     const SSLClient::Progress* progress = nullptr;
     const SSLClient::BodySink* sink = nullptr;
+    const SSLClient::HeadCheck* headCheck = nullptr;
+    uint64_t maxBodyBytes = 0;  // 0: no bound
     std::unique_ptr<SSLClient::Response> response;
     uint64_t received = 0;
     uint64_t total = 0;
@@ -59,11 +62,12 @@ struct Transfer {
     bool isHop = false;       // a redirect that will be followed: its body is dropped
     bool cancelled = false;   // the progress callback said no
     bool sinkFailed = false;  // the body sink said no
+    bool isTooLarge = false;  // the kept body would pass maxBodyBytes
 
     void reset() {
         response = std::make_unique<SSLClient::Response>();
         received = total = 0;
-        decided = isHop = cancelled = sinkFailed = false;
+        decided = isHop = cancelled = sinkFailed = isTooLarge = false;
     }
 
     // A 3xx with an https Location is a hop when redirects are followed.
@@ -79,8 +83,9 @@ struct Transfer {
         return target.rfind("https://", 0) == 0 ? target : std::string();  // never from https to http
     }
 
-    void decide() {
-        if (decided) return;
+    // False when the head check refused the answer.
+    bool decide() {
+        if (decided) return !cancelled;
         decided = true;
         isHop = !hopTarget().empty();
         auto found = response->headers.find("Content-Length");
@@ -91,6 +96,12 @@ struct Transfer {
             bool isNumber = !text.empty() && std::isdigit(static_cast<unsigned char>(text[0])) && end && *end == '\0';
             total = isNumber ? value : 0;
         }
+        if (!isHop && headCheck && *headCheck) {
+            long status = 0;
+            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+            cancelled = !(*headCheck)(static_cast<int32_t>(status), response->headers);
+        }
+        return !cancelled;
     }
 };
 
@@ -115,7 +126,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     size_t length = size * count;
-    transfer->decide();
+    if (!transfer->decide()) return 0;
     if (transfer->isHop) return length;
     if (*transfer->sink) {
         long status = 0;
@@ -125,6 +136,11 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
             return 0;
         }
     } else {
+        uint64_t limit = transfer->maxBodyBytes;
+        if (limit > 0 && (transfer->total > limit || transfer->response->body.size() + length > limit)) {
+            transfer->isTooLarge = true;
+            return 0;
+        }
         transfer->response->body.append(data, length);
     }
     transfer->received += length;
@@ -133,6 +149,11 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
         return 0;
     }
     return length;
+}
+
+int onTick(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* check = static_cast<const std::function<bool()>*>(user);
+    return *check && (*check)() ? 1 : 0;
 }
 
 struct CurlHandle {
@@ -219,7 +240,11 @@ SSLClient::Result SSLClient::send(const char* method, const std::string& path, c
     bool isHead = method0 == "HEAD";
     std::string currentBody = body;
 
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point started = Clock::now();
     Transfer transfer;
+    transfer.maxBodyBytes = maxBodyBytes;
+    transfer.headCheck = &headCheck;
     transfer.followRedirects = followRedirects;
     transfer.progress = &progress;
     transfer.sink = &sink;
@@ -257,6 +282,11 @@ SSLClient::Result SSLClient::send(const char* method, const std::string& path, c
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max(readTimeoutMs / 1000, 1)));
         (void)writeTimeoutMs;  // sending is covered by the same no-progress limit
+        if (totalTimeoutMs > 0) {
+            auto spentMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+            long leftMs = std::max<long>(static_cast<long>(totalTimeoutMs - spentMs), 1);
+            curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, leftMs);
+        }
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 65536L);
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, handle.headers);
@@ -264,6 +294,11 @@ SSLClient::Result SSLClient::send(const char* method, const std::string& path, c
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+        if (cancelCheck) {
+            curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+            curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onTick);
+            curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &cancelCheck);
+        }
         if (isHead) {
             curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
         } else if (method0 == "GET" && currentBody.empty()) {
@@ -285,11 +320,18 @@ SSLClient::Result SSLClient::send(const char* method, const std::string& path, c
             result.error = Error::Write;
             return result;
         }
+        if (transfer.isTooLarge) {
+            result.error = Error::TooLarge;
+            return result;
+        }
         if (code != CURLE_OK) {
             result.error = mapCurlError(code);
             return result;
         }
-        transfer.decide();  // an answer without a body
+        if (!transfer.decide()) {  // an answer without a body
+            result.error = Error::Canceled;
+            return result;
+        }
         if (transfer.isHop) {
             if (hop + 1 > maxRedirects) {
                 result.error = Error::ExceedRedirectCount;
@@ -331,6 +373,7 @@ const char* SSLClient::errorText(int32_t error) {
         "Unsupported HTTP multipart boundary characters",
         "Compression failed",
         "Connection timed out",
+        "Reply too large",
     };
     if (error < 0 || error >= static_cast<int32_t>(std::size(texts))) return "Invalid";
     return texts[error];

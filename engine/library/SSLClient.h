@@ -44,7 +44,8 @@ public:
         SSLServerVerification = 10,
         UnsupportedMultipartBoundaryChars = 11,
         Compression = 12,
-        ConnectionTimeout = 13,
+        ConnectionTimeout = 13,  // also the end of the total deadline
+        TooLarge = 14,           // the body held in memory would pass setMaxBodyBytes
     };
 
     // A result has a response exactly when its error is Success; any HTTP status is a success.
@@ -65,6 +66,9 @@ public:
     // Takes each piece of the body, with the answer's status, instead of the response keeping it;
     // false fails the request (Write).
     using BodySink = std::function<bool(int32_t status, const char* data, size_t size)>;
+    // Sees the final answer's status and headers before its first body byte (or at its end when it
+    // has none); false cancels the request (Canceled).
+    using HeadCheck = std::function<bool(int32_t status, const Headers& headers)>;
 
     // `host` is a name, optionally followed by ":" and a port (443 without).
     explicit SSLClient(std::string host);
@@ -72,6 +76,16 @@ public:
     void setConnectionTimeout(int32_t ms) { connectTimeoutMs = ms; }
     void setReadTimeout(int32_t ms) { readTimeoutMs = ms; }
     void setWriteTimeout(int32_t ms) { writeTimeoutMs = ms; }
+    // The whole request, redirects included, ends after this long however the bytes arrive
+    // (ConnectionTimeout); 0 sets no such bound. The read timeout alone lets a reply that drips a
+    // byte now and then run for ever.
+    void setTotalTimeout(int32_t ms) { totalTimeoutMs = ms; }
+    // The largest body a request keeps in its response (TooLarge beyond it, checked against the
+    // announced length first); 0 sets no bound. Bodies streamed to a sink are the sink's business.
+    void setMaxBodyBytes(uint64_t bytes) { maxBodyBytes = bytes; }
+    void setHeadCheck(HeadCheck check) { headCheck = std::move(check); }
+    // Asked about once a second while the request runs, bytes or not; true cancels it (Canceled).
+    void setCancelCheck(std::function<bool()> check) { cancelCheck = std::move(check); }
     void setFollowRedirects(bool follow) { followRedirects = follow; }
     // Writes a warning line and changes nothing: certificates are always checked.
     void disableCertificateVerification();
@@ -97,5 +111,9 @@ private:
     int32_t connectTimeoutMs = 300000;
     int32_t readTimeoutMs = 300000;
     int32_t writeTimeoutMs = 5000;
+    int32_t totalTimeoutMs = 0;
+    uint64_t maxBodyBytes = 0;
+    HeadCheck headCheck;
+    std::function<bool()> cancelCheck;
     bool followRedirects = false;
 };

@@ -1,6 +1,7 @@
 // The HTTPS client against a real server on loopback with a certificate authority made for the test.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -53,6 +54,42 @@ TEST(SSLClient, AnswersAndFailuresGiveTheirErrorNumbers) {
         }
     }
     for (const auto& request : server.requests()) EXPECT_NE(request.path, "/plain");
+}
+
+TEST(SSLClient, ATotalDeadlineEndsADrippingReplyAndOversizedBodiesAreRefused) {
+    WebTestServer server;
+    HALCYRA_REQUIRE_SERVER(server);
+    using Clock = std::chrono::steady_clock;
+    struct Case {
+        const char* name;
+        const char* path;
+        int32_t totalMs;
+        uint64_t maxBytes;
+        E error;
+        int maxSeconds;
+    } cases[] = {
+        // Two bytes every half second never trip the one-byte-a-second read rule.
+        {"a reply that drips ends at the total deadline", "/drip", 2500, 0, E::ConnectionTimeout, 12},
+        {"an announced length beyond the bound", "/big?mb=20", 0, 1u << 20, E::TooLarge, 12},
+        {"a body without a length grows beyond the bound", "/big?mb=20&nolength=1", 0, 1u << 20, E::TooLarge, 12},
+        {"a body within the bound", "/big?mb=1", 0, 1u << 20, E::Success, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SSLClient client(server.host());
+        client.setConnectionTimeout(5000);
+        client.setReadTimeout(30000);
+        client.setTotalTimeout(c.totalMs);
+        client.setMaxBodyBytes(c.maxBytes);
+        const auto started = Clock::now();
+        SSLClient::Result result = client.get(c.path, {});
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - started).count();
+        EXPECT_EQ(result.error, c.error) << SSLClient::errorText(result.error);
+        EXPECT_LT(seconds, c.maxSeconds);
+        if (result.response) {
+            EXPECT_EQ(result.response->body.size(), 1u << 20);
+        }
+    }
 }
 
 TEST(SSLClient, SendsHeadersAsGivenAndRefusesLineBreaks) {
@@ -137,6 +174,7 @@ TEST(SSLClient, ErrorTexts) {
     EXPECT_STREQ(SSLClient::errorText(0), "Success (no error)");
     EXPECT_STREQ(SSLClient::errorText(E::Canceled), "Connection handling canceled");
     EXPECT_STREQ(SSLClient::errorText(13), "Connection timed out");
-    EXPECT_STREQ(SSLClient::errorText(14), "Invalid");
+    EXPECT_STREQ(SSLClient::errorText(E::TooLarge), "Reply too large");
+    EXPECT_STREQ(SSLClient::errorText(15), "Invalid");
     EXPECT_STREQ(SSLClient::errorText(-1), "Invalid");
 }

@@ -6,13 +6,19 @@ usage: web_test_server.py CERT KEY ROOT
 Writes the port it listens on to ROOT/port once it serves. Every request is appended to
 ROOT/requests.log as one JSON line {"method", "path", "headers": [[name, value]...], "body"
 (base64)}. Answers:
-  /files/NAME[?slow=1|?nolength=1]  ROOT/files/NAME with Range support (206, Content-Range)
+  /files/NAME[?slow=1|?nolength=1]  ROOT/files/NAME with Range support (206, Content-Range), an
+                                    ETag and If-Range; ?range=whole answers a range with the
+                                    whole file as 206, ?range=elsewhere with one that starts a
+                                    byte after the file's start
   /stall                            never answers
+  /drip                             announces 1000 bytes and sends two every half second
+  /big?mb=N                         N MiB of zeros (with Content-Length; ?nolength=1 without)
   /loop                             redirects to itself
   /to-http                          redirects to an http:// address
   /hop                              redirects to /api/media
   anything else                     ROOT/routes.json: {"PATH or PATH?QUERY": {"status", "body",
-                                    "headers"}}; the full path wins over the path without query;
+                                    "headers", "delay" (seconds before it)}}; the full path wins
+                                    over the path without query;
                                     404 when neither is there
 """
 import base64
@@ -62,12 +68,20 @@ class Handler(BaseHTTPRequestHandler):
         if not os.path.isfile(path):
             return self.reply(404, b"no such file")
         size = os.path.getsize(path)
-        start, status, headers = 0, 200, {"Content-Type": "application/octet-stream"}
+        etag = '"%d"' % size
+        start, status, headers = 0, 200, {"Content-Type": "application/octet-stream", "ETag": etag}
         ranged = self.headers.get("Range")
+        if_range = self.headers.get("If-Range")
+        if if_range is not None and if_range != etag:
+            ranged = None  # the file changed: the whole of it
         if ranged and ranged.startswith("bytes=") and ranged.endswith("-"):
             start = int(ranged[6:-1])
             if start >= size:
                 return self.reply(416, b"", {"Content-Range": "bytes */%d" % size})
+            if query.get("range") == ["whole"]:
+                start = 0
+            elif query.get("range") == ["elsewhere"]:
+                start = 1
             status = 206
             headers["Content-Range"] = "bytes %d-%d/%d" % (start, size - 1, size)
         slow = "slow" in query
@@ -107,6 +121,34 @@ class Handler(BaseHTTPRequestHandler):
         if parsed.path == "/stall":
             time.sleep(30)
             return
+        if parsed.path == "/drip":
+            self.send_response(200)
+            self.send_header("Content-Length", "1000")
+            self.end_headers()
+            try:
+                for _ in range(500):
+                    self.wfile.write(b"[[")
+                    self.wfile.flush()
+                    time.sleep(0.5)
+            except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+                pass
+            self.close_connection = True
+            return
+        if parsed.path == "/big":
+            mib = int(query.get("mb", ["1"])[0])
+            self.send_response(200)
+            if "nolength" in query:
+                self.send_header("Connection", "close")
+            else:
+                self.send_header("Content-Length", str(mib << 20))
+            self.end_headers()
+            try:
+                for _ in range(mib):
+                    self.wfile.write(b"0" * (1 << 20))
+            except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+                pass
+            self.close_connection = True
+            return
         if parsed.path == "/loop":
             return self.reply(302, b"", {"Location": "https://127.0.0.1:%d/loop" % port})
         if parsed.path == "/to-http":
@@ -121,6 +163,7 @@ class Handler(BaseHTTPRequestHandler):
         route = routes.get(self.path) or routes.get(parsed.path)
         if route is None:
             return self.reply(404, b"not found")
+        time.sleep(route.get("delay", 0))
         text = route.get("body", "")
         data = text.encode() if isinstance(text, str) else json.dumps(text).encode()
         self.reply(route.get("status", 200), data, route.get("headers"))

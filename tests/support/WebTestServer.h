@@ -85,9 +85,9 @@ public:
     std::filesystem::path root() const { return dir.path() / "www"; }
     std::string caFile() const { return (dir.path() / "ca.pem").string(); }
 
-    // The answer to `path` (with or without its query).
-    void setRoute(const std::string& path, int status, const std::string& body) {
-        routes[path] = {{"status", status}, {"body", body}};
+    // The answer to `path` (with or without its query), after `delaySeconds`.
+    void setRoute(const std::string& path, int status, const std::string& body, double delaySeconds = 0) {
+        routes[path] = {{"status", status}, {"body", body}, {"delay", delaySeconds}};
         std::ofstream(root() / "routes.json") << routes.dump();
     }
     // A file the server offers under /files/NAME.
