@@ -3,9 +3,14 @@
 // The community entries answer through plain C callbacks that do not say which request they
 // answer. Each kind of request therefore has a lane that lets one request be in flight at a time:
 // the answer belongs to the lane's current request, and the next waiting request is sent once the
-// answer is in. Lane locks are held only to move requests, never across an engine call or a signal.
+// answer is in. The feed's lane also supersedes: a newer page asked for while one has been in
+// flight for longer than stallLimit is sent at once in place of it and of those waiting (the engine
+// answers pages in order, the superseded ones first, and their answers are dropped), so a stalled
+// page never holds up the next.
+// Lane locks are held only to move requests, never across an engine call or a signal.
 #include <QMetaObject>
 
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -20,33 +25,47 @@ using bridge::takeString;
 using bridge::utf8;
 
 namespace {
+constexpr auto stallLimit = std::chrono::seconds(5);
+
 // One kind of request: the one in flight and those waiting for it.
 template <class Request>
 class Lane {
 public:
-    // Sends `request` now when nothing is in flight, else when the answers before it are in.
+    explicit Lane(bool isSuperseding = false) : supersedes(isSuperseding) {}
+    // Sends `request` now when nothing is in flight (or the lane supersedes), else when the answers
+    // before it are in.
     void start(Request request, const std::function<void(const Request&)>& send) {
         {
             std::lock_guard lock(mutex);
-            if (current) {
+            const auto now = std::chrono::steady_clock::now();
+            if (current && supersedes && now - currentSince > stallLimit) {
+                ++dropping;
+                waiting.clear();
+            } else if (current) {
                 waiting.push_back(std::move(request));
                 return;
             }
             current = request;
+            currentSince = now;
         }
         send(request);
     }
     // The request the arriving answer belongs to (a default one when none is in flight), after
-    // which the next waiting request is sent.
-    Request finish(const std::function<void(const Request&)>& send) {
+    // which the next waiting request is sent; nothing for the answer of a superseded request.
+    std::optional<Request> finish(const std::function<void(const Request&)>& send) {
         Request answered{};
         std::optional<Request> next;
         {
             std::lock_guard lock(mutex);
+            if (dropping > 0) {
+                --dropping;
+                return std::nullopt;
+            }
             if (current) answered = *current;
             current.reset();
             if (!waiting.empty()) {
                 current = waiting.front();
+                currentSince = std::chrono::steady_clock::now();
                 waiting.pop_front();
                 next = current;
             }
@@ -56,9 +75,12 @@ public:
     }
 
 private:
+    const bool supersedes;
     std::mutex mutex;
     std::optional<Request> current;  // guarded by mutex
+    std::chrono::steady_clock::time_point currentSince;  // when `current` was sent; guarded by mutex
     std::deque<Request> waiting;     // guarded by mutex
+    int dropping = 0;                // answers of superseded requests still to come; guarded by mutex
 };
 
 struct FeedRequest {
@@ -76,7 +98,7 @@ struct ShareRequest {
     QByteArray png;
 };
 
-Lane<FeedRequest> feedLane;
+Lane<FeedRequest> feedLane(/*isSuperseding=*/true);
 Lane<QString> sharedStrandLane;
 Lane<VoteRequest> voteLane;
 Lane<ShareRequest> shareLane;
@@ -212,7 +234,9 @@ void EngineBridge::onCommunityFeed(bool ok, HLCSharedStrandInfo* items, int coun
                      r.views, r.opens, QString::fromUtf8(r.createdAt), QString::fromUtf8(r.userVote)});
     }
     hlc_free_shared_strands(items, count);
-    int page = feedLane.finish(sendFeed).page;
+    std::optional<FeedRequest> answered = feedLane.finish(sendFeed);
+    if (!answered) return;  // a superseded page: the newer one answers next
+    int page = answered->page;
     bridge::postToGui([ok, list, page, totalPages] {
         emit EngineBridge::instance().communityFeedFetched(ok, list, page, totalPages);
     });
@@ -220,13 +244,13 @@ void EngineBridge::onCommunityFeed(bool ok, HLCSharedStrandInfo* items, int coun
 
 void EngineBridge::onSharedStrand(bool ok, char* jsonOrError) {
     QString text = takeString(jsonOrError);
-    QString slug = sharedStrandLane.finish(sendSharedStrand);
+    QString slug = sharedStrandLane.finish(sendSharedStrand).value_or(QString());
     bridge::postToGui([slug, ok, text] { emit EngineBridge::instance().sharedStrandFetched(slug, ok, text); });
 }
 
 void EngineBridge::onStrandVoted(bool ok, int upvotes, int downvotes, int score, char* userVote) {
     QString vote = takeString(userVote);
-    QString slug = voteLane.finish(sendVote).slug;
+    QString slug = voteLane.finish(sendVote).value_or(VoteRequest{}).slug;
     bridge::postToGui([=] { emit EngineBridge::instance().strandVoted(slug, ok, upvotes, downvotes, score, vote); });
 }
 

@@ -11,6 +11,7 @@
 
 #include "engine/library/SSLClient.h"
 #include "tests/api/EngineFixture.h"
+#include "tests/parameters/StdoutCapture.h"
 #include "tests/support/WebTestServer.h"
 
 using halcyra::test::WebTestServer;
@@ -169,6 +170,63 @@ TEST_F(Community, SharedStrandsAndVotesAnswerOnce) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_FALSE(got[0].ok);
     EXPECT_EQ(got[0].text, "");
+}
+
+TEST_F(Community, HostileRepliesFailWithOneLineAndNeverCrash) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    server.setRoute("/api/strands/feed?page=1&limit=20", 200, R"({"strands": )" + deep + "}");
+    server.setRoute("/api/strands/feed?page=2&limit=20", 200, R"([{"slug": "s1"}])");
+    server.setRoute("/api/strands/feed?page=3&limit=20", 200, R"({"strands": [{"slug": "s", "upvotes": 1e20}]})");
+    server.setRoute("/api/strands/feed?page=4&limit=20", 200, R"({"strands": {"slug": "s"}})");
+    server.setRoute("/api/strands/feed?page=5&limit=20", 200, R"({"strands": [], "pagination": {"total_pages": -1e12}})");
+    server.setRoute("/api/strands/feed?page=6&limit=20", 200, R"({"strands": [{"slug": 5}]})");
+    struct FeedCase {
+        int page;
+        const char* line;
+    } feeds[] = {
+        {1, "Community feed reply refused: not JSON (nested deeper than 128 levels)"},
+        {2, "Community feed reply refused: not a JSON object"},
+        {3, "Community feed reply refused: upvotes is out of range"},
+        {4, "Community feed reply refused: strands is not an array"},
+        {5, "Community feed reply refused: total_pages is out of range"},
+        {6, "Community feed reply refused: slug is not a text"},
+    };
+    for (const FeedCase& c : feeds) {
+        SCOPED_TRACE(c.page);
+        std::vector<Answer> got;
+        std::string log = captureStdout([&] {
+            hlc_fetch_community_feed(c.page, 20, "", onFeed);
+            got = waitFor(1);
+        });
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_FALSE(got[0].ok);
+        EXPECT_EQ(got[0].count, 0);
+        EXPECT_NE(log.find(c.line), std::string::npos) << log;
+    }
+
+    server.setRoute("/api/strands/shared/deep", 200, json{{"strand", "{\"a\":" + deep + "}"}}.dump());
+    server.setRoute("/api/strands/shared/deepreply", 200, R"({"strand": )" + deep + "}");
+    server.setRoute("/api/strands/shared/list", 200, R"({"strand": "[1,2,3]"})");
+    server.setRoute("/api/strands/shared/none", 200, R"({"other": 1})");
+    server.setRoute("/api/strands/shared/array", 200, R"(["{}"])");
+    for (const char* slug : {"deep", "deepreply", "list", "none", "array"}) {
+        SCOPED_TRACE(slug);
+        std::vector<Answer> got;
+        std::string log = captureStdout([&] {
+            hlc_fetch_shared_strand(slug, onText);
+            got = waitFor(1);
+        });
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_FALSE(got[0].ok);
+        EXPECT_EQ(got[0].text, "Failed to parse strand data");
+        EXPECT_NE(log.find("Community strand reply refused: "), std::string::npos) << log;
+    }
+
+    server.setRoute("/api/strands/v/vote", 200, R"({"upvotes": 1e20, "downvotes": 1, "score": 2})");
+    hlc_vote_strand("v", "abc", "up", onVote);
+    auto got = waitFor(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_FALSE(got[0].ok);
 }
 
 TEST_F(Community, UnreachableServiceIsANetworkError) {

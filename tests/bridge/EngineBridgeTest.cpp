@@ -522,6 +522,25 @@ TEST_F(Bridge, CommunityAnswersCarryTheirOwnPageAndSlug) {
     for (const auto& answer : strands) EXPECT_EQ(answer.at(0).toString().toUpper(), answer.at(2).toString());
 }
 
+TEST_F(Bridge, ANewerFeedPageSupersedesAStalledOne) {
+    halcyra::test::WebTestServer server;
+    HALCYRA_REQUIRE_SERVER(server);
+    server.setRoute("/api/strands/feed?page=1&limit=20", 200, R"({"strands": [{"slug": "late"}]})", 60);
+    server.setRoute("/api/strands/feed?page=2&limit=20", 200, R"({"strands": [{"slug": "two"}]})");
+    QSignalSpy feed(&bridge(), &EngineBridge::communityFeedFetched);
+    bridge().fetchCommunityFeed(1, 20, "");
+    QTest::qWait(6000);  // page 1 has stalled for longer than the bridge waits
+    bridge().fetchCommunityFeed(2, 20, "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return feed.count() >= 1; }, 10000));
+    QTest::qWait(200);
+    ASSERT_EQ(feed.count(), 1);  // the superseded page never answers
+    EXPECT_TRUE(feed.at(0).at(0).toBool());
+    EXPECT_EQ(feed.at(0).at(2).toInt(), 2);
+    // And the lane is free: the next page goes out and answers.
+    bridge().fetchCommunityFeed(2, 20, "");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return feed.count() >= 2; }, 10000));
+}
+
 TEST_F(Bridge, LibrarySourceDownloadsThenPlaysAndPlaysAtOnceWhenOnDisk) {
     halcyra::test::WebTestServer server;
     HALCYRA_REQUIRE_SERVER(server);
