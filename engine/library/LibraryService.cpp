@@ -1,12 +1,15 @@
 #include "engine/library/LibraryService.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/EngineLoop.h"
+#include "engine/core/JsonText.h"
 #include "engine/core/Logging.h"
 #include "engine/core/ServiceAccessor.h"
 #include "engine/library/SSLClient.h"
@@ -17,6 +20,15 @@ using nlohmann::json;
 
 namespace {
 const char* const userAgent = "quennic_downloader/1.0";
+// Largest catalogue and thumbnail held in memory; a larger reply fails its request.
+constexpr uint64_t maxCatalogueBytes = 16u << 20;
+constexpr uint64_t maxThumbnailBytes = 8u << 20;
+// Error bodies are logged only this far.
+constexpr size_t maxLoggedBodyBytes = 512;
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
 
 // A file opened for writing, closed on every path.
 struct OutFile {
@@ -32,15 +44,21 @@ struct OutFile {
 
 // The catalogue reply as records; false (logged) when the reply is not a list of library files.
 bool readCatalogue(const std::string& body, std::map<std::string, std::shared_ptr<LibraryFile>>& catalogue) {
-    json reply = json::parse(body, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/false);
+    std::string why;
+    json reply = JsonText::parse(body, why);
     if (reply.is_discarded()) {
-        logMessage("Failed to fetch library files: the reply is not JSON");
+        logMessage("Failed to fetch library files: the reply is not JSON (%s)", why.c_str());
         return false;
     }
     if (!reply.is_null() && !reply.is_array() && !reply.is_object()) {
         logMessage("Failed to fetch library files: the reply is not a list");
         return false;
     }
+    // Every video's name, so that no thumbnail takes one.
+    std::set<std::string> videoNames;
+    for (const json& element : reply)
+        if (element.is_object() && element.contains("filename") && element.at("filename").is_string())
+            videoNames.insert(element.at("filename").get<std::string>());
     size_t index = 0;
     for (const json& element : reply) {  // an object gives its member values in name order
         auto file = std::make_shared<LibraryFile>();
@@ -55,6 +73,12 @@ bool readCatalogue(const std::string& body, std::map<std::string, std::shared_pt
         if (!isPlainFileName(file->filename) || !isPlainFileName(file->thumbnailFilename)) {
             logMessage("Skipping library file %s: its file names must stay inside the library folder",
                        file->id.c_str());
+            continue;
+        }
+        // "<video>.part" is where a video gathers while it downloads, so no file may take such a name.
+        if (endsWith(file->filename, ".part") || endsWith(file->thumbnailFilename, ".part") ||
+            videoNames.count(file->thumbnailFilename)) {
+            logMessage("Skipping library file %s: its file names would take another file's place", file->id.c_str());
             continue;
         }
         catalogue[file->id] = file;  // a later entry with the same id wins
@@ -81,6 +105,8 @@ void LibraryService::fetchLibraryFiles() {
         SSLClient client(host);
         client.setConnectionTimeout(10000);
         client.setReadTimeout(30000);
+        client.setTotalTimeout(60000);
+        client.setMaxBodyBytes(maxCatalogueBytes);
         client.setFollowRedirects(true);
         SSLClient::Result result = client.get("/api/media", {{"User-Agent", userAgent}});
         if (!result.response) {
@@ -90,7 +116,9 @@ void LibraryService::fetchLibraryFiles() {
         }
         if (result.response->status != 200) {
             logMessage("Failed to fetch library files. Status: %d", result.response->status);
-            logMessage("Response body: %s", result.response->body.c_str());
+            const std::string& body = result.response->body;
+            logMessage("Response body: %s%s", body.substr(0, maxLoggedBodyBytes).c_str(),
+                       body.size() > maxLoggedBodyBytes ? " [...]" : "");
             return;
         }
         std::map<std::string, std::shared_ptr<LibraryFile>> fresh;
@@ -206,6 +234,8 @@ void LibraryService::downloadThumbnail(const std::shared_ptr<LibraryFile>& file)
     SSLClient client(host);
     client.setConnectionTimeout(10000);
     client.setReadTimeout(30000);
+    client.setTotalTimeout(60000);
+    client.setMaxBodyBytes(maxThumbnailBytes);
     client.setFollowRedirects(true);
     SSLClient::Result result = client.get(path.c_str(), {{"User-Agent", userAgent}});
     const char* name = file->thumbnailFilename.c_str();
@@ -242,6 +272,31 @@ void LibraryService::downloadThumbnail(const std::shared_ptr<LibraryFile>& file)
 
 // ---- Video transfers ---------------------------------------------------------------------------
 
+namespace {
+// The first number of a Content-Range ("bytes 100-199/300" gives 100); false for another form.
+bool rangeStart(const std::string& text, uint64_t& start) {
+    if (text.rfind("bytes ", 0) != 0 || text.size() < 7 || !std::isdigit(static_cast<unsigned char>(text[6])))
+        return false;
+    char* end = nullptr;
+    start = std::strtoull(text.c_str() + 6, &end, 10);
+    return end && *end == '-';
+}
+
+// The length of an unsatisfiable range's answer ("bytes */300" gives 300); false for another form.
+bool unsatisfiedLength(const std::string& text, uint64_t& length) {
+    if (text.rfind("bytes */", 0) != 0 || text.size() < 9 || !std::isdigit(static_cast<unsigned char>(text[8])))
+        return false;
+    char* end = nullptr;
+    length = std::strtoull(text.c_str() + 8, &end, 10);
+    return end && *end == '\0';
+}
+
+std::string headerValue(const SSLClient::Headers& headers, const char* name) {
+    auto found = headers.find(name);
+    return found == headers.end() ? std::string() : found->second;
+}
+}  // namespace
+
 void LibraryService::downloadFile(const std::shared_ptr<LibraryFile>& file, std::function<void()> onComplete) {
     if (!file) return;
     const char* name = file->filename.c_str();
@@ -261,14 +316,22 @@ void LibraryService::downloadFile(const std::shared_ptr<LibraryFile>& file, std:
     const std::string target = file->localPath();
     const std::string partial = file->partialPath();
     if (!claim(target)) {
+        // The running transfer's completion is this caller's too.
+        if (onComplete) {
+            std::lock_guard lock(transferMutex);
+            waiters[target].push_back(std::move(onComplete));
+        }
         logMessage("Download of %s is already running; not starting another", name);
         return;
     }
+    bool isComplete = false;
     struct Release {
         LibraryService* service;
         std::string path;
-        ~Release() { service->release(path); }
-    } releaseOnExit{this, target};
+        bool& isComplete;
+        std::shared_ptr<LibraryFile> file;
+        ~Release() { service->finishTransfer(path, isComplete, file); }
+    } releaseOnExit{this, target, isComplete, file};
     file->paused = false;  // asking again after a pause resumes
 
     std::error_code ec;
@@ -281,49 +344,91 @@ void LibraryService::downloadFile(const std::shared_ptr<LibraryFile>& file, std:
         logMessage("Resuming download from byte %llu", static_cast<unsigned long long>(offset));
     }
 
-    SSLClient client(host);
-    logMessage("Using SSLClient for host: %s", host.c_str());
-    client.setConnectionTimeout(15000);
-    client.setReadTimeout(120000);
-    client.setFollowRedirects(true);
-    SSLClient::Headers headers{{"User-Agent", userAgent}};
-    if (offset > 0) headers.emplace("Range", "bytes=" + std::to_string(offset) + "-");
-
-    // The body streams into the partial file: appended to it for a 206, replacing it for a 200.
+    // How the answer's body joins the partial file.
+    enum class Mode { Append, Replace, Restart, Finished };
+    Mode mode = Mode::Replace;
     OutFile out;
     bool isOpenFailed = false;
-    auto open = [&](int32_t status) {
-        out.file = std::fopen(partial.c_str(), offset > 0 && status == 206 ? "ab" : "wb");
-        isOpenFailed = !out.file;
-        return out.file != nullptr;
-    };
-    auto sink = [&](int32_t status, const char* data, size_t size) {
-        if (status != 200 && status != 206) return true;  // an error page is not the video
-        if (!out.file && !open(status)) return false;
-        return std::fwrite(data, 1, size, out.file) == size;
-    };
-    auto progress = [&](uint64_t received, uint64_t contentLength) {
-        if (!file->downloading) file->downloading = true;
-        if (file->paused) {
-            logMessage("Download paused for file %s", name);
-            return false;
+    SSLClient::Result result;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SSLClient client(host);
+        logMessage("Using SSLClient for host: %s", host.c_str());
+        client.setConnectionTimeout(15000);
+        client.setReadTimeout(120000);
+        client.setFollowRedirects(true);
+        SSLClient::Headers headers{{"User-Agent", userAgent}};
+        std::string validator = validatorFor(partial);
+        if (offset > 0) {
+            headers.emplace("Range", "bytes=" + std::to_string(offset) + "-");
+            // A file changed on the server since the part was written comes whole (200).
+            if (!validator.empty()) headers.emplace("If-Range", validator);
         }
-        uint64_t bytes = received + offset;
-        uint64_t total = contentLength == 0 ? 0 : contentLength + offset;
-        file->bytesDownloaded = bytes;
-        file->totalBytes = total;
-        if (total > 0) {
-            float fraction = static_cast<float>(bytes) / static_cast<float>(total);
-            file->progress = fraction;
-            logMessage("Download Progress: %llu / %llu (%.1f%%)", static_cast<unsigned long long>(bytes),
-                       static_cast<unsigned long long>(total), static_cast<double>(fraction * 100.0f));
-        } else {
-            file->progress = 0.0f;
-            logMessage("Download Progress: %llu bytes / Unknown total", static_cast<unsigned long long>(bytes));
-        }
-        return true;
-    };
-    SSLClient::Result result = client.get(path, headers, progress, sink);
+        mode = Mode::Replace;
+        client.setHeadCheck([&](int32_t status, const SSLClient::Headers& answer) {
+            if (status == 200 || status == 206) {
+                std::string tag = headerValue(answer, "ETag");
+                rememberValidator(partial, tag.empty() || tag.rfind("W/", 0) == 0 ? headerValue(answer, "Last-Modified") : tag);
+            }
+            uint64_t number = 0;
+            if (status == 206) {
+                // Appended only where the range starts at the part's end; a whole file sent as a
+                // range replaces the part; any other range cannot be used.
+                bool isKnown = rangeStart(headerValue(answer, "Content-Range"), number);
+                mode = isKnown && offset > 0 && number == offset ? Mode::Append
+                       : isKnown && number == 0                  ? Mode::Replace
+                                                                 : Mode::Restart;
+                return mode != Mode::Restart;
+            }
+            if (status == 416 && offset > 0) {
+                // The part already holds the whole file when the server's length is its size.
+                bool isKnown = unsatisfiedLength(headerValue(answer, "Content-Range"), number);
+                mode = isKnown && number == offset ? Mode::Finished : Mode::Restart;
+            }
+            return true;
+        });
+        auto sink = [&](int32_t status, const char* data, size_t size) {
+            if (status != 200 && status != 206) return true;  // an error page is not the video
+            if (!out.file) {
+                out.file = std::fopen(partial.c_str(), mode == Mode::Append ? "ab" : "wb");
+                isOpenFailed = !out.file;
+                if (!out.file) return false;
+            }
+            return std::fwrite(data, 1, size, out.file) == size;
+        };
+        uint64_t base = offset;
+        auto progress = [&](uint64_t received, uint64_t contentLength) {
+            if (!file->downloading) file->downloading = true;
+            if (file->paused) {
+                logMessage("Download paused for file %s", name);
+                return false;
+            }
+            uint64_t start = mode == Mode::Append ? base : 0;
+            uint64_t bytes = received + start;
+            uint64_t total = contentLength == 0 ? 0 : contentLength + start;
+            file->bytesDownloaded = bytes;
+            file->totalBytes = total;
+            if (total > 0) {
+                float fraction = static_cast<float>(bytes) / static_cast<float>(total);
+                file->progress = fraction;
+                logMessage("Download Progress: %llu / %llu (%.1f%%)", static_cast<unsigned long long>(bytes),
+                           static_cast<unsigned long long>(total), static_cast<double>(fraction * 100.0f));
+            } else {
+                file->progress = 0.0f;
+                logMessage("Download Progress: %llu bytes / Unknown total", static_cast<unsigned long long>(bytes));
+            }
+            return true;
+        };
+        result = client.get(path, headers, progress, sink);
+        if (mode != Mode::Restart || attempt > 0) break;
+        // The server cannot continue this part: the file starts again from its first byte.
+        logMessage("The server cannot resume %s from byte %llu; downloading it again from the start", name,
+                   static_cast<unsigned long long>(offset));
+        out.close();
+        fs::remove(partial, ec);
+        forgetValidator(partial);
+        offset = 0;
+        file->bytesDownloaded = 0;
+    }
     bool isClosed = out.close();
 
     auto failOpen = [&] {
@@ -341,14 +446,22 @@ void LibraryService::downloadFile(const std::shared_ptr<LibraryFile>& file, std:
         return;
     }
     int32_t status = result.response->status;
-    if (status != 200 && status != 206) {
+    bool isFinishedPart = status == 416 && mode == Mode::Finished;
+    if (status != 200 && status != 206 && !isFinishedPart) {
         logMessage("Error: Failed to download file %s. URL: %s. Status: %d", name, url, status);
         std::cerr << "Error: Failed to download file " << name << ". URL: " << url << ". Status: " << status
                   << std::endl;
         file->downloading = false;
         return;
     }
-    if (!isClosed || (!fs::exists(partial, ec) && (!open(status) || !out.close()))) return failOpen();
+    if (!isFinishedPart) {
+        if (!isClosed) return failOpen();
+        if (!fs::exists(partial, ec)) {  // an empty video still leaves a file behind
+            OutFile empty;
+            empty.file = std::fopen(partial.c_str(), "wb");
+            if (!empty.file || !empty.close()) return failOpen();
+        }
+    }
     if (file->paused) {
         file->downloading = false;
         logMessage("Download paused, partial file saved: %s", name);
@@ -360,11 +473,55 @@ void LibraryService::downloadFile(const std::shared_ptr<LibraryFile>& file, std:
         file->downloading = false;
         return;
     }
+    forgetValidator(partial);
     logMessage("Successfully downloaded file %s", name);
     file->downloading = false;
     file->progress = 1.0f;
+    isComplete = true;
     if (onComplete) EngineLoop::instance().enqueue(onComplete);
 }
+
+// Ends a transfer of `path`: its waiters hear of a completion; after a pause or failure they get a
+// transfer of their own (a pause belongs to the source that stopped, not to the others).
+void LibraryService::finishTransfer(const std::string& path, bool isComplete, const std::shared_ptr<LibraryFile>& file) {
+    std::vector<std::function<void()>> waiting;
+    {
+        std::lock_guard lock(transferMutex);
+        busyPaths.erase(path);
+        auto found = waiters.find(path);
+        if (found != waiters.end()) {
+            waiting = std::move(found->second);
+            waiters.erase(found);
+        }
+    }
+    if (waiting.empty()) return;
+    if (isComplete) {
+        for (auto& done : waiting) EngineLoop::instance().enqueue(done);
+        return;
+    }
+    if (!file->paused) return;  // a failed transfer: the waiters fail with it
+    launchTask([this, file, waiting] {
+        downloadFile(file, [waiting] {
+            for (const auto& done : waiting) done();
+        });
+    });
+}
+
+std::string LibraryService::validatorFor(const std::string& partial) {
+    std::lock_guard lock(transferMutex);
+    auto found = validators.find(partial);
+    return found == validators.end() ? std::string() : found->second;
+}
+
+void LibraryService::rememberValidator(const std::string& partial, const std::string& validator) {
+    std::lock_guard lock(transferMutex);
+    if (validator.empty())
+        validators.erase(partial);
+    else
+        validators[partial] = validator;
+}
+
+void LibraryService::forgetValidator(const std::string& partial) { rememberValidator(partial, {}); }
 
 void LibraryService::pauseDownload(const std::shared_ptr<LibraryFile>& file) {
     if (!file || !file->downloading) return;

@@ -2,11 +2,16 @@
 // The online video library: the catalogue fetched from the web service, its thumbnails, and the
 // resumable downloads of its videos into the library folder.
 //
-// A download streams into "<file>.part", resumes from that file's size with a Range request, and
+// A download streams into "<file>.part", resumes from that file's size with a Range request (and
+// If-Range with the validator the server gave for the part, while the process remembers it), and
 // renames it to the video's name only when the answer is complete, so a video on disk is always
-// whole. One transfer per video at a time; a pause stops it and keeps the bytes received.
+// whole. A 206 is appended only when its Content-Range starts at the part's end; one that starts
+// elsewhere, or a 416 whose length is not the part's, starts the file again; a 416 whose length is
+// the part's size finishes it. One transfer per video at a time: a second caller's completion waits
+// for the running transfer; a pause stops it and keeps the bytes received.
 // Names from the catalogue must be plain file names: an entry whose filename or thumbnailFilename
-// would leave the library folder is refused with a log line.
+// would leave the library folder, ends in ".part", or whose thumbnail would take the name of a
+// video of the catalogue is refused with a log line.
 //
 // Threads: one object for the process. The catalogue is guarded by catalogueMutex, the task list
 // by taskMutex, the running transfers by transferMutex; no operation holds two of them. Record
@@ -62,6 +67,12 @@ private:
     // Claims the right to write `path` (a video or a thumbnail); false while another holds it.
     bool claim(const std::string& path);
     void release(const std::string& path);
+    // Releases a video's claim and answers the callers that waited for its transfer.
+    void finishTransfer(const std::string& path, bool isComplete, const std::shared_ptr<LibraryFile>& file);
+    // The ETag (or Last-Modified) the server sent with the bytes of a partial file; "" for none.
+    std::string validatorFor(const std::string& partial);
+    void rememberValidator(const std::string& partial, const std::string& validator);
+    void forgetValidator(const std::string& partial);
 
     std::mutex catalogueMutex;
     std::map<std::string, std::shared_ptr<LibraryFile>> catalogue;  // guarded by catalogueMutex
@@ -72,4 +83,6 @@ private:
 
     std::mutex transferMutex;
     std::set<std::string> busyPaths;  // files being written; guarded by transferMutex
+    std::map<std::string, std::vector<std::function<void()>>> waiters;  // by video path; transferMutex
+    std::map<std::string, std::string> validators;                     // by partial path; transferMutex
 };

@@ -75,11 +75,15 @@ TEST_F(LibraryTest, CatalogueListsTheServersFilesAndRefusesEscapingNames) {
         const char* name;
         int status;
         std::string body;
-        const char* line;
+        std::string line;
     } unusable[] = {
         {"not JSON", 200, "<html>", "the reply is not JSON"},
         {"an id that is a number", 200, R"([{"id": 5}])", "entry 0 is unusable"},
         {"status 404", 404, "nope", "Failed to fetch library files. Status: 404"},
+        {"nested too deep", 200, std::string(100000, '[') + std::string(100000, ']'),
+         "the reply is not JSON (nested deeper than 128 levels)"},
+        {"larger than a catalogue can be", 200, std::string(17u << 20, ' '), "Reply too large (14)"},
+        {"a long error page is cut in the log", 500, std::string(5000, 'e'), std::string(512, 'e') + " [...]"},
     };
     for (const Case& c : unusable) {
         SCOPED_TRACE(c.name);
@@ -168,7 +172,99 @@ TEST_F(LibraryTest, APausedRecordResumesWhenAskedAgain) {
     captureStdout([&] { library->downloadFile(file, {}); });
     EXPECT_FALSE(file->paused.load());
     EXPECT_EQ(server.requests().back().header("Range"), "bytes=" + std::to_string(kept) + "-");
+    EXPECT_EQ(server.requests().back().header("If-Range"), "\"2000000\"");  // the part's ETag
     EXPECT_EQ(readFile(file->localPath()), video);
+}
+
+TEST_F(LibraryTest, AResumedPartGrowsOnlyWithTheBytesThatFollowIt) {
+    const std::string video = randomBytes(1000000);
+    const std::string part = video.substr(0, 300000);
+    struct Case {
+        const char* name;
+        std::string query;
+        std::string onDisk;  // the partial file before the transfer
+        const char* line;
+        size_t requests;
+    } cases[] = {
+        {"a range that continues the part is appended", "", part, "Successfully downloaded", 1},
+        {"the whole file sent as a range replaces the part", "?range=whole", part, "Successfully downloaded", 1},
+        {"a range from elsewhere starts the file again", "?range=elsewhere", part, "cannot resume", 2},
+        {"416 with the part's length finishes it", "", video, "Successfully downloaded", 1},
+        {"416 with another length starts the file again", "", video + "tail", "cannot resume", 2},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "r" + std::to_string(n++) + ".mp4";
+        server.putFile(name, video);
+        fetch(nlohmann::json::array({entry("r", name, c.query)}));
+        auto file = library->fileForId("r");
+        ASSERT_TRUE(file);
+        std::ofstream(file->partialPath(), std::ios::binary) << c.onDisk;
+        const size_t before = server.requests().size();
+        std::string log = captureStdout([&] { library->downloadFile(file, {}); });
+        EXPECT_NE(log.find(c.line), std::string::npos) << log;
+        EXPECT_EQ(readFile(file->localPath()), video);
+        EXPECT_FALSE(fs::exists(file->partialPath()));
+        auto requests = server.requests();
+        ASSERT_EQ(requests.size() - before, c.requests);
+        EXPECT_EQ(requests[before].header("Range"), "bytes=" + std::to_string(c.onDisk.size()) + "-");
+        if (c.requests == 2) {
+            EXPECT_EQ(requests.back().header("Range"), "");
+        }
+    }
+
+    // The file changed on the server since the part was written: If-Range brings the new one whole.
+    server.putFile("changed.mp4", video);
+    fetch(nlohmann::json::array({entry("c", "changed.mp4", "?slow=1")}));
+    auto file = library->fileForId("c");
+    std::thread transfer([&] { captureStdout([&] { library->downloadFile(file, {}); }); });
+    while (file->bytesDownloaded < 50000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    library->pauseDownload(file);
+    transfer.join();
+    const std::string newer = randomBytes(1200000).substr(7);
+    server.putFile("changed.mp4", newer);
+    captureStdout([&] { library->downloadFile(file, {}); });
+    EXPECT_EQ(server.requests().back().header("If-Range"), "\"1000000\"");
+    EXPECT_EQ(readFile(file->localPath()), newer);
+}
+
+TEST_F(LibraryTest, NoNameOfTheCatalogueTakesAnotherEntrysFile) {
+    auto thief = entry("t", "t.mp4");
+    thief["thumbnailFilename"] = "v.mp4";  // the video of entry v
+    auto partial = entry("p", "v.mp4.part");  // the partial name of entry v
+    std::string log = captureStdout([&] { fetch(nlohmann::json::array({entry("v", "v.mp4"), thief, partial})); });
+    auto files = library->files();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0]->id, "v");
+    EXPECT_NE(log.find("Skipping library file t: its file names would take another file's place"), std::string::npos);
+    EXPECT_NE(log.find("Skipping library file p: its file names would take another file's place"), std::string::npos);
+}
+
+TEST_F(LibraryTest, ASecondCallerOfARunningTransferHearsOfItsCompletion) {
+    const std::string video = randomBytes(1500000);
+    server.putFile("shared.mp4", video);
+    fetch(nlohmann::json::array({entry("s", "shared.mp4", "?slow=1")}));
+    auto file = library->fileForId("s");
+    for (bool isFirstPaused : {false, true}) {
+        SCOPED_TRACE(isFirstPaused ? "the first caller pauses" : "the first caller completes");
+        std::error_code ec;
+        fs::remove(file->localPath(), ec);
+        fs::remove(file->partialPath(), ec);
+        std::atomic<int> first{0}, second{0};
+        testing::internal::CaptureStdout();
+        std::thread transfer([&] { library->downloadFile(file, [&] { ++first; }); });
+        while (file->bytesDownloaded < 50000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        library->downloadFile(file, [&] { ++second; });  // returns at once: the transfer runs
+        if (isFirstPaused) library->pauseDownload(file);
+        transfer.join();
+        library->waitForTasks();  // after a pause, the second caller's own transfer
+        std::string log = testing::internal::GetCapturedStdout();
+        EngineLoop::instance().runTasks();
+        EXPECT_EQ(first.load(), isFirstPaused ? 0 : 1);
+        EXPECT_EQ(second.load(), 1) << log;
+        EXPECT_EQ(readFile(file->localPath()), video);
+    }
 }
 
 TEST_F(LibraryTest, FailedTransfersLeaveNothingCounted) {
