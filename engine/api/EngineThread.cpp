@@ -65,6 +65,10 @@ detail::InlineRoad::InlineRoad() : lock(lifecycleMutex) {
         return;
     }
     EngineLoop& loop = EngineLoop::instance();
+    if (!loop.setUp && loop.setUpFailed.load()) {
+        ofLogError("Bridge") << "the engine's set-up failed (no OpenGL context); call skipped";
+        return;
+    }
     if (!loop.setUp) {
         contextReady = true;  // nothing was set up: there is no context to hold
         return;

@@ -30,6 +30,7 @@
 #include "engine/core/Logging.h"
 #include "engine/core/ObjectRegistry.h"
 #include "engine/kit/ofUtils.h"
+#include "engine/kit/ofxMidi.h"
 #include "engine/sources/VideoSourceService.h"
 
 extern std::atomic<uint32_t> engineNativeThreadId;
@@ -75,6 +76,8 @@ void hlc_set_shared_gl_context(uint64_t nativeContext) {
 
 bool hlc_engine_init(void) {
     std::set_terminate(engineTerminateHandler);
+    // A peer that went away (the MIDI server, a web server) must fail a write, not end the program.
+    ofxMidi::ignoreBrokenPipes();
     // The engine's printf-style lines and JSON numbers use "." whatever locale the program chose.
     std::setlocale(LC_NUMERIC, "C");
     try {
@@ -82,6 +85,7 @@ bool hlc_engine_init(void) {
     } catch (const std::exception& e) {
         ofLogError("EngineLoop") << "set-up failed: " << e.what();
     }
+    EngineLoop::instance().setUpFailed = !EngineLoop::instance().setUp;
     return EngineLoop::instance().setUp;
 }
 

@@ -9,8 +9,8 @@
  *   are read on the caller's thread without a lock.
  *   The engine's OpenGL context has one owner: the thread that called init, the engine thread
  *   while it runs, then the thread that called stop. While the engine is stopped, calls run one at
- *   a time with the context current; from a thread that does not own it (while another does) a
- *   call does nothing and returns its empty result, with one log line.
+ *   a time with the context current; from a thread that does not own it (while another does), or
+ *   after hlc_engine_init failed, a call does nothing and returns its empty result, with one log line.
  *
  * Ownership
  *   Every returned string is a malloc'd copy: the caller frees it with free(). Strings passed in
@@ -671,7 +671,8 @@ HLC_API void hlc_toggle_file_audio_playback(void);
 HLC_API float hlc_get_bpm(void);
 /* A new tempo keeping the beat phase (a beat less than 17 ms away, or less than 0.017 of a period
  * behind, lands at the moment of the call; an anchor ahead of now wraps); forgets the taps. A tempo
- * of 0 or less, NaN or infinity is refused with a log line.
+ * of 0 or less, NaN or infinity is refused with a log line; one beyond the "bpm" parameter's range
+ * (above 300) is clamped to it with a log line.
  * Thread: engine (handed over). Fails: nothing changes. Frees: nothing. */
 HLC_API void hlc_set_bpm_value(float bpm);
 /* 0 automatic, 1 manual, 2 external (taps refused); not range-checked.
@@ -1093,8 +1094,9 @@ typedef struct HLCSharedStrandInfo {
 } HLCSharedStrandInfo;
 
 /* One page of the feed: done(ok, items, count, totalPages); the receiver frees the items with
- * hlc_free_shared_strands. A NULL voter id counts as "". Thread: any. Fails: done(false, NULL, 0, 0);
- * nothing at all for a NULL callback. */
+ * hlc_free_shared_strands. A NULL voter id counts as "". Pages answer in the order they were asked
+ * for; a newer page supersedes those still running, which answer done(false, ...) within about a
+ * second. Thread: any. Fails: done(false, NULL, 0, 0); nothing at all for a NULL callback. */
 HLC_API void hlc_fetch_community_feed(int page, int limit, const char* voterId,
                                       void (*done)(bool ok, HLCSharedStrandInfo* items, int count, int totalPages));
 HLC_API void hlc_free_shared_strands(HLCSharedStrandInfo* items, int count);

@@ -283,6 +283,11 @@ bool AudioSourceService::setTempo(float bpm) {
         return false;
     }
     AudioFeatures& features = currentSource->features;
+    // Beyond the "bpm" parameter's range the beat clock and every effect reading it misbehave.
+    if (float clamped = std::clamp(bpm, features.bpm->min, features.bpm->max); clamped != bpm) {
+        ofLogWarning("AudioSourceService") << "Tempo " << bpm << " is out of range; using " << clamped;
+        bpm = clamped;
+    }
     int64_t nowNs = clock();
     double x = std::max(manualPhase(*currentSource, nowNs), 0.0);
     features.bpm->setValue(bpm);

@@ -69,6 +69,9 @@ public:
 
     // Written by set-up, then read by the engine thread.
     bool setUp = false;
+    // A set-up was tried and made no context: every later call is refused (it would reach OpenGL
+    // without a context, which aborts the process).
+    std::atomic<bool> setUpFailed{false};
 
     // Written by the engine thread, read by any thread without a lock.
     std::atomic<float> fps{0.0f};

@@ -2,6 +2,7 @@
 
 #include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -104,9 +105,12 @@ bool findPort(Midi& midi, const std::string& name, int& index) {
 }
 }  // namespace
 
+// libjack's error and information hooks are process-wide.
+static std::mutex jackHookMutex;
+
 bool ofxMidi::isJackServerRunning() {
-    static std::mutex probeMutex;  // libjack's error hook is process-wide
-    std::lock_guard lock(probeMutex);
+    ignoreBrokenPipes();
+    std::lock_guard lock(jackHookMutex);
     jack_set_error_function(quietJack);
     jack_set_info_function(quietJack);
     jack_status_t status{};
@@ -117,6 +121,7 @@ bool ofxMidi::isJackServerRunning() {
 
 // The first answer holds for the process: ports are opened once, and a probe costs a JACK client.
 ofxMidi::Api ofxMidi::defaultApi() {
+    ignoreBrokenPipes();  // before any client of the chosen API exists
     static std::mutex choiceMutex;
     static std::optional<Api> chosen;
     std::lock_guard lock(choiceMutex);
@@ -130,6 +135,45 @@ ofxMidi::Api ofxMidi::defaultApi() {
     }
     return *chosen;
 }
+
+void ofxMidi::ignoreBrokenPipes() {
+    static std::once_flag once;
+    std::call_once(once, [] { signal(SIGPIPE, SIG_IGN); });
+}
+
+ofxMidi::ServerWatch::~ServerWatch() {
+    if (client) jack_client_close(static_cast<jack_client_t*>(client));
+}
+
+bool ofxMidi::ServerWatch::open(const std::string& clientName) {
+    ignoreBrokenPipes();
+    std::lock_guard lock(jackHookMutex);
+    jack_set_error_function(quietJack);
+    jack_set_info_function(quietJack);
+    jack_status_t status{};
+    auto* opened = jack_client_open(clientName.c_str(), JackNoStartServer, &status);
+    if (!opened) return false;
+    jack_on_shutdown(opened, onShutdown, this);
+    if (jack_activate(opened) != 0) {
+        jack_client_close(opened);
+        return false;
+    }
+    client = opened;
+    return true;
+}
+
+int ofxMidi::ServerWatch::countSourcePorts(const std::string& ownPrefix) {
+    if (!client || lost) return -1;
+    const char** names =
+        jack_get_ports(static_cast<jack_client_t*>(client), nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput);
+    int count = 0;
+    for (const char** name = names; name && *name; ++name)
+        if (std::string(*name).rfind(ownPrefix, 0) != 0) ++count;
+    if (names) jack_free(names);
+    return count;
+}
+
+void ofxMidi::ServerWatch::onShutdown(void* self) { static_cast<ServerWatch*>(self)->lost = true; }
 
 std::string ofxMidi::portNameFor(const std::string& apiName) {
     std::string name = apiName;
@@ -200,7 +244,7 @@ void ofxMidiIn::removeListener(ofxMidiListener* listener) {
 }
 
 bool ofxMidiIn::isOpen() const {
-    return midi->isPortOpen();
+    return !lost && midi->isPortOpen();
 }
 
 void ofxMidiIn::received(double deltatime, std::vector<unsigned char>* raw, void* self) {

@@ -11,6 +11,7 @@
 //
 // Threads: everything runs on the caller's thread except the listeners' newMidiMessage, which runs
 // on the MIDI layer's own input thread (JACK's process thread or RtMidi's ALSA thread).
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -64,6 +65,31 @@ Api defaultApi();
 bool isJackServerRunning();
 // The ":"-free form of an API port name.
 std::string portNameFor(const std::string& apiName);
+// Ignores SIGPIPE in the whole process (once): libjack writes to the server's socket, and a
+// server that went away would end the program with that signal instead of a failed write.
+void ignoreBrokenPipes();
+
+// A JACK client of its own whose shutdown callback notices the server going away (the clients
+// RtMidi makes have none). Any thread; the flag is set on libjack's thread.
+class ServerWatch {
+public:
+    ServerWatch() = default;
+    ~ServerWatch();
+    ServerWatch(const ServerWatch&) = delete;
+    ServerWatch& operator=(const ServerWatch&) = delete;
+    // Connects to the running server; false when there is none.
+    bool open(const std::string& clientName);
+    // The server ended (or dropped this client) since open.
+    bool isLost() const { return lost.load(); }
+    // MIDI ports an input could connect to, leaving out those of clients whose names start with
+    // `ownPrefix` (the program's own); -1 when not connected.
+    int countSourcePorts(const std::string& ownPrefix);
+
+private:
+    static void onShutdown(void* self);
+    void* client = nullptr;  // jack_client_t
+    std::atomic<bool> lost{false};
+};
 }  // namespace ofxMidi
 
 class ofxMidiIn {
@@ -88,12 +114,16 @@ public:
 
     int getPort() const { return portNum; }
     std::string getName() const { return portName; }
+    // Open, and its MIDI system has not been reported lost.
     bool isOpen() const;
+    // The MIDI system behind the port went away: it counts as closed from now on.
+    void markLost() { lost = true; }
 
 private:
     static void received(double deltatime, std::vector<unsigned char>* raw, void* self);
 
     std::unique_ptr<RtMidiIn> midi;
+    std::atomic<bool> lost{false};
     // Set while the port is closed, read by the input thread while it is open.
     int portNum = -1;
     std::string portName;

@@ -1,9 +1,12 @@
 #include "engine/parameters/MidiService.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <thread>
 
 #include "engine/core/ConfigService.h"
 #include "engine/core/EngineLoop.h"
@@ -13,10 +16,15 @@
 #include "engine/parameters/MidiSmoothingService.h"
 #include "engine/parameters/Parameter.h"
 #include "engine/parameters/ParameterService.h"
+#include "engine/platform/ThreadName.h"
 
 namespace {
 const char* const inputClient = "ofxMidiIn Client";
 const char* const outputClient = "ofxMidiOut Client";
+// The start of the names of the clients above (JACK may add a number to repeated names).
+const char* const ownClientPrefix = "ofxMidi";
+// How often the watcher looks for a lost or returned server.
+constexpr auto watchInterval = std::chrono::seconds(2);
 }  // namespace
 
 MidiService* MidiService::getService() {
@@ -27,31 +35,106 @@ MidiService* MidiService::getService() {
 
 void MidiService::update() {
     if (portsOpened) return;
-    setup();
-    portsOpened = true;  // no retry: a failed opening stays failed until reset
+    portsOpened = true;  // one watcher for the process
+    try {
+        std::thread([this] {
+            setCurrentThreadName("hlc-midi");
+            watchPorts();
+        }).detach();
+    } catch (const std::exception& error) {
+        ofLogError("MidiService") << "MIDI port initialization failed: " << error.what();
+    }
 }
 
 void MidiService::setup() {
     learningParameter.reset();
     try {
-        auto probeIn = std::make_unique<ofxMidiIn>(inputClient);
-        auto probeOut = std::make_unique<ofxMidiOut>(outputClient);
-        probeIn->listInPorts();
-        probeOut->listOutPorts();
-        for (int i = 0; i < probeIn->getNumInPorts(); ++i) {
-            openInputs.push_back(std::make_unique<ofxMidiIn>(inputClient));
-            openInputs.back()->addListener(this);
-            openInputs.back()->openPort(i);
-        }
-        // Outputs are opened like the inputs but never sent to.
-        for (int i = 0; i < probeOut->getNumOutPorts(); ++i) {
-            openOutputs.push_back(std::make_unique<ofxMidiOut>(outputClient));
-            openOutputs.back()->openPort(i);
-        }
+        Ports ports = openPorts();
+        for (auto& input : ports.inputs) openInputs.push_back(std::move(input));
+        for (auto& output : ports.outputs) openOutputs.push_back(std::move(output));
     } catch (const std::exception& error) {
         ofLogError("MidiService") << "MIDI port initialization failed: " << error.what();
     } catch (...) {
         ofLogError("MidiService") << "MIDI port initialization failed (unknown error)";
+    }
+}
+
+MidiService::Ports MidiService::openPorts() {
+    // RtMidi's JACK clients crash without a server, and the API choice outlives a server.
+    if (ofxMidi::defaultApi() == ofxMidi::Api::JACK && !ofxMidi::isJackServerRunning())
+        throw std::runtime_error("no MIDI system (the JACK server is gone)");
+    Ports ports;
+    auto probeIn = std::make_unique<ofxMidiIn>(inputClient);
+    auto probeOut = std::make_unique<ofxMidiOut>(outputClient);
+    probeIn->listInPorts();
+    probeOut->listOutPorts();
+    for (int i = 0; i < probeIn->getNumInPorts(); ++i) {
+        if (probeIn->getInPortName(i).rfind(ownClientPrefix, 0) == 0) continue;  // our own outputs
+        ports.inputs.push_back(std::make_unique<ofxMidiIn>(inputClient));
+        ports.inputs.back()->addListener(this);
+        ports.inputs.back()->openPort(i);
+    }
+    // Outputs are opened like the inputs but never sent to.
+    for (int i = 0; i < probeOut->getNumOutPorts(); ++i) {
+        ports.outputs.push_back(std::make_unique<ofxMidiOut>(outputClient));
+        ports.outputs.back()->openPort(i);
+    }
+    return ports;
+}
+
+void MidiService::watchPorts() {
+    bool isFailureLogged = false;
+    bool wasLost = false;
+    std::unique_ptr<ofxMidi::ServerWatch> watch;
+    int openSources = 0;  // controllers' ports the open inputs were made for
+    for (;; std::this_thread::sleep_for(watchInterval)) {
+        if (watch && watch->isLost()) {
+            ofLogError("MidiService") << "MIDI system lost";
+            watch.reset();
+            wasLost = true;
+            isFailureLogged = true;  // the loss was the line; the checks for its return stay quiet
+            EngineLoop::instance().enqueue([this] {
+                for (auto& input : openInputs) input->markLost();
+            });
+            continue;
+        }
+        // A controller plugged in or out: the ports are opened anew.
+        if (watch && watch->countSourcePorts(ownClientPrefix) == openSources) continue;
+        // The watch comes first, so a server that ends while the ports open is noticed too.
+        auto fresh = std::make_unique<ofxMidi::ServerWatch>();
+        auto ports = std::make_shared<Ports>();
+        int sources = 0;
+        try {
+            if (ofxMidi::defaultApi() == ofxMidi::Api::JACK) {
+                if (!fresh->open("halcyra-watch")) throw std::runtime_error("no MIDI system (the JACK server is gone)");
+                sources = fresh->countSourcePorts(ownClientPrefix);  // before opening: a later one is news
+            }
+            *ports = openPorts();
+        } catch (const std::exception& error) {
+            if (!isFailureLogged) ofLogError("MidiService") << "MIDI port initialization failed: " << error.what();
+            isFailureLogged = true;
+            continue;
+        }
+        if (ofxMidi::defaultApi() == ofxMidi::Api::JACK) watch = std::move(fresh);
+        else watch.reset();
+        openSources = sources;
+        if (wasLost)
+            ofLogNotice("MidiService") << "MIDI system back: " << ports->inputs.size() << " inputs open again";
+        wasLost = false;
+        // The engine takes the new ports and gives back the old, which close here, off its thread.
+        auto taken = std::make_shared<std::promise<void>>();
+        std::future<void> done = taken->get_future();
+        EngineLoop::instance().enqueue([this, ports, taken] {
+            std::swap(openInputs, ports->inputs);
+            std::swap(openOutputs, ports->outputs);
+            taken->set_value();
+        });
+        // Once taken, `ports` holds the old ports; a stopped engine takes them later and closes them.
+        if (done.wait_for(std::chrono::seconds(5)) == std::future_status::ready) {
+            ports->inputs.clear();
+            ports->outputs.clear();
+        }
+        if (ofxMidi::defaultApi() != ofxMidi::Api::JACK) return;  // ALSA: nothing to watch
     }
 }
 
@@ -166,10 +249,15 @@ nlohmann::json MidiService::config() {
 
 void MidiService::loadConfig(const nlohmann::json& section) {
     if (section.is_null()) return;
-    const auto entries = section.get<std::map<std::string, std::string>>();
+    (void)section.get_ref<const nlohmann::json::object_t&>();  // another kind throws type_error
     ParameterService* parameters = ParameterService::getService();
     int waiting = 0;
-    for (const auto& [paramId, descriptor] : entries) {
+    for (const auto& [paramId, stored] : section.items()) {
+        if (!stored.is_string()) {
+            logMessage("Skipping MIDI assignment of %s: it is not a text", paramId.c_str());
+            continue;
+        }
+        const std::string& descriptor = stored.get_ref<const std::string&>();
         auto p = parameters->parameterForId(paramId);
         if (!p) {
             ++waiting;
@@ -180,8 +268,14 @@ void MidiService::loadConfig(const nlohmann::json& section) {
                        paramId.c_str());
             continue;
         }
-        // A field that is no number throws out of here (std::stoi), as the section's error.
-        const ofxMidiMessage fields = parseDescriptor(descriptor);
+        ofxMidiMessage fields;
+        try {
+            fields = parseDescriptor(descriptor);
+        } catch (const std::exception&) {  // std::stoi: a field that is no number or out of range
+            logMessage("Skipping MIDI assignment \"%s\" of %s: a field is no number", descriptor.c_str(),
+                       paramId.c_str());
+            continue;
+        }
         saveAssignment(p, descriptorFor(fields));
     }
     // Assignments of nodes not loaded yet come back with the nodes' own settings.

@@ -6,9 +6,16 @@
 // A descriptor names one control of one port: port number, port name, status (without channel
 // bits), channel and control number, each followed by ":", then "$"; e.g. "0:Device:176:1:7:$".
 //
+// Ports are opened, watched and reopened on a thread of its own ("hlc-midi"), so no frame step
+// waits for the MIDI system: it opens every port once the engine's first frame step asks, then
+// checks every two seconds whether the JACK server went away ("MIDI system lost": the inputs show
+// as closed, the show goes on) and, once one answers again, opens the ports anew. The opened port
+// objects reach the engine thread as queued tasks.
+//
 // Threads: newMidiMessage runs on the MIDI layer's input thread and only queues a copy of the
-// message on the engine task queue. Everything else runs on the engine thread, or on the starting
-// thread before the engine thread runs, and needs no lock.
+// message on the engine task queue. The watcher thread touches only its own port objects and
+// hands them over through the engine task queue. Everything else runs on the engine thread, or on
+// the starting thread before the engine thread runs, and needs no lock.
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,9 +37,9 @@ class MidiService : public ofxMidiListener, public ConfigurableService {
 public:
     static MidiService* getService();
 
-    // Once per frame step (end of the step): opens the ports the first time.
+    // Once per frame step (end of the step): starts the watcher thread the first time.
     void update();
-    // Opens every input and output port; a failure logs one line and keeps what opened.
+    // Opens every input and output port here and now; a failure logs one line and keeps what opened.
     void setup();
     // Forgets the waiting Parameter; the next update opens the ports again.
     void reset();
@@ -64,8 +71,9 @@ public:
 
     // "midi": paramId to descriptor.
     nlohmann::json config() override;
-    // Binds every member whose Parameter is registered; a wrong JSON type or a descriptor field
-    // that is no number throws (bindings made before it stay).
+    // Binds every member whose Parameter is registered. A member that is no text or a descriptor
+    // field that is no number skips that member alone, with a log line; a section that is no
+    // object throws.
     void loadConfig(const nlohmann::json& section) override;
 
     // Engine thread only (see the file comment).
@@ -78,6 +86,15 @@ public:
     std::shared_ptr<Parameter> learningParameter;
 
 private:
+    struct Ports {
+        std::vector<std::unique_ptr<ofxMidiIn>> inputs;
+        std::vector<std::unique_ptr<ofxMidiOut>> outputs;
+    };
+    // Opens every port of the running MIDI system; throws std::runtime_error without one.
+    Ports openPorts();
+    // The watcher thread's loop (see the file comment); never returns.
+    void watchPorts();
+
     MidiService() { reset(); }
     template <class T>
     friend T* serviceInstance(void (*)(T&));

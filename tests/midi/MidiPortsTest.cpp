@@ -2,6 +2,8 @@
 // scripts/test.sh starts, the engine's input ports, the engine thread and the flat interface.
 #include <gtest/gtest.h>
 #include <rtmidi/RtMidi.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "engine/api/EngineThread.h"
+#include "engine/core/EngineLoop.h"
 #include "engine/kit/ofxMidi.h"
 #include "engine/parameters/MidiService.h"
 #include "engine/parameters/MidiSmoothingService.h"
@@ -233,10 +236,88 @@ TEST(MidiWithoutSystem, NoMidiSystemGivesOneLogLineAndEmptyLists) {
     halcyra::test::LogCapture log;
     MidiService* service = MidiService::getService();
     service->update();
-    service->update();  // no retry
+    service->update();  // one watcher
+    // The ports open off the calling thread; the watcher's later checks stay quiet.
+    ASSERT_TRUE(EngineTest::eventually([&] { return !log.entries().empty(); }));
+    std::this_thread::sleep_for(4500ms);
     ASSERT_EQ(log.entries().size(), 1u);
     EXPECT_EQ(log.entries()[0].level, OF_LOG_ERROR);
     EXPECT_EQ(log.entries()[0].message.rfind("MIDI port initialization failed: no MIDI system", 0), 0u);
     EXPECT_TRUE(service->openInputs.empty());
     EXPECT_TRUE(service->openOutputs.empty());
+}
+
+namespace {
+// A JACK server of the test's own (the dummy driver), which the test stops and starts again; every
+// JACK client of this process talks to it.
+class PrivateJackServer {
+public:
+    PrivateJackServer() : name("halcyra-restart-" + std::to_string(getpid())) {
+        setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+    }
+    ~PrivateJackServer() { stop(); }
+    bool start() {
+        pid = fork();
+        if (pid == 0) {
+            execlp("jackd", "jackd", "-n", name.c_str(), "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return EngineTest::eventually([] { return ofxMidi::isJackServerRunning(); }, 10s);
+    }
+    void stop() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+
+private:
+    std::string name;
+    pid_t pid = -1;
+};
+
+class MidiServerRestart : public MidiPorts {
+protected:
+    void SetUp() override {
+        if (!jack.start()) GTEST_SKIP() << "jackd could not be started";
+        MidiPorts::SetUp();
+    }
+    PrivateJackServer jack;
+};
+}  // namespace
+
+TEST_F(MidiServerRestart, TheProgramLivesThroughAServerRestartAndTheBindingWorksAgain) {
+    auto controller = std::make_unique<TestController>("halcyra-restart");
+    halcyra::test::LogCapture log;
+    startEngine(1);
+    EXPECT_EQ(learn(*controller, saturation, 7), "0:halcyra-restart/controls:176:1:7:$");
+    controller->controlChange(1, 7, 127);
+    ASSERT_TRUE(eventually([&] { return valueOf(saturation) == 2.0f; }));
+
+    // The server stops under the running engine: one line, the input shows closed, frames go on.
+    jack.stop();
+    ASSERT_TRUE(eventually([&] { return !inputs().at(0).open; }, 10s));
+    controller.reset();  // its client died with the server
+    const int64_t frames = EngineLoop::instance().renderedFrames.load();
+    EXPECT_TRUE(eventually([&] { return EngineLoop::instance().renderedFrames.load() > frames + 10; }));
+    EXPECT_TRUE(hlc_engine_is_running());
+    auto lostLines = [&] {
+        int lines = 0;
+        for (const auto& entry : log.entries()) lines += entry.message == "MIDI system lost";
+        return lines;
+    };
+    EXPECT_EQ(lostLines(), 1);
+
+    // A server again, with the controller on it: the ports reopen and the saved binding works.
+    ASSERT_TRUE(jack.start());
+    controller = std::make_unique<TestController>("halcyra-restart");
+    ASSERT_TRUE(eventually([&] {
+        auto list = inputs();
+        return list.size() == 1 && list[0].open && list[0].name == "halcyra-restart/controls";
+    }, 15s));
+    controller->controlChange(1, 7, 0);
+    EXPECT_TRUE(eventually([&] { return valueOf(saturation) == 0.0f; }));
+    EXPECT_EQ(lostLines(), 1);
+    EXPECT_TRUE(log.contains("MidiService", "MIDI system back: 1 inputs open again"));
 }

@@ -173,21 +173,35 @@ TEST_F(MidiServiceTest, TheMidiSectionRoundTripsAndKeepsBindingsOfAbsentPorts) {
     EXPECT_FLOAT_EQ(b->value, 10.0f);
 }
 
-TEST_F(MidiServiceTest, BrokenMidiSectionsThrowOrSkipWithoutLosingEarlierBindings) {
-    auto a = registeredParameter("A", 0.0f, 1.0f), b = registeredParameter("B", 0.0f, 1.0f);
+TEST_F(MidiServiceTest, BrokenMidiEntriesSkipOnlyThemselvesWithALine) {
+    auto a = registeredParameter("A", 0.0f, 1.0f), b = registeredParameter("B", 0.0f, 1.0f),
+         c = registeredParameter("C", 0.0f, 1.0f);
     EXPECT_NO_THROW(service->loadConfig(nullptr));
     EXPECT_THROW(service->loadConfig(nlohmann::json::array()), nlohmann::json::type_error);
-    EXPECT_THROW(service->loadConfig({{a->paramId, 7}}), nlohmann::json::type_error);
 
-    const std::string out = captureStdout([&] { service->loadConfig({{a->paramId, "0:Pad"}}); });
-    EXPECT_NE(out.find("fewer than five fields"), std::string::npos);
-    EXPECT_FALSE(service->hasAssignment(a->paramId));
-
-    // Key order: A binds, then B's field that is no number ends the load.
-    EXPECT_THROW(service->loadConfig({{a->paramId, "0:Pad:176:1:7:$"}, {b->paramId, "0:Pad:x:1:7:$"}}),
-                 std::invalid_argument);
-    EXPECT_TRUE(service->hasAssignment(a->paramId));
-    EXPECT_FALSE(service->hasAssignment(b->paramId));
+    struct Case {
+        const char* name;
+        nlohmann::json bad;
+        const char* line;
+    } cases[] = {
+        {"too few fields", "0:Pad", "fewer than five fields"},
+        {"a field that is no number", "0:Pad:x:1:7:$", "a field is no number"},
+        {"a number beyond int", "0:Pad:99999999999:1:7:$", "a field is no number"},
+        {"not a text", 7, "it is not a text"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        for (const auto& p : {a, b, c}) service->removeAssignment(p);
+        // Key order A, B, C: the bad entry sits between two good ones.
+        const std::string out = captureStdout([&] {
+            EXPECT_NO_THROW(service->loadConfig(
+                {{a->paramId, "0:Pad:176:1:7:$"}, {b->paramId, k.bad}, {c->paramId, "0:Pad:176:1:9:$"}}));
+        });
+        EXPECT_NE(out.find(k.line), std::string::npos) << out;
+        EXPECT_TRUE(service->hasAssignment(a->paramId));
+        EXPECT_FALSE(service->hasAssignment(b->paramId));
+        EXPECT_TRUE(service->hasAssignment(c->paramId));
+    }
 }
 
 TEST_F(MidiServiceTest, WithSmoothingOnMessagesSetTargetsAndRemovingABindingDropsItsGlide) {
