@@ -175,6 +175,13 @@ TEST_F(ManualClock, TempoChangeKeepsTheBeatPhase) {
         EXPECT_FLOAT_EQ(hlc_get_bpm(), 60.0f);
     }
     EXPECT_TRUE(log.contains("AudioSourceService", "Refused tempo 0: a tempo must be above 0"));
+    // Beyond the bpm parameter's range (0 to 300): clamped, with a line.
+    for (float high : {5000.0f, 1e30f, INFINITY}) {
+        hlc_set_bpm_value(60.0f);
+        hlc_set_bpm_value(high);
+        EXPECT_FLOAT_EQ(hlc_get_bpm(), std::isinf(high) ? 60.0f : 300.0f) << high;
+    }
+    EXPECT_TRUE(log.contains("AudioSourceService", "Tempo 5000 is out of range; using 300"));
 }
 
 TEST_F(AudioEntries, SampleTracksAndThePlayer) {

@@ -120,6 +120,20 @@ TEST(EngineLifecycleWithoutSetUp, StartRefusesAndCallsDoNotWait) {
     auto begin = std::chrono::steady_clock::now();
     hlc_debug_render_frames(2, 1u);
     EXPECT_LT(std::chrono::steady_clock::now() - begin, 1s);
+
+    // Editing entries would reach OpenGL without a context (an abort inside libepoxy): each
+    // returns its empty result with one line.
+    LogCapture refusals;
+    EXPECT_EQ(hlc_add_shader(1), nullptr);
+    EXPECT_EQ(hlc_add_shader_video_source(12), nullptr);
+    int count = -1;
+    EXPECT_EQ(hlc_load_strand_from_json(R"({"shaders": {}})", &count), nullptr);
+    EXPECT_EQ(count, 0);
+    hlc_clear_graph();
+    size_t lines = 0;
+    for (const auto& entry : refusals.entries())
+        lines += entry.message == "the engine's set-up failed (no OpenGL context); call skipped";
+    EXPECT_EQ(lines, 4u);
 }
 
 TEST_F(EngineLifecycle, StartAndStopWhileAnotherThreadEditsNeitherCrashesNorHangs) {
