@@ -7,8 +7,9 @@
 #     seconds  how long each target runs (default 600); all run at once, one process each
 #     target   workspace, preferences, node_settings, connections (default: all four)
 #
-# Corpora stay in build-fuzz/corpus/<target>, logs in build-fuzz/<target>.log; a crash leaves its
-# input in build-fuzz/findings/<target>.
+# Corpora stay in build-fuzz/corpus/<target>, logs in build-fuzz/<target>.log; a crash, slow or
+# leaking input is kept in a fresh temporary folder per target (/tmp/halcyra-fuzz-<target>.*),
+# named in the output, never in the checkout.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 seconds=${1:-600}
@@ -35,18 +36,21 @@ export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 pids=()
+declare -A findings_of
 for target in "${targets[@]}"; do
     corpus="$FUZZ_BUILD/corpus/$target"
-    findings="$FUZZ_BUILD/findings/$target"
-    mkdir -p "$corpus" "$findings"
-    # Seeds: the target writes what the engine saves into the corpus, then runs nothing.
+    findings=$(mktemp -d "${TMPDIR:-/tmp}/halcyra-fuzz-$target.XXXXXX")
+    findings_of[$target]=$findings
+    mkdir -p "$corpus"
+    # Seeds: the target writes what the engine saves into the corpus, then runs nothing. Replaying the
+    # corpus can find a slow input too: its artifact goes with the others.
     HALCYRA_FUZZ_SEEDS="$corpus" "$FUZZ_BUILD/tests/fuzz/halcyra_fuzz_$target" -runs=0 "$corpus" \
-        >"$FUZZ_BUILD/$target.seed.log" 2>&1
+        -artifact_prefix="$findings/" >"$FUZZ_BUILD/$target.seed.log" 2>&1
     "$FUZZ_BUILD/tests/fuzz/halcyra_fuzz_$target" "$corpus" -max_total_time="$seconds" -timeout=60 \
         -rss_limit_mb=4096 -max_len=65536 -artifact_prefix="$findings/" -print_final_stats=1 \
         >"$FUZZ_BUILD/$target.log" 2>&1 &
     pids+=($!)
-    echo "fuzz.sh: $target runs for ${seconds}s (log: $FUZZ_BUILD/$target.log)"
+    echo "fuzz.sh: $target runs for ${seconds}s (log: $FUZZ_BUILD/$target.log, findings: $findings)"
 done
 
 status=0
@@ -54,7 +58,7 @@ for i in "${!pids[@]}"; do
     if wait "${pids[$i]}"; then
         echo "fuzz.sh: ${targets[$i]}: no finding"
     else
-        echo "fuzz.sh: ${targets[$i]}: FINDING, see $FUZZ_BUILD/${targets[$i]}.log and $FUZZ_BUILD/findings/${targets[$i]}" >&2
+        echo "fuzz.sh: ${targets[$i]}: FINDING, see $FUZZ_BUILD/${targets[$i]}.log and ${findings_of[${targets[$i]}]}" >&2
         status=1
     fi
     grep -E "stat::number_of_executed_runs|stat::peak_rss_mb|cov: " "$FUZZ_BUILD/${targets[$i]}.log" | tail -3

@@ -6,9 +6,13 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_missing_packages
 build
 trap stop_services EXIT
-start_display
-start_pulseaudio || echo "No sound server: the tests that need one will skip." >&2
-start_jack || echo "No JACK server: the MIDI port tests will skip." >&2
+# The services named in HALCYRA_TEST_SERVICES were started here: a test that finds one of them
+# missing fails (tests/support requireService), as it does for every service under CI=true.
+services=()
+start_display && services+=(display)
+if start_pulseaudio; then services+=(pulseaudio); else echo "No sound server: the tests that need one will skip (fail under CI=true)." >&2; fi
+if start_jack; then services+=(jack); else echo "No JACK server: the MIDI port tests will skip (fail under CI=true)." >&2; fi
+export HALCYRA_TEST_SERVICES="${services[*]}"
 # Tests that check number formatting need a locale with a decimal comma.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE.utf8$'; then
     as_root localedef -i de_DE -c -f UTF-8 de_DE.UTF-8 2>/dev/null || true
@@ -21,11 +25,38 @@ sanitizer_environment
 jobs=$(nproc)
 timeout=300
 [ -n "$SANITIZE" ] && timeout=900  # a sanitizer build runs several times slower
-# A failed test runs once more: window activation on the shared display and timings under a full
-# machine can fail a run; a test that fails twice fails the suite.
-ctest --test-dir "$BUILD" --output-on-failure -j "$jobs" --timeout "$timeout" --repeat until-pass:2 "$@"
+# A failed test runs once more, and a test that fails twice fails the suite. One that passes
+# only on its second run is named on the last line ("passed on re-run: ..."): it is a defect to mend,
+# not a pass (README, "Tests").
+failed_list="$BUILD/Testing/Temporary/LastTestsFailed.log"
+first_failures="$BUILD/Testing/Temporary/FailedOnFirstRun.log"
+rerun_line() {
+    local passed=() name
+    while read -r name; do
+        [ -n "$name" ] && ! grep -qxF "$name" <(test_names "$failed_list") && passed+=("$name")
+    done < <(test_names "$first_failures")
+    echo "passed on re-run: ${passed[*]:-none}"
+}
+# LastTestsFailed.log holds "number:name" lines.
+test_names() { [ -s "$1" ] && cut -d: -f2- "$1" || true; }
+rm -f "$failed_list" "$first_failures"
+status=0
+ctest --test-dir "$BUILD" --output-on-failure -j "$jobs" --timeout "$timeout" "$@" || status=$?
+if [ "$status" -ne 0 ] && [ -s "$failed_list" ]; then
+    cp "$failed_list" "$first_failures"
+    echo "Running the failed tests once more: $(test_names "$first_failures" | tr '\n' ' ')" >&2
+    status=0
+    ctest --test-dir "$BUILD" --output-on-failure -j "$jobs" --timeout "$timeout" --rerun-failed || status=$?
+    [ "$status" -eq 0 ] && rm -f "$failed_list"
+fi
+if [ "$status" -ne 0 ]; then
+    rerun_line
+    exit "$status"
+fi
 # The stress pass: the real program through scripted scenarios and the golden check (scripts/stress.sh).
 # It runs with the whole suite (no ctest arguments) or with HALCYRA_STRESS_PASS=1; =0 leaves it out.
 if [ "${HALCYRA_STRESS_PASS:-}" = 1 ] || { [ $# -eq 0 ] && [ "${HALCYRA_STRESS_PASS:-}" != 0 ] && [ -z "$SANITIZE" ]; }; then
-    bash "$ROOT/scripts/stress.sh"
+    bash "$ROOT/scripts/stress.sh" || status=$?
 fi
+rerun_line
+exit "$status"

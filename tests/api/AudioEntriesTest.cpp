@@ -42,7 +42,7 @@ class AudioEntries : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        if (IsSkipped()) return;
+        if (IsSkipped() || HasFatalFailure()) return;
         service().setCurrentSource(service().sourceForId(AudioSourceService::kFileSourceId));
     }
     void TearDown() override {
@@ -58,7 +58,7 @@ class ManualClock : public AudioEntries {
 protected:
     void SetUp() override {
         AudioEntries::SetUp();
-        if (IsSkipped()) return;
+        if (IsSkipped() || HasFatalFailure()) return;
         service().setClock([this] { return nowNs; });
         hlc_set_bpm_mode(1);
         hlc_set_bpm_value(120.0f);
@@ -232,7 +232,7 @@ TEST_F(AudioEntries, SelectingEachKindOfSourceStartsIt) {
     std::vector<SourceEntry> sources = audioSources();
     bool hasInput = false;
     for (const SourceEntry& source : sources) hasInput |= source.type == 0;
-    if (!hasInput) GTEST_SKIP() << "no sound server";
+    HALCYRA_NEEDS_SERVICE("pulseaudio", hasInput, "no sound server");
     ASSERT_GE(sources.size(), 3u);
     for (int kind = 0; kind <= 2; ++kind) {
         SCOPED_TRACE(kind);
@@ -260,7 +260,7 @@ TEST_F(AudioEntries, SelectingEachKindOfSourceStartsIt) {
 // The probe follows the running engine's beat clock: its phase wraps once per beat and the engine
 // counts the same beats.
 TEST_F(AudioEntries, BeatProbeReportsTheEnginesPulses) {
-    if (audioSources().size() < 3) GTEST_SKIP() << "no sound server";
+    HALCYRA_NEEDS_SERVICE("pulseaudio", audioSources().size() >= 3, "no sound server");
     hlc_select_audio_source(AudioSourceService::kFileSourceId);
     ASSERT_TRUE(hlc_is_audio_running()) << "the sample-track player needs the sound server";
     hlc_set_bpm_mode(1);

@@ -242,7 +242,7 @@ class CommunityShare : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        if (IsSkipped()) return;
+        if (IsSkipped() || HasFatalFailure()) return;
         HALCYRA_REQUIRE_SERVER(server);
         answers.clear();
     }

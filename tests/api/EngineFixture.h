@@ -14,7 +14,7 @@ public:
     void SetUp() override {
         setenv("HALCYRA_APPDATA", appData.path().c_str(), 1);
         hlc_set_data_path(halcyra::test::dataDir().c_str());
-        if (!hlc_engine_init()) GTEST_SKIP() << "no OpenGL display";
+        HALCYRA_NEEDS_SERVICE("display", hlc_engine_init(), "no OpenGL display");
     }
     // The graph goes with the engine, so no clip's threads outlive the test.
     void TearDown() override { hlc_engine_shutdown(); }

@@ -213,7 +213,7 @@ TEST(EngineLifecycleLeakTest, WaitsForTheEngineToRun) {
     setenv("HLC_LEAK_TEST", "1", 1);
     hlc_set_data_path(halcyra::test::dataDir().c_str());
     LogCapture log;
-    if (!hlc_engine_init()) GTEST_SKIP() << "no OpenGL display";
+    HALCYRA_NEEDS_SERVICE("display", hlc_engine_init(), "no OpenGL display");
     std::this_thread::sleep_for(3500ms);
     EXPECT_FALSE(log.contains("EngineLoop", "Leak test complete")) << "nothing ran on a stopped engine";
     hlc_engine_start();

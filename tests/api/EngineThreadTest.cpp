@@ -148,7 +148,7 @@ TEST_F(Engine, RenderFramesStepsExactlyThatManyFramesWhileSuspended) {
 }
 
 TEST(EngineLocale, NumbersKeepTheDecimalPointWhateverTheUserLocale) {
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE locale installed";
+    HALCYRA_NEEDS_SERVICE("locale", std::setlocale(LC_ALL, "de_DE.UTF-8"), "no de_DE locale installed (scripts/test.sh makes it)");
     ASSERT_EQ(formatString("%.1f", 1.5), "1,5") << "the locale took effect";
     TempDir appData;
     setenv("HALCYRA_APPDATA", appData.path().c_str(), 1);

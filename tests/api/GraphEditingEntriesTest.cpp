@@ -43,7 +43,7 @@ class GraphEditing : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        if (IsSkipped()) return;
+        if (IsSkipped() || HasFatalFailure()) return;
         reset();
         graphChanges = 0;
         hlc_register_graph_changed_callback(onGraphChanged);

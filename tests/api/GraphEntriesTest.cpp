@@ -27,7 +27,7 @@ class GraphEntries : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        if (IsSkipped()) return;
+        if (IsSkipped() || HasFatalFailure()) return;
         ofSetDataPathRoot(programs.path());
         std::filesystem::create_directories(programs.path() / "shaders");
         std::ofstream(programs.path() / "shaders/invert.vert") << scaleVert;

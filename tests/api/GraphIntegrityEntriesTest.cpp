@@ -66,7 +66,7 @@ class GraphIntegrity : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        if (IsSkipped()) return;
+        if (IsSkipped() || HasFatalFailure()) return;
         // The engine thread renders only when asked; the graph's internals are read on it.
         hlc_engine_start();
         hlc_debug_suspend_rendering(true);
@@ -75,7 +75,7 @@ protected:
         runOnEngineThread(reset);
     }
     void TearDown() override {
-        if (!IsSkipped()) runOnEngineThread(reset);
+        if (!IsSkipped() && !HasFatalFailure()) runOnEngineThread(reset);
         EngineTest::TearDown();
     }
     static void reset() {
@@ -111,7 +111,7 @@ TEST(GraphIntegrityStart, ANumberNoFloatHoldsInConfigJsonSkipsOnlyThatParameter)
     std::string out;
     bool isUp = false;
     out = captureStdout([&] { isUp = hlc_engine_init(); });
-    if (!isUp && !std::getenv("DISPLAY")) GTEST_SKIP() << "no OpenGL display";
+    HALCYRA_NEEDS_SERVICE("display", isUp || std::getenv("DISPLAY"), "no OpenGL display");
     EXPECT_TRUE(isUp);
     ASSERT_NE(shader("h1"), nullptr);
     EXPECT_NE(out.find("Parameter Hue: skipping 1e+300"), std::string::npos) << out;

@@ -54,7 +54,7 @@ class ParameterEntries : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        if (IsSkipped()) return;
+        if (IsSkipped() || HasFatalFailure()) return;
         effect = take(hlc_add_shader(hsbType));
         ASSERT_FALSE(effect.empty());
         hue = recordsOf(effect).at("Hue").paramId;

@@ -68,7 +68,7 @@ class Strands : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        if (IsSkipped()) return;
+        if (IsSkipped() || HasFatalFailure()) return;
         folder = take(hlc_get_strands_folder());
         source = take(hlc_add_shader_video_source(plasmaSource));
         effect = take(hlc_add_shader(hsbType));

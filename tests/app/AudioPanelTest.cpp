@@ -172,7 +172,7 @@ private slots:
 
     void pulseTrackShowsItsTempoAndBeats() {
         QVERIFY(halcyra::uitest::startEngine());
-        if (bridge().audioSources().size() < 3) QSKIP("no sound server");
+        HALCYRA_QNEEDS_SERVICE("pulseaudio", bridge().audioSources().size() >= 3, "no sound server");
         bridge().selectAudioSource("file-audio-source");
         const int pulse = trackIndexNamed("Pulse");
         QVERIFY(pulse >= 0);
@@ -229,7 +229,7 @@ private slots:
     // next control tick (333 ms). Counted in ticks, so that a loaded machine's late timers do not
     // count against the panel; the wall-clock times are printed.
     void externalTempoShowsWithinOneTick() {
-        if (bridge().audioSources().size() < 3) QSKIP("no sound server");
+        HALCYRA_QNEEDS_SERVICE("pulseaudio", bridge().audioSources().size() >= 3, "no sound server");
         AudioPanel panel;
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
@@ -287,7 +287,7 @@ private slots:
     }
 
     void controlsCallTheEngine() {
-        if (bridge().audioSources().size() < 3) QSKIP("no sound server");
+        HALCYRA_QNEEDS_SERVICE("pulseaudio", bridge().audioSources().size() >= 3, "no sound server");
         AudioPanel panel;
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));

@@ -434,7 +434,7 @@ private slots:
 
     void feedbackStrandAddsAndRemoves() {
         const QString feedback = bridge().addShader(kFeedback, plasma);
-        if (feedback.isEmpty()) QSKIP("this engine build has no Feedback effect yet");
+        QVERIFY(!feedback.isEmpty());
         ShownPanel shown;
         InspectorPanel& panel = shown.panel;
         panel.showNodes({feedback});
@@ -472,7 +472,7 @@ private slots:
 
     void maskPresetsSetBothModes() {
         const QString mask = bridge().addShader(kMask, plasma);
-        if (mask.isEmpty()) QSKIP("this engine build has no Mask effect yet");
+        QVERIFY(!mask.isEmpty());
         ShownPanel shown;
         InspectorPanel& panel = shown.panel;
         panel.showNodes({mask});

@@ -53,7 +53,7 @@ class MidiPanelTest : public QObject {
         return -1.0f;
     }
     void requireController() {
-        if (!controller) QSKIP("no JACK server (scripts/test.sh starts one)");
+        HALCYRA_QNEEDS_SERVICE("jack", controller, "no JACK server (scripts/test.sh starts one)");
     }
     QString effect;
 

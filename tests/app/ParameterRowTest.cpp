@@ -286,7 +286,7 @@ private slots:
             QCOMPARE(panel.missingSourceLabel()->isHidden(), !drivers.isEmpty());
             QCOMPARE(panel.assignControl()->isHidden(), drivers.isEmpty());
         }
-        if (drivers.isEmpty()) QSKIP("no audio source: nothing to bind");
+        HALCYRA_QNEEDS_SERVICE("pulseaudio", !drivers.isEmpty(), "no audio source: nothing to bind");
         bridge().setParameterDriver(spacing.paramId, drivers.first());
         QTRY_VERIFY(parameterNamed(bars, "Bar Spacing").hasDriver);
         ParameterRow row(parameterNamed(bars, "Bar Spacing"), ParameterRow::Full, QString(), nullptr);

@@ -111,7 +111,7 @@ private slots:
 
     void filePanelDrivesTheClip() {
         QVERIFY(halcyra::uitest::startEngine());
-        if (QStandardPaths::findExecutable("ffmpeg").isEmpty()) QSKIP("no ffmpeg");
+        HALCYRA_QNEEDS_SERVICE("ffmpeg", !QStandardPaths::findExecutable("ffmpeg").isEmpty(), "no ffmpeg");
         const QString clip = media.filePath("ten.mp4");
         QProcess ffmpeg;
         ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=640x360:r=25:d=10", "-c:v",

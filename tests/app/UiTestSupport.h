@@ -11,6 +11,7 @@
 
 #include "app/Prefs.h"
 #include "bridge/EngineBridge.h"
+#include "tests/support/RequiredService.h"
 
 namespace halcyra::uitest {
 

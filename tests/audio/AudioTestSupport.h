@@ -18,6 +18,7 @@
 #include "engine/audio/AudioFileDecoder.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/kit/ofSoundStream.h"
+#include "tests/support/RequiredService.h"
 
 namespace halcyra::test {
 
@@ -161,7 +162,7 @@ private:
 }  // namespace halcyra::test
 
 // Takes the sound server for the rest of the test, or skips the test when no server answers (a
-// bare ctest run); scripts/test.sh starts one.
+// bare ctest run); fails it where the server is required (scripts/test.sh started one, or CI=true).
 #define HALCYRA_REQUIRE_SOUND_SERVER()              \
     halcyra::test::SoundServerLock soundServerLock; \
-    if (!soundServerLock.hasServer()) GTEST_SKIP() << "no sound server"
+    HALCYRA_NEEDS_SERVICE("pulseaudio", soundServerLock.hasServer(), "no sound server")

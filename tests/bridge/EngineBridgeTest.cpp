@@ -61,7 +61,7 @@ private:
 class Bridge : public testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+        HALCYRA_NEEDS_SERVICE("display", std::getenv("DISPLAY"), "no X display");
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         setenv("HALCYRA_APPDATA", appData.path().c_str(), 1);
         // The program's recipe: a 3.3 core default format and one share group, set before the app.
@@ -386,7 +386,7 @@ TEST_F(Bridge, AudioSnapshotsFollowTheCurrentSource) {
     startEngine();
     EngineBridge& b = bridge();
     QList<AudioSourceInfo> sources = b.audioSources();
-    if (sources.size() < 3) GTEST_SKIP() << "no sound server";
+    HALCYRA_NEEDS_SERVICE("pulseaudio", sources.size() >= 3, "no sound server");
     b.selectAudioSource("file-audio-source");
     EXPECT_TRUE(b.isAudioRunning());
     EXPECT_EQ(b.audioSourceName(), "Sample Track");

@@ -21,7 +21,7 @@ protected:
         setenv("HALCYRA_APPDATA", appData.path().c_str(), 1);
         EngineLoop::setDataPath(halcyra::test::dataDir().string());
         EngineLoop::instance().setup();
-        if (!EngineLoop::instance().setUp) GTEST_SKIP() << "no OpenGL display";
+        HALCYRA_NEEDS_SERVICE("display", EngineLoop::instance().setUp, "no OpenGL display");
     }
     TempDir appData;
 };
@@ -171,7 +171,7 @@ TEST_P(LeakTestVariable, StartsNothingUnlessPositive) {
     setenv("HALCYRA_APPDATA", appData.path().c_str(), 1);
     LogCapture log;
     EngineLoop::instance().setup();
-    if (!EngineLoop::instance().setUp) GTEST_SKIP() << "no OpenGL display";
+    HALCYRA_NEEDS_SERVICE("display", EngineLoop::instance().setUp, "no OpenGL display");
     EXPECT_FALSE(log.contains("EngineLoop", "HLC_LEAK_TEST"));
 }
 INSTANTIATE_TEST_SUITE_P(Values, LeakTestVariable, testing::Values("0", "abc", "-2", "", "2x"));
@@ -183,10 +183,8 @@ TEST(LeakTestStart, PositiveCountLogsAndRunsTheLeakTest) {
     LogCapture log;
     testing::internal::CaptureStdout();
     EngineLoop::instance().setup();
-    if (!EngineLoop::instance().setUp) {
-        testing::internal::GetCapturedStdout();
-        GTEST_SKIP() << "no OpenGL display";
-    }
+    if (!EngineLoop::instance().setUp) testing::internal::GetCapturedStdout();
+    HALCYRA_NEEDS_SERVICE("display", EngineLoop::instance().setUp, "no OpenGL display");
     EXPECT_TRUE(log.contains("EngineLoop", "HLC_LEAK_TEST=2 \u2014 running leak test in 3s"));
     hlc_engine_start();  // the test waits for a running engine
     for (int i = 0; i < 200 * halcyra::test::kTimeScale && !log.contains("EngineLoop", "Leak test complete"); ++i)

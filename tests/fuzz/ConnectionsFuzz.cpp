@@ -9,8 +9,8 @@
 
 using namespace halcyra::fuzz;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    startEngine();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    startEngine(argc, argv);
     offerSeedText(ShaderChainerService::getService()->connectionsConfig().dump(4), "connections-seed.json");
     return 0;
 }

@@ -11,6 +11,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "engine/api/halcyra_engine.h"
 #include "engine/core/ConfigService.h"
@@ -38,6 +40,23 @@ fs::path makeTempFolder(const char* stem) {
 fs::path appData;
 fs::path work;
 
+// libFuzzer reads its flags after LLVMFuzzerInitialize, so an -artifact_prefix added here counts.
+// The folder stays after the run: it holds the findings.
+void defaultArtifactFolder(int* argc, char*** argv) {
+    for (int i = 1; i < *argc; ++i) {
+        if (std::string_view((*argv)[i]).starts_with("-artifact_prefix=")) return;
+    }
+    std::string pattern = (fs::temp_directory_path() / "halcyra-fuzz-artifacts-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) fail("cannot make a temporary folder");
+    static std::string flag = "-artifact_prefix=" + pattern + "/";
+    static std::vector<char*> arguments(*argv, *argv + *argc);
+    arguments.push_back(flag.data());
+    arguments.push_back(nullptr);
+    *argc = static_cast<int>(arguments.size()) - 1;
+    *argv = arguments.data();
+    std::cerr << "halcyra fuzz: findings go to " << pattern << "/" << std::endl;
+}
+
 // At a normal exit only: after a failed check the folders show what the engine wrote.
 void removeFolders() {
     std::error_code ignored;
@@ -54,8 +73,9 @@ void fail(const std::string& what) {
 const fs::path& appDataFolder() { return appData; }
 const fs::path& workFolder() { return work; }
 
-void startEngine() {
+void startEngine(int* argc, char*** argv) {
     if (!appData.empty()) return;
+    defaultArtifactFolder(argc, argv);
     appData = makeTempFolder("halcyra-fuzz-appdata");
     work = makeTempFolder("halcyra-fuzz-work");
     std::atexit(removeFolders);

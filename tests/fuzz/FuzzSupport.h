@@ -13,8 +13,10 @@
 namespace halcyra::fuzz {
 
 // Starts the engine once (hlc_engine_init, no engine thread: every call runs inline) and builds the
-// seed graph. Aborts when there is no OpenGL display.
-void startEngine();
+// seed graph. Aborts when there is no OpenGL display. Takes libFuzzer's arguments: without an
+// -artifact_prefix, crash-, slow-unit- and leak- files go to a fresh temporary folder (named on
+// standard error) instead of the working folder, which may be a source checkout.
+void startEngine(int* argc, char*** argv);
 // The engine's app-data folder (config.json, and the engine's own files in "halcyra").
 const std::filesystem::path& appDataFolder();
 // A folder for the targets' own files, outside the app-data folder.

@@ -30,8 +30,8 @@ void removeNode(const std::string& id) {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    startEngine();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    startEngine(argc, argv);
     ShaderChainerService* graph = ShaderChainerService::getService();
     for (const auto& [id, shader] : graph->shaders) {
         madeTypes.push_back(shader->type());

@@ -30,8 +30,8 @@ int copiesOf(const std::string& bytes) {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    startEngine();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    startEngine(argc, argv);
     preferences = ConfigService::userDataFolder() + "/preferences.json";
     SettingsStore& store = SettingsStore::instance();
     store.set("output.frameRate", "60");

@@ -13,8 +13,8 @@ namespace {
 std::filesystem::path seedWorkspace;
 }
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    startEngine();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    startEngine(argc, argv);
     seedWorkspace = workFolder() / "seed.json";
     hlc_save_workspace_to_path(seedWorkspace.c_str(), "seed");
     hlc_save_default_config();

@@ -18,7 +18,7 @@ protected:
 
     void SetUp() override {
         GraphGlTest::SetUp();
-        if (IsSkipped()) return;
+        if (IsSkipped() || HasFatalFailure()) return;
         LayoutStateService::getService()->setResolution(widthPx, heightPx);
         graph = ShaderChainerService::getService();
         sources = VideoSourceService::getService();

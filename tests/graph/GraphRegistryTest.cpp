@@ -112,7 +112,7 @@ TEST_F(GraphServiceTest, ReplacingKeepsEveryConnectionAtItsSlots) {
     join(source, old);
     join(old, mixer, 1);
     std::shared_ptr<Shader> replacement = graph->replaceShader(old, 1);
-    if (!replacement) GTEST_SKIP() << "no effect class for type 1 in this build";
+    ASSERT_NE(replacement, nullptr) << "type 1 (HSB) is made by the effect factory";
     EXPECT_EQ(graph->shaderForId("old"), nullptr);
     ASSERT_TRUE(replacement->inputs.count(0));
     EXPECT_EQ(replacement->inputs[0]->start, source);

@@ -34,7 +34,7 @@ class LibraryTest : public testing::Test {
 protected:
     void SetUp() override {
         setenv("HALCYRA_APPDATA", appData.path().c_str(), 1);
-        if (!server.isRunning()) GTEST_SKIP() << "the test HTTPS server could not be started";
+        HALCYRA_REQUIRE_SERVER(server);
     }
 
     nlohmann::json entry(const std::string& id, const std::string& file, const std::string& query = "") {

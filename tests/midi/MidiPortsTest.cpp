@@ -66,9 +66,9 @@ private:
 class MidiPorts : public EngineTest {
 protected:
     void SetUp() override {
-        if (!ofxMidi::isJackServerRunning()) GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";
+        HALCYRA_NEEDS_SERVICE("jack", ofxMidi::isJackServerRunning(), "no JACK server (scripts/test.sh starts one)");
         EngineTest::SetUp();
-        if (IsSkipped()) return;
+        if (IsSkipped() || HasFatalFailure()) return;
         effect = take(hlc_add_shader(1));  // HSB: "Saturation" 0 to 2
         ASSERT_FALSE(effect.empty());
         int count = 0;

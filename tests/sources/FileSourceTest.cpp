@@ -26,7 +26,7 @@ class FileSourceEntries : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        if (IsSkipped()) return;
+        if (IsSkipped() || HasFatalFailure()) return;
         hlc_engine_start();
     }
     // The number the source's frame shows; -1 without a frame.

@@ -74,7 +74,5 @@ inline double nowSeconds() {
 
 }  // namespace halcyra::test
 
-#define HALCYRA_REQUIRE_CLIP(path)                                 \
-    do {                                                           \
-        if ((path).empty()) GTEST_SKIP() << "ffmpeg made no clip"; \
-    } while (0)
+// Skips without a clip (no ffmpeg on a developer's machine); fails under CI=true, which has ffmpeg.
+#define HALCYRA_REQUIRE_CLIP(path) HALCYRA_NEEDS_SERVICE("ffmpeg", !(path).empty(), "ffmpeg made no clip")

@@ -96,7 +96,7 @@ TEST(PlayerSound, ClicksLineUpWithTheirFramesAndFollowMuteAndVolume) {
     GlContext gl;
     HALCYRA_REQUIRE_GL(gl);
     MonitorRecorder recorder;
-    if (!recorder.start()) GTEST_SKIP() << "no sound server";
+    HALCYRA_NEEDS_SERVICE("pulseaudio", recorder.start(), "no sound server");
     TempDir dir;
     std::string clip = makeNumberedClip(dir);
     HALCYRA_REQUIRE_CLIP(clip);

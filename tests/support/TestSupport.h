@@ -8,6 +8,7 @@
 
 #include "engine/kit/ofAppGLFWWindow.h"
 #include "engine/kit/ofLog.h"
+#include "tests/support/RequiredService.h"
 
 namespace halcyra::test {
 
@@ -44,7 +45,8 @@ private:
     std::shared_ptr<ofBaseLoggerChannel> previous;
 };
 
-// A hidden 3.3 core context made current on the calling thread; GL tests skip without a display.
+// A hidden 3.3 core context made current on the calling thread; GL tests skip without a display
+// (fail where the display is required).
 class GlContext {
 public:
     GlContext();
@@ -56,8 +58,6 @@ private:
 
 }  // namespace halcyra::test
 
-// Skips the test when no OpenGL context can be made (no X display).
-#define HALCYRA_REQUIRE_GL(context)                                            \
-    do {                                                                       \
-        if (!(context).isValid()) GTEST_SKIP() << "no OpenGL display";         \
-    } while (0)
+// Skips the test when no OpenGL context can be made (no X display), or fails it where the display
+// is required (RequiredService.h).
+#define HALCYRA_REQUIRE_GL(context) HALCYRA_NEEDS_SERVICE("display", (context).isValid(), "no OpenGL display")

@@ -148,5 +148,7 @@ inline int closedPort() {
 
 }  // namespace halcyra::test
 
-#define HALCYRA_REQUIRE_SERVER(server) \
-    if (!(server).isRunning()) GTEST_SKIP() << "the test HTTPS server could not be started (openssl, python3)"
+// Skips without the loopback HTTPS server (no openssl or python3); fails under CI=true, which has both.
+#define HALCYRA_REQUIRE_SERVER(server)                                  \
+    HALCYRA_NEEDS_SERVICE("web", (server).isRunning(),                  \
+                          "the test HTTPS server could not be started (openssl, python3)")

@@ -154,6 +154,18 @@ static void tuneParameters(void) {
     free(effect);
 }
 
+/* As tests/support/RequiredService.h: under CI=true, or when scripts/test.sh started the display
+ * (HALCYRA_TEST_SERVICES names it), a missing display fails the test instead of skipping it. */
+static int isDisplayRequired(void) {
+    const char* ci = getenv("CI");
+    const char* started = getenv("HALCYRA_TEST_SERVICES");
+    if (ci && strcmp(ci, "true") == 0) return 1;
+    if (!started) return 0;
+    char words[256];
+    snprintf(words, sizeof words, " %s ", started);
+    return strstr(words, " display ") != NULL;
+}
+
 int main(void) {
     char appData[] = "/tmp/halcyra-c-client-XXXXXX";
     if (!mkdtemp(appData)) return 1;
@@ -161,6 +173,10 @@ int main(void) {
     const char* data = getenv("HALCYRA_DATA_DIR");
     hlc_set_data_path(data ? data : "data");
     if (!getenv("DISPLAY") || !hlc_engine_init()) {
+        if (isDisplayRequired()) {
+            fprintf(stderr, "no OpenGL display, which is required here (CI=true or scripts/test.sh started it)\n");
+            return 1;
+        }
         fprintf(stderr, "no OpenGL display: skipped\n");
         return 77;
     }

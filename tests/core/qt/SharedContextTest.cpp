@@ -62,7 +62,7 @@ struct CounterProducer {
 class QtReader : public testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+        HALCYRA_NEEDS_SERVICE("display", std::getenv("DISPLAY"), "no X display");
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         setenv("HALCYRA_APPDATA", appData.path().c_str(), 1);
         QSurfaceFormat format;
