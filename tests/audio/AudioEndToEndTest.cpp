@@ -182,6 +182,20 @@ TEST(AudioEndToEnd, AKickTrackSwingsTheDriversOnEveryBeat) {
                     "%.3f-%.3f by Lows %.3f-%.3f\n",
                     beat, low.loudness, high.loudness, low.lows, high.lows, low.mids, high.mids, low.highs, high.highs,
                     low.loudnessDriven, high.loudnessDriven, low.lowsDriven, high.lowsDriven);
+        // Each window holds one kick and the silence after it (where the analysis rests on the
+        // kick's tail). Loudness and the lows rise with the kick and fall back; a kick has no highs.
+        EXPECT_GT(high.loudness - low.loudness, 0.5f) << "beat " << beat;
+        EXPECT_GT(high.lows - low.lows, 0.5f) << "beat " << beat;
+        EXPECT_GT(high.lows, 0.8f) << "beat " << beat;
+        EXPECT_LT(high.highs, 0.2f) << "beat " << beat;
+        // A driver moves its Parameter by (feature - 0.5) x range x scale x 0.1 around the shift:
+        // at the defaults 0.45 to 0.55 at most.
+        for (float driven : {low.loudnessDriven, high.loudnessDriven, low.lowsDriven, high.lowsDriven}) {
+            EXPECT_GE(driven, 0.45f) << "beat " << beat;
+            EXPECT_LE(driven, 0.55f) << "beat " << beat;
+        }
+        EXPECT_GT(high.loudnessDriven - low.loudnessDriven, 0.05f) << "beat " << beat;
+        EXPECT_GT(high.lowsDriven - low.lowsDriven, 0.05f) << "beat " << beat;
     }
 }
 
