@@ -327,7 +327,7 @@ TEST(AudioFeatures, BandLevelsFollowTheirPartOfTheSpectrum) {
     EXPECT_EQ(f.lows->boolValue, f.lows->value > 0.0001f);
     // "Scale" scales every band level.
     f.scale->value = 0.5f;
-    source.analyze(sineFrame(1.2, 512, 0.8));
+    for (int i = 0; i < 4; ++i) source.analyze(sineFrame(1.2, 512, 0.8));
     EXPECT_LE(f.lows->value, 0.5f);
     EXPECT_GT(f.lows->value, 0.2f);
 }
@@ -336,6 +336,8 @@ TEST(AudioFeatures, AllZeroMelBandsGiveZeroLevelsNotNaN) {
     TestAudioSource source;
     AudioFeatures& f = source.features;
     f.smoothingMode = SmoothingMode_None;
+    // Two frames: the levels are ranged over the levels seen, as Loudness is.
+    source.analyze(sineFrame(30, 512, 0.5));
     source.analyze(sineFrame(30, 512, 0.5));
     ASSERT_GT(f.mids->value + f.lows->value, 0.0f);
     source.analyze(constantFrame(0.0f));
