@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "app/InputEventTime.h"
 #include "app/ParamSelection.h"
 #include "bridge/EngineBridge.h"
 
@@ -90,7 +91,7 @@ bool KeyboardFilter::handleKey(QObject* watched, QKeyEvent* event) {
         (text[0].isDigit() || text == "-" || text == ".") && typeIntoParameter)
         return typeIntoParameter(list[selectedIndex].paramId, text);
     if (key == Qt::Key_T && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
-        if (!event->isAutoRepeat()) EngineBridge::instance().tapBpm(-1.0);
+        if (!event->isAutoRepeat()) EngineBridge::instance().tapBpm(halcyra::steadySecondsOfEvent(*event));
         return true;
     }
     if ((key == Qt::Key_C || key == Qt::Key_S) && !hasCtrlOrAlt && stageCapture && isStage) return stageCapture(event);

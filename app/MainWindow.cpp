@@ -24,6 +24,7 @@
 #include "app/Prefs.h"
 #include "app/Theme.h"
 #include "app/Toast.h"
+#include "app/ViewState.h"
 #include "app/inspector/ShaderCodeEditor.h"
 #include "app/inspector/InspectorPanel.h"
 #include "app/inspector/OscillatorsPage.h"
@@ -142,6 +143,7 @@ MainWindow::MainWindow(const QString& dataPath) : dataPath(dataPath) {
     connect(&EngineBridge::instance(), &EngineBridge::graphChanged, this, &MainWindow::refreshGraph);
     installKeyboard();
     buildShell();
+    keepViewState(*this);
     QTimer::singleShot(0, this, &MainWindow::startEngine);
 
     statsTimer = new QTimer(this);
@@ -244,6 +246,7 @@ void MainWindow::startEngine() {
             .arg(sources)
             .arg(effects));
     refreshGraph();
+    restoreViewState(*this);
     restorePreviewWindows();
     editorPage->setFocus(Qt::OtherFocusReason);
     afterEngineStart();

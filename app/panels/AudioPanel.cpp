@@ -9,11 +9,13 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 #include "app/DSPicker.h"
 #include "app/DSSegmented.h"
 #include "app/DSSlider.h"
 #include "app/Icons.h"
+#include "app/InputEventTime.h"
 #include "app/Theme.h"
 #include "app/panels/AudioGraph.h"
 #include "app/panels/BeatIndicator.h"
@@ -24,6 +26,24 @@ using panels::formatTime;
 using panels::styleColour;
 
 namespace {
+
+// Keeps the steady-clock time of the last press (mouse or key) on the object it filters.
+class PressTimeFilter : public QObject {
+public:
+    using QObject::QObject;
+    // The recorded time, or -1 (now) when none was recorded; forgets it.
+    double take() { return std::exchange(seconds, -1.0); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress)
+            seconds = halcyra::steadySecondsOfEvent(*static_cast<QInputEvent*>(event));
+        return false;
+    }
+
+private:
+    double seconds = -1.0;
+};
 
 EngineBridge& bridge() {
     return EngineBridge::instance();
@@ -249,8 +269,11 @@ QVBoxLayout* AudioPanel::buildBpmColumn() {
     tapButton->setCursor(Qt::PointingHandCursor);
     tapButton->setToolTip("Tap along to the beat (T)");
     tapButton->setStyleSheet("QPushButton { padding: 1px 8px; font-size: 8pt; }");
-    // On the press, not the release: the press is when the performer hears the beat.
-    connect(tapButton, &QPushButton::pressed, this, [] { bridge().tapBpm(-1.0); });
+    // On the press, not the release: the press is when the performer hears the beat. It is timed by
+    // its event, which the filter reads before the button reports the press.
+    auto* pressTime = new PressTimeFilter(tapButton);
+    tapButton->installEventFilter(pressTime);
+    connect(tapButton, &QPushButton::pressed, this, [pressTime] { bridge().tapBpm(pressTime->take()); });
     modeRow->addWidget(tapButton);
     column->addLayout(modeRow);
 

@@ -7,6 +7,7 @@
 #include "engine/api/EngineThread.h"
 #include "engine/api/Strings.h"
 #include "engine/api/halcyra_engine.h"
+#include "engine/core/ConfigService.h"
 #include "engine/core/LayoutStateService.h"
 #include "engine/core/SettingsStore.h"
 
@@ -110,6 +111,32 @@ void hlc_set_resolution(int index) {
 int hlc_get_output_resolution(void) { return LayoutStateService::getService()->sharedResolution.load(); }
 float hlc_get_output_width(void) { return LayoutStateService::getService()->sharedWidth.load(); }
 float hlc_get_output_height(void) { return LayoutStateService::getService()->sharedHeight.load(); }
+
+// The view flag of the layout state under its JSON key; null for any other key.
+static bool* layoutViewFlag(const std::string& key) {
+    LayoutStateService* layout = LayoutStateService::getService();
+    if (key == "stageModeEnabled") return &layout->stageModeEnabled;
+    if (key == "showAudioSettings") return &layout->showAudioSettings;
+    return nullptr;
+}
+
+void hlc_set_layout_flag(const char* key, bool on) {
+    if (!key) return;
+    runOnEngineThread([name = std::string(key), on] {
+        if (bool* flag = layoutViewFlag(name); flag && *flag != on) {
+            *flag = on;
+            ConfigService::getService()->markDirty();
+        }
+    });
+}
+
+bool hlc_get_layout_flag(const char* key) {
+    if (!key) return false;
+    return runOnEngineThread([name = std::string(key)] {
+        const bool* flag = layoutViewFlag(name);
+        return flag && *flag;
+    });
+}
 
 void hlc_register_resolution_changed_callback(void (*callback)(void)) {
     if (resolutionForwarder) resolutionForwarder->unsubscribe();  // the previous call's forwarder

@@ -7,7 +7,10 @@
 bool hlc_load_workspace(const char* path) {
     if (!path) return false;
     std::string file = path;
-    return runOnEngineThread([file] { return ConfigService::getService()->openWorkspace(file); });
+    const bool loaded = runOnEngineThread([file] { return ConfigService::getService()->openWorkspace(file); });
+    // The opened graph replaced the whole graph: views that show it must redraw from it.
+    if (loaded) notifyGraphChanged();
+    return loaded;
 }
 
 bool hlc_save_workspace_to_path(const char* path, const char* name) {

@@ -212,6 +212,13 @@ HLC_API int hlc_get_output_resolution(void);
 HLC_API float hlc_get_output_width(void);
 HLC_API float hlc_get_output_height(void);
 
+/* The user interface's view flags kept in the workspace's "layout" section: "stageModeEnabled" and
+ * "showAudioSettings". Setting one flags the workspace as changed, so the next save keeps it; the
+ * user interface reads them back once the engine has started. Other keys: ignored, false.
+ * Thread: handed to the engine thread. Fails: nothing. Frees: nothing. */
+HLC_API void hlc_set_layout_flag(const char* key, bool on);
+HLC_API bool hlc_get_layout_flag(const char* key);
+
 /* ---- Workspaces ---------------------------------------------------------------------------- */
 
 /* Opens a workspace file and names the open workspace after it.

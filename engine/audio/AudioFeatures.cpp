@@ -11,6 +11,10 @@
 
 namespace {
 
+// The first mel band of the lows, the mids and the highs, and the end of the highs: the groups of
+// the mel row (bands 2 to 5, 6 to 9, 10 to 12), with the two lowest bands joined to the lows.
+constexpr size_t kBandGroupStarts[4] = {0, 6, 10, 13};
+
 std::shared_ptr<Parameter> makeParameter(const char* name, float value, float min, float max,
                                          ParameterType type = ParameterType_Float) {
     return std::make_shared<Parameter>(name, value, min, max, type);
@@ -210,17 +214,25 @@ void AudioFeatures::analyzeFrame(SpectrumAnalyzer& analyzer, int64_t nowNs) {
     float scaledLoudness = settings.loudnessScale * levels.autoPulse;
     levels.loudness = std::isnan(scaledLoudness) ? 0.0f : std::min(scaledLoudness, 1.0f);
 
-    // 9. Lows, mids and highs: three consecutive groups of the mel row, the first ones longer.
-    const size_t n = melRow.size();
-    size_t start = 0;
+    // 9. Lows, mids and highs follow the sound in their part of the spectrum: the ranged level of
+    // step 8 (before "Loudness Scale"), times the group's share of the frame's mel amplitude, times
+    // "Scale". The lows take in the two lowest mel bands, where a kick or a bass line sounds, so a
+    // kick moves the lows with every hit and leaves the highs near 0. (The mel row's thirds are
+    // relative to the loudest band: they stand still while a kick comes and goes.)
+    const size_t melBands = mel.size();
+    double groupEnergy[3] = {0.0, 0.0, 0.0};
+    double totalEnergy = 0.0;
+    for (size_t group = 0; group < 3; ++group) {
+        for (size_t i = kBandGroupStarts[group]; i < std::min(kBandGroupStarts[group + 1], melBands); ++i)
+            groupEnergy[group] += std::max(static_cast<double>(mel[i]), 0.0);
+        totalEnergy += groupEnergy[group];
+    }
+    const float ranged = std::isfinite(levels.autoPulse) ? std::clamp(levels.autoPulse, 0.0f, 1.0f) : 0.0f;
     float* bands[3] = {&levels.lows, &levels.mids, &levels.highs};
     for (size_t group = 0; group < 3; ++group) {
-        size_t length = n / 3 + (group < n % 3 ? 1 : 0);
-        float sum = 0.0f;
-        for (size_t i = start; i < start + length; ++i) sum += melRow[i];
-        start += length;
-        float mean = length > 0 ? sum / static_cast<float>(length) : 0.0f;
-        *bands[group] = std::min(gain * mean, 1.0f);
+        const double share = totalEnergy > 0.0 ? std::sqrt(groupEnergy[group] / totalEnergy) : 0.0;
+        const float level = gain * ranged * static_cast<float>(share);
+        *bands[group] = std::isfinite(level) ? std::clamp(level, 0.0f, 1.0f) : 0.0f;
     }
     {
         // Asked again under the lock: the engine may have begun collecting during this frame, and

@@ -16,6 +16,7 @@
 #include "engine/kit/ofUtils.h"
 #include "engine/parameters/JsonMember.h"
 #include "engine/parameters/Parameter.h"
+#include "engine/parameters/DriverLookup.h"
 
 namespace {
 // The pulse is held at its peak from this long before a manual beat...
@@ -103,6 +104,25 @@ void AudioSourceService::createSources() {
         }
     }
     if (!currentSource) currentSource = file;
+
+    // A driver names its source through the feature's settings id, so a saved driver finds the
+    // same input's feature again.
+    for (const auto& [id, source] : sourcesById) {
+        for (const auto& feature : source->features.drivers) {
+            if (!feature) continue;
+            feature->settingsId = id;
+            feature->settingsName = source->name;
+        }
+    }
+    // A source this computer lacks (another machine's microphone) falls back to the current one.
+    setDriverLookup([this](const std::string& sourceId, const std::string& name) -> std::shared_ptr<Parameter> {
+        auto found = sourcesById.find(sourceId);
+        const std::shared_ptr<AudioSource>& source = found != sourcesById.end() ? found->second : currentSource;
+        if (!source) return nullptr;
+        for (const auto& feature : source->features.drivers)
+            if (feature && feature->name == name) return feature;
+        return nullptr;
+    });
 }
 
 std::shared_ptr<AudioSource> AudioSourceService::sourceForId(const std::string& id) {
@@ -367,6 +387,18 @@ void AudioSourceService::loadConfig(const nlohmann::json& section) {
         const nlohmann::json& id = section["selectedAudioSourceId"];
         auto found = id.is_string() ? sourcesById.find(id.get<std::string>()) : sourcesById.end();
         if (found != sourcesById.end()) currentSource = found->second;
+    }
+    // A workspace saved while an input ran starts that input again, so a relaunch or an opened
+    // show has its sound back. The remembered input of the settings store wins over the file's,
+    // as it does for the choice above; a running input is left as it is.
+    if (auto active = section.find("active"); active != section.end() && active->is_boolean() && active->get<bool>()) {
+        nlohmann::json remembered = SettingsStore::instance().stateValue("audio.input");
+        std::shared_ptr<AudioSource> input = currentSource;
+        if (remembered.is_string()) {
+            auto found = sourcesById.find(remembered.get<std::string>());
+            if (found != sourcesById.end()) input = found->second;
+        }
+        if (input && !input->active) selectSource(input);
     }
     if (!currentSource) return;
     AudioFeatures& features = currentSource->features;

@@ -22,6 +22,9 @@ void EnginePreferences::setup() {
     SettingsStore& store = SettingsStore::instance();
     ConfigService* config = ConfigService::getService();
     if (store.load(ConfigService::userDataFolder() + "/preferences.json")) config->applySettings();
+    // Saved audio drivers find their features through the audio service's sources: they must exist
+    // before the workspace's nodes load.
+    AudioSourceService::getService();
     config->loadDefault();
     if (!store.isLoaded()) {
         migrateLegacySettings();

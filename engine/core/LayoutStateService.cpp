@@ -103,4 +103,7 @@ void LayoutStateService::loadConfig(const nlohmann::json& section) {
     abletonBPMEnabled = member("abletonBPMEnabled").get<bool>();
     actionBarExpanded = member("actionBarExpanded").get<bool>();
     flowEnabled = member("flowEnabled").get<bool>();
+    // Read back too, so a relaunch can return to stage mode; optional, as older files may lack it.
+    if (auto stage = section.find("stageModeEnabled"); stage != section.end() && stage->is_boolean())
+        stageModeEnabled = stage->get<bool>();
 }

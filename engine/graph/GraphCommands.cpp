@@ -1,5 +1,7 @@
 #include "engine/graph/GraphCommands.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/core/ConfigService.h"
@@ -53,17 +55,29 @@ std::vector<std::shared_ptr<Settings>> registeredSettingsOf(Connectable& node) {
 
 // Makes each connection again between its old ends, as new objects, without marking the workspace.
 // The stage marks of the ends stay where they are: a remade edge is no new step down the chain.
+// A mixer offers one input more than it has filled, so its inputs go back lowest slot first, and
+// what is still refused is tried again while a round makes progress.
 void remakeConnections(const std::vector<std::shared_ptr<Connection>>& connections) {
     ShaderChainerService* graph = ShaderChainerService::getService();
     ParameterService* parameters = ParameterService::getService();
-    for (const auto& old : connections) {
-        if (!old->start || !old->end) continue;
-        const std::string startId = old->start->connId(), endId = old->end->connId();
-        const bool wasStartMarked = parameters->isStageShader(startId);
-        const bool wasEndMarked = parameters->isStageShader(endId);
-        graph->makeConnection(old->start, old->end, old->type, old->outputSlot, old->inputSlot, false);
-        if (parameters->isStageShader(startId) != wasStartMarked) parameters->toggleStageShader(startId);
-        if (parameters->isStageShader(endId) != wasEndMarked) parameters->toggleStageShader(endId);
+    std::vector<std::shared_ptr<Connection>> pending;
+    for (const auto& old : connections)
+        if (old && old->start && old->end) pending.push_back(old);
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const auto& a, const auto& b) { return a->inputSlot < b->inputSlot; });
+    while (!pending.empty()) {
+        std::vector<std::shared_ptr<Connection>> refused;
+        for (const auto& old : pending) {
+            const std::string startId = old->start->connId(), endId = old->end->connId();
+            const bool wasStartMarked = parameters->isStageShader(startId);
+            const bool wasEndMarked = parameters->isStageShader(endId);
+            if (!graph->makeConnection(old->start, old->end, old->type, old->outputSlot, old->inputSlot, false))
+                refused.push_back(old);
+            if (parameters->isStageShader(startId) != wasStartMarked) parameters->toggleStageShader(startId);
+            if (parameters->isStageShader(endId) != wasEndMarked) parameters->toggleStageShader(endId);
+        }
+        if (refused.size() == pending.size()) break;
+        pending = std::move(refused);
     }
 }
 // The connection that stands for `kept` in the graph: itself while registered, else the one an undo

@@ -7,6 +7,7 @@
 
 #include "engine/core/Identifiers.h"
 #include "engine/core/Logging.h"
+#include "engine/parameters/DriverLookup.h"
 #include "engine/parameters/ParameterService.h"
 
 namespace {
@@ -49,6 +50,35 @@ int32_t jsonInt(const nlohmann::json& member) {
     if (std::isnan(x)) return 0;
     return static_cast<int32_t>(std::clamp(std::trunc(x), static_cast<double>(std::numeric_limits<int32_t>::min()),
                                            static_cast<double>(std::numeric_limits<int32_t>::max())));
+}
+
+// "driver" as serialize writes it: {"name", "source", "shift", "scale"}. The feature is found again
+// through the audio service's lookup (the source's id, or the current input when this computer has
+// no such source); null takes a driver away. A feature that cannot be found throws, so the member
+// is reported and skipped like any bad one and the Parameter stays undriven.
+void loadDriver(Parameter& parameter, const nlohmann::json& json) {
+    if (json.is_null()) {
+        if (parameter.driver) parameter.removeDriver();
+        return;
+    }
+    const std::string featureName = json.at("name").get<std::string>();
+    auto source = json.find("source");
+    const std::string sourceId = source != json.end() && !source->is_null() ? source->get<std::string>() : "";
+    // Both read before anything changes, so a bad number leaves the Parameter as it was.
+    auto number = [&](const char* key, float fallback, float low, float high) {
+        auto found = json.find(key);
+        if (found == json.end()) return fallback;
+        const float x = jsonFloat(*found);
+        if (!std::isfinite(x)) throw std::range_error(std::string(key) + " is not finite");
+        return std::clamp(x, low, high);
+    };
+    const float shift = number("shift", 0.5f, 0.0f, 1.0f);
+    const float scale = number("scale", 1.0f, 0.0f, 2.0f);
+    std::shared_ptr<Parameter> feature = findDriver(sourceId, featureName);
+    if (!feature) throw std::runtime_error("no audio feature \"" + featureName + "\" to drive it");
+    parameter.setDriver(feature);
+    parameter.driverShift->setValue(shift);
+    parameter.driverScale->setValue(scale);
 }
 
 }  // namespace
@@ -149,6 +179,15 @@ nlohmann::json Parameter::serialize() const {
     json["g"] = rgba[1];
     json["b"] = rgba[2];
     json["a"] = rgba[3];
+    // Optional: files written before drivers were saved lack it, and load leaves such a Parameter
+    // undriven. The source id tells a file that drove from system audio from one that drove from a
+    // microphone, whichever input is current when it is opened.
+    if (driver) {
+        json["driver"] = {{"name", driver->name},
+                          {"source", driver->settingsId},
+                          {"shift", driverShift ? driverShift->value : 0.5f},
+                          {"scale", driverScale ? driverScale->value : 1.0f}};
+    }
     return json;
 }
 
@@ -194,4 +233,6 @@ void Parameter::load(nlohmann::json json) {
         *color = rgba;
     });
     apply("favorited", [&](const nlohmann::json& member) { favorited = member.get<bool>(); });
+    apply("driver", [&](const nlohmann::json& member) { loadDriver(*this, member); });
 }
+

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QtTest>
+#include <chrono>
+#include <cmath>
 
 #include "app/LogPanel.h"
 #include "app/MainWindow.h"
@@ -302,6 +304,42 @@ private slots:
         QVERIFY(window.addCatalogItem(missing).isEmpty());
         QTRY_VERIFY(logText().contains("[graph] ERROR could not add node"));
         QCOMPARE(bridge.graphNodes().size(), 2);
+    }
+
+    // A busy GUI thread handles key presses late and all at once. Each tap still counts at the time
+    // of its own key event, stamped as the X server stamps it (monotonic milliseconds): eight T
+    // presses at 100.7 BPM give 100.7 BPM, and at 120, 120.
+    void tapsCountAtTheTimeOfTheirKeyEventsWhenHandledLate() {
+        MainWindow window(HALCYRA_DATA_DIR);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QApplication::setActiveWindow(&window);
+        QTRY_VERIFY_WITH_TIMEOUT(EngineBridge::instance().isRunning(), 15000);
+        QTRY_VERIFY(window.welcomeOverlay());
+        window.welcomeOverlay()->hide();
+        EngineBridge& bridge = EngineBridge::instance();
+        bridge.setBpmMode(1);  // manual: the taps set the tempo
+        QSignalSpy tapped(&bridge, &EngineBridge::tapped);
+        for (double bpm : {100.7, 120.0}) {
+            tapped.clear();
+            const double intervalMs = 60000.0 / bpm;
+            const auto nowMs = static_cast<qint64>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                       std::chrono::steady_clock::now().time_since_epoch())
+                                                       .count());
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+            for (int i = 0; i < 8; ++i) {
+                // Pressed over the last four seconds; queued until the window gets to them.
+                const auto stamp = static_cast<quint32>(nowMs - 50 - std::llround((7 - i) * intervalMs));
+                for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                    auto* key = new QKeyEvent(type, Qt::Key_T, Qt::NoModifier, "t");
+                    key->setTimestamp(stamp);
+                    QCoreApplication::postEvent(target, key);
+                }
+            }
+            QTRY_COMPARE(tapped.count(), 8);
+            const double estimate = tapped.last().at(0).toDouble();
+            QVERIFY2(std::fabs(estimate - bpm) < 0.5, qPrintable(QString("%1 BPM for %2").arg(estimate).arg(bpm)));
+        }
     }
 
     void destroyingTheWindowStopsTheEngine() { QVERIFY(!EngineBridge::instance().isRunning()); }

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSettings>
@@ -19,6 +21,8 @@
 #include "app/MainWindow.h"
 #include "app/Toast.h"
 #include "app/WorkspaceFiles.h"
+#include "app/editor/NodeEditorView.h"
+#include "app/editor/NodeItems.h"
 #include "bridge/EngineBridge.h"
 #include "tests/app/UiTestSupport.h"
 
@@ -57,6 +61,14 @@ class WorkspaceFilesTest : public QObject {
     WorkspaceFiles& files() { return *window->workspaceFiles(); }
     QString logText() const { return window->logPanel()->textView()->document()->toPlainText(); }
     QString path(const QString& name) const { return QDir(folder.path()).filePath(name); }
+    // The nodes the node editor shows cards for, sorted.
+    QStringList canvasIds() const {
+        QStringList ids;
+        for (QGraphicsItem* item : window->nodeEditorView()->scene()->items())
+            if (auto* card = dynamic_cast<NodeItem*>(item)) ids << card->id;
+        ids.sort();
+        return ids;
+    }
 
 private slots:
     void initTestCase() {
@@ -103,6 +115,17 @@ private slots:
         window->onNew();
         QVERIFY(window->openWorkspace(show));
         QCOMPARE(graphSnapshot(), grown);
+
+        // Opening over another graph: the canvas shows the opened graph's cards and no card of the
+        // graph before, without waiting for another change.
+        window->onNew();
+        const QString other = bridge().addShaderSource(kPlasmaSource);
+        QTRY_VERIFY(canvasIds().contains(other));
+        QVERIFY(window->openWorkspace(show));
+        QStringList opened;
+        for (const GraphNode& node : bridge().graphNodes()) opened << node.id;
+        opened.sort();
+        QTRY_COMPARE_WITH_TIMEOUT(canvasIds(), opened, 2000);
         halcyra::uitest::saveForReview(window->grab().toImage(), "workspace-opened");
     }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -114,6 +116,87 @@ TEST(AudioEndToEnd, MicrophoneOnTheMonitorHearsTheSink) {
     }, 5s));
     microphone->stop();
     audio.fileSource()->stop();
+}
+
+// A kick on every beat at 128 BPM played into system audio: at the default settings the features
+// and a Parameter they drive must rise and fall with every kick, as a performer sees them.
+TEST(AudioEndToEnd, AKickTrackSwingsTheDriversOnEveryBeat) {
+    HALCYRA_REQUIRE_SOUND_SERVER();
+    TempDir folder;
+    const double bpm = 128.0, beatSeconds = 60.0 / bpm;
+    const auto track = makeBeatLoop(folder.path(), "kick", bpm, 48000, 2, 8.0);
+    ASSERT_FALSE(track.empty());
+    AudioSourceService& audio = service();
+    auto system = audio.sourceForId("system-audio-source");
+    audio.selectSource(system);
+    ASSERT_TRUE(system->active);
+    AudioFeatures& features = system->features;
+    // Driven at the defaults: shift 0.5, scale 1, over a 0..1 range.
+    auto loudnessDriven = std::make_shared<Parameter>("Hue", 0.5f, 0.0f, 1.0f, ParameterType_Float);
+    auto lowsDriven = std::make_shared<Parameter>("Zoom", 0.5f, 0.0f, 1.0f, ParameterType_Float);
+    loudnessDriven->setDriver(features.loudness);
+    lowsDriven->setDriver(features.lows);
+
+    std::thread player([&] { EXPECT_EQ(std::system(("paplay '" + track.string() + "'").c_str()), 0); });
+    // Waits for the onset (an idle sink may take a while to deliver), then reads as the frame step
+    // would, every 10 ms, for 4 s.
+    ASSERT_TRUE(waitUntil([&] {
+        features.publish();
+        return features.loudness->value > 0.0f;
+    }, 10s));
+    struct Reading {
+        double seconds;
+        float loudness, lows, mids, highs, loudnessDriven, lowsDriven;
+    };
+    std::vector<Reading> readings;
+    const auto start = std::chrono::steady_clock::now();
+    for (double seconds = 0.0; seconds < 4.0;) {
+        features.publish();
+        loudnessDriven->applyDriver();
+        lowsDriven->applyDriver();
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        readings.push_back({seconds, features.loudness->value, features.lows->value, features.mids->value,
+                            features.highs->value, loudnessDriven->value, lowsDriven->value});
+        std::this_thread::sleep_for(10ms);
+    }
+    player.join();
+    system->stop();
+    loudnessDriven->removeDriver();
+    lowsDriven->removeDriver();
+
+    // Every whole beat window: the lowest and highest reading of each value.
+    const int beats = static_cast<int>(4.0 / beatSeconds);
+    ASSERT_GE(beats, 7);
+    for (int beat = 0; beat < beats; ++beat) {
+        Reading low{0, 1, 1, 1, 1, 1, 1}, high{0, 0, 0, 0, 0, 0, 0};
+        for (const Reading& r : readings) {
+            if (r.seconds < beat * beatSeconds || r.seconds >= (beat + 1) * beatSeconds) continue;
+            low = {0, std::min(low.loudness, r.loudness), std::min(low.lows, r.lows), std::min(low.mids, r.mids),
+                   std::min(low.highs, r.highs), std::min(low.loudnessDriven, r.loudnessDriven),
+                   std::min(low.lowsDriven, r.lowsDriven)};
+            high = {0, std::max(high.loudness, r.loudness), std::max(high.lows, r.lows), std::max(high.mids, r.mids),
+                    std::max(high.highs, r.highs), std::max(high.loudnessDriven, r.loudnessDriven),
+                    std::max(high.lowsDriven, r.lowsDriven)};
+        }
+        std::printf("beat %d: Loudness %.2f-%.2f Lows %.2f-%.2f Mids %.2f-%.2f Highs %.2f-%.2f driven by Loudness "
+                    "%.3f-%.3f by Lows %.3f-%.3f\n",
+                    beat, low.loudness, high.loudness, low.lows, high.lows, low.mids, high.mids, low.highs, high.highs,
+                    low.loudnessDriven, high.loudnessDriven, low.lowsDriven, high.lowsDriven);
+        // Each window holds one kick and the silence after it (where the analysis rests on the
+        // kick's tail). Loudness and the lows rise with the kick and fall back; a kick has no highs.
+        EXPECT_GT(high.loudness - low.loudness, 0.5f) << "beat " << beat;
+        EXPECT_GT(high.lows - low.lows, 0.5f) << "beat " << beat;
+        EXPECT_GT(high.lows, 0.8f) << "beat " << beat;
+        EXPECT_LT(high.highs, 0.2f) << "beat " << beat;
+        // A driver moves its Parameter by (feature - 0.5) x range x scale x 0.1 around the shift:
+        // at the defaults 0.45 to 0.55 at most.
+        for (float driven : {low.loudnessDriven, high.loudnessDriven, low.lowsDriven, high.lowsDriven}) {
+            EXPECT_GE(driven, 0.45f) << "beat " << beat;
+            EXPECT_LE(driven, 0.55f) << "beat " << beat;
+        }
+        EXPECT_GT(high.loudnessDriven - low.loudnessDriven, 0.05f) << "beat " << beat;
+        EXPECT_GT(high.lowsDriven - low.lowsDriven, 0.05f) << "beat " << beat;
+    }
 }
 
 TEST(AudioEndToEnd, WithoutASoundServerEverySourceFailsWithOneLine) {

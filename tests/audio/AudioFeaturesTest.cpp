@@ -278,11 +278,12 @@ TEST(AudioFeatures, AnalysisOnItsOwnThreadAndPublishingAreFreeOfRaces) {
     EXPECT_GT(published, 0);
 }
 
-TEST(AudioFeatures, BandLevelsAreScaledMeansOfTheMelRowThirds) {
+// The mel row stays relative to its loudest band, for the effects that draw it; the band levels
+// follow the sound in their part of the spectrum: ranged like Loudness, shared out by energy.
+TEST(AudioFeatures, BandLevelsFollowTheirPartOfTheSpectrum) {
     TestAudioSource source;
     AudioFeatures& f = source.features;
     f.smoothingMode = SmoothingMode_None;
-    f.scale->value = 0.5f;
     // A chord across the spectrum: bins 8, 30, 70, 160.
     std::vector<float> frame(512, 0.0f);
     for (double bin : {8.0, 30.0, 70.0, 160.0}) {
@@ -294,29 +295,49 @@ TEST(AudioFeatures, BandLevelsAreScaledMeansOfTheMelRowThirds) {
     ASSERT_EQ(f.melRow.size(), 11u);
     EXPECT_FLOAT_EQ(*std::max_element(mel.begin(), mel.end()), 1.0f);  // relative to the largest
     for (size_t i = 11; i < 256; ++i) ASSERT_EQ(mel[i], 0.0f);
-    auto mean = [&](size_t first, size_t count) {
-        return std::accumulate(mel.begin() + static_cast<long>(first), mel.begin() + static_cast<long>(first + count),
-                               0.0f) /
-               static_cast<float>(count);
-    };
-    EXPECT_FLOAT_EQ(f.lows->value, 0.5f * mean(0, 4));
-    EXPECT_FLOAT_EQ(f.mids->value, 0.5f * mean(4, 4));
-    EXPECT_FLOAT_EQ(f.highs->value, 0.5f * mean(8, 3));
-    EXPECT_EQ(f.lows->boolValue, f.lows->value > 0.0001f);
-
-    // The same shape ten times quieter gives the same mel row and levels.
+    // The same shape ten times quieter gives the same mel row.
     std::vector<float> quiet(frame);
     for (float& v : quiet) v *= 0.1f;
-    float lows = f.lows->value;
     source.analyze(quiet);
     expectRowNear(rowOf(source, 1), mel, 1e-4f);
-    EXPECT_NEAR(f.lows->value, lows, 1e-5f);
+
+    // A kick: a low tone (bin 1, under the mel row's bands) that comes and goes. Lows rise with
+    // each hit and fall after it; the mids and highs, which it does not reach, stay low.
+    struct Peak {
+        float lowsHit = 0, lowsAfter = 1, midsHit = 0, highsHit = 0;
+    } peaks[4];
+    for (Peak& peak : peaks) {
+        for (int i = 0; i < 4; ++i) {
+            source.analyze(sineFrame(1.2, 512, 0.8));
+            peak.lowsHit = std::max(peak.lowsHit, f.lows->value);
+            peak.midsHit = std::max(peak.midsHit, f.mids->value);
+            peak.highsHit = std::max(peak.highsHit, f.highs->value);
+        }
+        for (int i = 0; i < 12; ++i) {
+            source.analyze(sineFrame(1.2, 512, 0.01));
+            peak.lowsAfter = std::min(peak.lowsAfter, f.lows->value);
+        }
+    }
+    for (const Peak& peak : peaks) {
+        EXPECT_GT(peak.lowsHit, 0.8f);
+        EXPECT_LT(peak.lowsAfter, 0.2f);
+        EXPECT_LT(peak.midsHit, 0.1f);
+        EXPECT_LT(peak.highsHit, 0.05f);
+    }
+    EXPECT_EQ(f.lows->boolValue, f.lows->value > 0.0001f);
+    // "Scale" scales every band level.
+    f.scale->value = 0.5f;
+    for (int i = 0; i < 4; ++i) source.analyze(sineFrame(1.2, 512, 0.8));
+    EXPECT_LE(f.lows->value, 0.5f);
+    EXPECT_GT(f.lows->value, 0.2f);
 }
 
 TEST(AudioFeatures, AllZeroMelBandsGiveZeroLevelsNotNaN) {
     TestAudioSource source;
     AudioFeatures& f = source.features;
     f.smoothingMode = SmoothingMode_None;
+    // Two frames: the levels are ranged over the levels seen, as Loudness is.
+    source.analyze(sineFrame(30, 512, 0.5));
     source.analyze(sineFrame(30, 512, 0.5));
     ASSERT_GT(f.mids->value + f.lows->value, 0.0f);
     source.analyze(constantFrame(0.0f));

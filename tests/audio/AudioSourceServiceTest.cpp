@@ -11,6 +11,7 @@
 #include "engine/core/SettingsStore.h"
 #include "engine/kit/ofUtils.h"
 #include "engine/parameters/Parameter.h"
+#include "engine/parameters/ParameterService.h"
 #include "tests/audio/AudioTestSupport.h"
 #include "tests/parameters/StdoutCapture.h"
 #include "tests/support/TestSupport.h"
@@ -339,12 +340,18 @@ TEST(AudioSourceService, WorkspaceSectionRoundTrip) {
                         {"active", true}});
     auto system = service.sourceForId("system-audio-source");
     EXPECT_EQ(service.currentSource, system);
-    EXPECT_FALSE(system->active);  // made current, not started
+    // Saved while it ran, so it runs again (where a sound server lets it), and stays remembered.
+    EXPECT_EQ(system->active.load(), hasSoundServer());
+    EXPECT_EQ(SettingsStore::instance().stateValue("audio.input"), "system-audio-source");
     nlohmann::json section = service.config();
-    EXPECT_EQ(
-        section.dump(),
-        R"({"active":false,"bpmLocked":true,"bpmNudge":-0.25,"frequencyRelease":0.5,"frequencyScale":1.5,)"
-        R"("loudnessRelease":0.30000001192092896,"selectedAudioSourceId":"system-audio-source","smoothingMode":2})");
+    EXPECT_EQ(section.dump(),
+              std::string(R"({"active":)") + (hasSoundServer() ? "true" : "false") +
+                  R"(,"bpmLocked":true,"bpmNudge":-0.25,"frequencyRelease":0.5,"frequencyScale":1.5,)"
+                  R"("loudnessRelease":0.30000001192092896,"selectedAudioSourceId":"system-audio-source","smoothingMode":2})");
+    // Opening a workspace saved without sound leaves the running input alone.
+    service.loadConfig({{"selectedAudioSourceId", "system-audio-source"}, {"active", false}});
+    EXPECT_EQ(system->active.load(), hasSoundServer());
+    system->stop();
 
     // A missing source leaves the current one; a remembered input overrides the workspace.
     service.loadConfig({{"selectedAudioSourceId", "mic-42"}});
@@ -361,4 +368,71 @@ TEST(AudioSourceService, WorkspaceSectionRoundTrip) {
         EXPECT_NE(std::string(e.what()).find("type must be number, but is string"), std::string::npos);
     }
     EXPECT_FLOAT_EQ(system->features.release->value, 1.0f);
+}
+
+// A driver is saved with its feature's name, its source's id, shift and scale, and comes back on the
+// same feature of the same input whichever input is current; files without drivers load undriven.
+TEST(AudioSourceService, DriversAreSavedWithTheirSourceAndFoundAgain) {
+    AudioSourceService& service = serviceWithData(dataDir());
+    auto system = service.sourceForId("system-audio-source");
+    auto file = service.fileSource();
+    service.setCurrentSource(file);
+    auto make = [] { return std::make_shared<Parameter>("Hue", 2.0f, 0.0f, 10.0f, ParameterType_Float); };
+
+    auto driven = make();
+    driven->setDriver(system->features.lows);
+    driven->driverShift->setValue(0.25f);
+    driven->driverScale->setValue(1.75f);
+    const nlohmann::json saved = driven->serialize();
+    EXPECT_EQ(saved["driver"].dump(), R"({"name":"Lows","scale":1.75,"shift":0.25,"source":"system-audio-source"})");
+    EXPECT_FALSE(make()->serialize().contains("driver"));
+
+    struct Case {
+        const char* name;
+        nlohmann::json driver;  // null: the member is left out
+        std::shared_ptr<Parameter> feature;
+        float shift, scale;
+        const char* log;
+    } cases[] = {
+        {"the saved input, not the current one", saved["driver"], system->features.lows, 0.25f, 1.75f, ""},
+        {"a file from before drivers were saved", nullptr, nullptr, 0, 0, ""},
+        {"another computer's input: the current one",
+         {{"name", "Loudness"}, {"source", "mic-77"}, {"shift", 0.5}, {"scale", 1}}, file->features.loudness, 0.5f, 1.0f,
+         ""},
+        {"no shift or scale: the defaults", {{"name", "BPM"}, {"source", "system-audio-source"}},
+         system->features.pulse, 0.5f, 1.0f, ""},
+        {"shift and scale beyond their ranges are clamped",
+         {{"name", "Mids"}, {"source", "system-audio-source"}, {"shift", 3}, {"scale", -1}}, system->features.mids, 1.0f,
+         0.0f, ""},
+        {"a feature no input has", {{"name", "Treble"}, {"source", "system-audio-source"}}, nullptr, 0, 0,
+         "Parameter Hue: skipping \"driver\": no audio feature \"Treble\" to drive it\n"},
+        {"a shift that is no number", {{"name", "Lows"}, {"shift", "half"}}, nullptr, 0, 0,
+         "Parameter Hue: skipping \"driver\": [json.exception.type_error.302] type must be number, but is string\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nlohmann::json stored = saved;
+        if (c.driver.is_null())
+            stored.erase("driver");
+        else
+            stored["driver"] = c.driver;
+        auto restored = make();
+        const std::string out = captureStdout([&] { restored->load(stored); });
+        EXPECT_EQ(out, c.log);
+        EXPECT_EQ(restored->driver, c.feature);
+        EXPECT_EQ(ParameterService::getService()->isDriven(restored), c.feature != nullptr);
+        if (c.feature) {
+            EXPECT_FLOAT_EQ(restored->driverShift->value, c.shift);
+            EXPECT_FLOAT_EQ(restored->driverScale->value, c.scale);
+            // Loaded back, it writes what it read.
+            EXPECT_EQ(restored->serialize()["driver"]["source"], c.feature->settingsId);
+            restored->removeDriver();
+        }
+    }
+    // A stored null takes a driver away.
+    nlohmann::json undriven = saved;
+    undriven["driver"] = nullptr;
+    driven->load(undriven);
+    EXPECT_EQ(driven->driver, nullptr);
+    EXPECT_FALSE(ParameterService::getService()->isDriven(driven));
 }

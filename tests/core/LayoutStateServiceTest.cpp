@@ -115,8 +115,13 @@ TEST(LayoutStateServiceTest, SectionRoundTripsInKeyOrder) {
     layout->loadConfig(written);
     EXPECT_EQ(counted.notified, 1);
     json reread = layout->config();
-    reread["stageModeEnabled"] = written["stageModeEnabled"];  // written but not read back
-    EXPECT_EQ(reread, written);
+    EXPECT_EQ(reread, written);  // stage mode too: a relaunch returns to it
+    // Files from before it was read back may lack it: the flag stays as it was.
+    json withoutStage = written;
+    withoutStage.erase("stageModeEnabled");
+    layout->stageModeEnabled = !written["stageModeEnabled"].get<bool>();
+    layout->loadConfig(withoutStage);
+    EXPECT_NE(layout->stageModeEnabled, written["stageModeEnabled"].get<bool>());
     EXPECT_EQ(layout->outputWidth, 2560.0f);
 }
 

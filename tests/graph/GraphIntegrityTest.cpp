@@ -2,9 +2,13 @@
 // state an undo has to give back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/graph/Command.h"
+#include "engine/graph/EffectFactory.h"
 #include "engine/graph/GraphCommands.h"
 #include "engine/parameters/OscillationService.h"
 #include "engine/parameters/ParameterService.h"
@@ -200,6 +204,51 @@ TEST_F(GraphIntegrityTest, ABareNumberNoFloatHoldsSkipsOnlyThatParameter) {
     EXPECT_FLOAT_EQ(settings->gain->value, 1.0f);
     EXPECT_FLOAT_EQ(settings->offset->value, 0.5f);
     settings->unregisterParameters();
+}
+
+// Mixers offer one input more than they have filled: an undo must give every input back, whatever
+// order the stored connections come in (ids are random, so several rounds meet several orders).
+TEST_F(GraphIntegrityTest, UndoGivesBackEveryInputOfAMixer) {
+    auto wiring = [&] {
+        std::vector<std::string> lines;
+        for (const auto& [id, c] : graph->connections)
+            lines.push_back(c->start->connId() + " -> " + c->end->connId() + " in " + std::to_string(c->inputSlot) +
+                            " out " + std::to_string(c->outputSlot));
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    struct Mixer {
+        const char* name;
+        ShaderType type;
+    };
+    for (const Mixer mixer : {Mixer{"MultiMix", 74}, Mixer{"Blend", 80}}) {
+        SCOPED_TRACE(mixer.name);
+        captureStdout([] { CommandStack::instance().execute(std::make_shared<ClearGraphCommand>()); });
+        CommandStack::instance().clear();
+        auto mix = added(makeEffect(mixer.type, "mix", json(0)));
+        ASSERT_TRUE(mix);
+        auto after = added(makeScaleShader("after"));
+        for (int slot = 0; slot < 3; ++slot)
+            ASSERT_TRUE(join(addedSource("s" + std::to_string(slot), {255, 0, 0, 255}), mix, slot)) << slot;
+        ASSERT_TRUE(join(mix, after));
+        const std::vector<std::string> before = wiring();
+        ASSERT_EQ(before.size(), 4u);
+
+        const std::pair<const char*, std::function<void()>> steps[] = {
+            {"clear all nodes", [] { CommandStack::instance().execute(std::make_shared<ClearGraphCommand>()); }},
+            {"remove the mixer", [&] { CommandStack::instance().removeShader(mix); }},
+        };
+        for (int round = 0; round < 4; ++round) {
+            for (const auto& [name, remove] : steps) {
+                SCOPED_TRACE(name);
+                captureStdout(remove);
+                EXPECT_NE(wiring(), before);
+                std::string out = captureStdout([] { CommandStack::instance().undo(); });
+                EXPECT_EQ(out.find("Refused connection"), std::string::npos) << out;
+                EXPECT_EQ(wiring(), before);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+#include "app/ViewState.h"
+
+#include <QEvent>
+#include <QSettings>
+#include <QToolButton>
+
+#include "app/MainWindow.h"
+#include "bridge/EngineBridge.h"
+#include "engine/api/halcyra_engine.h"
+
+namespace {
+
+constexpr const char* kMaximizedKey = "ui/windowMaximized";
+constexpr const char* kStageFlag = "stageModeEnabled";
+constexpr const char* kAudioPanelFlag = "showAudioSettings";
+constexpr const char* kAudioPanelToolTip = "Toggle Audio Panel (Ctrl+Shift+A)";
+
+// Stores the window's maximised state each time its state changes.
+class MaximizedMemory : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowStateChange) {
+            if (auto* window = qobject_cast<QWidget*>(watched)) {
+                // Full screen and minimised are passing states: the maximised flag under them stays.
+                const Qt::WindowStates state = window->windowState();
+                if (!(state & (Qt::WindowFullScreen | Qt::WindowMinimized)))
+                    QSettings().setValue(kMaximizedKey, bool(state & Qt::WindowMaximized));
+            }
+        }
+        return false;
+    }
+};
+
+QToolButton* audioPanelButton(MainWindow& window) {
+    for (QToolButton* button : window.findChildren<QToolButton*>())
+        if (button->toolTip() == kAudioPanelToolTip) return button;
+    return nullptr;
+}
+
+// The flags live in the engine's layout state; while the engine is stopped there is nothing to keep.
+void setFlag(const char* key, bool on) {
+    if (EngineBridge::instance().isRunning()) hlc_set_layout_flag(key, on);
+}
+
+bool flag(const char* key) {
+    return EngineBridge::instance().isRunning() && hlc_get_layout_flag(key);
+}
+
+}  // namespace
+
+void keepViewState(MainWindow& window) {
+    if (QSettings().value(kMaximizedKey, false).toBool())
+        window.setWindowState(window.windowState() | Qt::WindowMaximized);
+    window.installEventFilter(new MaximizedMemory(&window));
+    QObject::connect(window.stageModeButton(), &QToolButton::toggled, &window,
+                     [](bool on) { setFlag(kStageFlag, on); });
+    if (QToolButton* audio = audioPanelButton(window))
+        QObject::connect(audio, &QToolButton::toggled, &window, [](bool on) { setFlag(kAudioPanelFlag, on); });
+}
+
+void restoreViewState(MainWindow& window) {
+    // Through the buttons, as a click would: each owns its view.
+    QToolButton* audio = audioPanelButton(window);
+    if (audio && flag(kAudioPanelFlag) && !audio->isChecked()) audio->click();
+    QToolButton* stage = window.stageModeButton();
+    if (stage && flag(kStageFlag) && !stage->isChecked()) stage->click();
+}
