@@ -25,23 +25,18 @@ namespace {
 using Renames = std::map<std::string, std::string>;
 
 // Gives every text value that equals an old id its new id, all through `value`, except the texts
-// people name things with; keys that equal an old id in `keys` are renamed too. Ids inside longer
-// texts stay as they are: "1" or "value" may be ids of a shared strand.
-void renameIds(json& value, const Renames& renamed, const Renames& keys) {
+// people name things with. Keys stay: member names such as "value" or "param" may equal an id, and
+// only the three sections are keyed by ids. Ids inside longer texts stay as they are too.
+void renameIds(json& value, const Renames& renamed) {
     if (value.is_string()) {
         auto found = renamed.find(value.get_ref<const std::string&>());
         if (found != renamed.end()) value = found->second;
     } else if (value.is_array()) {
-        for (json& element : value) renameIds(element, renamed, keys);
+        for (json& element : value) renameIds(element, renamed);
     } else if (value.is_object()) {
         static const std::set<std::string> textKeys{"name", "settingsName", "title", "description", "author"};
-        json copy = json::object();
-        for (auto& [key, member] : value.items()) {
-            if (!(member.is_string() && textKeys.count(key))) renameIds(member, renamed, keys);
-            auto found = keys.find(key);
-            copy[found == keys.end() ? key : found->second] = std::move(member);
-        }
-        value = std::move(copy);
+        for (auto& [key, member] : value.items())
+            if (!(member.is_string() && textKeys.count(key))) renameIds(member, renamed);
     }
 }
 
@@ -174,18 +169,18 @@ json ConfigService::remapStrandIds(const json& strand) {
     std::vector<std::string> parameterIds;
     collectParameterIds(strand, parameterIds);
 
-    // Structural, not textual: node ids are the keys of the three sections, parameter ids may be
-    // keys anywhere, and either may be a text value that refers to it.
-    Renames renamed, parameterKeys;
+    // Structural, not textual: node ids are the keys of the three sections, and node and parameter
+    // ids are text values that refer to them.
+    Renames renamed;
     for (const std::string& id : nodeIds)
         if (!id.empty()) renamed.emplace(id, generateId());
     for (const std::string& id : parameterIds) {
         size_t dash = id.rfind('-');
         std::string fresh = (dash == std::string::npos ? id : id.substr(0, dash)) + "-" + randomHex(4);
-        if (!id.empty() && renamed.emplace(id, fresh).second) parameterKeys.emplace(id, fresh);
+        if (!id.empty()) renamed.emplace(id, fresh);
     }
     json remapped = strand;
-    renameIds(remapped, renamed, parameterKeys);
+    renameIds(remapped, renamed);
     if (remapped.is_object()) {
         for (const char* key : {"shaders", "sources", "connections"}) {
             auto section = remapped.find(key);

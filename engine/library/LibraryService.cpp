@@ -200,6 +200,13 @@ bool LibraryService::claim(const std::string& path) {
     return busyPaths.insert(path).second;
 }
 
+bool LibraryService::claimOrWait(const std::string& path, const std::function<void()>& onComplete) {
+    std::lock_guard lock(transferMutex);
+    if (busyPaths.insert(path).second) return true;
+    if (onComplete) waiters[path].push_back(onComplete);  // the running transfer's completion is its too
+    return false;
+}
+
 void LibraryService::release(const std::string& path) {
     std::lock_guard lock(transferMutex);
     busyPaths.erase(path);
@@ -315,12 +322,7 @@ void LibraryService::downloadFile(const std::shared_ptr<LibraryFile>& file, std:
     }
     const std::string target = file->localPath();
     const std::string partial = file->partialPath();
-    if (!claim(target)) {
-        // The running transfer's completion is this caller's too.
-        if (onComplete) {
-            std::lock_guard lock(transferMutex);
-            waiters[target].push_back(std::move(onComplete));
-        }
+    if (!claimOrWait(target, onComplete)) {
         logMessage("Download of %s is already running; not starting another", name);
         return;
     }

@@ -67,6 +67,8 @@ private:
     // Claims the right to write `path` (a video or a thumbnail); false while another holds it.
     bool claim(const std::string& path);
     void release(const std::string& path);
+    // claim, or else `onComplete` (when set) waits for the running transfer of `path`.
+    bool claimOrWait(const std::string& path, const std::function<void()>& onComplete);
     // Releases a video's claim and answers the callers that waited for its transfer.
     void finishTransfer(const std::string& path, bool isComplete, const std::shared_ptr<LibraryFile>& file);
     // The ETag (or Last-Modified) the server sent with the bytes of a partial file; "" for none.

@@ -200,6 +200,7 @@ TEST_F(LibraryTest, AResumedPartGrowsOnlyWithTheBytesThatFollowIt) {
         fetch(nlohmann::json::array({entry("r", name, c.query)}));
         auto file = library->fileForId("r");
         ASSERT_TRUE(file);
+        fs::create_directories(fs::path(file->partialPath()).parent_path());
         std::ofstream(file->partialPath(), std::ios::binary) << c.onDisk;
         const size_t before = server.requests().size();
         std::string log = captureStdout([&] { library->downloadFile(file, {}); });
@@ -251,6 +252,7 @@ TEST_F(LibraryTest, ASecondCallerOfARunningTransferHearsOfItsCompletion) {
         std::error_code ec;
         fs::remove(file->localPath(), ec);
         fs::remove(file->partialPath(), ec);
+        file->bytesDownloaded = 0;
         std::atomic<int> first{0}, second{0};
         testing::internal::CaptureStdout();
         std::thread transfer([&] { library->downloadFile(file, [&] { ++first; }); });
