@@ -2,7 +2,8 @@
 // conditions (256 x 144 output, time frozen at 12.5 s, exactly 8 frames, the engine's random
 // generator seeded with 1) and compared with its picture in HALCYRA_GOLDEN_DIR. HALCYRA_GOLDEN=record
 // renders twice and keeps what came out the same; =stabilize moves entries that differ to
-// unstable.txt; anything else checks.
+// unstable.txt; anything else checks. An entry whose program failed to load fails in every mode, by
+// the engine's own report, whatever its picture shows.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QSet>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -23,10 +25,79 @@
 
 namespace {
 
+// Effects that draw their input unchanged at their defaults, or, as mixers, with only one input.
+// Such a picture equals Plasma's, and so would that of a broken effect that passes its input through:
+// each is rendered with a parameter set off its defaults and, a mixer, with Color Wheel at input 2.
+struct Setting {
+    const char* parameter = nullptr;  // unused when null
+    float value = 0.0f;
+};
+struct Variation {
+    const char* effect;  // the catalogue name
+    Setting settings[2];
+    bool hasSecondInput;
+    // 16bit: its coarsest pixels are under 1.5 px at the golden check's 256 x 144 and its 32 levels a
+    // channel are finer than the comparison's tolerance, so no parameter set takes its picture far
+    // enough from its input; only the engine's report of its program guards it here.
+    bool mayMatchInput = false;
+};
+constexpr Variation kVariations[] = {
+    {"HSB", {{"Hue", 0.5f}}, false},
+    {"Retro Blur", {{"Amount", 5.0f}}, false},
+    {"Transform", {{"Scale", 0.5f}}, false},
+    {"Feedback", {{"Delay Amount", 0.0f}, {"Scale", 0.7f}}, false},  // the ring holds 8 frames here
+    {"Rotate", {{"Rotate", 90.0f}}, false},
+    {"16bit", {{"Pixel Factor", 100.0f}}, false, true},
+    {"Chroma Compass", {{"Rotation Angle", 2.0f}}, false},
+    {"Mix", {{"Mix Amount", 0.25f}}, true},
+    {"Blend", {{"Mode", 2.0f}}, true},
+    {"Overlay", {{"Alpha", 0.5f}}, true},
+    {"Switcher", {{"Output", 1.0f}, {"Transition Duration", 0.0f}}, true},
+    {"Stage", {{"Scale", 0.5f}}, true},
+    {"Multi-Mix", {{"Mix 2", 0.8f}}, true},
+    {"Pie Split", {{"Rotation", 45.0f}}, true},
+    {"ColorSwap", {{"Main RGB", 1.0f}}, true},
+    {"CircleMix", {{"radius", 0.3f}}, true},
+    {"Match Blend", {{"Threshold", 0.6f}}, true},
+};
+const char* const kSecondInput = "ColorWheel";
+
+const Variation* variationOf(const QString& effect) {
+    for (const Variation& variation : kVariations)
+        if (effect == variation.effect) return &variation;
+    return nullptr;
+}
+
+// Sets the named parameter of a node by its kind; false when the node has no such parameter.
+bool setParameterNamed(const QString& nodeId, const QString& name, float value) {
+    EngineBridge& bridge = EngineBridge::instance();
+    for (const ParameterInfo& parameter : bridge.parameters(nodeId)) {
+        if (parameter.name != name) continue;
+        if (parameter.type == 1)
+            bridge.setParameterInt(parameter.paramId, int(value));
+        else if (parameter.type == 2)
+            bridge.setParameterBool(parameter.paramId, value != 0.0f);
+        else
+            bridge.setParameterValue(parameter.paramId, value);
+        return true;
+    }
+    return false;
+}
+
+// The first line of the engine's log when the node's program failed to load; empty otherwise.
+QString programError(const QString& nodeId) {
+    char* log = hlc_get_shader_program_error(nodeId.toUtf8().constData());
+    if (!log) return QString();
+    const QString text = QString::fromUtf8(log).trimmed();
+    std::free(log);
+    return text.isEmpty() ? QString("no details") : text.section('\n', 0, 0).trimmed();
+}
+
 struct GoldenEntry {
     QString name;
     int type = 0;
     bool isSource = false;
+    const Variation* variation = nullptr;  // effects drawn with a parameter set (kVariations)
 };
 
 // The expected pictures, decoded on a thread of their own while the GUI keeps handling events.
@@ -77,11 +148,14 @@ void StressTest::golden() {
     EngineBridge& bridge = EngineBridge::instance();
     for (const CatalogItem& item : bridge.sourceCatalog())
         if (!item.isInput) entries.append({QString("src-%1-%2").arg(item.name).arg(item.type), item.type, true});
+    int secondInputType = -1;
+    for (const CatalogItem& item : bridge.sourceCatalog())
+        if (!item.isInput && item.name == kSecondInput) secondInputType = item.type;
     QSet<int> effectTypes;
     for (const CatalogItem& item : bridge.shaderCatalog()) {
         if (effectTypes.contains(item.type)) continue;  // an effect is listed once per category
         effectTypes.insert(item.type);
-        entries.append({QString("fx-%1-%2").arg(item.name).arg(item.type), item.type, false});
+        entries.append({QString("fx-%1-%2").arg(item.name).arg(item.type), item.type, false, variationOf(item.name)});
     }
 
     QSet<QString> fileNames;
@@ -129,15 +203,43 @@ void StressTest::golden() {
     for (int pass = 0; pass < (record ? 2 : 1); ++pass) {
         for (const GoldenEntry& entry : entries) {
             schedule(
-                [this, run, expected, entry, pass, record, stabilize, golden, work] {
+                [this, run, expected, entry, pass, record, stabilize, golden, work, secondInputType] {
                     hlc_debug_render_frames(0, 1);
                     const QString id = entry.isSource ? editor()->addShader(entry.type, true, QString(), nullptr)
                                                       : editor()->addShader(entry.type, false, run->plasmaId, nullptr);
+                    QString secondId;
+                    if (const Variation* variation = entry.variation) {
+                        for (const Setting& setting : variation->settings)
+                            if (setting.parameter && !setParameterNamed(id, setting.parameter, setting.value))
+                                run->failures << entry.name + QString(" (no parameter \"%1\")").arg(setting.parameter);
+                        if (variation->hasSecondInput && secondInputType >= 0) {
+                            secondId = editor()->addShader(secondInputType, true, QString(), nullptr);
+                            EngineBridge::instance().makeConnection(secondId, id, 0, 1);
+                        }
+                    }
                     hlc_debug_render_frames(8, 1);
                     const QImage picture = grabNodeImage(id);
+                    const QImage input = entry.isSource ? QImage() : grabNodeImage(run->plasmaId);
+                    const QString error = programError(id);
                     EngineBridge::instance().removeConnectable(id);
+                    if (!secondId.isEmpty()) {
+                        // Switcher pauses the source it does not show; the next entries need Plasma.
+                        EngineBridge::instance().removeConnectable(secondId);
+                        EngineBridge::instance().setConnectableEnabled(run->plasmaId, true);
+                    }
+                    if (!error.isEmpty()) {
+                        // Without its program an effect may still show a picture: its input, or black.
+                        run->failures << entry.name + " (program failed to load: " + error + ")";
+                        return;
+                    }
                     if (picture.isNull()) {
                         run->failures << entry.name + " (no frame)";
+                        return;
+                    }
+                    if (record && !input.isNull() && !(entry.variation && entry.variation->mayMatchInput) &&
+                        compareImages(input, picture).matches()) {
+                        // Its golden image could not tell it from an effect that does nothing.
+                        run->failures << entry.name + " (draws its input unchanged: render it with a parameter set)";
                         return;
                     }
                     const QString path = golden.filePath(goldenFileName(entry.name));

@@ -9,6 +9,7 @@
 #include "engine/api/Strings.h"
 #include "engine/api/halcyra_engine.h"
 #include "engine/graph/Shader.h"
+#include "engine/kit/ofShader.h"
 #include "engine/kit/ofUtils.h"
 
 namespace {
@@ -55,6 +56,15 @@ void hlc_revert_shader_source(const char* shaderId) {
     withShader(shaderId, false, [](Shader& shader) {
         shader.revertFragmentSource();
         return true;
+    });
+}
+
+char* hlc_get_shader_program_error(const char* shaderId) {
+    return withShader(shaderId, static_cast<char*>(nullptr), [](Shader& shader) -> char* {
+        // A failed load leaves a program object that never linked and its log; an effect that
+        // draws without a program has neither.
+        if (shader.compileLog.empty() || !shader.program || shader.program->isLoaded()) return nullptr;
+        return copyCString(shader.compileLog);
     });
 }
 

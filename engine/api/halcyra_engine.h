@@ -800,6 +800,13 @@ HLC_API HLCShaderCompileResult hlc_set_shader_fragment_source(const char* shader
 /* Drops the override, its log and error line, and loads the program from its files again.
  * Thread: any. Fails: nothing happens for NULL or an unknown id. Frees: nothing. */
 HLC_API void hlc_revert_shader_source(const char* shaderId);
+/* The log of the effect's program (or the program of a generator source's scene) when it failed to
+ * load or compile from its files, so that the node renders without it; NULL while its program is in
+ * use, and for an effect that draws without a program of its own. A failed live edit is not counted:
+ * the previous program stays in use. The log is "Shader compile failed (no detail)." when the
+ * driver gave none.
+ * Thread: any. Fails: NULL (NULL id, no such node). Frees: free(). */
+HLC_API char* hlc_get_shader_program_error(const char* shaderId);
 /* Frees the log of a compile result (the record itself is the caller's).
  * Thread: any. Fails: nothing happens for NULL. Frees: the log. */
 HLC_API void hlc_free_shader_compile_result(HLCShaderCompileResult* result);

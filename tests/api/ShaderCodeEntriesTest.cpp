@@ -1,5 +1,6 @@
 // Reading and live-editing an effect's program through the flat interface.
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -34,6 +35,27 @@ std::string fileText(const std::string& path) {
 }
 
 class ShaderCode : public EngineTest {};
+
+// Test data folder: the repository's, file by file through links, with a program replaced.
+class BrokenProgram : public EngineTest {
+public:
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        const fs::path data = halcyra::test::dataDir();
+        for (const auto& entry : fs::directory_iterator(data))
+            if (entry.path().filename() != "shaders") fs::create_directory_symlink(entry.path(), copy.path() / entry.path().filename());
+        fs::create_directory(copy.path() / "shaders");
+        for (const auto& entry : fs::directory_iterator(data / "shaders"))
+            if (entry.path().filename() != "hsb.frag") fs::create_symlink(entry.path(), copy.path() / "shaders" / entry.path().filename());
+        std::ofstream(copy.path() / "shaders/hsb.frag") << kBroken;
+        setenv("HALCYRA_APPDATA", appData.path().c_str(), 1);
+        hlc_set_data_path(copy.path().c_str());
+        HALCYRA_NEEDS_SERVICE("display", hlc_engine_init(), "no OpenGL display");
+    }
+
+protected:
+    halcyra::test::TempDir copy;
+};
 
 }  // namespace
 
@@ -91,4 +113,35 @@ TEST_F(ShaderCode, UnknownAndNullIdsGiveTheEmptyResults) {
     EXPECT_FALSE(none.ok);
     EXPECT_EQ(none.log, nullptr);
     hlc_free_shader_compile_result(nullptr);
+}
+
+// The engine's own report of a program that did not load: the broken HSB names its error, a working
+// program and an effect that draws without a program of its own report nothing, and a failed live
+// edit (the previous program stays in use) is no load failure.
+TEST_F(BrokenProgram, ProgramErrorNamesOnlyTheProgramThatFailedToLoad) {
+    hlc_engine_start();
+    const std::string plasma = take(hlc_add_shader_video_source(12));
+    const std::string hsb = take(hlc_add_shader(1));
+    const std::string mix = take(hlc_add_shader(11));
+    const std::string transform = take(hlc_add_shader(6));
+    ASSERT_FALSE(plasma.empty() || hsb.empty() || mix.empty() || transform.empty());
+    std::string error;
+    EXPECT_TRUE(eventually([&] { return !(error = take(hlc_get_shader_program_error(hsb.c_str()))).empty(); }));
+    EXPECT_NE(error.find("error"), std::string::npos) << error;
+    EXPECT_EQ(hlc_get_shader_program_error(plasma.c_str()), nullptr);
+    EXPECT_EQ(hlc_get_shader_program_error(mix.c_str()), nullptr);
+    EXPECT_EQ(hlc_get_shader_program_error(transform.c_str()), nullptr) << "Transform draws without a program";
+
+    HLCShaderCompileResult bad = hlc_set_shader_fragment_source(mix.c_str(), kBroken);
+    EXPECT_FALSE(bad.ok);
+    hlc_free_shader_compile_result(&bad);
+    EXPECT_EQ(hlc_get_shader_program_error(mix.c_str()), nullptr) << "the file's program is still in use";
+
+    HLCShaderCompileResult fixed = hlc_set_shader_fragment_source(hsb.c_str(), kRed);
+    EXPECT_TRUE(fixed.ok);
+    hlc_free_shader_compile_result(&fixed);
+    EXPECT_EQ(hlc_get_shader_program_error(hsb.c_str()), nullptr) << "a working edit is in use";
+
+    EXPECT_EQ(hlc_get_shader_program_error(nullptr), nullptr);
+    EXPECT_EQ(hlc_get_shader_program_error("no-such-node"), nullptr);
 }
