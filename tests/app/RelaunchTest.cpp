@@ -66,12 +66,13 @@ QStringList showIn(const QJsonObject& config, const QString& paramId) {
     const QJsonObject driver = storedParameter(config, paramId).value("driver").toObject();
     const QJsonObject audio = config.value("audio").toObject();
     const QJsonObject layout = config.value("layout").toObject();
+    auto flag = [](const QJsonValue& value) { return value.toBool() ? QString("true") : QString("false"); };
     return {
         "driver " + QString(QJsonDocument(driver).toJson(QJsonDocument::Compact)),
         "input " + audio.value("selectedAudioSourceId").toString(),
-        QString("active %1").arg(audio.value("active").toBool()),
-        QString("stage mode %1").arg(layout.value("stageModeEnabled").toBool()),
-        QString("audio panel %1").arg(layout.value("showAudioSettings").toBool()),
+        "active " + flag(audio.value("active")),
+        "stage mode " + flag(layout.value("stageModeEnabled")),
+        "audio panel " + flag(layout.value("showAudioSettings")),
     };
 }
 
@@ -89,6 +90,9 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(window.get()));
             QTRY_VERIFY_WITH_TIMEOUT(bridge.isRunning(), 15000 * kTimeScale);
 
+            // System audio first: a driver takes its feature from the input of the moment.
+            bridge.selectAudioSource("system-audio-source");
+            QTRY_VERIFY_WITH_TIMEOUT(bridge.isAudioRunning(), 5000 * kTimeScale);  // scripts/test.sh's server
             const QString node = bridge.addShaderSource(kPlasmaSource);
             QVERIFY(!node.isEmpty());
             for (const ParameterInfo& parameter : bridge.parameters(node))
@@ -97,9 +101,6 @@ private slots:
             bridge.setParameterDriver(paramId, "Loudness");
             bridge.setParameterDriverShift(paramId, 0.3f);
             bridge.setParameterDriverScale(paramId, 1.6f);
-
-            bridge.selectAudioSource("system-audio-source");
-            QTRY_VERIFY_WITH_TIMEOUT(bridge.isAudioRunning(), 5000 * kTimeScale);  // scripts/test.sh's server
 
             QToolButton* audioPanelButton = toolButton(*window, "Toggle Audio Panel (Ctrl+Shift+A)");
             QVERIFY(audioPanelButton);

@@ -122,10 +122,11 @@ private slots:
         const QString other = bridge().addShaderSource(kPlasmaSource);
         QTRY_VERIFY(canvasIds().contains(other));
         QVERIFY(window->openWorkspace(show));
-        QStringList opened;
-        for (const GraphNode& node : bridge().graphNodes()) opened << node.id;
-        opened.sort();
-        QTRY_COMPARE_WITH_TIMEOUT(canvasIds(), opened, 2000);
+        QStringList openedIds;
+        for (const GraphNode& node : bridge().graphNodes()) openedIds << node.id;
+        openedIds.sort();
+        QVERIFY(!openedIds.contains(other));
+        QTRY_COMPARE_WITH_TIMEOUT(canvasIds(), openedIds, 2000);
         halcyra::uitest::saveForReview(window->grab().toImage(), "workspace-opened");
     }
 
