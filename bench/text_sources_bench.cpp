@@ -1,5 +1,6 @@
-// Cost of the text sources at 1280 x 720: one frame of plain text (multisampled layer and the Stroke
-// program, outline off and on), and one font reload at 72 and at 400 points (what the settling
+// Cost of the text sources at 1280 x 720: one engine frame of a still text (drawn once, then kept)
+// and of a moving one (drawn every frame: multisampled layer and the Stroke program), outline off
+// and on, and one font reload at 72 and at 400 points (what the settling
 // time of a dragged size slider avoids doing every frame).
 #include <benchmark/benchmark.h>
 
@@ -33,13 +34,21 @@ void BM_TextFrame(benchmark::State& state) {
     source->displayText->text = "Halcyra live text 123";
     source->displayText->stroke->setBoolValue(state.range(0) != 0);
     source->setup();
+    const bool isMoving = state.range(1) != 0;
+    int frame = 0;
     for (auto _ : state) {
+        // A moving text is drawn every frame; a still one only once.
+        if (isMoving) source->displayText->x->value = 0.1f + 0.001f * static_cast<float>(++frame % 100);
         source->saveFrame();
         glFinish();
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_TextFrame)->Arg(0)->Arg(1)->ArgName("stroke")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TextFrame)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"stroke", "moving"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_FontReload(benchmark::State& state) {
     auto window = openGl();

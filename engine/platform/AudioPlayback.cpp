@@ -94,6 +94,12 @@ public:
         return true;
     }
 
+    void discardQueued() override {
+        if (!stream) return;
+        // Ordered with the writes on the connection: the next write follows the flush.
+        if (pa_operation* flush = pa_stream_flush(stream, nullptr, nullptr)) pa_operation_unref(flush);
+    }
+
     void wakeUp() override { server.wakeUp(); }
 
     void close() override {

@@ -28,6 +28,8 @@ public:
     virtual uint64_t queuedFrames() = 0;
     // Writes `frameCount` frames (2 floats each).
     virtual bool write(const float* samples, size_t frameCount, std::string& error) = 0;
+    // Drops what was written but not yet heard, so that the next write is heard next.
+    virtual void discardQueued() = 0;
     // Ends a waitWritable (or an open or start) in progress at once. Any thread, even before open.
     virtual void wakeUp() = 0;
     // Stops the stream and disconnects; also done by the destructor.

@@ -119,12 +119,11 @@ void FileSource::saveFrame() {
     if (player.getSpeed() != target) player.setSpeed(target);
     player.setLoopState(kPlayerStopsAtEnd);  // the range loop is done here
 
-    const double now = elapsedSeconds();
-    const double interval = 1.0 / (std::max(std::fabs(speed->value), 0.01f) * std::max(frameRate, 1.0f));
-    if (now - lastPlayerUpdate >= interval) {
-        player.update();
-        lastPlayerUpdate = now;
-    }
+    // The player is asked every engine frame: it uploads only when a new clip frame is due, and
+    // costs a lock otherwise. Spacing the calls a clip frame apart on the engine's own ticks would
+    // miss frames whenever a tick came a little early (every third frame of 30 on a 60 Hz engine).
+    player.update();
+    lastPlayerUpdate = elapsedSeconds();
     followPlaybackRange();
 
     if (player.isFrameNew() && fbo->isAllocated()) {
@@ -212,7 +211,7 @@ void FileSource::load(const nlohmann::json& config) {
     member(config, "id").get<std::string>();  // the id is fixed at construction; only its type is checked
     sourceName = member(config, "sourceName").get<std::string>();
     mute->boolValue = member(config, "mute").get<bool>();
-    volume->value = member(config, "volume").get<float>();
+    volume->value = clampedVolume(member(config, "volume").get<float>());
     videoSourceSettings->load(member(config, "settings"));
     boomerang->boolValue = member(config, "boomerang").get<bool>();
     applyPlaybackRange();
@@ -234,8 +233,13 @@ void FileSource::setMute(bool isMuted) {
 }
 
 void FileSource::setVolume(float value) {
-    writeWithMirrors(*volume, value);
-    if (!mute->boolValue) player.setVolume(value);
+    writeWithMirrors(*volume, clampedVolume(value));
+    if (!mute->boolValue) player.setVolume(volume->value);
+}
+
+float FileSource::clampedVolume(float value) const {
+    if (!(value >= volume->min)) return volume->min;  // NaN too
+    return std::min(value, volume->max);
 }
 
 void FileSource::setPlaying(bool isPlaying) {

@@ -46,6 +46,7 @@ public:
 
     // ---- Flat-interface controls ----
     void setMute(bool isMuted);
+    // Clamped to the Volume Parameter's range, as every stored volume is.
     void setVolume(float value);
     void setPlaying(bool isPlaying);
 
@@ -74,6 +75,7 @@ public:
 
 private:
     void allocateFrame();
+    float clampedVolume(float value) const;
     LifetimeTracker lifetime;
 };
 

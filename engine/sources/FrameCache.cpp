@@ -81,7 +81,7 @@ void IOSurfaceVideoPlayer::Impl::cacheLoop() {
     setCurrentThreadName("hlc-vcache");
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kCacheNice);
 
-    const int frameBytes = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, width, height, 1);
+    const int frameBytes = av_image_get_buffer_size(static_cast<AVPixelFormat>(cacheFormat), width, height, 1);
     if (frameBytes <= 0 || totalFrames <= 0) return;
     const uint64_t bytes = static_cast<uint64_t>(totalFrames) * static_cast<uint64_t>(frameBytes);
     if (!FrameCacheBudget::instance().reserve(bytes)) {
@@ -166,12 +166,15 @@ void IOSurfaceVideoPlayer::Impl::storeCachedFrame(AVFrame* frame, SwsContext*& t
     const double time = static_cast<double>(frameTicks(frame)) * timeBase;
     const int index = std::clamp(static_cast<int>(std::lround((time - startTime) * frameRate)), 0, totalFrames - 1);
     toYuv = sws_getCachedContext(toYuv, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width,
-                                 height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                 height, static_cast<AVPixelFormat>(cacheFormat), SWS_BILINEAR, nullptr, nullptr,
+                                 nullptr);
     if (!toYuv) return;
-    auto stored = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(frameBytes));
+    auto stored = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(frameBytes) + kScalerSlackBytes);
     uint8_t* planes[4] = {};
     int strides[4] = {};
-    if (av_image_fill_arrays(planes, strides, stored->data(), AV_PIX_FMT_YUV420P, width, height, 1) < 0) return;
+    if (av_image_fill_arrays(planes, strides, stored->data(), static_cast<AVPixelFormat>(cacheFormat), width, height,
+                             1) < 0)
+        return;
     sws_scale(toYuv, frame->data, frame->linesize, 0, frame->height, planes, strides);
     std::lock_guard lock(cacheMutex);
     if (static_cast<size_t>(index) >= cacheSlots.size()) return;

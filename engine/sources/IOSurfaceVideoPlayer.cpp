@@ -4,6 +4,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -162,13 +163,14 @@ bool IOSurfaceVideoPlayer::Impl::decodeNextFrame(uint64_t generation, double ski
 }
 
 bool IOSurfaceVideoPlayer::Impl::convertCachedFrame(const std::vector<uint8_t>& yuv, std::vector<uint8_t>& pixels) {
+    const auto format = static_cast<AVPixelFormat>(cacheFormat);
     cacheToRgba =
-        sws_getCachedContext(cacheToRgba, width, height, AV_PIX_FMT_YUV420P, width, height,
+        sws_getCachedContext(cacheToRgba, width, height, format, width, height,
                              static_cast<AVPixelFormat>(kFramePixelFormat), SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!cacheToRgba) return false;
     uint8_t* source[4] = {};
     int sourceStrides[4] = {};
-    if (av_image_fill_arrays(source, sourceStrides, yuv.data(), AV_PIX_FMT_YUV420P, width, height, 1) < 0) return false;
+    if (av_image_fill_arrays(source, sourceStrides, yuv.data(), format, width, height, 1) < 0) return false;
     uint8_t* planes[4] = {pixels.data(), nullptr, nullptr, nullptr};
     int strides[4] = {width * 4, 0, 0, 0};
     sws_scale(cacheToRgba, source, sourceStrides, 0, height, planes, strides);
@@ -196,7 +198,7 @@ std::vector<uint8_t> IOSurfaceVideoPlayer::Impl::acquireFrameBuffer() {
             pool.pop_back();
         }
     }
-    pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4 + kScalerSlackBytes);
     return pixels;
 }
 
@@ -297,6 +299,9 @@ bool IOSurfaceVideoPlayer::load(const std::string& path) {
     p.cacheRefused = false;
     p.cachedFrames = 0;
     p.cacheThreadStarted = false;
+    // Alpha would be lost in plain 4:2:0: a clip with transparency keeps it in the cache too.
+    const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(decoder->pix_fmt);
+    p.cacheFormat = described && (described->flags & AV_PIX_FMT_FLAG_ALPHA) ? AV_PIX_FMT_YUVA420P : AV_PIX_FMT_YUV420P;
     p.cacheEnabled = FrameCacheBudget::instance().enabled.load();
     if (p.cacheEnabled) p.startCacheThread();
     return true;
@@ -349,7 +354,10 @@ void IOSurfaceVideoPlayer::update() {
         const double t = p.currentTime();
         const double interval = 1.0 / std::max(p.frameRate, 1.0f);
         const double deadline = t + interval / 2.0;
-        while (p.queue.size() >= 2 && p.queue[1].time <= deadline) {
+        // A frame is shown from half an interval before its time, but passed over for its successor
+        // only once that successor's own time has come: when the engine ticks at the clip's rate,
+        // a tick that comes a little late then shows the next frame rather than the one after it.
+        while (p.queue.size() >= 2 && p.queue[1].time <= t) {
             p.pool.push_back(std::move(p.queue.front().pixels));
             p.queue.pop_front();
         }
@@ -409,16 +417,22 @@ void IOSurfaceVideoPlayer::draw(float x, float y, float w, float h) {
 }
 
 void IOSurfaceVideoPlayer::play() {
-    std::lock_guard lock(impl->mutex);
-    if (impl->playing) return;
-    impl->reanchor();
-    impl->playing = true;
+    {
+        std::lock_guard lock(impl->mutex);
+        if (impl->playing) return;
+        impl->reanchor();
+        impl->playing = true;
+    }
+    impl->soundFollows();
 }
 
 void IOSurfaceVideoPlayer::setPaused(bool paused) {
-    std::lock_guard lock(impl->mutex);
-    impl->reanchor();
-    impl->playing = !paused;
+    {
+        std::lock_guard lock(impl->mutex);
+        impl->reanchor();
+        impl->playing = !paused;
+    }
+    impl->soundFollows();
 }
 
 void IOSurfaceVideoPlayer::stop() {
@@ -435,17 +449,27 @@ void IOSurfaceVideoPlayer::setPosition(float fraction) {
     if (!p.loaded) return;
     if (!(fraction >= 0.0f)) fraction = 0.0f;  // negative and NaN
     fraction = std::min(fraction, 1.0f);
-    std::lock_guard lock(p.mutex);
-    p.anchorPosition = static_cast<double>(fraction) * p.duration;
-    p.anchorTime = steadySeconds();
-    p.requestSeek(p.anchorPosition);
-    p.done = false;
+    {
+        std::lock_guard lock(p.mutex);
+        p.anchorPosition = static_cast<double>(fraction) * p.duration;
+        p.anchorTime = steadySeconds();
+        p.requestSeek(p.anchorPosition);
+        p.done = false;
+    }
+    p.soundFollows();
 }
 
 void IOSurfaceVideoPlayer::setSpeed(float speed) {
-    std::lock_guard lock(impl->mutex);
-    impl->reanchor();
-    impl->speed = speed;
+    {
+        std::lock_guard lock(impl->mutex);
+        impl->reanchor();
+        impl->speed = speed;
+    }
+    impl->soundFollows();
+}
+
+void IOSurfaceVideoPlayer::Impl::soundFollows() {
+    if (audio) audio->clockMoved();
 }
 
 void IOSurfaceVideoPlayer::setLoopState(int16_t value) {

@@ -39,6 +39,10 @@ namespace halcyra {
 constexpr int kFramePixelFormat = 26;        // AV_PIX_FMT_RGBA, checked in IOSurfaceVideoPlayer.cpp
 constexpr unsigned kFrameGlFormat = 0x1908;  // GL_RGBA
 
+// Bytes added after every buffer the scaler writes or reads: its vector code may run a few bytes
+// past the end of a row, and the last row of a buffer has nothing after it.
+constexpr size_t kScalerSlackBytes = 64;
+
 // Seconds of the steady clock.
 double steadySeconds();
 // A decoded frame's time in stream ticks: its best-effort timestamp, else its presentation
@@ -47,10 +51,11 @@ int64_t frameTicks(const AVFrame* frame);
 
 struct QueuedFrame {
     double time = 0.0;            // clip time, seconds from the stream's start
-    std::vector<uint8_t> pixels;  // width x height x 4 bytes, RGBA, rows without gaps
+    std::vector<uint8_t> pixels;  // width x height x 4 bytes, RGBA, rows without gaps; then the slack
 };
 
-using CachedFrame = std::shared_ptr<std::vector<uint8_t>>;  // YUV 4:2:0, planar, no row padding
+// YUV 4:2:0 (with a full-size alpha plane for clips that have alpha), planar, no row padding.
+using CachedFrame = std::shared_ptr<std::vector<uint8_t>>;
 
 struct IOSurfaceVideoPlayer::Impl {
     ~Impl();
@@ -110,6 +115,7 @@ struct IOSurfaceVideoPlayer::Impl {
     std::atomic<int> cachedFrames{0};
     int totalFrames = 1;
     std::atomic<uint64_t> reservedBytes{0};
+    int cacheFormat = 0;  // set by load: AV_PIX_FMT_YUV420P, or AV_PIX_FMT_YUVA420P for clips with alpha
     SwsContext* cacheToRgba = nullptr;  // decode thread
 
     static constexpr size_t kQueueLength = 4;
@@ -143,6 +149,9 @@ struct IOSurfaceVideoPlayer::Impl {
 
     // The clock for the sound: the position, and whether the clip plays forward at normal speed.
     double soundClock(bool& normalSpeed);
+    // After a change of the clock (engine thread, without the player mutex): the sound looks at it
+    // at once, so a seek, loop or resume is heard without waiting for the device's next request.
+    void soundFollows();
 };
 
 }  // namespace halcyra

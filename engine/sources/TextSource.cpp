@@ -65,6 +65,28 @@ void TextSource::allocateFrames(int width, int height) {
     s.maxFilter = GL_LINEAR;
     fbo->allocate(s);
     textFbo.allocate(s);
+    drawnLook.reset();
+}
+
+TextSource::Look TextSource::lookOf(float scale) const {
+    const DisplayText& t = *displayText;
+    Look look{t.text,
+              t.fontPath,
+              font.isLoaded() ? font.getSize() : 0,
+              scale,
+              fbo->getWidth(),
+              fbo->getHeight(),
+              textOffset.x,
+              textOffset.y,
+              {},
+              t.background->boolValue,
+              t.stroke->boolValue,
+              t.strokeWeight->value,
+              t.edgeSmoothing->value};
+    const Parameter* colors[] = {t.color.get(), t.backgroundColor.get(), t.strokeColor.get()};
+    for (size_t i = 0; i < 3; ++i)
+        for (size_t c = 0; c < 4; ++c) look.colors[i * 4 + c] = (*colors[i]->color)[c];
+    return look;
 }
 
 namespace {
@@ -77,6 +99,7 @@ std::string fileStamp(const std::string& path) {
 
 void TextSource::loadFont(int32_t size, bool contours) {
     loadedFontPath = displayText->fontPath;
+    drawnLook.reset();
     if (font.load(displayText->fontPath, size, true, true, contours, 0.0f, 0))
         failedFontStamp.clear();
     else
@@ -180,12 +203,19 @@ void TextSource::saveFrame() {
                       static_cast<float>(fbo->getHeight()) * t.y->value};
     }
 
+    // The picture changes only with what it is drawn from: an unchanged text is not drawn again.
+    const Look look = lookOf(scale);
+    if (drawnLook == look) return;
+    drawnLook = look;
+
     const ofFloatColor clear = t.background->boolValue ? colorOf(*t.backgroundColor) : ofFloatColor(0, 0, 0, 0);
     textFbo.begin();
     ofEnableSmoothing();
     ofEnableAlphaBlending();
     ofEnableAntiAliasing();
-    ofClear(clear.r * 255.0f, clear.g * 255.0f, clear.b * 255.0f, clear.a * 255.0f);
+    // The layer holds the ink alone, on transparent black, so that the outline finds the glyphs'
+    // edges; the background goes under the composed text in the frame.
+    ofClear(0, 0, 0, 0);
     const ofFloatColor fill = colorOf(*t.color);
     ofSetColor(
         ofColor(ofColor::clamp(static_cast<int>(fill.r * 255.0f)), ofColor::clamp(static_cast<int>(fill.g * 255.0f)),

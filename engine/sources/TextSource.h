@@ -5,7 +5,9 @@
 // reloads it once the size has stood still for more than 0.15 s.
 //
 // Threads: engine thread only.
+#include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/kit/ofColor.h"
@@ -77,5 +79,21 @@ protected:
     void compose(const ofFloatColor& clear, const ofRectangle& inkBox);
 
 private:
+    // Everything the picture depends on: the frame is drawn again only when one of them changes.
+    struct Look {
+        std::string text;
+        std::string fontPath;
+        int fontSize = 0;
+        float scale = 0.0f;
+        int width = 0, height = 0;
+        float originX = 0.0f, originY = 0.0f;
+        std::array<float, 12> colors{};  // fill, background, stroke
+        bool background = false, stroke = false;
+        float strokeWeight = 0.0f, edgeSmoothing = 0.0f;
+        bool operator==(const Look&) const = default;
+    };
+    Look lookOf(float scale) const;
+    std::optional<Look> drawnLook;  // what the frame shows; empty after an allocation or a font load
+
     LifetimeTracker lifetime;
 };

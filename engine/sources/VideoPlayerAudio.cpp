@@ -23,6 +23,16 @@ const char* const kModule = "IOSurfaceVideoPlayer";
 constexpr double kQueueAheadSeconds = 1.0;  // the decode thread stays about this far ahead
 constexpr double kDriftToleranceSeconds = 0.04;
 constexpr double kResyncSeconds = 0.5;
+constexpr double kSeekPrerollSeconds = 0.1;
+constexpr double kHeadSeconds = 0.6;  // how much of the clip's first sound is kept for restarts
+// A steady offset above this, averaged over kDriftBuffers buffers, is corrected by skipping or
+// holding back samples: a seek or a resume may leave sound and picture up to 40 ms apart otherwise.
+constexpr double kFineDriftSeconds = 0.004;
+constexpr int kDriftBuffers = 6;
+constexpr double kDriftSmoothing = 0.3;
+// A clock that moves by more than this between two buffers (a seek, a loop, a resume) makes the
+// output drop what the device still holds, so the new position is heard at once.
+constexpr double kJumpSeconds = 0.05;
 constexpr uint32_t kDeviceBufferMs = 50;
 constexpr int kWaitMs = 200;
 constexpr std::chrono::milliseconds kRetryPause{500};
@@ -94,9 +104,45 @@ double IOSurfaceVideoPlayer::AudioOutput::chunkEnd(const AudioChunk& chunk) cons
 }
 
 void IOSurfaceVideoPlayer::AudioOutput::resync(double time) {
+    if (resyncFromHead(time)) return;
     resyncTarget = time;
     resyncRequested = true;
+    resyncKeepsQueue = false;
     chunks.clear();
+}
+
+void IOSurfaceVideoPlayer::AudioOutput::keepHead(const AudioChunk& chunk) {
+    if (chunk.time >= kHeadSeconds) return;
+    const bool continues = head.empty() ? chunk.time <= 0.01 : std::fabs(chunk.time - headEnd) < 0.002;
+    if (!continues) return;
+    head.push_back(AudioChunk{chunk.time, chunk.samples, 0});
+    headEnd = chunkEnd(chunk);
+}
+
+bool IOSurfaceVideoPlayer::AudioOutput::resyncFromHead(double time) {
+    if (head.empty() || time < head.front().time || time > headEnd - 0.1) return false;
+    chunks.clear();
+    for (const AudioChunk& chunk : head)
+        if (chunkEnd(chunk) > time) chunks.push_back(chunk);
+    lastQueuedEnd = headEnd;
+    resyncTarget = headEnd;
+    resyncRequested = true;
+    resyncKeepsQueue = true;
+    driftAverage = 0.0;
+    driftBuffers = 0;
+    return true;
+}
+
+void IOSurfaceVideoPlayer::AudioOutput::followJump(double time) {
+    std::lock_guard lock(mutex);
+    if (resyncRequested && !resyncKeepsQueue) return;
+    if (chunks.empty()) {
+        if (endOfFile) resync(time);
+        return;
+    }
+    const AudioChunk& first = chunks.front();
+    if (std::fabs(first.time + static_cast<double>(first.readPosition / 2) / rate - time) > kDriftToleranceSeconds)
+        resync(time);
 }
 
 // ---- Decode thread ----------------------------------------------------------------------------
@@ -113,9 +159,14 @@ void IOSurfaceVideoPlayer::AudioOutput::decodeLoop() {
         if (resyncRequested) {
             resyncRequested = false;
             skipBefore = resyncTarget;
-            chunks.clear();
+            if (!resyncKeepsQueue) chunks.clear();
+            resyncKeepsQueue = false;
+            endOfFile = false;  // with the request, so that no render asks for the same seek again
             lock.unlock();
-            av_seek_frame(demuxer, audioStream, static_cast<int64_t>((skipBefore + startTime) / timeBase),
+            // From a little before the target: the first frames a decoder gives after a seek lack
+            // what overlaps them from before (a crackle in AAC); they are dropped as too early.
+            av_seek_frame(demuxer, audioStream,
+                          static_cast<int64_t>((std::max(skipBefore - kSeekPrerollSeconds, 0.0) + startTime) / timeBase),
                           AVSEEK_FLAG_BACKWARD);
             avcodec_flush_buffers(decoder);
             lock.lock();
@@ -147,9 +198,19 @@ void IOSurfaceVideoPlayer::AudioOutput::decodeLoop() {
                 av_frame_unref(frame);
                 if (produced <= 0) continue;
                 chunk.samples.resize(static_cast<size_t>(produced) * 2);
-                if (chunkEnd(chunk) < skipBefore) continue;
+                if (chunkEnd(chunk) <= skipBefore) continue;
+                if (chunk.time < skipBefore) {
+                    // Starts before the seek's target: only what follows the target is queued, so
+                    // that a sound continued after the kept first sound repeats nothing.
+                    const auto early = std::min(static_cast<size_t>((skipBefore - chunk.time) * rate),
+                                                chunk.samples.size() / 2);
+                    chunk.samples.erase(chunk.samples.begin(), chunk.samples.begin() + static_cast<long>(early * 2));
+                    chunk.time += static_cast<double>(early) / rate;
+                    if (chunk.samples.empty()) continue;
+                }
                 std::lock_guard queueLock(mutex);
                 if (resyncRequested) continue;
+                keepHead(chunk);
                 lastQueuedEnd = chunkEnd(chunk);
                 chunks.push_back(std::move(chunk));
             }
@@ -165,6 +226,9 @@ void IOSurfaceVideoPlayer::AudioOutput::decodeLoop() {
 void IOSurfaceVideoPlayer::AudioOutput::outputLoop() {
     setCurrentThreadName("hlc-aout");
     std::vector<float> buffer(static_cast<size_t>(rate) * 2);  // one second: more than any request
+    bool wasActive = false;
+    double lastPosition = 0.0;
+    double lastSteady = 0.0;
     while (!stop) {
         std::unique_ptr<AudioPlayback> stream = makeAudioPlayback();
         {
@@ -177,13 +241,32 @@ void IOSurfaceVideoPlayer::AudioOutput::outputLoop() {
             while (!stop) {
                 int64_t wanted = stream->waitWritable(kWaitMs, error);
                 if (wanted < 0) break;
-                if (wanted == 0) continue;
-                const size_t frames = std::min(static_cast<size_t>(wanted), buffer.size() / 2);
-                const uint64_t queued = stream->queuedFrames();
                 bool normalSpeed = false;
                 const double position = clock(normalSpeed);
-                render(buffer.data(), frames, position + static_cast<double>(queued) / rate,
-                       normalSpeed && volume.load() > 0.0f);
+                const bool isActive = normalSpeed && volume.load() > 0.0f;
+                // Sound that starts (play, resume, unmute) or jumps (seek, loop) drops the device's
+                // queue of what belonged to the old position, and is heard from the new one at once.
+                const double now = steadySeconds();
+                const bool hasJumped = isActive && (!wasActive || position < lastPosition - kJumpSeconds ||
+                                                    position > lastPosition + (now - lastSteady) + kJumpSeconds);
+                wasActive = isActive;
+                lastPosition = position;
+                lastSteady = now;
+                uint64_t queued = 0;
+                if (hasJumped) {
+                    // Written at once, woken by the player rather than at the device's next request.
+                    stream->discardQueued();
+                    followJump(position);
+                    wanted = std::max<int64_t>(wanted, rate * static_cast<int64_t>(kDeviceBufferMs) / 1000);
+                } else {
+                    if (wanted == 0) continue;
+                    queued = stream->queuedFrames();
+                }
+                const size_t frames = std::min(static_cast<size_t>(wanted), buffer.size() / 2);
+                // Inactive, the clock itself tells which chunks are past: the device's queue does not
+                // count while nothing is heard.
+                render(buffer.data(), frames, isActive ? position + static_cast<double>(queued) / rate : position,
+                       isActive);
                 if (!stream->write(buffer.data(), frames, error)) break;
             }
         }
@@ -211,15 +294,41 @@ void IOSurfaceVideoPlayer::AudioOutput::render(float* buffer, size_t frameCount,
             const double next = first.time + static_cast<double>(first.readPosition / 2) / rate;
             if (std::fabs(next - time) > kResyncSeconds) {
                 resync(time);
-                return;
+                if (!resyncKeepsQueue) return;  // silent until the decoder has sought
             }
         } else if (endOfFile && time < lastQueuedEnd - kResyncSeconds) {
             resync(time);
-            return;
+            if (!resyncKeepsQueue) return;
         }
     }
     const float gain = volume.load();
     size_t done = 0;
+    if (!chunks.empty()) {
+        const AudioChunk& first = chunks.front();
+        const double offset = first.time + static_cast<double>(first.readPosition / 2) / rate - time;
+        driftAverage += kDriftSmoothing * (offset - driftAverage);
+        if (std::fabs(offset) > kDriftToleranceSeconds) {
+            driftAverage = 0.0;  // corrected below at once
+            driftBuffers = 0;
+        } else if (++driftBuffers >= kDriftBuffers && std::fabs(driftAverage) > kFineDriftSeconds) {
+            // A steady offset within the tolerance: skip the samples the sound is behind by, or
+            // hold it back by the time it is ahead.
+            auto shift = static_cast<size_t>(std::fabs(driftAverage) * rate);
+            if (driftAverage > 0.0) {
+                done = std::min(shift, frameCount);
+            } else {
+                while (shift > 0 && !chunks.empty()) {
+                    AudioChunk& chunk = chunks.front();
+                    const size_t skipped = std::min(shift, (chunk.samples.size() - chunk.readPosition) / 2);
+                    chunk.readPosition += skipped * 2;
+                    shift -= skipped;
+                    if (chunk.readPosition >= chunk.samples.size()) chunks.pop_front();
+                }
+            }
+            driftAverage = 0.0;
+            driftBuffers = 0;
+        }
+    }
     while (done < frameCount && !chunks.empty()) {
         AudioChunk& chunk = chunks.front();
         const size_t left = (chunk.samples.size() - chunk.readPosition) / 2;
@@ -241,6 +350,11 @@ void IOSurfaceVideoPlayer::AudioOutput::render(float* buffer, size_t frameCount,
     }
 }
 
+void IOSurfaceVideoPlayer::AudioOutput::clockMoved() {
+    std::lock_guard lock(playbackMutex);
+    if (playback) playback->wakeUp();
+}
+
 // ---- The player's side ------------------------------------------------------------------------
 
 void IOSurfaceVideoPlayer::setVolume(float volume) {
@@ -255,7 +369,11 @@ void IOSurfaceVideoPlayer::setVolume(float volume) {
         else
             ofLogNotice(kModule) << "no audio in " << p.path;
     }
-    if (p.audio) p.audio->volume = volume;
+    // Never above full scale, whichever path the level came by.
+    if (p.audio) {
+        p.audio->volume = volume > 0.0f ? std::min(volume, 1.0f) : 0.0f;  // NaN too
+        p.audio->clockMoved();
+    }
 }
 
 }  // namespace halcyra

@@ -49,6 +49,9 @@ public:
     void render(float* buffer, size_t frameCount, double time, bool isActive);
 
     std::atomic<float> volume{0.0f};
+    // The player's clock jumped, started or stopped: the output looks at it now rather than at the
+    // device's next request. Any thread.
+    void clockMoved();
     int rateHz() const { return rate; }
 
 private:
@@ -58,6 +61,14 @@ private:
     void outputLoop();
     double chunkEnd(const AudioChunk& chunk) const;
     void resync(double time);  // caller holds the audio mutex
+    // Keeps a copy of a chunk that continues the clip's first sound. Caller holds the audio mutex.
+    void keepHead(const AudioChunk& chunk);
+    // Refills the queue from the kept first sound when `time` lies inside it, and has the decode
+    // thread continue after it; false when it does not. Caller holds the audio mutex.
+    bool resyncFromHead(double time);
+    // After the clock jumped to `time`: the queue is refilled there (from the kept first sound, or
+    // by a seek of the decoder) unless it already continues from there.
+    void followJump(double time);
 
     // Set before the threads start, read-only after.
     const double startTime;
@@ -84,6 +95,15 @@ private:
     double lastQueuedEnd = -1.0;
     bool resyncRequested = false;
     double resyncTarget = 0.0;
+    bool resyncKeepsQueue = false;  // the queue was refilled from `head`: the seek keeps it
+    // The clip's first sound, decoded once: a loop back to the start (or a seek there) plays it at
+    // once instead of waiting for the decoder to seek, which would lose the first tenth of a second.
+    std::deque<AudioChunk> head;
+    double headEnd = -1.0;  // clip time where `head` ends; -1 while it holds nothing
+    // Smoothed offset of the sound against the clock (seconds, positive when the sound is early) and
+    // the buffers it has been measured over; a steady offset of a few milliseconds is corrected.
+    double driftAverage = 0.0;
+    int driftBuffers = 0;
 };
 
 }  // namespace halcyra

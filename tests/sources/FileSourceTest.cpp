@@ -129,6 +129,105 @@ TEST_F(FileSourceEntries, TheBeatProbeReadsTheClipsClock) {
     EXPECT_EQ(hlc_get_beat_probe(nullptr).videoPositionSeconds, -1.0);
 }
 
+// The volume stays inside the Volume Parameter's range, whether set by the entry or a workspace.
+TEST_F(FileSourceEntries, TheVolumeStaysInsideItsRange) {
+    std::string clip = makeNumberedClip(clips, 3, false);
+    HALCYRA_REQUIRE_CLIP(clip);
+    std::string id = addClip(clip);
+    for (auto [given, kept] : {std::pair{50.0f, 1.0f}, {-3.0f, 0.0f}, {0.25f, 0.25f}, {NAN, 0.0f}}) {
+        hlc_set_file_source_volume(id.c_str(), given);
+        EXPECT_FLOAT_EQ(hlc_get_file_source_state(id.c_str()).volume, kept) << given;
+    }
+    const std::string path = (clips.path() / "loud.json").string();
+    hlc_save_workspace_to_path(path.c_str(), "loud");
+    nlohmann::json workspace = nlohmann::json::parse(std::ifstream(path));
+    workspace["sources"][id]["volume"] = 7.5;
+    std::ofstream(path) << workspace.dump();
+    hlc_clear_graph();
+    ASSERT_TRUE(hlc_load_workspace(path.c_str()));
+    EXPECT_FLOAT_EQ(hlc_get_file_source_state(id.c_str()).volume, 1.0f);
+}
+
+// Every frame of the clip reaches the source's frame, in order, on the engine's 60 frames a
+// second. A frame may be passed over only when the machine itself stalled: when the samples on
+// both sides of the gap lie as far apart as the frames passed over last.
+TEST_F(FileSourceEntries, EveryFrameOfTheClipIsShownInOrder) {
+    HALCYRA_REQUIRE_REAL_TIME();
+    struct Case {
+        int rate;
+        double minimumPerSecond;  // distinct frames a second, stalls of the machine excepted
+    };
+    for (const Case& c : {Case{30, 30.0}, Case{25, 25.0}, Case{60, 58.0}}) {
+        SCOPED_TRACE("clip at " + std::to_string(c.rate) + " frames a second");
+        std::string clip = makeNumberedClip(clips, 10, false, c.rate);
+        HALCYRA_REQUIRE_CLIP(clip);
+        std::string id = addClip(clip);
+        hlc_set_file_source_position(id.c_str(), 0.1f);
+        EXPECT_TRUE(eventually([&] {
+            const int number = shown(id);
+            return number >= c.rate && number < 2 * c.rate;
+        }));
+        struct Sample {
+            double time;
+            int number;
+        };
+        std::vector<Sample> samples;
+        const double end = nowSeconds() + 5.0;
+        while (nowSeconds() < end) samples.push_back({nowSeconds(), shown(id)});
+        const double interval = 1.0 / c.rate;
+        int distinct = 1, passedOver = 0, stalledOver = 0;
+        for (size_t i = 1; i < samples.size(); ++i) {
+            const int step = samples[i].number - samples[i - 1].number;
+            ASSERT_GE(step, 0) << "frame " << samples[i].number << " after " << samples[i - 1].number;
+            if (step == 0) continue;
+            ++distinct;
+            const int skipped = step - 1;
+            if (skipped == 0) continue;
+            if (samples[i].time - samples[i - 1].time >= skipped * interval)
+                stalledOver += skipped;
+            else
+                passedOver += skipped;
+        }
+        const double seconds = samples.back().time - samples.front().time;
+        EXPECT_GE(distinct + stalledOver, c.minimumPerSecond * seconds - 1.0)
+            << distinct << " frames over " << seconds << " s, " << passedOver << " passed over";
+        if (c.rate <= 30) EXPECT_EQ(passedOver, 0);
+        EXPECT_LT(stalledOver, distinct / 10) << "too many stalls of the machine to judge";
+        hlc_remove_connectable(id.c_str());
+    }
+}
+
+// Clips of odd sizes, deep colour and turned by their metadata, played one after another in one
+// process: each shows its frames, and none damages the memory of the next.
+TEST_F(FileSourceEntries, ClipsOfManyFormatsPlayOneAfterAnother) {
+    const std::vector<std::pair<std::string, std::string>> formats = {
+        {"odd.mp4", "-f lavfi -i testsrc=s=642x358:r=30:d=2 -c:v libx264 -pix_fmt yuv420p"},
+        {"odd444.mp4", "-f lavfi -i testsrc=s=321x179:r=30:d=2 -c:v libx264 -pix_fmt yuv444p"},
+        {"deep.mp4", "-f lavfi -i testsrc=s=642x358:r=30:d=2 -c:v libx264 -pix_fmt yuv420p10le"},
+        {"deep.webm", "-f lavfi -i testsrc=s=330x186:r=30:d=2 -c:v libvpx-vp9 -pix_fmt yuv420p10le -b:v 1M"},
+        {"tall.mp4", "-f lavfi -i testsrc=s=360x640:r=30:d=2 -c:v libx264 -pix_fmt yuv420p"},
+        {"odd2.mp4", "-f lavfi -i testsrc=s=642x358:r=30:d=2 -c:v libx264 -pix_fmt yuv420p"},
+    };
+    std::vector<std::string> paths;
+    for (const auto& [name, arguments] : formats) paths.push_back(makeClip(clips, name, arguments));
+    HALCYRA_REQUIRE_CLIP(paths[4]);
+    // The tall clip again, turned a quarter by its display matrix only.
+    const std::string turned =
+        makeClip(clips, "turned.mp4", "-i '" + paths[4] + "' -c copy -metadata:s:v:0 rotate=90");
+    paths.insert(paths.begin() + 5, turned);
+    for (const std::string& path : paths) {
+        if (path.empty()) continue;  // an encoder this ffmpeg lacks
+        SCOPED_TRACE(path);
+        std::string id = take(hlc_add_file_video_source("clip", path.c_str()));
+        ASSERT_FALSE(id.empty());
+        EXPECT_TRUE(eventually([&] { return hlc_debug_frame_pixel(id.c_str(), 0.5f, 0.5f) >> 24 == 255; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        EXPECT_TRUE(hlc_get_file_source_state(id.c_str()).position > 0.3f);
+        hlc_remove_connectable(id.c_str());
+    }
+    EXPECT_EQ(playerThreadCount(), 0);
+}
+
 TEST_F(FileSourceEntries, TheRangeLoopStaysInsideAndBoomerangTurnsRound) {
     std::string clip = makeNumberedClip(clips, 10, false);
     HALCYRA_REQUIRE_CLIP(clip);

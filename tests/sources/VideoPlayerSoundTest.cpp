@@ -155,5 +155,117 @@ TEST(PlayerSound, ClicksLineUpWithTheirFramesAndFollowMuteAndVolume) {
     }
 }
 
+// The clip's clock as the player set it: each anchoring (steady seconds, clip seconds, running),
+// read from the player after every update, so that a click heard at any moment can be placed on
+// the clip exactly, across seeks, pauses and loops, however late the test's own thread runs.
+struct ClockTrace {
+    struct Anchor {
+        double steady;
+        double clip;
+        bool isPlaying;
+    };
+    std::vector<Anchor> anchors;
+    double duration = 0.0;
+    void sample(IOSurfaceVideoPlayer& player) {
+        IOSurfaceVideoPlayer::Impl& p = player.internals();
+        std::lock_guard lock(p.mutex);
+        duration = p.duration;
+        if (anchors.empty() || anchors.back().steady != p.anchorTime || anchors.back().isPlaying != p.playing)
+            anchors.push_back({p.anchorTime, p.anchorPosition, p.playing});
+    }
+    // The clip time at `steady`; -1 before the first anchoring.
+    double clipAt(double steady) const {
+        auto after = std::upper_bound(anchors.begin(), anchors.end(), steady,
+                                      [](double s, const Anchor& anchor) { return s < anchor.steady; });
+        // Within 20 ms of the next anchoring (a seek or a loop), which side the click belongs to is
+        // within the recording's own uncertainty: it is placed against the nearer clip time.
+        if (after != anchors.end() && after->steady - steady < 0.020) return after->clip - (after->steady - steady);
+        if (after == anchors.begin()) return -1.0;
+        const Anchor& anchor = *(after - 1);
+        return std::min(anchor.clip + (anchor.isPlaying ? steady - anchor.steady : 0.0), duration);
+    }
+};
+
+TEST(PlayerSound, ClicksStayWithThePictureThroughSeeksPausesAndLoops) {
+    GlContext gl;
+    HALCYRA_REQUIRE_GL(gl);
+    MonitorRecorder recorder;
+    if (!recorder.start()) GTEST_SKIP() << "no sound server";
+    TempDir dir;
+    std::string clip = makeNumberedClip(dir, 2);  // clicks at clip times 0 and 1
+    HALCYRA_REQUIRE_CLIP(clip);
+
+    IOSurfaceVideoPlayer player;
+    ASSERT_TRUE(player.load(clip));
+    player.setVolume(1.0f);
+    ClockTrace trace;
+    auto run = [&](double seconds) {
+        const double end = nowSeconds() + seconds;
+        while (nowSeconds() < end) {
+            player.update();
+            trace.sample(player);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    struct Phase {
+        std::string name;
+        double from, to;  // steady seconds
+        int clicksWanted;
+    };
+    std::vector<Phase> phases;
+    auto phase = [&](const std::string& name, int clicksWanted, double seconds) {
+        const double from = nowSeconds();
+        run(seconds);
+        phases.push_back({name, from, nowSeconds(), clicksWanted});
+    };
+    run(0.5);  // the sound opens while the clock stands at 0
+    player.play();
+    phase("start", 2, 1.3);  // clicks at 0 and 1
+    player.setLoopState(1);  // the seeks stay inside the clip
+    const float seeks[] = {0.10f, 0.30f, 0.05f, 0.25f, 0.40f, 0.15f, 0.35f, 0.20f, 0.45f, 0.08f};
+    for (size_t i = 0; i < std::size(seeks); ++i) {
+        player.setPosition(seeks[i]);  // clip time 2 * fraction: the click at 1 within 0.9 s
+        phase("seek " + std::to_string(i), 1, 0.95);
+    }
+    player.setPosition(0.1f);
+    run(0.2);
+    player.setPaused(true);
+    run(0.6);
+    player.setPaused(false);
+    phase("resume", 1, 0.9);
+    player.setPosition(0.0f);
+    player.setLoopState(3);
+    phase("loops", 9, 10.0);  // five times round the two-second clip
+    player.setVolume(0.0f);
+    run(0.3);
+
+    std::vector<MonitorRecorder::Click> clicks = recorder.clicks();
+    std::vector<double> offsets;
+    int missed = 0;
+    for (const Phase& p : phases) {
+        SCOPED_TRACE(p.name);
+        int heard = 0, atZero = 0;
+        for (const auto& click : clicks) {
+            if (click.time < p.from || click.time >= p.to) continue;
+            const double at = trace.clipAt(click.time);
+            const double offset = at - std::round(at);  // every click is on a whole second
+            EXPECT_NEAR(offset, 0.0, 0.020) << "click at clip time " << at;
+            offsets.push_back(std::fabs(offset));
+            ++heard;
+            if (std::lround(at) % 2 == 0) ++atZero;  // the clip's start (2 is the end of the lap before)
+        }
+        // One click lost to the loaded machine's recording is forgiven over the whole run, not more.
+        EXPECT_GE(heard, p.clicksWanted - 1);
+        missed += std::max(p.clicksWanted - heard, 0);
+        if (p.name == "loops") {
+            EXPECT_GE(atZero, 5) << "a loop lost its first click";
+        }
+    }
+    EXPECT_LE(missed, 1);
+    ASSERT_FALSE(offsets.empty());
+    std::sort(offsets.begin(), offsets.end());
+    EXPECT_LE(offsets[offsets.size() / 2], 0.010) << "median offset";
+}
+
 }  // namespace
 }  // namespace halcyra::test

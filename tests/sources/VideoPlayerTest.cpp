@@ -187,6 +187,32 @@ TEST_F(PlayerTest, TheFrameCacheFillsThenServesTheClipFromRam) {
     EXPECT_EQ(playerThreadCount(), 0);
 }
 
+// A clip whose left half is opaque red and right half transparent shows the same picture streamed
+// and served from the cache.
+TEST_F(PlayerTest, AClipWithAlphaKeepsItThroughTheCache) {
+    clip = makeClip(dir, "alpha.mkv",
+                    "-f lavfi -i \"color=c=red:s=64x48:r=25:d=2,format=rgba,"
+                    "geq=r='255':g='0':b='0':a='if(lt(X\\,32)\\,255\\,0)'\" -c:v ffv1 -pix_fmt yuva420p");
+    HALCYRA_REQUIRE_CLIP(clip);
+    ASSERT_TRUE(player.load(clip));
+    player.play();
+    auto alphas = [&] {
+        std::vector<uint8_t> rgba;
+        player.internals().texture.readToPixels(rgba);
+        const size_t row = 24 * 64 * 4;
+        return rgba.size() < 64 * 48 * 4 ? std::pair<int, int>{-1, -1}
+                                         : std::pair<int, int>{rgba[row + 8 * 4 + 3], rgba[row + 56 * 4 + 3]};
+    };
+    ASSERT_FALSE(run(0.3).empty());
+    EXPECT_EQ(alphas(), (std::pair<int, int>{255, 0})) << "streamed";
+    player.setFrameCacheEnabled(true);
+    const double deadline = nowSeconds() + 10.0;
+    while (!player.cacheStatus().ready && nowSeconds() < deadline) run(0.05);
+    ASSERT_TRUE(player.cacheStatus().ready);
+    ASSERT_FALSE(run(0.3).empty());
+    EXPECT_EQ(alphas(), (std::pair<int, int>{255, 0})) << "from the cache";
+}
+
 TEST_F(PlayerTest, AClipOverHalfTheBudgetIsRefusedAndStreams) {
     LogCapture log;
     const uint64_t frameBytes = kNumberedWidth * kNumberedHeight * 3 / 2;
