@@ -27,8 +27,13 @@ namespace {
 
 enum RowType { FloatType = 0, IntType = 1, BoolType = 2, ColorType = 3, TextType = 5 };
 
+// A Float knob with option names (a texture choice) is a choice like an Int one: a list, not a slider.
+int rowTypeOf(const ParameterInfo& info) {
+    return info.type == FloatType && !info.options.isEmpty() ? IntType : info.type;
+}
+
 bool takesPanels(const ParameterInfo& info) {
-    return info.type == FloatType || (info.type == IntType && info.options.isEmpty());
+    return rowTypeOf(info) == FloatType || (rowTypeOf(info) == IntType && info.options.isEmpty());
 }
 
 }  // namespace
@@ -130,7 +135,7 @@ void ParameterRow::build() {
         return;
     }
 
-    switch (info.type) {
+    switch (rowTypeOf(info)) {
         case IntType:
             nameLabel = makeLabel(info.name, this, Theme::text);
             caption->addWidget(nameLabel);

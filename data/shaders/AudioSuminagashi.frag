@@ -46,7 +46,6 @@ void main()
     vec2 q = p;
     q.x += sin(q.y * 5.0 + time * 0.2) * 0.04 * gestureStrength;
     q.y += sin(q.x * 3.0 - time * 0.15) * 0.05 * current;
-    q += vec2(time * 0.01 * current, 0.0);
     // Undo the drops, newest first: a drop of radius r at c moved every point outwards so that
     // |p - c|^2 grew by r^2.
     float ring = 0.0;
@@ -55,7 +54,10 @@ void main()
     for (int i = 0; i < 16; ++i) {
         float n = newest - float(i);
         float age = beats - n;
-        vec2 c = (hash2(n) - 0.5) * vec2(1.3, 0.8);
+        // The current has carried each drop downstream since it fell, so the drops stay on the
+        // paper however long the scene runs.
+        float secondsSince = age * 240.0 / clamp(bpm, 30.0, 240.0);
+        vec2 c = (hash2(n) - 0.5) * vec2(1.3, 0.8) - vec2(secondsSince * 0.01 * current, 0.0);
         float grow = 1.0 - exp(-age * 3.0);
         float r = (0.1 + 0.07 * hash2(n + 7.0).x) * dropForce * grow * (1.0 + bass * 0.4);
         if (i == 0) r *= 1.0 + beatPulse * kickPunch * 0.25;

@@ -7,8 +7,10 @@
 //   levels        shades per channel, at least 2
 //   ditherAmount  0 plain banding, 1 full ordered dithering
 //   pixelGrid     darkness of the lines between pixels
+//   tex2          a chosen screen texture (hasScreenTexture 1), tiled over the screen as its grain
 uniform sampler2D tex;
 uniform sampler2D tex2;
+uniform int hasScreenTexture;
 uniform float time;
 uniform vec2 dimensions;
 uniform int mode;
@@ -60,5 +62,6 @@ void main()
     vec2 within = fract(gl_FragCoord.xy / block);
     float line = (block >= 3.0 && (within.x < 1.0 / block || within.y < 1.0 / block)) ? 1.0 : 0.0;
     rgb *= 1.0 - line * pixelGrid * 0.6;
+    if (hasScreenTexture == 1) rgb *= 0.45 + 0.8 * texture(tex2, gl_FragCoord.xy / 192.0).rgb;
     fragColor = vec4(clamp(rgb, 0.0, 1.0), source.a) * tintColor;
 }

@@ -78,6 +78,9 @@ void main()
     float bass = (audio[1] + audio[2] + audio[3] + audio[4]) * 0.25;
     float z = time * speed * 0.8;
     vec3 ro = vec3(offset * 0.08 - sin(z * 0.3) * 0.7, -cos(z * 0.23) * 0.7 * 0.3, z);
+    // map() turns the cave by z * 0.08 * twist; the camera turned back by the same angle keeps its
+    // place in the untwisted cave, so the flight never passes through the rock.
+    ro.xy = rot(-ro.z * 0.08 * twist) * ro.xy;
     vec3 rd = normalize(vec3(uv, 1.0));
     int n = int(steps);
     float t = 0.05;

@@ -1,6 +1,7 @@
 #version 330 core
 // A low flight over glowing synth terrain towards a striped sun: the terrain is drawn as planes of
-// ridge lines, front to back, until they cover the view.
+// ridge lines, front to back. Each plane is three quarters opaque, so the ridges behind glow through
+// it, until the planes' cover passes alphaCutoff (1 draws every plane).
 uniform sampler2D tex;
 uniform float time;
 uniform vec2 dimensions;
@@ -68,7 +69,7 @@ void main()
         float below = step(uv.y, y);
         col = mix(col, vec3(0.02, 0.0, 0.05), below * (1.0 - cover));
         col += vec3(0.2, 0.9, 1.0) * line * (1.0 - cover);
-        cover = max(cover, below);
+        cover += (1.0 - cover) * below * 0.75;
     }
     fragColor = vec4(col, 1.0);
 }

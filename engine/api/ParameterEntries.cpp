@@ -15,6 +15,7 @@
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/parameters/OscillationService.h"
 #include "engine/parameters/Oscillator.h"
+#include "engine/parameters/NumberConversion.h"
 #include "engine/parameters/Parameter.h"
 #include "engine/parameters/ParameterService.h"
 #include "engine/sources/VideoSourceService.h"
@@ -97,7 +98,7 @@ void fillParameterInfo(HLCParameterInfo& info, const std::shared_ptr<Parameter>&
         if (waveform->frequency) info.oscillatorFrequency = waveform->frequency->value;
         if (waveform->minOutput) info.oscillatorMinOutput = waveform->minOutput->value;
         if (waveform->maxOutput) info.oscillatorMaxOutput = waveform->maxOutput->value;
-        if (waveform->waveShape) info.oscillatorWaveShape = static_cast<int>(waveform->waveShape->value);
+        if (waveform->waveShape) info.oscillatorWaveShape = clampedInt(waveform->waveShape->value, 0, 255);
     }
 
     info.driverShift = 0.5f;

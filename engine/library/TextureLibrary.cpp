@@ -7,6 +7,8 @@
 #include "engine/kit/ofImage.h"
 #include "engine/kit/ofLog.h"
 #include "engine/kit/ofUtils.h"
+#include "engine/parameters/NumberConversion.h"
+#include "engine/parameters/Parameter.h"
 
 namespace {
 
@@ -107,3 +109,22 @@ void TextureLibrary::clear() {
     textures.clear();
     loaded = true;
 }
+
+void TextureChoice::reset(const Parameter& choice, std::shared_ptr<Texture> ownTexture) {
+    texture = std::move(ownTexture);
+    followed = hasMoved || choice.value != choice.defaultValue ? std::nanf("") : choice.value;
+}
+
+std::shared_ptr<Texture> TextureChoice::follow(Parameter& choice, const std::vector<std::string>& names) {
+    if (choice.value == followed || names.empty()) return texture;
+    int32_t index = indexIn(choice.value, names.size());
+    if (index < 0) {
+        index = 0;
+        choice.setValue(0.0f);
+    }
+    texture = TextureLibrary::instance().textureNamed(names[static_cast<size_t>(index)]);
+    followed = choice.value;
+    hasMoved = true;
+    return texture;
+}
+

@@ -4,11 +4,14 @@
 //
 // Engine thread only (the thread whose GL context loads the pictures); created on first use and
 // never emptied.
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/kit/ofFbo.h"
+
+class Parameter;
 
 struct Texture {
     std::string name;  // the file name less its last four characters ("Gravel Path.png" -> "Gravel Path")
@@ -41,3 +44,22 @@ private:
     std::vector<std::shared_ptr<Texture>> textures;
     bool loaded = false;
 };
+
+// The texture a choice knob shows: the knob is an index into a list of library names (which may
+// start with "No Texture", naming none). While the knob holds its default and was never moved the
+// effect's own texture shows, so workspaces saved before the choice applied keep their look; once
+// it moves (or is loaded off its default) the texture it names shows. A value that names no entry
+// (NaN, negative, past the end) shows the first and is written back as 0.
+struct TextureChoice {
+    // At every set-up of the effect, after the names were refilled.
+    void reset(const Parameter& choice, std::shared_ptr<Texture> ownTexture);
+    // Every frame: the texture to bind, swapped when the knob moved.
+    std::shared_ptr<Texture> follow(Parameter& choice, const std::vector<std::string>& names);
+
+    std::shared_ptr<Texture> texture;
+
+private:
+    float followed = std::nanf("");
+    bool hasMoved = false;
+};
+

@@ -13,6 +13,7 @@
 #include "engine/kit/ofUtils.h"
 #include "engine/parameters/Parameter.h"
 #include "engine/sources/VideoSourceSettings.h"
+#include "engine/parameters/NumberConversion.h"
 
 namespace {
 // Loop-state values of the player: 3 restarts the clip at its end, 1 stops there.
@@ -35,7 +36,7 @@ const nlohmann::json& member(const nlohmann::json& config, const char* key) {
 
 void writeWithMirrors(Parameter& parameter, float value) {
     parameter.value = value;
-    parameter.intValue = static_cast<int32_t>(value);
+    parameter.intValue = clampedInt(value, INT32_MIN, INT32_MAX);
     parameter.boolValue = value > 0.0001f;
 }
 

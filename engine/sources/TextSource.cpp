@@ -11,6 +11,7 @@
 #include "engine/parameters/Parameter.h"
 #include "engine/sources/SourceJson.h"
 #include "engine/sources/VideoSourceSettings.h"
+#include "engine/parameters/NumberConversion.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ void TextSource::allocateFrames(int width, int height) {
     s.width = std::max(1, width);
     s.height = std::max(1, height);
     s.internalformat = GL_RGBA;
-    s.numSamples = std::max(4, static_cast<int>(displayText->textAntialiasing->value));
+    s.numSamples = clampedInt(displayText->textAntialiasing->value, 4, 16);  // more than any driver offers
     s.minFilter = GL_LINEAR;
     s.maxFilter = GL_LINEAR;
     fbo->allocate(s);

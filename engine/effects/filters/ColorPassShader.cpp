@@ -5,6 +5,7 @@
 #include "engine/effects/filters/FilterSettings.h"
 #include "engine/kit/ofShader.h"
 #include "engine/parameters/Parameter.h"
+#include "engine/parameters/NumberConversion.h"
 
 ColorPassSettings::ColorPassSettings(std::string shaderId, nlohmann::json json, std::string name)
     : ShaderSettings(std::move(shaderId), json, std::move(name)),
@@ -23,5 +24,5 @@ void ColorPassShader::setUniforms(const ofFbo& input) {
     program->setUniform1f("hue1", s.lowHue->value);
     program->setUniform1f("hue2", s.highHue->value);
     program->setUniform1i("invert", 0);
-    program->setUniform1i("drawMiss", static_cast<int>(s.drawMiss->value));
+    program->setUniform1i("drawMiss", clampedInt(s.drawMiss->value, INT32_MIN, INT32_MAX));
 }

@@ -11,6 +11,8 @@
 
 FilterShader::FilterShader(ShaderSettings* settings, FilterPass pass) : Shader(settings), pass(pass) {}
 
+FilterShader::~FilterShader() = default;
+
 void FilterShader::setup() {
     loadProgram(pass.programPath);
 }
@@ -25,6 +27,7 @@ void FilterShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> ou
         ofClear(0, 0, 0, 255);
         ofClear(0, 0, 0, 0);
     }
+    if (choice) texture = choice->follow(*choiceParameter, *choiceNames);
     if (hasProgram) {
         program->setUniformTexture("tex", input->getTexture(), 4);
         if (texture && pass.textureUniform)
@@ -60,4 +63,8 @@ void FilterShader::chooseLibraryTexture(const char* name, std::vector<std::strin
     names = library.allTextureNames();
     if (offersNone) names.insert(names.begin(), "No Texture");
     choice.options = names;
+    if (!this->choice) this->choice = std::make_unique<TextureChoice>();
+    this->choice->reset(choice, texture);
+    choiceParameter = &choice;
+    choiceNames = &names;
 }

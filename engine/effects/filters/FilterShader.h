@@ -17,6 +17,7 @@ class ofFbo;
 class ofShader;
 class Parameter;
 struct Texture;
+struct TextureChoice;
 
 // How a filter's pass differs from the plain one.
 struct FilterPass {
@@ -32,6 +33,7 @@ class FilterShader : public Shader {
 public:
     // Takes ownership of `settings`.
     FilterShader(ShaderSettings* settings, FilterPass pass);
+    ~FilterShader() override;
 
     // Loads the program through the program cache; repeatable, and a failed load is tried again.
     void setup() override;
@@ -54,11 +56,17 @@ protected:
     virtual void drawAfterProgram(const ofFbo& input) { (void)input; }
     // Chooses the library texture called `name` (none when `name` is null or the library lacks it)
     // and fills `names` with the library's texture names, "No Texture" first when `offersNone`,
-    // which become the options of `choice`. The choice's value is left as it is.
+    // which become the options of `choice`. From then on each frame binds the texture the choice
+    // names once it moves (TextureChoice); `names` and `choice` belong to the settings.
     void chooseLibraryTexture(const char* name, std::vector<std::string>& names, Parameter& choice,
                               bool offersNone = false);
 
     const FilterPass pass;
+
+private:
+    std::unique_ptr<TextureChoice> choice;
+    Parameter* choiceParameter = nullptr;
+    const std::vector<std::string>* choiceNames = nullptr;
 };
 
 // `name` as a vec4 of the Colour Parameter's RGBA; `opaque` sends alpha 1 instead of its own.

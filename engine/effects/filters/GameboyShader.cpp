@@ -46,4 +46,5 @@ void GameboyShader::setUniforms(const ofFbo& input) {
     program->setUniform1i("levels", std::max(2, s.levels->intValue));
     program->setUniform1f("ditherAmount", s.ditherAmount->value);
     program->setUniform1f("pixelGrid", s.pixelGrid->value);
+    program->setUniform1i("hasScreenTexture", texture ? 1 : 0);
 }

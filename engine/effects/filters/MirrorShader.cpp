@@ -5,6 +5,7 @@
 #include "engine/effects/filters/FilterSettings.h"
 #include "engine/kit/ofShader.h"
 #include "engine/parameters/Parameter.h"
+#include "engine/parameters/NumberConversion.h"
 
 MirrorSettings::MirrorSettings(std::string shaderId, nlohmann::json json, std::string name)
     : ShaderSettings(std::move(shaderId), json, std::move(name)),
@@ -21,7 +22,7 @@ MirrorShader::MirrorShader(MirrorSettings* settings)
 
 int MirrorShader::mirrorType() const {
     const Parameter& t = *typedSettings->mirrorType;
-    if (t.intValue == 0 && !t.boolValue) return static_cast<int>(t.value);
+    if (t.intValue == 0 && !t.boolValue) return clampedInt(t.value, INT32_MIN, INT32_MAX);
     return t.intValue;
 }
 

@@ -10,6 +10,7 @@
 #include "engine/graph/TimeParameters.h"
 #include "engine/kit/ofShader.h"
 #include "engine/parameters/Parameter.h"
+#include "engine/parameters/NumberConversion.h"
 
 namespace {
 
@@ -62,8 +63,8 @@ struct Curve {
 
 // M at x, clamped to the history and read between samples.
 float readHistory(const float* m, float x) {
-    x = std::clamp(x, 0.0f, 1023.0f);
-    const int i = static_cast<int>(x);
+    x = std::isfinite(x) ? std::clamp(x, 0.0f, 1023.0f) : 0.0f;
+    const int i = clampedInt(x, 0, 1023);
     const int upper = std::min(i + 1, 1023);
     const float f = x - static_cast<float>(i);
     return m[i] + (m[upper] - m[i]) * f;

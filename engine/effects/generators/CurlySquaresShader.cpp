@@ -26,8 +26,8 @@ void CurlySquaresShader::setUniforms(const ofFbo& input) {
     (void)input;
     const TableSettings& s = *typedSettings;
     const ofShader& p = *program;
-    // "Color" is a Float Parameter; its RGBA colour, not its value, reaches the program.
-    const auto& c = s.color("Color");
+    // "Color" is a Float Parameter: its slider lifts or darkens its RGBA colour.
+    const auto c = s.colorLiftedByValue("Color");
     p.setUniform3f("color", c[0], c[1], c[2]);
     p.setUniform1f("size", s.value("Size"));
     p.setUniform1f("alpha", s.value("Delta"));

@@ -5,6 +5,7 @@
 
 #include "engine/kit/ofShader.h"
 #include "engine/library/TextureLibrary.h"
+#include "engine/parameters/NumberConversion.h"
 
 namespace {
 
@@ -54,16 +55,15 @@ void DirtyPlasmaShader::setup() {
             }
     }
     // Without "Granite" the fresh choice shows nothing until it is moved.
-    if (appliedChoice < 0 && std::isfinite(choice.value)) appliedChoice = static_cast<int>(choice.value);
+    if (appliedChoice < 0) appliedChoice = indexIn(choice.value, s.textureNames.size());
     GeneratorShader::setup();
 }
 
 void DirtyPlasmaShader::applyChoice() {
     const Parameter& choice = typedSettings->parameter("Texture");
-    if (!std::isfinite(choice.value) || choice.value < 0.0f) return;
-    const int index = static_cast<int>(choice.value);
     const auto& all = TextureLibrary::instance().allTextures();
-    if (index == appliedChoice || index >= static_cast<int>(all.size()) || !all[index]) return;
+    const int32_t index = indexIn(choice.value, all.size());
+    if (index < 0 || index == appliedChoice || !all[static_cast<size_t>(index)]) return;
     texture = all[index];
     appliedChoice = index;
 }

@@ -33,10 +33,12 @@ void MotionBlurTextureShader::setup() {
     }
     typedSettings->textureNames = library.allTextureNames();
     typedSettings->parameter("texture").options = typedSettings->textureNames;
+    choice.reset(typedSettings->parameter("texture"), texture);
     GeneratorShader::setup();
 }
 
 void MotionBlurTextureShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> output) {
+    texture = choice.follow(typedSettings->parameter("texture"), typedSettings->textureNames);
     if (!texture) {
         // Without its texture the program would smear whatever unit 0 holds.
         if (output && output->isAllocated()) {

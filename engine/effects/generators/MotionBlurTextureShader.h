@@ -1,7 +1,8 @@
 #pragma once
 // Motion Blur (ShaderType 93, generator index 40): a texture of the library smeared along a sweeping
-// motion. Program "shaders/MotionBlurTexture"; "tex" is its own texture (the library's bark), never
-// the input. Without that texture it logs once and draws a transparent frame.
+// motion. Program "shaders/MotionBlurTexture"; "tex" is its own texture (the library's bark, or the
+// one "texture" names once it is moved), never the input. Without a texture it logs once and draws
+// a transparent frame.
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "engine/effects/generators/GeneratorShader.h"
 #include "engine/effects/generators/TableSettings.h"
+#include "engine/library/TextureLibrary.h"
 
 struct Texture;
 
@@ -38,4 +40,5 @@ protected:
 
 private:
     bool hasLoggedMissingTexture = false;
+    TextureChoice choice;  // "texture", once moved, replaces the bark
 };

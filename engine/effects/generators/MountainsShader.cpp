@@ -34,10 +34,11 @@ void MountainsShader::setUniforms(const ofFbo& input) {
     (void)input;
     const MountainsSettings& s = *typedSettings;
     const ofShader& p = *program;
-    const auto& bg = s.color("Background Color");
+    // The three colours are Float rows: each slider lifts or darkens its RGBA colour.
+    const auto bg = s.colorLiftedByValue("Background Color");
     p.setUniform4f("color", bg[0], bg[1], bg[2], s.value("Alpha"));
-    setRgb(p, "mountainColor", s.color("Mountain Color"));
-    setRgb(p, "valleyColor", s.color("Valley Color"));
+    setRgb(p, "mountainColor", s.colorLiftedByValue("Mountain Color"));
+    setRgb(p, "valleyColor", s.colorLiftedByValue("Valley Color"));
     p.setUniform1f("heightScale", s.value("Height Scale"));
     p.setUniform1f("yTranslate", s.value("Y Translate"));
     p.setUniform1f("zDistance", s.value("Z Distance"));

@@ -74,3 +74,10 @@ float TableSettings::clampedValue(const char* label) const {
     if (!std::isfinite(p.value)) return p.defaultValue;
     return std::clamp(p.value, std::min(p.min, p.max), std::max(p.min, p.max));
 }
+
+std::array<float, 4> TableSettings::colorLiftedByValue(const char* label) const {
+    const float lift = clampedValue(label) - 1.0f;
+    std::array<float, 4> rgba = color(label);
+    for (int channel = 0; channel < 3; ++channel) rgba[channel] = std::clamp(rgba[channel] + lift, 0.0f, 1.0f);
+    return rgba;
+}

@@ -54,4 +54,8 @@ public:
     // counts, loop bounds or sizes, which a saved file or a strand may have pushed outside.
     float clampedValue(const char* label) const;
     int clampedInt(const char* label) const { return static_cast<int>(clampedValue(label)); }
+    // A Float row that carries a colour (its slider is the only control it has): the colour lifted
+    // by (value - 1) in every channel, clamped to 0..1, so the default 1 shows the colour as it is
+    // and the slider brightens or darkens it.
+    std::array<float, 4> colorLiftedByValue(const char* label) const;
 };

@@ -9,6 +9,7 @@
 #include "engine/kit/ofGraphics.h"
 #include "engine/kit/ofShader.h"
 #include "engine/parameters/Parameter.h"
+#include "engine/parameters/NumberConversion.h"
 
 namespace {
 std::shared_ptr<Parameter> strength(const std::string& label) {
@@ -64,7 +65,7 @@ void BlendShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> out
 
     // The main input at its strength; the alpha keeps the low 8 bits of the integer.
     output->begin();
-    ofSetColor(255, 255, 255, static_cast<int>(s.mainInputStrength->value * 255.0f) & 0xff);
+    ofSetColor(255, 255, 255, clampedInt(static_cast<double>(s.mainInputStrength->value) * 255.0, INT32_MIN, INT32_MAX) & 0xff);
     input->draw(0, 0);
     ofSetColor(255);
     output->end();

@@ -13,6 +13,7 @@
 #include "engine/parameters/Parameter.h"
 #include "engine/sources/FeedbackSource.h"
 #include "engine/sources/FeedbackSourceService.h"
+#include "engine/parameters/NumberConversion.h"
 
 namespace {
 
@@ -37,8 +38,10 @@ bool hasFrames(const std::shared_ptr<FeedbackSource>& ring) {
 }  // namespace
 
 int feedbackDelaySlot(int index, float maximum, float value, int ringSize) {
-    const int back = static_cast<int>(std::trunc(maximum - value));
-    return ((index + back) % ringSize + ringSize) % ringSize;
+    if (ringSize <= 0) return 0;
+    // Reduced first, so that no sum below can overflow whatever the knob holds.
+    const int back = clampedInt(static_cast<double>(maximum) - value, INT32_MIN, INT32_MAX) % ringSize;
+    return ((index % ringSize + back) % ringSize + ringSize) % ringSize;
 }
 
 FeedbackSettings::FeedbackSettings(std::string shaderId, nlohmann::json json, std::string name)

@@ -12,6 +12,7 @@
 #include "engine/kit/ofShader.h"
 #include "engine/library/TextureLibrary.h"
 #include "engine/parameters/Parameter.h"
+#include "engine/parameters/NumberConversion.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ std::shared_ptr<Parameter> choice(const char* label, int value, int max, const s
 
 // The int value, or the value truncated when the int and bool mirrors are both clear.
 int intOrTruncated(const Parameter& p) {
-    return p.intValue == 0 && !p.boolValue ? static_cast<int>(p.value) : p.intValue;
+    return p.intValue == 0 && !p.boolValue ? clampedInt(p.value, INT32_MIN, INT32_MAX) : p.intValue;
 }
 
 // The frame of slot 1 when it can be drawn, else the main input: a free slot is never read unbound.
@@ -105,13 +106,15 @@ void TextureMaskShader::setup() {
     typedSettings->textureNames = TextureLibrary::instance().allTextureNames();
     typedSettings->textureNames.insert(typedSettings->textureNames.begin(), "No Texture");
     typedSettings->texture->options = typedSettings->textureNames;
+    choice.reset(*typedSettings->texture, nullptr);
 }
 
 void TextureMaskShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> output) {
     if (!canShade(input, output)) return;
+    const std::shared_ptr<Texture> mask = choice.follow(*typedSettings->texture, typedSettings->textureNames);
     keyPass(*this, *input, *output, false, [&](const ofShader& program) {
         program.setUniformTexture("tex", input->getTexture(), 4);
-        program.setUniformTexture("maskTex", input->getTexture(), 12);
+        program.setUniformTexture("maskTex", mask ? mask->frameBuffer.getTexture() : input->getTexture(), 12);
         program.setUniform1f("blend", typedSettings->blend->value);
         program.setUniform1i("lumaCut", 1);
     });
@@ -255,10 +258,13 @@ MaskEngineSettings::MaskEngineSettings(std::string shaderId, nlohmann::json json
                         std::move(json));
 }
 
-MaskEngineShader::MaskEngineShader(MaskEngineSettings* settings) : Shader(settings), typedSettings(settings) {}
+MaskEngineShader::MaskEngineShader(MaskEngineSettings* settings) : Shader(settings), typedSettings(settings) {
+    showParametersOfModes();  // the inspector lists the node before it first renders
+}
 
 void MaskEngineShader::setup() {
     loadProgram("shaders/MaskEngine");
+    showParametersOfModes();
 }
 
 void MaskEngineShader::showParametersOfModes() {

@@ -15,6 +15,7 @@
 
 #include "engine/graph/Settings.h"
 #include "engine/graph/Shader.h"
+#include "engine/library/TextureLibrary.h"
 
 class ofTexture;
 class Parameter;
@@ -46,12 +47,13 @@ class TextureMaskSettings : public ShaderSettings {
 public:
     TextureMaskSettings(std::string shaderId, nlohmann::json json, std::string name);
 
-    std::shared_ptr<Parameter> texture;  // "texture", 0, 0 to 1000: saved, offered, applied nowhere
+    std::shared_ptr<Parameter> texture;  // "texture", 0, 0 to 1000: index into textureNames
     std::shared_ptr<Parameter> blend;    // "blend", 1, 0 to 1
     std::vector<std::string> textureNames;  // "No Texture" and the library's names, filled by setup
 };
 
-// Texture Masker (ShaderType 63): the Masker program with the input as picture and as mask.
+// Texture Masker (ShaderType 63): the Masker program with the input as picture, cut by the library
+// texture that "texture" names ("No Texture", the default, cuts it by its own brightness).
 class TextureMaskShader : public Shader {
 public:
     explicit TextureMaskShader(TextureMaskSettings* settings);
@@ -60,6 +62,7 @@ public:
     ShaderType type() override { return 63; }
 
     TextureMaskSettings* typedSettings;  // owned by the base
+    TextureChoice choice;
 };
 
 class LumaMaskMakerSettings : public ShaderSettings {

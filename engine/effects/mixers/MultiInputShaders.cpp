@@ -1,6 +1,8 @@
 #include "engine/effects/mixers/MultiInputShaders.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "engine/effects/filters/FilterSettings.h"
@@ -58,20 +60,24 @@ void MultiMixShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> 
     ofClear(0, 0, 0, 0);
     if (hasProgram)
         for (int i = 0; i <= 8; ++i) program->setUniform1f("mix_" + std::to_string(i), 0.0f);
+    for (const auto& [slot, connection] : inputs)
+        if (slot <= 8) activeSlots.insert(slot);  // "Mix 10" weighs no slot
+    const int count = static_cast<int>(activeSlots.size());
+    if (count == lastCount) shareOutMovedWeight();
     for (const auto& [slot, connection] : inputs) {
-        if (slot > 8) continue;  // "Mix 10" weighs no slot
+        if (slot > 8) continue;
         const std::shared_ptr<ofFbo> frame = frameAtSlot(*this, slot);
-        activeSlots.insert(slot);
         if (!hasProgram || !isDrawable(frame)) continue;
-        program->setUniformTexture("tex_" + std::to_string(slot), frame->getTexture(), unitOfBinding(activeSlots.size()));
+        const size_t binding = static_cast<size_t>(std::distance(activeSlots.begin(), activeSlots.find(slot))) + 1;
+        program->setUniformTexture("tex_" + std::to_string(slot), frame->getTexture(), unitOfBinding(binding));
         program->setUniform1f("mix_" + std::to_string(slot), typedSettings->inputMixes[slot]->value);
     }
-    const int count = static_cast<int>(activeSlots.size());
     if (count != lastCount) {
         for (auto& [slot, weight] : typedSettings->inputMixes)
-            weight->value = activeSlots.count(slot) ? 1.0f / static_cast<float>(count) : 0.0f;
+            weight->setValue(activeSlots.count(slot) ? 1.0f / static_cast<float>(count) : 0.0f);
         lastCount = count;
     }
+    for (const auto& [slot, weight] : typedSettings->inputMixes) sharedWeights[slot] = weight->value;
     if (hasProgram) {
         program->setUniform1f("time", TimeParameters::instance().time->value);
         program->setUniform2f("dimensions", static_cast<float>(input->getWidth()),
@@ -81,6 +87,29 @@ void MultiMixShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> 
     input->draw(0, 0);
     if (hasProgram) program->end();
     output->end();
+}
+
+void MultiMixShader::shareOutMovedWeight() {
+    if (activeSlots.size() < 2) return;
+    int moved = -1;
+    for (int slot : activeSlots) {
+        const auto known = sharedWeights.find(slot);
+        if (known == sharedWeights.end() || known->second == typedSettings->inputMixes[slot]->value) continue;
+        if (moved >= 0) return;  // more than one moved at once (a load, several drivers): left as they are
+        moved = slot;
+    }
+    if (moved < 0) return;
+    const float value = typedSettings->inputMixes[moved]->value;
+    const float w = std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f;
+    float othersBefore = 0.0f;
+    for (int slot : activeSlots)
+        if (slot != moved) othersBefore += std::max(sharedWeights[slot], 0.0f);
+    const float others = static_cast<float>(activeSlots.size() - 1);
+    for (int slot : activeSlots) {
+        if (slot == moved) continue;
+        const float share = othersBefore > 0.0f ? std::max(sharedWeights[slot], 0.0f) / othersBefore : 1.0f / others;
+        typedSettings->inputMixes[slot]->setValue((1.0f - w) * share);
+    }
 }
 
 PieSplitSettings::PieSplitSettings(std::string shaderId, nlohmann::json json)
@@ -212,7 +241,7 @@ void SwitcherShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> 
     SwitcherSettings& s = *typedSettings;
     const int n = static_cast<int>(inputNodes.size());
     int idx = ((s.output->intValue % n) + n) % n;
-    s.output->intValue = idx;
+    s.output->setIntValue(idx);  // the value too, which the inspector reads
     const double now = ofGetElapsedTimef();
     const double length = s.length->value;
     const double duration = std::max(s.transition->value, 0.0f);
@@ -220,7 +249,7 @@ void SwitcherShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> 
     const auto advance = [&] {
         outgoingFrame = inputNodes[static_cast<size_t>(idx)]->frame();
         idx = (idx + 1) % n;
-        s.output->intValue = idx;
+        s.output->setIntValue(idx);
     };
 
     if (s.beatMode->boolValue) {

@@ -25,8 +25,9 @@ public:
     std::map<int32_t, std::shared_ptr<Parameter>> inputMixes;  // slot 0 .. 9 -> "Mix 1" .. "Mix 10"
 };
 
-// Multi-Mix (ShaderType 74). Whenever the number of bound inputs changes the weights of the bound
-// slots become equal shares (the others 0); the program sees them from the next frame.
+// Multi-Mix (ShaderType 74). Whenever the number of connected inputs changes the weights of the
+// connected slots become equal shares (the others 0); the program sees them from the next frame.
+// Moving one weight shares the rest of 1 out among the others.
 class MultiMixShader : public Shader {
 public:
     explicit MultiMixShader(MultiMixSettings* settings);
@@ -38,6 +39,12 @@ public:
     MultiMixSettings* typedSettings;  // owned by the base
     std::set<int> activeSlots;
     int lastCount = 0;
+
+private:
+    // When exactly one connected weight moved since the last frame, the other connected weights
+    // share what it leaves of 1 in proportion to their previous values (equally when all were 0).
+    void shareOutMovedWeight();
+    std::map<int32_t, float> sharedWeights;  // every weight as the last frame left it
 };
 
 class PieSplitSettings : public ShaderSettings {

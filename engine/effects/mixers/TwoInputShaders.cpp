@@ -9,10 +9,11 @@
 #include "engine/kit/ofGraphics.h"
 #include "engine/kit/ofShader.h"
 #include "engine/parameters/Parameter.h"
+#include "engine/parameters/NumberConversion.h"
 
 namespace {
 int alphaByte(const Parameter& alpha) {
-    return static_cast<int>(alpha.value * 255.0f);
+    return clampedInt(static_cast<double>(alpha.value) * 255.0, INT32_MIN, INT32_MAX);
 }
 }  // namespace
 

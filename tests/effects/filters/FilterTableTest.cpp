@@ -1196,8 +1196,9 @@ TEST_F(FilterTableTest, GlitchAudioUploadsTheSpectrumOfTheCurrentSource) {
 
 // ---- Texture filters ----------------------------------------------------------------------------
 
-// The texture filters bind the library texture that setup chose on unit 8, list the library's
-// names as their texture choices, and draw without a texture when the library lacks it.
+// The texture filters bind the library texture that setup chose on unit 8 until their choice moves,
+// list the library's names as their texture choices, and draw without a texture when the library
+// lacks it.
 TEST_F(FilterTableTest, TextureFiltersBindTheLibraryTexturesTheyChoose) {
     TextureLibrary& library = TextureLibrary::instance();
     const std::vector<std::string> names = library.allTextureNames();
@@ -1258,9 +1259,18 @@ TEST_F(FilterTableTest, TextureFiltersBindTheLibraryTexturesTheyChoose) {
     // Gameboy chooses no texture: its sampler reads unit 0, where the input is drawn from.
     EXPECT_TRUE(isNear(shown(probes[3]), {10, 200, 30, 255}));
 
-    // Another choice changes the number only; the bound texture stays.
+    // Another choice binds the texture it names from the next frame, and keeps it through a set-up;
+    // a choice that names no texture falls back to the first and reads 0 again.
+    ASSERT_GT(names.size(), 2u);
+    const Rgba third = middleOf(*library.textureNamed(names[2]));
     rgb->typedSettings->texture->setValue(2.0f);
-    EXPECT_TRUE(isNear(readPixels(*render(*rgb, input)).centre(), gravel, 4));
+    EXPECT_TRUE(isNear(readPixels(*render(*rgb, input)).centre(), third, 4));
+    EXPECT_TRUE(isNear(shown(probes[2]), third, 4)) << "after a set-up";
+    rgb->typedSettings->texture->setValue(3e9f);
+    EXPECT_TRUE(isNear(readPixels(*render(*rgb, input)).centre(), middleOf(*library.textureNamed(names[0])), 4));
+    EXPECT_FLOAT_EQ(rgb->typedSettings->texture->value, 0.0f);
+    gameboy->typedSettings->texture->setValue(3.0f);  // names[2] behind "No Texture"
+    EXPECT_TRUE(isNear(readPixels(*render(*gameboy, input)).centre(), third, 4));
 
     // A library without the named textures: nothing is bound, the choices are empty.
     library.load();

@@ -173,7 +173,9 @@ TEST_F(KeysTest, MaskHidesTheParametersOfTheOtherModesAndListsTheMetricsOfItsOwn
     auto mask = std::dynamic_pointer_cast<MaskEngineShader>(make(182));
     ASSERT_TRUE(mask);
     MaskEngineSettings& s = *mask->typedSettings;
-    EXPECT_EQ(s.metric->options, MaskMatchMetricNames) << "before the first frame";
+    // The inspector lists a new node before it renders: the metrics of its own mode (Luma) already.
+    EXPECT_EQ(s.metric->options, MaskLumaMetricNames) << "before the first frame";
+    EXPECT_TRUE(s.color->hidden) << "before the first frame";
     struct ModeCase {
         int sourceMode, outputMode;
         size_t metricCount;
@@ -390,6 +392,7 @@ TEST_F(KeysTest, SwitcherHoldsEachInputForItsLengthThenCrossFadesAndWrapsItsOutp
         switcher->shade(nullptr, canvas);
         EXPECT_TRUE(isNear(readPixels(*canvas).centre(), m.shown, 4)) << describe(readPixels(*canvas).centre());
         EXPECT_EQ(switcher->typedSettings->output->intValue, m.output);
+        EXPECT_FLOAT_EQ(switcher->typedSettings->output->value, static_cast<float>(m.output)) << "as the inspector reads it";
     }
     // Below 0.01 s of transition the change is a cut; an "Output" beyond the inputs wraps.
     switcher->typedSettings->transition->setValue(0.0f);

@@ -436,6 +436,39 @@ TEST_F(MixerTableTest, MultiMixWeighsAThirdEachFromTheFrameOfTheConnection) {
     EXPECT_TRUE(isNear(readPixels(*render(*multi, main)).centre(), {85, 85, 85, 255}, 3));
 }
 
+// Moving one weight shares what it leaves of 1 among the other connected inputs, in proportion to
+// their weights (equally when they were all 0); the picture follows from the next frame.
+TEST_F(MixerTableTest, MultiMixSharesTheOtherWeightsOutWhenOneMoves) {
+    auto main = solidFrame({255, 0, 0, 255}, 16, 16);
+    auto multi = std::dynamic_pointer_cast<MultiMixShader>(make(74));
+    connectFrame(multi, 0, main);
+    connectFrame(multi, 1, solidFrame({0, 255, 0, 255}, 16, 16));
+    connectFrame(multi, 2, solidFrame({0, 0, 255, 255}, 16, 16));
+    auto& mixes = multi->typedSettings->inputMixes;
+    render(*multi, main);
+    mixes[1]->setValue(0.6f);
+    render(*multi, main);
+    EXPECT_NEAR(mixes[0]->value, 0.2f, 1e-5f);
+    EXPECT_NEAR(mixes[1]->value, 0.6f, 1e-5f);
+    EXPECT_NEAR(mixes[2]->value, 0.2f, 1e-5f);
+    EXPECT_FLOAT_EQ(mixes[3]->value, 0.0f) << "a free slot keeps 0";
+    EXPECT_TRUE(isNear(readPixels(*render(*multi, main)).centre(), {51, 153, 51, 255}, 3))
+        << "not washed out: the weights add up to 1";
+    // In proportion: 0.2 and 0.2 share 0.5 equally; then 0.25 / 0.25 / 0.5 with the first at 0.5.
+    mixes[1]->setValue(0.5f);
+    render(*multi, main);
+    EXPECT_NEAR(mixes[0]->value, 0.25f, 1e-5f);
+    EXPECT_NEAR(mixes[2]->value, 0.25f, 1e-5f);
+    mixes[0]->setValue(0.0f);
+    mixes[2]->setValue(0.0f);  // two moved at once: nothing is shared out
+    render(*multi, main);
+    EXPECT_NEAR(mixes[1]->value, 0.5f, 1e-5f);
+    mixes[1]->setValue(0.4f);  // the others were all 0: equal shares of 0.6
+    render(*multi, main);
+    EXPECT_NEAR(mixes[0]->value, 0.3f, 1e-5f);
+    EXPECT_NEAR(mixes[2]->value, 0.3f, 1e-5f);
+}
+
 TEST_F(MixerTableTest, PieSplitGivesEachInputItsSectorAndIgnoresFreeSlots) {
     auto main = solidFrame({255, 0, 0, 255}, 64, 64);
     auto pie = std::dynamic_pointer_cast<PieSplitShader>(make(78));
