@@ -1,5 +1,6 @@
 // Crash, engine-stall and hang reports. The crash path runs inside a signal handler on the faulting
-// thread and writes only with async-signal-safe calls; the stall and hang dumps run on the watchdog
+// thread: it writes its banner and takes its frames with async-signal-safe calls, then names the frames
+// as the dumps do, under an alarm in case that hangs; the stall and hang dumps run on the watchdog
 // thread, which asks every other thread (by a signal sent to that thread alone) to record its own
 // frames into a fixed table, then resolves and writes them.
 #include "app/CrashHandler.h"
@@ -92,6 +93,30 @@ const char* signalName(int signal) {
 }
 
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr unsigned kCrashResolveSeconds = 3;
+
+std::string frameLine(int index, void* address);
+
+std::atomic<int> crashSignal{0};
+
+// Ends the process with the fatal signal: the default action gives a non-zero status and a core where
+// enabled. A signal sent by kill() would not come back on return, so it is raised again explicitly.
+[[noreturn]] void dieWith(int signal) {
+    struct sigaction fallback = {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(signal, &fallback, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal);
+}
+
+// Naming the frames reads files and allocates, which can hang when the crash hit the allocator with
+// its lock held: then the alarm ends the report with what it has.
+void crashResolveTimeout(int) {
+    writeText("  (the remaining frames could not be named in time)\n");
+    ::fsync(STDERR_FILENO);
+    dieWith(crashSignal.load());
+}
 
 void crashHandler(int signal, siginfo_t* info, void*) {
     if (crashing.exchange(true)) {
@@ -117,21 +142,21 @@ void crashHandler(int signal, siginfo_t* info, void*) {
     writeText("\n");
     void* frames[kMaxFrames];
     const int count = ::backtrace(frames, kMaxFrames);  // loaded at install time, so it does not allocate
-    for (int i = 1; i < count; ++i) {                  // frame 0 is this handler
-        writeText("  #");
-        writeText(formatNumber(number, sizeof number, unsigned(i - 1), 10, 2));
-        writeText(" ");
-        ::backtrace_symbols_fd(&frames[i], 1, STDERR_FILENO);
-    }
     ::fsync(STDERR_FILENO);
 
-    // The default action ends the process with the signal (non-zero status, core where enabled). A
-    // signal sent by kill() would not come back on return, so it is raised again explicitly.
-    struct sigaction fallback = {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    ::sigaction(signal, &fallback, nullptr);
-    ::raise(signal);
+    // The frames in the stall reports' form, named from each module's full symbol table.
+    crashSignal.store(signal);
+    struct sigaction timeout = {};
+    timeout.sa_handler = crashResolveTimeout;
+    sigemptyset(&timeout.sa_mask);
+    ::sigaction(SIGALRM, &timeout, nullptr);
+    ::alarm(kCrashResolveSeconds);
+    for (int i = 1; i < count; ++i) {  // frame 0 is this handler
+        const std::string line = frameLine(i - 1, frames[i]);
+        writeAll(line.data(), line.size());
+    }
+    ::fsync(STDERR_FILENO);
+    dieWith(signal);
 }
 
 // ---- Thread sampling ---------------------------------------------------------------------------

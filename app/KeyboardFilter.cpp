@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 #include "app/InputEventTime.h"
@@ -46,6 +47,11 @@ bool KeyboardFilter::eventFilter(QObject* watched, QEvent* event) {
         if (key->key() == Qt::Key_Shift && !key->isAutoRepeat() && showShiftOverlay)
             showShiftOverlay(event->type() == QEvent::KeyPress);
     }
+    // A modal dialog (Ctrl+Shift+S) or another window takes the keys, and the Shift release with
+    // them: the overlay goes as soon as the window cannot see that release.
+    if (showShiftOverlay && (watched == window || watched == window->windowHandle()) &&
+        (event->type() == QEvent::WindowDeactivate || event->type() == QEvent::WindowBlocked))
+        showShiftOverlay(false);
     return QObject::eventFilter(watched, event);
 }
 

@@ -354,10 +354,14 @@ void MainWindow::updateUiState() {
     redoButton->setEnabled(canRedo);
     undoAction->setEnabled(canUndo);
     redoAction->setEnabled(canRedo);
+    const bool hasSelection = !nodeEditor->scene()->selectedItems().isEmpty();  // nodes or wires
+    selectionGroup->setVisible(hasSelection);
+    deleteButton->setVisible(hasSelection);
     inspector->setVisible(!selectedNodeId.isEmpty() && !stageMode);
 }
 
 void MainWindow::setStageMode(bool on) {
+    if (on) nodeEditor->scene()->clearSelection();  // the selection's signal closes the inspector
     stageMode = on;
     stack->setCurrentIndex(on ? 1 : 0);
     actionBar->setVisible(!on);

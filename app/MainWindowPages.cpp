@@ -6,6 +6,7 @@
 
 #include "app/LogPanel.h"
 #include "app/MainWindow.h"
+#include "app/Prefs.h"
 #include "app/Toast.h"
 #include "app/browser/BrowserPanel.h"
 #include "app/editor/NodeEditorView.h"
@@ -13,6 +14,7 @@
 #include "app/pages/LibraryPage.h"
 #include "app/pages/ShareStrandDialog.h"
 #include "app/pages/StrandsPage.h"
+#include "bridge/EngineBridge.h"
 
 namespace {
 
@@ -20,12 +22,13 @@ constexpr int kLibraryTab = 3;
 constexpr int kStrandsTab = 4;
 constexpr const char* kOpenWindowsKey = "outputWindows/open";
 
-// Stores the open output windows when the main window is asked to close, before it hides them.
+// Stores the open output windows when the main window is asked to close, before it hides them. Without
+// a running engine there are none to store, and the list of the last run is kept for the next one.
 class PreviewWindowMemory : public QObject {
 public:
     PreviewWindowMemory(NodeEditorView* editor, QObject* parent) : QObject(parent), editor(editor) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Close && watched == parent() && editor)
+        if (event->type() == QEvent::Close && watched == parent() && editor && EngineBridge::instance().isRunning())
             QSettings().setValue(kOpenWindowsKey, editor->previewWindowStates());
         return false;
     }
@@ -77,6 +80,7 @@ void MainWindow::shareStrand(const QString& nodeId, const QString& nodeName) {
 }
 
 void MainWindow::restorePreviewWindows() {
+    if (Prefs::number("output.reopenWindows") == 0) return;
     nodeEditor->rebuild();
     nodeEditor->restorePreviewWindows(QSettings().value(kOpenWindowsKey).toList());
 }

@@ -20,6 +20,8 @@
 #include "app/Prefs.h"
 #include "app/Theme.h"
 #include "app/Toast.h"
+#include "app/WorkspaceFiles.h"
+#include "app/editor/NodeEditorView.h"
 #include "app/shell/HelpGuide.h"
 #include "app/views/PreviewWindow.h"
 #include "bridge/EngineBridge.h"
@@ -30,14 +32,6 @@ namespace {
 const char* const kSiteDomain = "halcyra.app";
 const char* const kFeedbackAddress = "feedback@halcyra.app";
 
-// Menu items whose dialogs or views arrive with later builds: present, disabled.
-QAction* laterItem(QMenu* menu, const QString& text, const QKeySequence& shortcut = {}) {
-    QAction* action = menu->addAction(text);
-    if (!shortcut.isEmpty()) action->setShortcut(shortcut);
-    action->setEnabled(false);
-    return action;
-}
-
 }  // namespace
 
 void MainWindow::buildMenus() {
@@ -47,7 +41,7 @@ void MainWindow::buildMenus() {
     file->addAction("&New", QKeySequence::New, this, &MainWindow::onNew);
     file->addAction("&Open…", QKeySequence::Open, this, &MainWindow::onOpen);
     recentMenu = file->addMenu("Open &Recent");
-    recentMenu->setEnabled(false);  // filled by the recent-workspaces list once it exists
+    connect(recentMenu, &QMenu::aboutToShow, this, [this] { workspace->rebuildRecentMenu(recentMenu); });
     file->addSeparator();
     file->addAction("&Save", QKeySequence::Save, this, &MainWindow::onSave);
     file->addAction("Save &As…", QKeySequence("Ctrl+Shift+S"), this, &MainWindow::onSaveAs);
@@ -70,7 +64,7 @@ void MainWindow::buildMenus() {
     view->addAction("&Browser", QKeySequence("Ctrl+B"), this, [this] { sidebarButton->click(); });
     view->addAction("&Audio Panel", QKeySequence("Ctrl+Shift+A"), this, [this] { audioButton->click(); });
     view->addAction("&Stage Mode", QKeySequence("Ctrl+Return"), this, [this] { stageButton->click(); });
-    laterItem(view, "Zoom to &Fit", QKeySequence("Ctrl+0"));
+    view->addAction("Zoom to &Fit", QKeySequence("Ctrl+0"), nodeEditor, &NodeEditorView::zoomToFit);
     stretchAction = view->addAction("S&tretch Preview Windows");
     stretchAction->setCheckable(true);
     stretchAction->setChecked(PreviewWindow::stretchPreviews());
@@ -116,11 +110,15 @@ void MainWindow::buildMenus() {
     });
     helpMenu->addSeparator();
     helpMenu->addAction("&About Halcyra", this, [this] {
+        // The build puts the notices there (app/CMakeLists.txt).
+        const QString notices = QDir(QCoreApplication::applicationDirPath()).filePath("licenses");
         QMessageBox::about(this, "About Halcyra",
                            QString("<b>Halcyra</b> %1<br>Audio-reactive visuals for live performance."
-                                   "<p>Halcyra is free software; the licence notices of the libraries it uses "
-                                   "are in the folder \"licenses\" next to the program.</p>")
-                               .arg(QCoreApplication::applicationVersion()));
+                                   "<p>Halcyra is free software; the licence notices of the libraries and fonts "
+                                   "it uses are in the folder <a href=\"%2\">%3</a> next to the program.</p>")
+                               .arg(QCoreApplication::applicationVersion(),
+                                    QUrl::fromLocalFile(notices).toString().toHtmlEscaped(),
+                                    QDir::toNativeSeparators(notices).toHtmlEscaped()));
     });
 }
 
@@ -129,12 +127,13 @@ void MainWindow::rebuildAudioMenu() {
     audioMenu->clear();
     QAction* enabled = audioMenu->addAction("Audio &Enabled");
     enabled->setCheckable(true);
-    enabled->setChecked(bridge.isRunning() && !bridge.audioSourceName().isEmpty() && bridge.audioState().bpmActive);
+    // Checked while the current source's input runs: the audio panel then reads "Listening".
+    enabled->setChecked(bridge.isAudioRunning());
     connect(enabled, &QAction::triggered, this, [] { EngineBridge::instance().toggleAudioSource(); });
     audioMenu->addSection("Source");
     auto* group = new QActionGroup(audioMenu);
     group->setExclusive(true);
-    const QString current = bridge.audioSourceName();
+    const QString current = bridge.currentAudioSourceId();
     for (const AudioSourceInfo& source : bridge.audioSources()) {
         QAction* item = audioMenu->addAction(source.name);
         item->setCheckable(true);
@@ -212,13 +211,14 @@ QWidget* MainWindow::buildToolbar() {
     row->addWidget(stageButton);
 
     selectionGroup = new QWidget(toolbar);
+    selectionGroup->setObjectName("SelectionGroup");
     auto* groupRow = new QHBoxLayout(selectionGroup);
     groupRow->setContentsMargins(8, 0, 8, 0);
     groupRow->addWidget(makeSeparator(selectionGroup));
     deleteButton = makeToolButton(IconKind::Delete, "Delete selected (Delete)", toolbar);
     deleteButton->setIcon(Icons::icon(IconKind::Delete, Theme::danger));
-    deleteButton->setEnabled(false);  // acts on the node editor's selection once the editor is in the window
-    selectionGroup->hide();
+    connect(deleteButton, &QToolButton::clicked, nodeEditor, &NodeEditorView::deleteSelection);
+    selectionGroup->hide();  // both shown with a selection (updateUiState)
     deleteButton->hide();
     row->addWidget(selectionGroup);
     row->addWidget(deleteButton);

@@ -66,6 +66,9 @@ Prefs& Prefs::instance() {
 
 Prefs::Prefs() {
     qtSettings = new QSettings(this);
+    // Asked before this run writes any of these keys itself (the browser stores its tab as it is built).
+    for (const char* probe : {"ui/theme", "workspaces/recent", "help/completed", "browser/tab"})
+        isOlderInstall = isOlderInstall || qtSettings->contains(probe);
     settings = EngineBridge::instance().settingSchema();
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, qtSettings, &QSettings::sync);
@@ -147,9 +150,6 @@ void Prefs::engineStarted() {
     for (const SettingInfo& info : settings) shown.insert(info.id, storedValue(info));
 
     if (!qtSettings->value("prefs/migrated").toBool()) {
-        bool olderInstall = false;
-        for (const char* probe : {"ui/theme", "workspaces/recent", "help/completed", "browser/tab"})
-            olderInstall = olderInstall || qtSettings->contains(probe);
         for (const Legacy& row : legacy()) {
             const SettingInfo* info = find(row.id);
             if (!info) continue;
@@ -158,7 +158,7 @@ void Prefs::engineStarted() {
                     bridge.setSettingString(info->id, storedValue(*info).toString());
                 else
                     bridge.setSettingNumber(info->id, toNumber(storedValue(*info)));
-            } else if (olderInstall && info->id == "graph.clearOnDisconnect") {
+            } else if (isOlderInstall && info->id == "graph.clearOnDisconnect") {
                 // Installations from before the setting existed never cleared on disconnect.
                 bridge.setSettingNumber(info->id, 0);
             }

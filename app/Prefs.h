@@ -44,4 +44,6 @@ private:
     QSettings* qtSettings = nullptr;
     QList<SettingInfo> settings;
     QHash<QString, QVariant> launchValues;
+    // The Qt settings held keys of an earlier release when this run began.
+    bool isOlderInstall = false;
 };

@@ -7,7 +7,6 @@
 #include <QLockFile>
 
 namespace {
-constexpr int kLockWaitMs = 500;
 constexpr int kHandOverWaitMs = 2000;
 }  // namespace
 
@@ -26,13 +25,18 @@ SingleInstance::SingleInstance(const QString& dir, QObject* parent) : QObject(pa
 
 SingleInstance::~SingleInstance() = default;
 
-bool SingleInstance::tryPrimary() {
-    if (!lock->tryLock(kLockWaitMs)) return false;
+bool SingleInstance::tryPrimary(int waitMs) {
+    // A lock of a copy that has died is taken over at once; only a live holder makes this wait.
+    if (!lock->tryLock(waitMs)) return false;
     server = new QLocalServer(this);
     QLocalServer::removeServer(name);  // left behind by a copy that crashed
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (server->listen(name)) connect(server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
     return true;
+}
+
+bool SingleInstance::isFolderUnwritable() const {
+    return lock->error() == QLockFile::PermissionError || lock->error() == QLockFile::UnknownError;
 }
 
 void SingleInstance::acceptConnections() {

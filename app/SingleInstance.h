@@ -14,8 +14,11 @@ public:
     explicit SingleInstance(const QString& dir, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // Takes the lock (waiting at most 500 ms) and listens; false when another copy holds the lock.
-    bool tryPrimary();
+    // Takes the lock (waiting at most waitMs while another copy holds it) and listens; false when
+    // another copy holds the lock or the folder cannot be written (isFolderUnwritable).
+    bool tryPrimary(int waitMs = 0);
+    // The last tryPrimary failed because the lock file cannot be made, not because a copy holds it.
+    bool isFolderUnwritable() const;
     // From a later copy: hands the request to the first copy; false when it cannot be reached.
     bool send(const QString& request);
     // Closes the server and unlocks, so that a restarted copy can become the first copy.

@@ -13,6 +13,7 @@
 #include <QSurfaceFormat>
 #include <QTimer>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 
 #include "app/AppStartup.h"
@@ -23,6 +24,9 @@
 #include "app/Theme.h"
 
 namespace {
+
+// How long a copy that reached no running copy waits for the lock of one that is closing.
+constexpr int kLockWaitMs = 500;
 
 // SIGTERM and SIGINT (a session ending, Ctrl+C in a terminal) close the window like its close button,
 // so the engine stops in order. The handler only writes a byte; the GUI thread does the rest.
@@ -84,10 +88,24 @@ int main(int argc, char** argv) {
 
     const QString link = linkArgument(arguments);
     auto single = std::make_unique<SingleInstance>(appDataDir());
+    // A running copy takes the link at once. When none answers, the holder may be on its way out
+    // (a quit, a restart): its lock is waited for briefly before this copy gives up.
     if (!single->tryPrimary()) {
-        if (!single->send(link))
+        if (!single->isFolderUnwritable() && single->send(link)) return 0;
+        if (single->isFolderUnwritable() || !single->tryPrimary(kLockWaitMs)) {
+            if (single->isFolderUnwritable()) {
+                const QString folder = QDir::toNativeSeparators(QDir(appDataDir()).absolutePath());
+                std::fprintf(stderr, "Halcyra cannot write to its app-data folder %s\n", qPrintable(folder));
+                QMessageBox::critical(nullptr, "Halcyra",
+                                      QString("Halcyra cannot write to its app-data folder:\n%1\n\nMake the folder "
+                                              "writable, or start Halcyra with --appdata and another folder.")
+                                          .arg(folder),
+                                      QMessageBox::Ok);
+                return 1;
+            }
             QMessageBox::information(nullptr, "Halcyra", "Halcyra is already running.", QMessageBox::Ok);
-        return 0;
+            return 0;
+        }
     }
 
     app->setProperty("appDataDir", appDataDir());

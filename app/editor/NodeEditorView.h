@@ -52,6 +52,7 @@ public:
     QStringList selectedIds() const;
     void selectNode(const QString& id);
     void zoomToFit();
+    void deleteSelection();
     QPointF nextNodePosition() const;
     QRect nodeViewportRect(const QString& id) const;
     qint64 paintCount() const { return paints; }
@@ -147,7 +148,6 @@ private:
     void finishConnectionDrag(QPoint pos);
     void placeBlend(const QString& blendId, const QString& first, const QString& second);
     void cutEdges();
-    void deleteSelection();
     void selectAdjacent(bool backward);
     void log(const QString& text) const;
 
