@@ -221,6 +221,25 @@ private slots:
         }
     }
 
+    // Ctrl+C, Ctrl+V in the editor copies a text source with its text; the copy changes on its own.
+    void pasteCopiesATextSource() {
+        const QStringList before = nodeIds();
+        doubleClickTile("input:5");
+        QTRY_VERIFY(!newNodeSince(before).isEmpty());
+        const QString text = newNodeSince(before);
+        bridge().setTextSourceText(text, "twice");
+        QTRY_COMPARE(editor()->selectedIds(), QStringList{text});
+        editor()->setFocus();
+        QTest::keyClick(editor(), Qt::Key_C, Qt::ControlModifier);
+        QTest::keyClick(editor(), Qt::Key_V, Qt::ControlModifier);
+        QTRY_COMPARE(editor()->cards().size(), 2);
+        const QString copy = editor()->selectedIds().value(0);
+        QVERIFY(!copy.isEmpty() && copy != text);
+        QCOMPARE(bridge().textSourceState(copy).text, QString("twice"));
+        bridge().setTextSourceText(copy, "once");
+        QCOMPARE(bridge().textSourceState(text).text, QString("twice"));
+    }
+
     // A cancelled image question adds nothing and says so once.
     void cancelledImageQuestionAddsNothing() {
         const QStringList before = nodeIds();
