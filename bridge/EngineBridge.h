@@ -96,6 +96,12 @@ public:
     // ---- Graph
     QString addShader(int shaderType, const QString& upstreamId);
     QString addShaderSource(int generatorType);
+    // An input source of an input kind: 0 webcam, 1 video file and 2 image (both for `path`, named
+    // after its file name; nothing for an empty path), 3 icon, 5 text. Undoable; "" when none.
+    QString addInputSource(int kind, const QString& path);
+    // Whether the file holds a playable video stream; how many cameras the engine can open now.
+    bool probeVideoFile(const QString& path) const;
+    int cameraCount() const;
     QString makeConnection(const QString& startId, const QString& endId, int outputSlot, int inputSlot);
     QString createBlendBetween(const QString& fromId, const QString& toId);
     QString replaceConnectable(const QString& id, int type, bool isSource);

@@ -10,6 +10,7 @@
 // Lane locks are held only to move requests, never across an engine call or a signal.
 #include <QMetaObject>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
@@ -137,8 +138,13 @@ QList<StrandInfo> EngineBridge::strands() const {
     return bridge::takeList(hlc_get_strands, hlc_free_strands, toStrand);
 }
 
+// The engine lists templates in its folder's order, which changes from launch to launch.
 QList<StrandInfo> EngineBridge::strandTemplates() const {
-    return bridge::takeList(hlc_get_strand_templates, hlc_free_strands, toStrand);
+    QList<StrandInfo> list = bridge::takeList(hlc_get_strand_templates, hlc_free_strands, toStrand);
+    std::sort(list.begin(), list.end(), [](const StrandInfo& a, const StrandInfo& b) {
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+    });
+    return list;
 }
 
 QString EngineBridge::strandsFolder() const { return takeString(hlc_get_strands_folder()); }

@@ -2,6 +2,8 @@
 // Unguarded wrappers rely on the flat interface running its work inline while the engine is stopped.
 #include <vector>
 
+#include <QFileInfo>
+
 #include "bridge/BridgeConversions.h"
 #include "bridge/EngineBridge.h"
 #include "engine/api/halcyra_engine.h"
@@ -44,6 +46,28 @@ void EngineBridge::endUndoGroup() {
 }
 
 QString EngineBridge::addShaderSource(int generatorType) { return takeString(hlc_add_shader_video_source(generatorType)); }
+
+QString EngineBridge::addInputSource(int kind, const QString& path) {
+    const bool needsFile = kind == 1 || kind == 2;
+    if (needsFile && path.isEmpty()) return {};
+    const QByteArray name = utf8(QFileInfo(path).fileName()), file = utf8(path);
+    QString id;
+    switch (kind) {
+        case 0: id = takeString(hlc_add_webcam_video_source("Webcam", 0)); break;
+        case 1: id = takeString(hlc_add_file_video_source(name.constData(), file.constData())); break;
+        case 2: id = takeString(hlc_add_image_video_source(name.constData(), file.constData())); break;
+        case 3: id = takeString(hlc_add_icon_video_source("Icon")); break;
+        case 5: id = takeString(hlc_add_text_video_source("Text")); break;
+        default: return {};
+    }
+    // Webcam, image and icon additions do not notify by themselves; every view hears of the new node.
+    if (!id.isEmpty() && kind != 1 && kind != 5) onGraphChanged();
+    return id;
+}
+
+bool EngineBridge::probeVideoFile(const QString& path) const { return withId(hlc_probe_video_file, path) != 0; }
+
+int EngineBridge::cameraCount() const { return hlc_get_camera_count(); }
 
 QString EngineBridge::makeConnection(const QString& startId, const QString& endId, int outputSlot, int inputSlot) {
     int type = 1;

@@ -60,7 +60,7 @@ void NodeEditorView::saveStrand(const QString& nodeId) {
 }
 
 void NodeEditorView::loadStrand(const QString& strandId, const QPointF* at) {
-    const QStringList ids = hooks.loadStrand ? hooks.loadStrand(strandId) : QStringList();
+    const QStringList ids = EngineBridge::instance().loadStrand(strandId);
     placeLoadedNodes(ids, at);
 }
 
@@ -69,7 +69,7 @@ void NodeEditorView::loadSharedStrand(const QString& slug, const QPointF* at) {
         pendingSharedDrops.insert(slug, *at);
     else
         pendingSharedDrops.remove(slug);
-    if (hooks.fetchSharedStrand) hooks.fetchSharedStrand(slug);
+    EngineBridge::instance().fetchSharedStrand(slug);
 }
 
 void NodeEditorView::loadFetchedStrand(const QString& slug, bool ok, const QString& jsonOrError) {

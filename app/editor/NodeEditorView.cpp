@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGraphicsLineItem>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -61,13 +62,6 @@ const QStringList& NodeEditorView::videoSuffixes() {
 }
 
 NodeEditorView::NodeEditorView(QWidget* parent) : QGraphicsView(parent) {
-    hooks.addInputSource = [this](int kind, const QString&) {
-        log(QString("[graph] input sources of kind %1 cannot be added in this build").arg(kind));
-        return QString();
-    };
-    hooks.addLibrarySource = [](const QString& id) { return EngineBridge::instance().addLibraryVideoSource(id); };
-    hooks.loadStrand = [](const QString& id) { return EngineBridge::instance().loadStrand(id); };
-    hooks.fetchSharedStrand = [](const QString& slug) { EngineBridge::instance().fetchSharedStrand(slug); };
     connect(&EngineBridge::instance(), &EngineBridge::sharedStrandFetched, this, &NodeEditorView::loadFetchedStrand);
 
     hintsEnabled = Prefs::number("display.nodeHints") != 0;
@@ -174,6 +168,28 @@ void NodeEditorView::applySnapshot(const QList<GraphNode>& snapshot, const QList
         card->setNeedsAudio(hintsEnabled && node.needsAudio && !audioRunning);
     }
 
+    // A preview window of a deleted node moves up the main-input chain to the nearest node that is
+    // still there (unless that node has a window already); otherwise it closes.
+    QHash<QString, QString> namesNow;
+    for (const GraphNode& node : snapshot) namesNow.insert(node.id, node.name);
+    for (auto it = nodes.cbegin(); it != nodes.cend(); ++it) {
+        if (seen.contains(it.key())) continue;
+        const QPointer<PreviewWindow> window = previewWindows.take(it.key());
+        if (!window) continue;
+        QSet<QString> visited{it.key()};
+        QString up = mainInputOf.value(it.key());
+        while (!up.isEmpty() && !seen.contains(up) && !visited.contains(up)) {
+            visited.insert(up);
+            up = mainInputOf.value(up);
+        }
+        if (seen.contains(up) && !previewWindows.value(up)) {
+            window->setSource(up, namesNow.value(up));
+            previewWindows.insert(up, window);
+        } else {
+            window->close();
+        }
+    }
+
     mainInputOf.clear();
     for (const GraphConnection& c : links)
         if (c.inputSlot == 0) mainInputOf.insert(c.to, c.from);
@@ -188,6 +204,15 @@ void NodeEditorView::applySnapshot(const QList<GraphNode>& snapshot, const QList
         if (dropHighlightNode == it.value()) dropHighlightNode = nullptr;
         delete it.value();
         it = nodes.erase(it);
+    }
+
+    for (auto it = previewWindows.begin(); it != previewWindows.end();) {
+        if (!it.value()) {
+            it = previewWindows.erase(it);
+            continue;
+        }
+        if (NodeItem* card = nodes.value(it.key())) it.value()->updateTitle(card->name);
+        ++it;
     }
 
     QSet<QString> seenLinks;
@@ -690,20 +715,57 @@ QString NodeEditorView::addShader(int type, bool asSource, const QString& connec
     return id;
 }
 
+// Every input kind goes to the engine only after its file or device was found usable, so that a bad
+// file or a missing camera leaves the graph as it was, with one line that says why.
 QString NodeEditorView::addInputSource(int kind, const QPointF* pos) {
     QString path;
-    if (kind == 2) {
-        path = QFileDialog::getOpenFileName(this, "Choose an image file", QString(),
-                                            "Images (*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff *.webp)");
-        if (path.isEmpty()) return QString();
+    if (kind == 1 || kind == 2) {
+        const bool image = kind == 2;
+        path = QFileDialog::getOpenFileName(
+            this, image ? "Choose an image file" : "Choose a video file", QString(),
+            image ? "Images (*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff *.webp)"
+                  : "Videos (*.mp4 *.mov *.avi *.mkv *.flv *.wmv *.webm *.m4v)");
+        if (path.isEmpty()) {
+            log(QString("[graph] no %1 file chosen: nothing added").arg(image ? "image" : "video"));
+            return QString();
+        }
+    } else if (kind == 0 && EngineBridge::instance().cameraCount() == 0) {
+        log("[graph] ERROR no camera found: no webcam source added");
+        return QString();
     }
-    const QString id = hooks.addInputSource ? hooks.addInputSource(kind, path) : QString();
-    if (!id.isEmpty()) placeNewNode(id, pos ? *pos : nextNodePosition());
+    return addCheckedInput(kind, path, pos);
+}
+
+QString NodeEditorView::addCheckedInput(int kind, const QString& path, const QPointF* pos) {
+    if (const QString problem = fileProblem(kind, path); !problem.isEmpty()) {
+        log(QString("[graph] ERROR cannot add %1: %2").arg(QFileInfo(path).fileName(), problem));
+        return QString();
+    }
+    const QString id = EngineBridge::instance().addInputSource(kind, path);
+    if (id.isEmpty())
+        log("[graph] ERROR the engine added no source for " + (path.isEmpty() ? QString("input kind %1").arg(kind) : path));
+    else
+        placeNewNode(id, pos ? *pos : nextNodePosition());
     return id;
 }
 
+QString NodeEditorView::fileProblem(int kind, const QString& path) {
+    if (kind != 1 && kind != 2) return QString();
+    const QFileInfo info(path);
+    if (!info.exists()) return "the file does not exist";
+    if (info.isDir()) return "it is a folder, not a file";
+    if (!info.isReadable()) return "the file cannot be read";
+    if (kind == 2) {
+        QImageReader reader(path);
+        if (reader.read().isNull()) return "not an image that can be read (" + reader.errorString() + ")";
+    } else if (!EngineBridge::instance().probeVideoFile(path)) {
+        return "no video that can be played";
+    }
+    return QString();
+}
+
 QString NodeEditorView::addLibrarySource(const QString& libraryFileId, const QPointF* pos) {
-    const QString id = hooks.addLibrarySource ? hooks.addLibrarySource(libraryFileId) : QString();
+    const QString id = EngineBridge::instance().addLibraryVideoSource(libraryFileId);
     if (!id.isEmpty()) placeNewNode(id, pos ? *pos : nextNodePosition());
     return id;
 }
@@ -712,9 +774,7 @@ QString NodeEditorView::addFileSource(const QString& path, const QPointF* pos) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     const int kind = videoSuffixes().contains(suffix) ? 1 : imageSuffixes().contains(suffix) ? 2 : -1;
     if (kind < 0) return QString();
-    const QString id = hooks.addInputSource ? hooks.addInputSource(kind, path) : QString();
-    if (!id.isEmpty()) placeNewNode(id, pos ? *pos : nextNodePosition());
-    return id;
+    return addCheckedInput(kind, path, pos);
 }
 
 QString NodeEditorView::droppableFile(const QMimeData* mime) {
@@ -727,7 +787,16 @@ QString NodeEditorView::droppableFile(const QMimeData* mime) {
 }
 
 void NodeEditorView::dragEnterEvent(QDragEnterEvent* event) {
-    if (!event->mimeData()->hasFormat(catalogMime) && droppableFile(event->mimeData()).isEmpty()) return;
+    const QMimeData* mime = event->mimeData();
+    if (!mime->hasFormat(catalogMime) && droppableFile(mime).isEmpty()) {
+        // Refused; the drag ends with the no-drop cursor, and the log says why.
+        QStringList names;
+        for (const QUrl& url : mime->urls())
+            if (url.isLocalFile()) names << QFileInfo(url.toLocalFile()).fileName();
+        if (!names.isEmpty())
+            log("[graph] cannot drop " + names.join(", ") + ": only image and video files become sources");
+        return;
+    }
     event->acceptProposedAction();
     dragOver = true;
     highlightDropTarget(event->mimeData(), event->position().toPoint());

@@ -28,16 +28,6 @@ class QMimeData;
 class QMenu;
 class PreviewWindow;
 
-// Engine entries the view needs that this build does not have yet (input, library and strand
-// sources). Each default logs a "[graph] " line and adds nothing; the main window or a test may
-// install real ones.
-struct NodeEditorHooks {
-    std::function<QString(int kind, const QString& path)> addInputSource;
-    std::function<QString(const QString& libraryFileId)> addLibrarySource;
-    std::function<QStringList(const QString& strandId)> loadStrand;
-    std::function<void(const QString& slug)> fetchSharedStrand;
-};
-
 class NodeEditorView : public QGraphicsView, public FramePresenter {
     Q_OBJECT
 
@@ -63,6 +53,8 @@ public:
     QString addLibrarySource(const QString& libraryFileId, const QPointF* pos);
     QString addFileSource(const QString& path, const QPointF* pos);
     static QString droppableFile(const QMimeData* mime);
+    // Why the file cannot become a source of the input kind (1 video file, 2 image), or "" when it can.
+    static QString fileProblem(int kind, const QString& path);
     static const QStringList& imageSuffixes();
     static const QStringList& videoSuffixes();
 
@@ -99,7 +91,6 @@ public:
     // Builds the context menu for a viewport point without running it (null when it has no entry).
     QMenu* buildContextMenu(const QPoint& viewportPos);
 
-    void setHooks(const NodeEditorHooks& replacement) { hooks = replacement; }
     // A saved strand merged into the graph, a shared one fetched first, placed where nothing sits.
     void loadStrand(const QString& strandId) { loadStrand(strandId, nullptr); }
     void loadSharedStrand(const QString& slug) { loadSharedStrand(slug, nullptr); }
@@ -139,6 +130,7 @@ private:
     void onPrefChanged(const QString& id);
     void onSelectionChanged();
     void placeNewNode(const QString& id, QPointF position);
+    QString addCheckedInput(int kind, const QString& path, const QPointF* pos);
     void insertIntoEdge(EdgeItem* edge, int type, QPointF dropPoint);
     void highlightDropTarget(const QMimeData* mime, QPoint viewportPos);
     void showContextMenu(const QPoint& viewportPos);
@@ -184,6 +176,5 @@ private:
     QSet<QString> audioNodes;
     QPixmap gridTile;  // one cell of the dot grid at the current zoom
     QColor gridTileColour;
-    NodeEditorHooks hooks;
     CatalogSource catalog = bridgeCatalogSource();
 };

@@ -25,7 +25,6 @@ namespace {
 
 constexpr int kUpdateCheckDelayMs = 5000;
 constexpr int kScriptIntervalMs = 1000;
-constexpr int kImageInputKind = 2;  // asks for a file first
 
 bool scriptedRun() {
     return !qEnvironmentVariableIsEmpty("HALCYRA_ADD") || !qEnvironmentVariableIsEmpty("HALCYRA_STRESS");
@@ -125,11 +124,12 @@ void MainWindow::runScriptItem(const QString& item) {
         log(QString("[script] %1 %2").arg(id.isEmpty() ? "ERROR could not add" : "added", path));
         return;
     }
-    // Generators, then effects; inputs join once the bridge lists them.
+    // Generators, then effects, then inputs.
     const CatalogSource& catalog = nodeEditor->catalogSource();
-    for (bool effects : {false, true}) {
-        if (!catalog) break;
-        for (const CatalogItem& entry : catalog(effects)) {
+    for (int list = 0; list < 3; ++list) {
+        if (list < 2 && !catalog) continue;
+        const QList<CatalogItem> entries = list < 2 ? catalog(list == 1) : EngineBridge::instance().inputCatalog();
+        for (const CatalogItem& entry : entries) {
             if (entry.name.compare(item, Qt::CaseInsensitive) != 0) continue;
             log("[script] added " + entry.name);
             addCatalogItem(entry);
@@ -147,7 +147,7 @@ QString MainWindow::addCatalogItem(const CatalogItem& item) {
                                                             item.isSource ? QString() : upstream, nullptr);
     if (!id.isEmpty()) {
         if (welcome) welcome->hide();
-    } else if (!(item.isInput && item.type == kImageInputKind)) {  // the image's file question may be cancelled
+    } else if (!item.isInput) {  // the node editor says why an input was not added
         log("[graph] ERROR could not add node");
     }
     return id;

@@ -58,7 +58,12 @@ PreviewWindow::~PreviewWindow() = default;
 void PreviewWindow::setSource(const QString& nodeId, const QString& nodeName) {
     shownNodeId = nodeId;
     stageView->setSource(nodeId);
-    setWindowTitle(QString("%1 — Halcyra Preview").arg(nodeName));
+    updateTitle(nodeName);
+}
+
+void PreviewWindow::updateTitle(const QString& nodeName) {
+    const QString title = QString("%1 — Halcyra Preview").arg(nodeName);
+    if (windowTitle() != title) setWindowTitle(title);
 }
 
 void PreviewWindow::advanceTo(const QString& nodeId, const QString& nodeName) {

@@ -22,6 +22,8 @@ public:
     ~PreviewWindow() override;
 
     void setSource(const QString& nodeId, const QString& nodeName);
+    // The title names the shown node; a renamed node renames its window.
+    void updateTitle(const QString& nodeName);
     // Moves to another node with a cross-fade of "output.advanceFade" seconds.
     void advanceTo(const QString& nodeId, const QString& nodeName);
     static bool stretchPreviews();

@@ -12,6 +12,11 @@
 #include "engine/sources/VideoSourceService.h"
 #include "engine/sources/VideoSourceSettings.h"
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
 namespace {
 // Runs `work` with the file source of that id on the engine thread; nothing for other ids.
 template <class F>
@@ -89,4 +94,15 @@ HLCFileSourceState hlc_get_file_source_state(const char* sourceId) {
         state.cachedFrames = cache.cachedFrames;
         return state;
     });
+}
+
+int hlc_probe_video_file(const char* path) {
+    if (!path || !*path) return 0;
+    AVFormatContext* demuxer = nullptr;
+    if (avformat_open_input(&demuxer, path, nullptr, nullptr) < 0) return 0;
+    const AVCodec* codec = nullptr;
+    const bool hasVideo = avformat_find_stream_info(demuxer, nullptr) >= 0 &&
+                          av_find_best_stream(demuxer, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0) >= 0 && codec;
+    avformat_close_input(&demuxer);
+    return hasVideo ? 1 : 0;
 }

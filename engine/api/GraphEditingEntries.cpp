@@ -245,11 +245,16 @@ void hlc_set_connectable_position(const char* id, float x, float y) {
 }
 
 // The flags below are read and written on the engine thread too: the node maps change there.
+// A pause shows on the node's card at once, so the change is announced like any edit of the graph.
 void hlc_set_connectable_enabled(const char* id, bool enabled) {
     if (!id) return;
-    runOnEngineThread([node = std::string(id), enabled] {
-        if (auto found = findConnectable(node)) found->enabled = enabled;
+    const bool changed = runOnEngineThread([node = std::string(id), enabled] {
+        auto found = findConnectable(node);
+        if (!found || found->enabled == enabled) return false;
+        found->enabled = enabled;
+        return true;
     });
+    if (changed) notifyGraphChanged();
 }
 
 bool hlc_is_connectable_enabled(const char* id) {

@@ -6,6 +6,7 @@
 #include "engine/api/Strings.h"
 #include "engine/api/halcyra_engine.h"
 #include "engine/graph/Command.h"
+#include "engine/platform/CameraCapture.h"
 #include "engine/sources/VideoSource.h"
 
 namespace {
@@ -34,4 +35,9 @@ char* hlc_add_text_video_source(const char* name) {
 
 char* hlc_add_webcam_video_source(const char* name, int deviceIndex) {
     return addInput(VideoSourceType_Webcam, name ? name : "Webcam", "", deviceIndex);
+}
+
+int hlc_get_camera_count(void) {
+    std::unique_ptr<CameraCapture> capture = makeCameraCapture();
+    return capture ? static_cast<int>(capture->listDevices().size()) : 0;
 }

@@ -381,7 +381,8 @@ HLC_API void hlc_deselect_connectable(void);
 /* Moves a node on the editor's canvas. Not recorded; does not notify. */
 HLC_API void hlc_set_connectable_position(const char* id, float x, float y);
 
-/* A node's enabled flag (a paused node has it clear); false for no node. */
+/* A node's enabled flag (a paused node has it clear); false for no node. Setting it notifies when
+ * the flag changed, so that every view shows the pause at once. */
 HLC_API void hlc_set_connectable_enabled(const char* id, bool enabled);
 HLC_API bool hlc_is_connectable_enabled(const char* id);
 
@@ -823,6 +824,11 @@ HLC_API void hlc_free_shader_compile_result(HLCShaderCompileResult* result);
  * Thread: handed to the engine thread. Fails: NULL. Frees: free(). */
 HLC_API char* hlc_add_file_video_source(const char* name, const char* path);
 
+/* 1 when the file at `path` holds a video stream that a decoder can read, else 0 (a missing file,
+ * a folder, text or a broken clip). Lets the user interface refuse a file before it adds a source.
+ * Thread: caller (opens and closes the file itself). Fails: 0. Frees: nothing. */
+HLC_API int hlc_probe_video_file(const char* path);
+
 /* Plays from the current position, or pauses there. */
 HLC_API void hlc_set_file_source_playing(const char* sourceId, int playing);
 /* Seeks to `position` (a fraction of the clip) on the source's next frames and resumes playing. */
@@ -998,6 +1004,10 @@ HLC_API char* hlc_add_text_video_source(const char* name);
  * device gives an inactive source (log lines), not a failure. Recorded; does not notify.
  * Thread: handed to the engine. Fails: NULL. Frees: free(). */
 HLC_API char* hlc_add_webcam_video_source(const char* name, int deviceIndex);
+
+/* How many capture devices the camera back-end lists now (0 on a machine without a camera).
+ * Thread: caller. Fails: 0. Frees: nothing. */
+HLC_API int hlc_get_camera_count(void);
 
 /* ---- end of text, image, icon and webcam sources ------------------------------------------ */
 

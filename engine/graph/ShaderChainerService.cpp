@@ -410,15 +410,56 @@ nlohmann::json withoutParameterIds(nlohmann::json settings) {
     return settings;
 }
 
-// A new, registered copy of a listed source; null for the kinds this build cannot copy.
+// A saved state with every Parameter id removed, at any depth, and the copy's own id.
+nlohmann::json forCopy(nlohmann::json state, const std::string& id) {
+    std::function<void(nlohmann::json&)> strip = [&strip](nlohmann::json& value) {
+        if (value.is_object()) {
+            value.erase("paramId");
+            for (auto& [key, member] : value.items()) strip(member);
+        } else if (value.is_array()) {
+            for (auto& member : value) strip(member);
+        }
+    };
+    strip(state);
+    if (state.is_object()) state["id"] = id;
+    return state;
+}
+
+// The "Device" value of a webcam source, 0 when it has none.
+int deviceOf(VideoSource& listed) {
+    if (std::shared_ptr<Settings> settings = listed.settings())
+        for (const auto& parameter : settings->parameters)
+            if (parameter && parameter->name == "Device") return parameter->intValue;
+    return 0;
+}
+
+// A new, registered copy of a listed source, made from its saved state (text, paths, icon choice,
+// settings); null for the animated text kinds, which are not copied.
 std::shared_ptr<VideoSource> copySource(VideoSource& listed) {
     VideoSourceService* service = VideoSourceService::getService();
     std::shared_ptr<VideoSource> copy;
+    const std::string id = generateId(), name = listed.name();
     if (listed.type == VideoSourceType_Shader) {
         nlohmann::json state = listed.serialize();
         if (state.is_object() && state.contains("shader")) state["shader"] = withoutParameterIds(state["shader"]);
         auto type = state.is_object() ? state.value("shaderSourceType", ShaderSourceType{0}) : ShaderSourceType{0};
-        copy = service->makeShaderVideoSource(type, listed.position, generateId(), state);
+        copy = service->makeShaderVideoSource(type, listed.position, id, state);
+    } else {
+        const nlohmann::json state = forCopy(listed.serialize(), id);
+        const std::string path = state.is_object() ? state.value("path", std::string()) : std::string();
+        switch (listed.type) {
+            case VideoSourceType_Webcam:
+                copy = service->makeWebcamVideoSource(name, deviceOf(listed), listed.position, id, state);
+                break;
+            case VideoSourceType_File: copy = service->makeFileVideoSource(name, path, listed.position, id, state); break;
+            case VideoSourceType_Image: copy = service->makeImageVideoSource(name, path, listed.position, id, state); break;
+            case VideoSourceType_Icon: copy = service->makeIconVideoSource(name, listed.position, id, state); break;
+            case VideoSourceType_Text:
+                copy = service->makeTextVideoSource(VideoSourceType_Text, name, listed.position, id, state);
+                break;
+            case VideoSourceType_Library: copy = service->makeLibraryVideoSource(state, listed.position, id); break;
+            default: break;  // typewriter and scrolling text
+        }
     }
     if (!copy) return nullptr;
     std::shared_ptr<Settings> from = listed.settings();

@@ -10,17 +10,22 @@
 #include <QMimeData>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
+#include <QPointer>
 #include <QScreen>
+#include <QSettings>
 #include <QSurfaceFormat>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
 
+#include "app/MainWindow.h"
 #include "app/Prefs.h"
 #include "app/Theme.h"
 #include "app/editor/CatalogPopup.h"
 #include "app/editor/NodeEditorView.h"
+#include "app/views/PreviewWindow.h"
 #include "bridge/EngineBridge.h"
+#include "tests/app/MainWindowSupport.h"
 #include "tests/app/UiTestSupport.h"
 
 namespace {
@@ -59,12 +64,32 @@ void catalogDrop(NodeEditorView& view, const QByteArray& payload, QPoint at) {
 
 class NodeEditorTest : public QObject {
     Q_OBJECT
+    MainWindow* window = nullptr;
     NodeEditorView* view = nullptr;
 
-    // Rebuilds after the engine's notification has arrived.
+    // Lets the engine's graph-changed notices arrive: the main window rebuilds its editor on each.
     void settle() {
         QTest::qWait(50);
-        view->rebuild();
+        QTRY_VERIFY2(cardsMatchGraph(), qPrintable(graphText()));
+    }
+
+    QString graphText() const {
+        QString text;
+        for (const GraphNode& node : bridge().graphNodes()) {
+            const NodeItem* card = view->cards().value(node.id);
+            text += QString("%1 %2 %3 card %4; ").arg(node.id, node.name).arg(node.enabled).arg(card ? int(card->enabled) : -1);
+        }
+        return text + QString("cards %1").arg(view->cards().size());
+    }
+
+    bool cardsMatchGraph() const {
+        const QList<GraphNode> graph = bridge().graphNodes();
+        if (graph.size() != view->cards().size()) return false;
+        for (const GraphNode& node : graph) {
+            const NodeItem* card = view->cards().value(node.id);
+            if (!card || card->enabled != node.enabled) return false;
+        }
+        return true;
     }
 
     // The last picture the view painted, read back from its GL viewport.
@@ -81,21 +106,12 @@ class NodeEditorTest : public QObject {
 private slots:
     void initTestCase() {
         halcyra::uitest::useTemporarySettings();
-        auto* glx = QOpenGLContext::globalShareContext()->nativeInterface<QNativeInterface::QGLXContext>();
-        QVERIFY(glx);
-        QVERIFY(bridge().start(reinterpret_cast<uint64_t>(glx->nativeContext()), HALCYRA_DATA_DIR));
-        Prefs::instance().engineStarted();
-        view = new NodeEditorView;
-        view->resize(1200, 760);
-        view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view));
-        connect(&bridge(), &EngineBridge::graphChanged, view, &NodeEditorView::rebuild);
+        QVERIFY((window = halcyra::uitest::openMainWindow(QSize(1600, 1000))));
+        view = window->nodeEditorView();
+        QVERIFY(view->viewport()->width() >= 800 && view->viewport()->height() >= 500);
     }
 
-    void cleanupTestCase() {
-        delete view;
-        bridge().stop();
-    }
+    void cleanupTestCase() { delete window; }
 
     void init() { clearGraph(); }
 
@@ -294,6 +310,45 @@ private slots:
         QCOMPARE(view->cards().begin().key(), a);
     }
 
+    // A preview window whose node is deleted moves up the main-input chain to the nearest node left
+    // and takes its name; with no node left up the chain, or one with its own window, it closes.
+    void previewWindowsFollowTheChainWhenTheirNodeGoes() {
+        const QString a = bridge().addShaderSource(kPlasmaSource);
+        const QString b = bridge().addShader(kLighten, a);
+        const QString c = bridge().addShader(kDarken, b);
+        const QString d = bridge().addShader(kLighten, c);
+        settle();
+        view->openPreview(d);
+        view->openPreview(a);
+        QPointer<PreviewWindow> window = view->previewWindow(d);
+        QPointer<PreviewWindow> onSource = view->previewWindow(a);
+        QVERIFY(window && onSource);
+
+        // Deleting the effect and its upstream effect in one go: the window goes two steps up.
+        view->scene()->clearSelection();
+        view->cards().value(c)->setSelected(true);
+        view->cards().value(d)->setSelected(true);
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Delete);
+        QTRY_VERIFY(!view->cards().contains(d) && !view->cards().contains(c));
+        QVERIFY(window);
+        QCOMPARE(window->nodeId(), b);
+        QCOMPARE(window->windowTitle(), view->cards().value(b)->name + QString::fromUtf8(" — Halcyra Preview"));
+        QCOMPARE(view->previewWindow(b), window.data());
+        QVERIFY(!view->previewWindow(d));
+
+        // The next node up already has a window of its own: this one closes.
+        view->selectNode(b);
+        QTest::keyClick(view, Qt::Key_Delete);
+        QTRY_VERIFY(!window);
+        QVERIFY(onSource && onSource->nodeId() == a);
+        // Nothing up the chain of a source: its window closes with it.
+        view->selectNode(a);
+        QTest::keyClick(view, Qt::Key_Delete);
+        QTRY_VERIFY(!onSource);
+        QVERIFY(view->openPreviewIds().isEmpty());
+    }
+
     void dropsOnCardsWiresAndCanvas() {
         const QString a = bridge().addShaderSource(kPlasmaSource);
         const QString b = bridge().addShader(kDarken, a);
@@ -371,15 +426,15 @@ private slots:
         QCOMPARE(view->cards().size(), 3);
     }
 
+    // Only the first droppable file of a drag is added; TIFF files can be chosen but not dropped.
     void filesDropBySuffix() {
-        QStringList added;
-        NodeEditorHooks hooks;
-        hooks.addInputSource = [&](int kind, const QString& path) {
-            added.append(QString("%1 %2").arg(kind).arg(QFileInfo(path).fileName()));
-            return QString();  // this build has no input sources: nothing to place
-        };
-        view->setHooks(hooks);
         QTemporaryDir dir;
+        QImage still(32, 18, QImage::Format_RGB32);
+        still.fill(Qt::darkCyan);
+        QVERIFY(still.save(dir.filePath("b.PNG"), "PNG"));
+        QFile tiffFile(dir.filePath("d.tiff"));  // refused by its suffix, whatever it holds
+        QVERIFY(tiffFile.open(QIODevice::WriteOnly) && tiffFile.write("II*\0", 4) == 4);
+        tiffFile.close();
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(dir.filePath("a.txt")), QUrl::fromLocalFile(dir.filePath("b.PNG")),
                       QUrl::fromLocalFile(dir.filePath("c.mp4"))});
@@ -389,7 +444,12 @@ private slots:
         QVERIFY(enterFiles.isAccepted());
         QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(view->viewport(), &drop);
-        QCOMPARE(added, QStringList{"2 b.PNG"});
+        settle();
+        QCOMPARE(view->cards().size(), 1);
+        const GraphNode added = bridge().graphNodes().first();
+        QCOMPARE(added.type, 2);
+        QCOMPARE(added.name, QString("b.PNG"));
+        QCOMPARE(view->selectedIds(), QStringList{added.id});
 
         QMimeData tiff;
         tiff.setUrls({QUrl::fromLocalFile(dir.filePath("d.tiff"))});
@@ -397,9 +457,9 @@ private slots:
         QApplication::sendEvent(view->viewport(), &enter);
         QVERIFY(!enter.isAccepted());
         QVERIFY(view->addFileSource(dir.filePath("d.tiff"), nullptr).isEmpty());
-        QCOMPARE(added.size(), 1);
-        QVERIFY(view->addFileSource(dir.filePath("e.webm"), nullptr).isEmpty());
-        QCOMPARE(added.last(), QString("1 e.webm"));
+        QVERIFY(view->addFileSource(dir.filePath("e.webm"), nullptr).isEmpty());  // no such file
+        settle();
+        QCOMPARE(view->cards().size(), 1);
     }
 
     void menusCarryTheirTexts() {
@@ -530,14 +590,11 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QSurfaceFormat format;
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    QSurfaceFormat::setDefaultFormat(format);
+    halcyra::uitest::useSharedCoreProfile();
     static QTemporaryDir appData;
     qputenv("HALCYRA_APPDATA", appData.path().toUtf8());
     QApplication app(argc, argv);
+    app.setProperty("appDataDir", appData.path());
     Theme::applyTheme(app, "default");
     NodeEditorTest test;
     return QTest::qExec(&test, argc, argv);

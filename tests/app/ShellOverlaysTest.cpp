@@ -301,14 +301,6 @@ private slots:
             return effects ? QList<CatalogItem>{{"Lighten", "Basic", kLighten}, {"Plasma", "Basic", kLighten}}
                            : QList<CatalogItem>{{"Plasma", "Retro", kPlasma, true}};
         });
-        // This build's engine makes no image sources: a generator stands in for the picture, by path.
-        QStringList pathsAdded;
-        NodeEditorHooks hooks;
-        hooks.addInputSource = [&](int kind, const QString& path) {
-            pathsAdded << path;
-            return kind == 2 && QFileInfo::exists(path) ? bridge().addShaderSource(kPlasma) : QString();
-        };
-        editor->setHooks(hooks);
         bridge().clearGraph();
         struct Case {
             QString item;
@@ -318,6 +310,7 @@ private slots:
         for (const Case& c : {Case{"plasma", "[script] added Plasma", 1},  // the generator wins
                               Case{"LIGHTEN", "[script] added Lighten", 1},
                               Case{"file:" + png, "[script] added " + png, 1},
+                              Case{"icon", "[script] added Icon", 1},  // inputs come after generators and effects
                               Case{"file:" + files.filePath("missing.png"), "[script] ERROR could not add " + files.filePath("missing.png"), 0},
                               Case{"File:" + png, "[script] ERROR no catalog entry named File:" + png, 0},
                               Case{"Nothing", "[script] ERROR no catalog entry named Nothing", 0}}) {
@@ -326,10 +319,14 @@ private slots:
             QTRY_VERIFY2(logText(*window).contains(c.line), qPrintable(c.item));
             QCOMPARE(int(bridge().graphNodes().size()), before + c.nodesAdded);
         }
-        QCOMPARE(pathsAdded, (QStringList{png, files.filePath("missing.png")}));
         const QList<GraphNode> nodes = bridge().graphNodes();
-        QCOMPARE(nodes.size(), 3);
+        QCOMPARE(nodes.size(), 4);
         QCOMPARE(bridge().connections().size(), 1);  // the effect joined the generator's chain
+        QStringList inputs;
+        for (const GraphNode& node : nodes)
+            if (!node.isShader && node.type != 4) inputs << QString("%1 %2").arg(node.type).arg(node.name);
+        inputs.sort();
+        QCOMPARE(inputs, (QStringList{"2 still.png", "3 Icon"}));
         bridge().clearGraph();
     }
 

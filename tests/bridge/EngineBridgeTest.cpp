@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QOpenGLContext>
 #include <QSignalSpy>
 #include <QSurfaceFormat>
@@ -231,6 +232,97 @@ TEST_F(Bridge, AGraphChangeMadeOnTheGuiThreadIsEmittedOnALaterTurn) {
     EXPECT_TRUE(bridge().canUndo());
     bridge().undo();
     EXPECT_TRUE(bridge().graphNodes().isEmpty());
+}
+
+// Input sources by kind: named as the user sees them, one undo step each, and every kind pastes as an
+// independent copy with the same settings. A pause is announced like any other change of the graph.
+TEST_F(Bridge, InputSourcesAddUndoPasteAndPauseAnnounces) {
+    startEngine();
+    EngineBridge& b = bridge();
+    TempDir media;
+    const std::string clip = (media.path() / "a.mp4").string();
+    const std::string make = "ffmpeg -v error -y -f lavfi -i color=c=red:s=160x90:r=25:d=2 -c:v libx264 -pix_fmt yuv420p '" + clip + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    QImage picture(32, 18, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    const QString png = QString::fromStdString((media.path() / "b.png").string());
+    ASSERT_TRUE(picture.save(png));
+
+    EXPECT_EQ(b.addInputSource(1, QString()), QString()) << "a file kind needs a path";
+    EXPECT_EQ(b.addInputSource(2, QString()), QString());
+    EXPECT_EQ(b.addInputSource(4, QString()), QString()) << "no input kind";
+    EXPECT_TRUE(b.graphNodes().isEmpty());
+
+    struct Case {
+        int kind;
+        QString path, name;
+    };
+    QStringList ids;
+    for (const Case& c : {Case{5, {}, "Text"}, Case{3, {}, "Icon"}, Case{2, png, "b.png"},
+                          Case{1, QString::fromStdString(clip), "a"}}) {
+        const QString id = b.addInputSource(c.kind, c.path);
+        ASSERT_FALSE(id.isEmpty()) << c.kind;
+        const QList<GraphNode> nodes = b.graphNodes();
+        ASSERT_EQ(nodes.size(), ids.size() + 1);
+        GraphNode added;
+        for (const GraphNode& node : nodes)
+            if (node.id == id) added = node;
+        EXPECT_EQ(added.type, c.kind);
+        EXPECT_EQ(added.name, c.name) << "kind " << c.kind;
+        b.undo();
+        EXPECT_EQ(b.graphNodes().size(), ids.size()) << "one undo removes kind " << c.kind;
+        b.redo();
+        ASSERT_EQ(b.graphNodes().size(), ids.size() + 1);
+        ids.append(id);
+    }
+
+    // Copies keep the text, the font size, the icon and the clip, and change apart from the originals.
+    b.setTextSourceText(ids[0], "copied words");
+    b.setTextSourceFontSize(ids[0], 91);
+    b.setIconSourceIcon(ids[1], 7);
+    b.copyConnectables(ids);
+    const QStringList copies = b.pasteConnectables();
+    ASSERT_EQ(copies.size(), 4);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_FALSE(ids.contains(copies[k]));
+        GraphNode original, copy;
+        for (const GraphNode& node : b.graphNodes()) {
+            if (node.id == ids[k]) original = node;
+            if (node.id == copies[k]) copy = node;
+        }
+        EXPECT_EQ(copy.type, original.type);
+        EXPECT_EQ(copy.name, original.name);
+    }
+    EXPECT_EQ(b.textSourceState(copies[0]).text, QString("copied words"));
+    EXPECT_EQ(b.textSourceState(copies[0]).fontSize, 91);
+    b.setTextSourceText(copies[0], "changed");
+    EXPECT_EQ(b.textSourceState(ids[0]).text, QString("copied words"));
+    EXPECT_EQ(b.iconSourceState(copies[1]).currentIcon, 7);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return b.fileSourceState(copies[3]).duration > 1.5f; }, 10000));
+
+    // Pausing announces the change, so every view can show it; the same flag again changes nothing.
+    QSignalSpy changes(&b, &EngineBridge::graphChanged);
+    QTest::qWait(100);
+    changes.clear();
+    b.setConnectableEnabled(ids[0], false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changes.count() == 1; }, 2000));
+    for (const GraphNode& node : b.graphNodes())
+        if (node.id == ids[0]) EXPECT_FALSE(node.enabled);
+    b.setConnectableEnabled(ids[0], false);
+    QTest::qWait(200);
+    EXPECT_EQ(changes.count(), 1);
+    b.setConnectableEnabled(ids[0], true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changes.count() == 2; }, 2000));
+}
+
+// Strand templates come in name order whatever order the engine's folder gives.
+TEST_F(Bridge, StrandTemplatesAreListedByNameWithoutRegardToCase) {
+    startEngine();
+    const QList<StrandInfo> templates = bridge().strandTemplates();
+    ASSERT_GE(templates.size(), 2);
+    for (int k = 1; k < templates.size(); ++k)
+        EXPECT_LE(templates[k - 1].name.compare(templates[k].name, Qt::CaseInsensitive), 0)
+            << templates[k - 1].name.toStdString() << " before " << templates[k].name.toStdString();
 }
 
 TEST_F(Bridge, FrameSharingFollowsTheFirstAndTheLastView) {
