@@ -33,6 +33,7 @@ constexpr double kDriftSmoothing = 0.3;
 // A clock that moves by more than this between two buffers (a seek, a loop, a resume) makes the
 // output drop what the device still holds, so the new position is heard at once.
 constexpr double kJumpSeconds = 0.05;
+constexpr double kDropSettleSeconds = 0.3;
 constexpr uint32_t kDeviceBufferMs = 50;
 constexpr int kWaitMs = 200;
 constexpr std::chrono::milliseconds kRetryPause{500};
@@ -229,6 +230,10 @@ void IOSurfaceVideoPlayer::AudioOutput::outputLoop() {
     bool wasActive = false;
     double lastPosition = 0.0;
     double lastSteady = 0.0;
+    // Just after the queue was dropped the server's latency figure still counts the dropped sound:
+    // for a moment the output counts what it wrote since then itself.
+    double droppedAt = -1.0;
+    uint64_t writtenSinceDrop = 0;
     while (!stop) {
         std::unique_ptr<AudioPlayback> stream = makeAudioPlayback();
         {
@@ -258,11 +263,19 @@ void IOSurfaceVideoPlayer::AudioOutput::outputLoop() {
                     stream->discardQueued();
                     followJump(position);
                     wanted = std::max<int64_t>(wanted, rate * static_cast<int64_t>(kDeviceBufferMs) / 1000);
+                    droppedAt = now;
+                    writtenSinceDrop = 0;
                 } else {
                     if (wanted == 0) continue;
-                    queued = stream->queuedFrames();
+                    if (droppedAt >= 0.0 && now - droppedAt < kDropSettleSeconds) {
+                        const double played = (now - droppedAt) * rate;
+                        queued = static_cast<uint64_t>(std::max(static_cast<double>(writtenSinceDrop) - played, 0.0));
+                    } else {
+                        queued = stream->queuedFrames();
+                    }
                 }
                 const size_t frames = std::min(static_cast<size_t>(wanted), buffer.size() / 2);
+                writtenSinceDrop += frames;
                 // Inactive, the clock itself tells which chunks are past: the device's queue does not
                 // count while nothing is heard.
                 render(buffer.data(), frames, isActive ? position + static_cast<double>(queued) / rate : position,

@@ -70,6 +70,15 @@ TEST_F(TextSourceTest, StrokeAddsAnOutlineAndCropSizesTheFrameToTheText) {
     // Just outside the plain ink's left edge, on its middle row, the outline is red.
     EXPECT_TRUE(near(at(px, 320, plainInk.minX - 2, (plainInk.minY + plainInk.maxY) / 2), {255, 0, 0, 255}, 40));
 
+    // With a background the outline is still drawn, over the background colour.
+    outlined->displayText->background->setBoolValue(true);
+    outlined->displayText->backgroundColor->setColor(0, 0, 1, 1);
+    outlined->saveFrame();
+    save("text_stroke_red_on_blue", *outlined->fbo);
+    const auto onBlue = pixels(*outlined->fbo);
+    EXPECT_TRUE(near(at(onBlue, 320, plainInk.minX - 2, (plainInk.minY + plainInk.maxY) / 2), {255, 0, 0, 255}, 40));
+    EXPECT_TRUE(near(at(onBlue, 320, 2, 2), {0, 0, 255, 255}, 10));
+
     auto cropped = makeText("Ox", 48);
     cropped->displayText->cropToText->setBoolValue(true);
     cropped->setup();
@@ -86,6 +95,23 @@ TEST_F(TextSourceTest, StrokeAddsAnOutlineAndCropSizesTheFrameToTheText) {
     cropped->displayText->text.clear();  // nothing to crop to: the output size again
     cropped->saveFrame();
     EXPECT_EQ(cropped->fbo->getWidth(), 320);
+}
+
+// A text whose look does not change is drawn once: what lies in its frame stays until a change.
+TEST_F(TextSourceTest, AnUnchangedTextIsDrawnOnlyOnce) {
+    auto source = makeText("Still", 48);
+    source->setup();
+    source->saveFrame();
+    const Ink drawn = inkOf(pixels(*source->fbo), 320, 180);
+    ASSERT_GT(drawn.count, 0);
+    source->fbo->begin();
+    ofClear(0, 0, 0, 0);
+    source->fbo->end();
+    source->saveFrame();
+    EXPECT_EQ(inkOf(pixels(*source->fbo), 320, 180).count, 0) << "drawn again without a change";
+    source->displayText->x->value += 0.01f;
+    source->saveFrame();
+    EXPECT_GT(inkOf(pixels(*source->fbo), 320, 180).count, 0) << "a change was not drawn";
 }
 
 TEST_F(TextSourceTest, AFontSizeChangeReloadsOnlyOnceTheSizeHasSettled) {
