@@ -598,8 +598,8 @@ TEST_F(Bridge, CommunityAnswersCarryTheirOwnPageAndSlug) {
     server.setRoute("/api/strands/feed?page=1&limit=20", 200, R"({"strands": [{"slug": "one"}]})");
     server.setRoute("/api/strands/feed?page=2&limit=20",
                     200, R"({"strands": [{"slug": "two"}, {"slug": "three"}], "pagination": {"total_pages": 2}})");
-    server.setRoute("/api/strands/shared/a", 200, R"({"strand": "A"})");
-    server.setRoute("/api/strands/shared/b", 200, R"({"strand": "B"})");
+    server.setRoute("/api/strands/shared/a", 200, R"({"strand": "{\"name\": \"A\"}"})");
+    server.setRoute("/api/strands/shared/b", 200, R"({"strand": "{\"name\": \"B\"}"})");
     QSignalSpy feed(&bridge(), &EngineBridge::communityFeedFetched);
     QSignalSpy strands(&bridge(), &EngineBridge::sharedStrandFetched);
     bridge().fetchCommunityFeed(1, 20, "");
@@ -611,7 +611,8 @@ TEST_F(Bridge, CommunityAnswersCarryTheirOwnPageAndSlug) {
         auto list = answer.at(1).value<QList<SharedStrand>>();
         EXPECT_EQ(list.size(), answer.at(2).toInt()) << "page " << answer.at(2).toInt();
     }
-    for (const auto& answer : strands) EXPECT_EQ(answer.at(0).toString().toUpper(), answer.at(2).toString());
+    for (const auto& answer : strands)
+        EXPECT_EQ(QString("{\"name\": \"%1\"}").arg(answer.at(0).toString().toUpper()), answer.at(2).toString());
 }
 
 TEST_F(Bridge, ANewerFeedPageSupersedesAStalledOne) {

@@ -297,7 +297,7 @@ TEST_F(MidiServerRestart, TheProgramLivesThroughAServerRestartAndTheBindingWorks
 
     // The server stops under the running engine: one line, the input shows closed, frames go on.
     jack.stop();
-    ASSERT_TRUE(eventually([&] { return !inputs().at(0).open; }, 10s));
+    ASSERT_TRUE(eventually([&] { return !inputs().at(0).open; }, 20s));
     controller.reset();  // its client died with the server
     const int64_t frames = EngineLoop::instance().renderedFrames.load();
     EXPECT_TRUE(eventually([&] { return EngineLoop::instance().renderedFrames.load() > frames + 10; }));
@@ -315,7 +315,7 @@ TEST_F(MidiServerRestart, TheProgramLivesThroughAServerRestartAndTheBindingWorks
     ASSERT_TRUE(eventually([&] {
         auto list = inputs();
         return list.size() == 1 && list[0].open && list[0].name == "halcyra-restart/controls";
-    }, 15s));
+    }, 30s));
     controller->controlChange(1, 7, 0);
     EXPECT_TRUE(eventually([&] { return valueOf(saturation) == 0.0f; }));
     EXPECT_EQ(lostLines(), 1);

@@ -1,0 +1,66 @@
+// Resident memory across a scripted show on the running engine: each cycle adds ten generator
+// sources, each feeding an effect, plays them for a second, then clears the graph. Prints the
+// resident set after playing (the cycle's peak), after clearing and after handing the allocator's
+// free memory back (malloc_trim: what remains is held by the program), one line per cycle; the
+// counters give the first and last peak and the last one as a share of the first.
+// HALCYRA_MEMORY_CYCLES sets the number of cycles (default 20).
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "engine/api/halcyra_engine.h"
+
+namespace {
+double residentMb() {
+    long pages = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+void BM_ShowCycles(benchmark::State& state) {
+    hlc_set_data_path(HALCYRA_DATA_DIR);
+    if (!hlc_engine_init()) {
+        state.SkipWithError("no OpenGL display");
+        return;
+    }
+    hlc_engine_start();
+    const char* text = std::getenv("HALCYRA_MEMORY_CYCLES");
+    const int cycles = text ? std::max(1, std::atoi(text)) : 20;
+    double firstPeak = 0.0, lastPeak = 0.0;
+    for (auto _ : state) {
+        for (int cycle = 0; cycle < cycles; ++cycle) {
+            for (int i = 0; i < 10; ++i) {
+                char* source = hlc_add_shader_video_source(12);  // plasma
+                char* effect = hlc_add_shader(1);                // hue, saturation, brightness
+                if (source && effect) std::free(hlc_make_connection(source, effect, 1, 0, 0));
+                std::free(source);
+                std::free(effect);
+            }
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            const double peak = residentMb();
+            hlc_clear_graph();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const double cleared = residentMb();
+            malloc_trim(0);  // what the allocator keeps but the program no longer uses
+            const double trimmed = residentMb();
+            if (cycle == 0) firstPeak = peak;
+            lastPeak = peak;
+            std::printf("cycle %3d: resident %.1f MB playing, %.1f MB cleared, %.1f MB after malloc_trim\n",
+                        cycle + 1, peak, cleared, trimmed);
+            std::fflush(stdout);
+        }
+    }
+    state.counters["first_peak_MB"] = firstPeak;
+    state.counters["last_peak_MB"] = lastPeak;
+    state.counters["last_over_first"] = firstPeak > 0.0 ? lastPeak / firstPeak : 0.0;
+    hlc_engine_shutdown();
+}
+BENCHMARK(BM_ShowCycles)->Iterations(1)->Unit(benchmark::kSecond);
+}  // namespace
