@@ -7,7 +7,7 @@ install_missing_packages
 build
 trap stop_services EXIT
 # The services named in HALCYRA_TEST_SERVICES were started here: a test that finds one of them
-# missing fails (tests/support requireService), as it does for every service under CI=true.
+# missing fails (tests/support/RequiredService.h), as it does for every service under CI=true.
 services=()
 start_display
 services+=(display)
