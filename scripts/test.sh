@@ -7,9 +7,10 @@ install_missing_packages
 build
 trap stop_services EXIT
 # The services named in HALCYRA_TEST_SERVICES were started here: a test that finds one of them
-# missing fails (tests/support requireService), as it does for every service under CI=true.
+# missing fails (tests/support/RequiredService.h), as it does for every service under CI=true.
 services=()
-start_display && services+=(display)
+start_display
+services+=(display)
 if start_pulseaudio; then services+=(pulseaudio); else echo "No sound server: the tests that need one will skip (fail under CI=true)." >&2; fi
 if start_jack; then services+=(jack); else echo "No JACK server: the MIDI port tests will skip (fail under CI=true)." >&2; fi
 export HALCYRA_TEST_SERVICES="${services[*]}"

@@ -183,26 +183,34 @@ TEST_F(EngineLifecycle, RenderFramesWithoutAPositiveCountLeavesRenderingSuspende
     }
 }
 
+// The stall outlasts the checks made during it by seconds, so that a loaded machine that holds this
+// thread back for a while still finds the old thread inside its step; a stop that ignored its bound
+// would wait for the whole stall, far beyond the two seconds allowed.
 TEST_F(EngineLifecycle, StopWaitsForALongStepOnlyUpToItsBound) {
     stopWaitLimit = 300ms;
     hlc_engine_start();
-    hlc_debug_stall_engine(1500);
-    // Well into the stall, not in the first step, which opens the MIDI ports.
-    ASSERT_TRUE(eventually([] { return hlc_engine_frame_elapsed_ms() > 400; }));
+    // Past the first step, which opens the MIDI ports and on a loaded machine alone can take 400 ms:
+    // the wait below must see the stall, not that step.
+    runOnEngineThread([] {});
+    hlc_debug_stall_engine(4000);
+    // Well into the stall: longer than any ordinary step here.
+    ASSERT_TRUE(eventually([] { return hlc_engine_frame_elapsed_ms() > 1000; }));
     LogCapture log;
     auto begin = std::chrono::steady_clock::now();
     hlc_engine_stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 1s);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
     EXPECT_TRUE(log.contains("EngineLoop",
                              "The engine thread did not stop within 300 ms; it finishes its frame step on its own"));
     hlc_engine_start();
     EXPECT_FALSE(hlc_engine_is_running()) << "the old thread still runs its step";
     EXPECT_TRUE(log.contains("EngineLoop", "Cannot start the engine: the previous engine thread is still finishing"));
-    // Once the step ends, the thread hands the context back and inline calls can use it.
-    ASSERT_TRUE(eventually([] { return hlc_engine_frame_elapsed_ms() == 0; }, 3000ms));
-    std::this_thread::sleep_for(50ms);
-    OwnedId effect(hlc_add_shader(hsbEffect));
-    EXPECT_NE(effect.text, nullptr);
+    ASSERT_GT(hlc_engine_frame_elapsed_ms(), 0) << "the checks above ran during the stall";
+    // Once the step ends, the thread hands the context back and inline calls can use it. The thread
+    // leaves a moment after its step: until then a call is turned away (NULL), never run elsewhere.
+    ASSERT_TRUE(eventually([] { return hlc_engine_frame_elapsed_ms() == 0; }, 10000ms));
+    char* added = nullptr;
+    EXPECT_TRUE(eventually([&] { return (added = hlc_add_shader(hsbEffect)) != nullptr; }, 3000ms));
+    OwnedId effect(added);
     hlc_engine_start();
     EXPECT_TRUE(hlc_engine_is_running());
 }

@@ -1313,30 +1313,42 @@ TEST_F(FilterTableTest, WithoutItsProgramEveryFilterShowsItsInputUntilRepaired) 
 
 // ---- Contact sheets -----------------------------------------------------------------------------
 
-// The contact sheets: every filter of the table on the test image and on Plasma, labelled.
+// The contact sheets: every filter of the table, with its case's parameters, on the test image and
+// on Plasma, labelled. Each tile shows a picture of its own; the sheets are written when
+// HALCYRA_SCREENSHOT_DIR is set.
 TEST_F(FilterTableTest, ContactSheetsOfEveryFilter) {
-    const char* folder = std::getenv("HALCYRA_SCREENSHOT_DIR");
-    if (!folder) GTEST_SKIP() << "HALCYRA_SCREENSHOT_DIR is not set";
     auto plasma = make(24);
     auto plasmaFrame = solidFrame({0, 0, 0, 255}, kImageWidth, kImageHeight);
     setTime(2.0f);
     auto plasmaImage = render(*plasma, plasmaFrame);
+    const Pixels plasmaPixels = readPixels(*plasmaImage);
     ContactSheet onImage(6, kImageWidth, kImageHeight);
     ContactSheet onPlasma(6, kImageWidth, kImageHeight);
     onImage.add("input", testImagePixels());
-    onPlasma.add("input", readPixels(*plasmaImage));
+    onPlasma.add("input", plasmaPixels);
+    // Shown for completeness, but their tile is their input here: Background fills only transparent
+    // parts (both inputs are opaque), Paint draws only the strokes a user paints, and 16bit's pixels
+    // are under 2 px on a 320 x 180 frame. They only have to show something.
+    const std::set<ShaderType> showsItsInput{49, 55, 124};
     std::set<ShaderType> seen;
     for (const auto& c : filterCases()) {
         if (!seen.insert(c.type).second) continue;
+        const Pixels blank;
         const std::string label =
             shaderTypeName(c.type) + (std::string(c.param) == "{}" ? "" : " " + std::string(c.param));
         auto effect = make(c.type, paramJson(c.param));
-        onImage.add(label, readPixels(*render(*effect, testImage)));
-        auto defaults = make(c.type);
-        onPlasma.add(shaderTypeName(c.type), readPixels(*render(*defaults, plasmaImage)));
+        const Pixels onTestImage = readPixels(*render(*effect, testImage));
+        EXPECT_TRUE(drawsItsOwnPicture(onTestImage, showsItsInput.count(c.type) ? blank : testImagePixels()))
+            << label << " on the test image";
+        onImage.add(label, onTestImage);
+        const Pixels overPlasma = readPixels(*render(*make(c.type, paramJson(c.param)), plasmaImage));
+        EXPECT_TRUE(drawsItsOwnPicture(overPlasma, showsItsInput.count(c.type) ? blank : plasmaPixels)) << label << " on Plasma";
+        onPlasma.add(label, overPlasma);
     }
-    EXPECT_TRUE(onImage.save(std::filesystem::path(folder) / "filters-on-test-image.png"));
-    EXPECT_TRUE(onPlasma.save(std::filesystem::path(folder) / "filters-on-plasma.png"));
+    if (const char* folder = std::getenv("HALCYRA_SCREENSHOT_DIR")) {
+        EXPECT_TRUE(onImage.save(std::filesystem::path(folder) / "filters-on-test-image.png"));
+        EXPECT_TRUE(onPlasma.save(std::filesystem::path(folder) / "filters-on-plasma.png"));
+    }
 }
 
 }  // namespace

@@ -355,14 +355,19 @@ TEST_F(StatefulFilterTest, BackgroundFillsTransparentPartsWithItsColour) {
 // ---- Contact sheets -----------------------------------------------------------------------------
 
 // Snowfall and Windows, which the filter table's sheets leave out, on the test image and on Plasma.
+// Each tile shows a picture of its own; the sheet is written when HALCYRA_SCREENSHOT_DIR is set.
 TEST_F(StatefulFilterTest, ContactSheetsOfSnowfallAndWindows) {
-    const char* folder = std::getenv("HALCYRA_SCREENSHOT_DIR");
-    if (!folder) GTEST_SKIP() << "HALCYRA_SCREENSHOT_DIR is not set";
-    auto plasma = make<Shader>(24);
+    // Plasma made as the filter table makes it (no settings): with an empty "param" object it drew nothing.
+    auto plasma = makeEffect(24, "plasma", nlohmann::json(0));
     setTime(2.0f);
     auto plasmaImage = render(*plasma, solidFrame({0, 0, 0, 255}, kImageWidth, kImageHeight));
-    ContactSheet sheet(4, kImageWidth, kImageHeight);
+    ContactSheet sheet(3, kImageWidth, kImageHeight);
     for (const auto& [name, input] : {std::pair{"test image", testImage}, std::pair{"Plasma", plasmaImage}}) {
+        const Pixels inputPixels = readPixels(*input);
+        auto add = [&](const std::string& label, const Pixels& tile) {
+            EXPECT_TRUE(drawsItsOwnPicture(tile, inputPixels)) << label;
+            sheet.add(label, tile);
+        };
         ofSeedRandom(3);
         auto snow = make<SnowfallShader>(62, R"({"descentSpeed": 6, "size": 0.25})");
         auto canvas = solidFrame({0, 0, 0, 0}, kImageWidth, kImageHeight);
@@ -370,16 +375,16 @@ TEST_F(StatefulFilterTest, ContactSheetsOfSnowfallAndWindows) {
             canvas = solidFrame({0, 0, 0, 0}, kImageWidth, kImageHeight);
             snow->shade(input, canvas);
         }
-        sheet.add(std::string("Snowfall on ") + name, readPixels(*canvas));
+        add(std::string("Snowfall on ") + name, readPixels(*canvas));
         auto windows = make<WindowsShader>(159);
-        sheet.add(std::string("Windows on ") + name, readPixels(*render(*windows, input)));
+        add(std::string("Windows on ") + name, readPixels(*render(*windows, input)));
         auto three = make<WindowsShader>(
             159, R"({"Button Text 2": {"stringValue": "Cancel"}, "Scale": 0.8, "Floating": 1, "X Position": 0.6})");
-        sheet.add(std::string("Windows, two buttons, floating, on ") + name, readPixels(*render(*three, input)));
-        auto paint = make<Shader>(55);
-        sheet.add(std::string("Paint on ") + name, readPixels(*render(*paint, input)));
+        add(std::string("Windows, two buttons, floating, on ") + name, readPixels(*render(*three, input)));
     }
-    EXPECT_TRUE(sheet.save(std::filesystem::path(folder) / "snowfall-and-windows.png"));
+    if (const char* folder = std::getenv("HALCYRA_SCREENSHOT_DIR")) {
+        EXPECT_TRUE(sheet.save(std::filesystem::path(folder) / "snowfall-and-windows.png"));
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -57,6 +58,33 @@ inline bool isNear(const Rgba& got, const Rgba& want, int tolerance = 3) {
     for (int c = 0; c < 4; ++c)
         if (std::abs(got[c] - want[c]) > tolerance) return false;
     return true;
+}
+
+// What a contact-sheet tile has to show: something (not transparent black throughout), and not just
+// its input: at least 1% of its pixels differ from the input's by more than 24 in a channel, or the
+// channels differ by 2 or more on average (the golden check's measure).
+inline testing::AssertionResult drawsItsOwnPicture(const Pixels& tile, const Pixels& input) {
+    bool isBlank = true;
+    for (uint8_t byte : tile.rgba) isBlank = isBlank && byte <= 2;
+    if (isBlank) return testing::AssertionFailure() << "the tile is blank";
+    if (tile.width != input.width || tile.height != input.height) return testing::AssertionSuccess();
+    size_t differing = 0;
+    double sum = 0;
+    for (size_t i = 0; i < tile.rgba.size(); i += 4) {
+        int largest = 0;
+        for (size_t c = 0; c < 4; ++c) {
+            const int difference = std::abs(int(tile.rgba[i + c]) - int(input.rgba[i + c]));
+            largest = std::max(largest, difference);
+            sum += difference;
+        }
+        if (largest > 24) ++differing;
+    }
+    const double pixels = double(tile.rgba.size() / 4);
+    const double fraction = differing / std::max(pixels, 1.0), mean = sum / std::max(4 * pixels, 1.0);
+    if (fraction < 0.01 && mean < 2)
+        return testing::AssertionFailure() << "the tile shows its input (" << fraction * 100 << "% of pixels differ, mean "
+                                           << mean << ")";
+    return testing::AssertionSuccess();
 }
 
 inline std::string describe(const Rgba& c) {

@@ -545,9 +545,9 @@ TEST_F(MixerTableTest, MotionEffectsTurnMoveAndGateTheirInput) {
     EXPECT_FLOAT_EQ(circle->angle, 0.05f);
 }
 
+// Every mixer and motion effect on the test image with Plasma as its second input. Each tile shows a
+// picture of its own; the sheet is written when HALCYRA_SCREENSHOT_DIR is set.
 TEST_F(MixerTableTest, ContactSheetOfEveryEffectWithTwoInputs) {
-    const char* folder = std::getenv("HALCYRA_SCREENSHOT_DIR");
-    if (!folder) GTEST_SKIP() << "HALCYRA_SCREENSHOT_DIR is not set";
     auto plasma = make(24);
     setTime(2.0f);
     auto second = render(*plasma, solidFrame({0, 0, 0, 255}, kImageWidth, kImageHeight));
@@ -588,7 +588,6 @@ TEST_F(MixerTableTest, ContactSheetOfEveryEffectWithTwoInputs) {
              param(e, "Scale").setValue(0.3f);
          }},
         {59, "Circle Path Scale 0.3", [](Shader& e) { param(e, "Scale").setValue(0.3f); }},
-        {92, "On Off Enabled", [](Shader& e) { param(e, "Enabled").setBoolValue(true); }},
         {40, "Masker: second input as mask", [](Shader&) {}},
         {63, "Texture Masker", [](Shader&) {}},
         {41, "Luma Mask 0.5 - 1", [](Shader&) {}},
@@ -615,7 +614,7 @@ TEST_F(MixerTableTest, ContactSheetOfEveryEffectWithTwoInputs) {
              param(e, "Source Mode").setIntValue(2);
              param(e, "Show Mask").setBoolValue(true);
          }},
-        {76, "Switcher, first input", [](Shader&) {}},
+        {76, "Switcher, second input", [](Shader& e) { param(e, "Output").setValue(1.0f); }},
         {162, "Scrapbook, accumulated", [](Shader& e) { param(e, "Accumulate").setBoolValue(true); }},
         {71, "ColorSwap red from green", [](Shader& e) {
              param(e, "Aux RGB").setIntValue(1);
@@ -639,7 +638,9 @@ TEST_F(MixerTableTest, ContactSheetOfEveryEffectWithTwoInputs) {
         auto canvas = solidFrame({0, 0, 0, 0}, kImageWidth, kImageHeight);
         for (int frame = 0; frame < 4; ++frame, clock += 1)
             effect->shade(testImage, canvas);  // moving ones move, Multi-Mix shares, Scrapbook pastes
-        sheet.add(look.label, readPixels(*canvas));
+        const Pixels tile = readPixels(*canvas);
+        EXPECT_TRUE(drawsItsOwnPicture(tile, testImagePixels())) << look.label;
+        sheet.add(look.label, tile);
     }
     ofSetElapsedTimeSource({});
 
@@ -659,8 +660,12 @@ TEST_F(MixerTableTest, ContactSheetOfEveryEffectWithTwoInputs) {
         feedback->shade(testImage, canvas);
         ring->pushFrame(canvas);
     }
-    sheet.add("Feedback Scale 0.8 Rotation 0.1", readPixels(*canvas));
-    EXPECT_TRUE(sheet.save(std::filesystem::path(folder) / "mixers-and-motion.png"));
+    const Pixels tunnel = readPixels(*canvas);
+    EXPECT_TRUE(drawsItsOwnPicture(tunnel, testImagePixels())) << "Feedback";
+    sheet.add("Feedback Scale 0.8 Rotation 0.1", tunnel);
+    if (const char* folder = std::getenv("HALCYRA_SCREENSHOT_DIR")) {
+        EXPECT_TRUE(sheet.save(std::filesystem::path(folder) / "mixers-and-motion.png"));
+    }
 }
 
 }  // namespace
