@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+#include <chrono>
 
 #include <cmath>
 #include <limits>
@@ -329,6 +332,27 @@ private slots:
         emit part<DSPicker>(&panel, "smoothingPicker")->currentIndexChanged(3);
         QCOMPARE(bridge().audioState().smoothingMode, 3);
         emit part<DSPicker>(&panel, "smoothingPicker")->currentIndexChanged(0);
+
+        // Presses on Tap handled late and together (a busy GUI thread) count at their own times: eight
+        // presses stamped at 100.7 BPM over the last four seconds give 100.7 BPM.
+        auto* tap = part<QPushButton>(&panel, "tapButton");
+        QSignalSpy tapped(&bridge(), &EngineBridge::tapped);
+        const auto nowMs = static_cast<qint64>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
+        const QPointF centre = QRectF(tap->rect()).center();
+        for (int i = 0; i < 8; ++i) {
+            const auto stamp = static_cast<quint32>(nowMs - 50 - std::llround((7 - i) * 60000.0 / 100.7));
+            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                auto* click = new QMouseEvent(type, centre, tap->mapToGlobal(centre), Qt::LeftButton,
+                                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                              Qt::NoModifier);
+                click->setTimestamp(stamp);
+                QCoreApplication::postEvent(tap, click);
+            }
+        }
+        QTRY_COMPARE(tapped.count(), 8);
+        QVERIFY2(std::fabs(tapped.last().at(0).toDouble() - 100.7) < 0.5, qPrintable(tapped.last().at(0).toString()));
 
         part<QPushButton>(&panel, "startButton")->click();  // stops the system source
         QTRY_VERIFY_WITH_TIMEOUT(part<QLabel>(&panel, "statusLabel")->text().contains("Inactive"), 1000);

@@ -139,6 +139,20 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(mirrorText().contains("[graph] 1 nodes, 0 connections"), 30000 * kTimeScale);
         QTest::qWait(1500);  // a few frames with the restored show
+        // The relaunched window asks the X server to be maximised (with no window manager under the
+        // test server, its size stays as it is).
+        auto run = [](const QString& tool, const QStringList& arguments) {
+            QProcess process;
+            process.start(tool, arguments);
+            process.waitForFinished(10000);
+            return QString::fromUtf8(process.readAllStandardOutput());
+        };
+        QStringList states;  // of every window titled "Halcyra" (the engine's hidden one too)
+        for (const QString& line : run("xwininfo", {"-root", "-tree"}).split('\n'))
+            if (line.contains("\"Halcyra\"")) states << run("xprop", {"-id", line.trimmed().section(' ', 0, 0), "_NET_WM_STATE"});
+        QVERIFY2(states.filter("_NET_WM_STATE_MAXIMIZED_VERT").size() == 1 &&
+                     states.filter("_NET_WM_STATE_MAXIMIZED_HORZ").size() == 1,
+                 qPrintable(states.join(" | ")));
         ::kill(pid_t(program.processId()), SIGTERM);
         QVERIFY(program.waitForFinished(15000 * kTimeScale));
         QCOMPARE(program.exitCode(), 0);
