@@ -100,8 +100,11 @@ void BounceShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> ou
     const float w = static_cast<float>(input->getWidth()) * scale, h = static_cast<float>(input->getHeight()) * scale;
     output->begin();
     clearTwice();
-    x += speed * vx;
-    y += speed * vy;
+    // A step that is not finite (a bad knob value) would leave the position NaN for good.
+    if (std::isfinite(x + speed * vx) && std::isfinite(y + speed * vy)) {
+        x += speed * vx;
+        y += speed * vy;
+    }
     if (x <= 0 || x >= static_cast<float>(output->getWidth()) - w) vx = -vx;
     if (y <= 0 || y >= static_cast<float>(output->getHeight()) - h) vy = -vy;
     ofSetColor(255);
@@ -128,7 +131,8 @@ void CirclePathShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo
     clearTwice();
     const float r = std::min(W, H) * s.radius->value;
     const float a = angle;
-    angle += s.speed->value;
+    // Kept within one turn, and never made NaN by a bad knob value.
+    if (std::isfinite(s.speed->value)) angle = std::fmod(angle + s.speed->value, 6.2831855f);
     const float w = static_cast<float>(input->getWidth()) * s.scale->value;
     const float h = static_cast<float>(input->getHeight()) * s.scale->value;
     ofSetColor(255);

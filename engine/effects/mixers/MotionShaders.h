@@ -91,7 +91,7 @@ public:
     ShaderType type() override { return 59; }
 
     CirclePathSettings* typedSettings;  // owned by the base
-    float angle = 0;                    // radians, grows without bound
+    float angle = 0;                    // radians, within one turn
 };
 
 class OnOffSettings : public ShaderSettings {
