@@ -21,8 +21,10 @@ namespace {
 constexpr int kTimeScale = HALCYRA_TIMEOUT_SCALE;
 // How late a watchdog report may come: its thread is slowed too, and more than the others.
 constexpr int kReportLatenessMs = kTimeScale > 1 ? 1000 : 150;
-// How long a second copy may take to start, hand its link over and end.
-constexpr int kHandOverMs = kTimeScale > 1 ? 20000 : 3000;
+// How long a second copy may take to start, hand its link over and end: measured 1.7 to 4.2 s on a
+// machine under a load of 40 to 60 (loading its libraries and the X connection take most of it, then
+// the first copy's answer), well under a second when idle.
+constexpr int kHandOverMs = kTimeScale > 1 ? 20000 : 10000;
 
 // One launched copy of the program, its app-data folder and its log mirror.
 class Program {
