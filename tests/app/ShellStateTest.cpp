@@ -23,6 +23,7 @@
 #include "app/LogPanel.h"
 #include "app/MainWindow.h"
 #include "app/Prefs.h"
+#include "app/Theme.h"
 #include "app/WorkspaceFiles.h"
 #include "app/editor/NodeEditorView.h"
 #include "app/editor/NodeItems.h"
@@ -77,7 +78,11 @@ bool startWindow(MainWindow& window) {
 class ShellStateTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { halcyra::uitest::useTemporarySettings(); }
+    // As the program starts: settings, then the theme from the preferences, then the window.
+    void initTestCase() {
+        halcyra::uitest::useTemporarySettings();
+        Theme::applyTheme(*qApp, Prefs::string("appearance.theme"));
+    }
 
     // Nothing of an earlier installation is there: every setting keeps its default, also the ones
     // the migration would change for an older installation ("Clear on Disconnect").
