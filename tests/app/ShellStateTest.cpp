@@ -307,7 +307,7 @@ private slots:
         QVERIFY(startWindow(window));
         EngineBridge& bridge = EngineBridge::instance();
         bridge.clearGraph();
-        const QString node = bridge.addShaderSource(0);
+        QVERIFY(!bridge.addShaderSource(0).isEmpty());
         QVERIFY(window.workspaceFiles()->saveWorkspaceAs(path));
         window.onNew();
         QTRY_VERIFY(bridge.graphNodes().isEmpty());
@@ -334,7 +334,6 @@ private slots:
         QCOMPARE(zoom->shortcut(), QKeySequence("Ctrl+0"));
         zoom->trigger();
         QTRY_VERIFY(editor->viewport()->rect().contains(editor->nodeViewportRect(id)));
-        (void)node;
 
         QString aboutText;
         QTimer::singleShot(0, this, [&] {
