@@ -234,25 +234,27 @@ private slots:
         QVERIFY(remove && stage && inspector);
         QVERIFY(!remove->isVisible());
 
-        // A click on a card selects it as a person's would.
-        auto clickCard = [&](const QString& id) {
-            const QRect rect = window.nodeEditorView()->nodeViewportRect(id);
-            QTest::mouseClick(window.nodeEditorView()->viewport(), Qt::LeftButton, Qt::NoModifier,
-                              QPoint(rect.center().x(), rect.top() + 12));
+        // A card selected in the scene, as a click on it does (cards added in one go may still overlap,
+        // so a click at a point could pick the other one).
+        auto selectCard = [&](const QString& id) {
+            window.nodeEditorView()->scene()->clearSelection();
+            window.nodeEditorView()->cards().value(id)->setSelected(true);
         };
-        clickCard(first);
+        selectCard(first);
+        QTRY_COMPARE(window.nodeEditorView()->selectedIds(), QStringList{first});
         QTRY_VERIFY(remove->isVisible());
         QWidget* group = window.findChild<QWidget*>("SelectionGroup");
         QVERIFY(group && group->isVisible());
         QVERIFY(inspector->isVisible());
         halcyra::uitest::saveForReview(window.grab().toImage(), "shell-selection-toolbar");
         QTest::mouseClick(remove, Qt::LeftButton);
-        QTRY_VERIFY(!window.nodeEditorView()->cards().contains(first));
+        // The removal waits for an engine frame, which a loaded machine stretches.
+        QTRY_VERIFY_WITH_TIMEOUT(!window.nodeEditorView()->cards().contains(first), kStartMs);
         QCOMPARE(bridge.graphNodes().size(), 1);
         QTRY_VERIFY(!remove->isVisible());
         QVERIFY(!group->isVisible());
 
-        clickCard(second);
+        selectCard(second);
         QTRY_VERIFY(inspector->isVisible() && remove->isVisible());
         stage->click();
         QVERIFY(window.nodeEditorView()->scene()->selectedItems().isEmpty());
