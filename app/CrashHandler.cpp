@@ -107,6 +107,11 @@ std::atomic<int> crashSignal{0};
     sigemptyset(&fallback.sa_mask);
     ::sigaction(signal, &fallback, nullptr);
     ::raise(signal);
+    // Inside its own handler the signal is blocked: unblocking delivers it now.
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigaddset(&pending, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &pending, nullptr);
     ::_exit(128 + signal);
 }
 

@@ -11,14 +11,20 @@
 
 #include "app/SingleInstance.h"
 
+// Xlib after every Qt header: its macros (None, Status, Bool) would clash with Qt's names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 namespace {
 
 // Sanitizer builds run several times slower: time limits and lateness allowances grow with them.
 constexpr int kTimeScale = HALCYRA_TIMEOUT_SCALE;
 // How late a watchdog report may come: its thread is slowed too, and more than the others.
 constexpr int kReportLatenessMs = kTimeScale > 1 ? 1000 : 150;
-// How long a second copy may take to start, hand its link over and end.
-constexpr int kHandOverMs = kTimeScale > 1 ? 20000 : 3000;
+// How long a second copy may take to start, hand its link over and end: measured 1.7 to 4.2 s on a
+// machine under a load of 40 to 60 (loading its libraries and the X connection take most of it, then
+// the first copy's answer), well under a second when idle.
+constexpr int kHandOverMs = kTimeScale > 1 ? 20000 : 10000;
 
 // One launched copy of the program, its app-data folder and its log mirror.
 class Program {
@@ -65,6 +71,45 @@ public:
     QProcess process;
     QString mirrorPath;
 };
+
+// Sends the close request of a window manager to every top-level window of the process; how many.
+int closeWindowsOf(qint64 pid) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return 0;
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
+    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    Window root = DefaultRootWindow(display), parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    int closed = 0;
+    if (pidAtom != None && XQueryTree(display, root, &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) {
+            Atom type = None;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                                   &after, &data) == Success &&
+                data && items == 1 && qint64(*reinterpret_cast<unsigned long*>(data)) == pid) {
+                XEvent event = {};
+                event.xclient.type = ClientMessage;
+                event.xclient.window = children[i];
+                event.xclient.message_type = protocols;
+                event.xclient.format = 32;
+                event.xclient.data.l[0] = long(deleteWindow);
+                event.xclient.data.l[1] = CurrentTime;
+                XSendEvent(display, children[i], False, NoEventMask, &event);
+                ++closed;
+            }
+            if (data) XFree(data);
+        }
+    }
+    if (children) XFree(children);
+    XFlush(display);
+    XCloseDisplay(display);
+    return closed;
+}
 
 QString readFile(const QString& path) {
     QFile file(path);
@@ -233,7 +278,62 @@ private slots:
         QVERIFY2(after[1].contains(QRegularExpression("^-- thread \\d+ \\(engine\\)$")), qPrintable(after[1]));
         QVERIFY(after[2].startsWith("  #00 "));
         QVERIFY(after[3].startsWith("  #01 "));
-        QVERIFY2(log.contains("libhalcyra"), qPrintable(log));  // the engine library's frames are there
+        // The frame lines of the stall reports: module and offset, then the function and its offset,
+        // internal functions named from the module's full symbol table.
+        static const QRegularExpression frame("^  #\\d\\d \\S+\\+0x[0-9a-f]+  .+\\+0x[0-9a-f]+$");
+        int frames = 0;
+        for (int i = 2; i < after.size() && after[i].startsWith("  #"); ++i, ++frames)
+            QVERIFY2(frame.match(after[i]).hasMatch(), qPrintable(after[i]));
+        QVERIFY(frames >= 2);
+        QVERIFY2(log.contains(QRegularExpression("  #\\d\\d libhalcyra\\S*\\+0x[0-9a-f]+  engineThreadMain\\(\\)\\+0x")),
+                 qPrintable(log));
+    }
+
+    // The About box names the "licenses" folder next to the program: the build puts the notices of
+    // the libraries and of the fonts there.
+    void licenceNoticesLieNextToTheProgram() {
+        const QDir notices(QFileInfo(HALCYRA_PROGRAM).dir().filePath("licenses"));
+        const QString index = readFile(notices.filePath("README.txt"));
+        for (const char* library : {"Qt 6", "FFmpeg", "FreeType", "RtMidi", "PulseAudio"})
+            QVERIFY2(index.contains(QString(library) + ": "), library);
+        for (const QString& line : index.split('\n', Qt::SkipEmptyParts)) {
+            if (!line.contains(": ")) continue;
+            const QString file = line.section(": ", 1);
+            QVERIFY2(readFile(notices.filePath(file)).size() > 100, qPrintable(file));
+        }
+        QVERIFY(readFile(notices.filePath("fonts/README.md")).contains("windows.ttf"));
+        QVERIFY(readFile(notices.filePath("libqt6core6.copyright")).contains("LGPL"));
+    }
+
+    // An app-data folder that cannot be written is named on standard error and in a message box, and
+    // the program ends with a failure instead of posing as a second copy.
+    void unwritableAppDataFolderIsNamedAndFails() {
+        QTemporaryDir base;
+        const QString blocker = QDir(base.path()).filePath("not-a-folder");
+        {
+            QFile file(blocker);
+            QVERIFY(file.open(QIODevice::WriteOnly));  // a file where a folder must go: unwritable even for root
+        }
+        const QString appData = blocker + "/appdata";
+        QProcess process;
+        process.start(HALCYRA_PROGRAM, {"--appdata", appData});
+        QVERIFY(process.waitForStarted());
+        QByteArray errors;
+        QElapsedTimer clock;
+        clock.start();
+        // The message box waits for its OK; the window manager's close stands in for the click.
+        while (process.state() != QProcess::NotRunning && clock.elapsed() < 20000 * kTimeScale) {
+            errors += process.readAllStandardError();
+            if (errors.contains("cannot write")) closeWindowsOf(process.processId());
+            process.waitForFinished(200);
+        }
+        errors += process.readAllStandardError();
+        QCOMPARE(process.state(), QProcess::NotRunning);
+        QVERIFY2(errors.contains("Halcyra cannot write to its app-data folder " + appData.toUtf8() + "\n"),
+                 errors.constData());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        QVERIFY(!QFileInfo(blocker).isDir());
     }
 
     // Two 1.5 s engine stalls give two ENGINE STALL reports, one each; a 5 s GUI block gives one HANG
