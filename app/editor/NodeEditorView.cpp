@@ -292,7 +292,7 @@ void NodeEditorView::pollDownloads() {
     bool active = false;
     for (NodeItem* card : std::as_const(nodes)) {
         if (card->isShader || card->type != 8) continue;
-        const LibrarySourceState state = bridge.librarySourceState(card->id);
+        const LibrarySourceState state = bridge.publishedLibrarySourceState(card->id);
         card->setDownloadProgress(state.downloading ? state.progress : -1.0f, state.paused);
         active = active || state.downloading;
     }
@@ -303,7 +303,7 @@ void NodeEditorView::pollDownloads() {
 }
 
 void NodeEditorView::pollAudioEnabled() {
-    const bool running = EngineBridge::instance().isAudioRunning();
+    const bool running = EngineBridge::instance().publishedAudioRunning();
     if (running == audioRunning) return;
     audioRunning = running;
     for (NodeItem* card : std::as_const(nodes))

@@ -9,6 +9,7 @@
 #include "engine/api/halcyra_engine.h"
 #include "engine/core/LayoutStateService.h"
 #include "engine/core/SettingsStore.h"
+#include "engine/core/StepEnded.h"
 
 namespace {
 std::optional<observable::infinite_subscription> resolutionForwarder;
@@ -117,6 +118,8 @@ void hlc_register_resolution_changed_callback(void (*callback)(void)) {
     if (!callback) return;
     resolutionForwarder.emplace(LayoutStateService::getService()->subscribeResolutionChanged([callback] { callback(); }));
 }
+
+void hlc_register_step_ended_callback(void (*callback)(void)) { engineStepEnded.store(callback); }
 
 void hlc_register_settings_changed_callback(void (*callback)(const char* settingId)) {
     settingsChangedCallback = callback;

@@ -239,6 +239,13 @@ HLC_API void hlc_register_resolution_changed_callback(void (*callback)(void));
  * Thread: register on the user interface thread before hlc_engine_start. */
 HLC_API void hlc_register_settings_changed_callback(void (*callback)(const char* settingId));
 
+/* Called with no arguments at the end of every frame step (also one with rendering suspended),
+ * after frames, audio and MIDI were updated; NULL clears it. Unlike the callbacks above it runs
+ * on the engine thread itself and may call the getters of this interface, which run inline there:
+ * a user interface copies what its panels poll, so that they never wait for a frame. It must
+ * return within a small part of a frame. Thread: register from any thread. */
+HLC_API void hlc_register_step_ended_callback(void (*callback)(void));
+
 /* ---- Graph snapshots ---------------------------------------------------------------------- */
 
 typedef struct HLCShaderNodeInfo {
@@ -370,6 +377,10 @@ HLC_API bool hlc_can_redo(void);
 /* Selects the node with that id, or clears the selection. Not recorded; do not notify. */
 HLC_API void hlc_select_connectable(const char* id);
 HLC_API void hlc_deselect_connectable(void);
+/* As hlc_select_connectable (NULL or "" clears the selection), but queued for the next frame step
+ * without waiting for it, so that a selection never holds the user interface.
+ * Thread: any; runs on the engine thread. Fails: an unknown id selects nothing. Frees: nothing. */
+HLC_API void hlc_post_select_connectable(const char* id);
 
 /* Moves a node on the editor's canvas. Not recorded; does not notify. */
 HLC_API void hlc_set_connectable_position(const char* id, float x, float y);
