@@ -221,11 +221,13 @@ HLC_API bool hlc_load_workspace(const char* path);
 
 /* Saves the whole workspace to `path` under `name` (written beside it, then renamed over it, so a
  * failed save leaves the file that was there intact); true once the file is written.
- * Thread: handed to the engine thread. Fails: false (also for NULL arguments), with a log line; the
- * previous workspace stays open. Frees: nothing. */
+ * Thread: the document is built on the engine thread (handed over); the caller then waits for the
+ * write, which the writer thread does while frame steps go on. Fails: false (also for NULL
+ * arguments), with a log line; the previous workspace stays open. Frees: nothing. */
 HLC_API bool hlc_save_workspace_to_path(const char* path, const char* name);
 
-/* Saves config.json and preferences.json now. Thread: handed to the engine thread. */
+/* Saves config.json and preferences.json now and returns once both are written. Thread: handed
+ * to the engine thread, which builds config.json's text; its write is waited for on the caller's. */
 HLC_API void hlc_save_default_config(void);
 
 /* ---- Change callbacks ---------------------------------------------------------------------
