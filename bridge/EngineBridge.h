@@ -244,6 +244,8 @@ public:
     // Fetches the library's catalogue (nothing while stopped); libraryChanged follows.
     void fetchLibrary();
     QList<LibraryFileInfo> libraryFiles() const;
+    // Why the last catalogue fetch failed; "" once one succeeded or while none has ended.
+    QString libraryFetchError() const;
     void pauseLibraryDownload(const QString& libraryFileId);
     QString addLibraryVideoSource(const QString& libraryFileId);
     // Community requests. One request of each kind is in flight at a time; later ones wait their

@@ -1065,6 +1065,9 @@ HLC_API void hlc_fetch_library(void);
 /* The catalogue in id order. Thread: any. Fails: NULL, count 0. Frees: hlc_free_library_files. */
 HLC_API HLCLibraryFileInfo* hlc_get_library_files(int* count);
 HLC_API void hlc_free_library_files(HLCLibraryFileInfo* files, int count);
+/* Why the last catalogue fetch failed (its log line's text), e.g. offline. Thread: any. Fails: NULL
+ * once a fetch succeeded or while none has ended. Frees: hlc_free_string. */
+HLC_API char* hlc_get_library_fetch_error(void);
 /* Stops the running download of that library file at its next chunk, keeping what arrived.
  * Thread: any. Fails: nothing happens (unknown id, not downloading). Frees: nothing. */
 HLC_API void hlc_pause_library_download(const char* libraryFileId);
