@@ -28,6 +28,7 @@
 
 #include "app/Prefs.h"
 #include "app/Theme.h"
+#include "app/WorkspaceFiles.h"
 #include "app/editor/CatalogPopup.h"
 #include "bridge/EngineBridge.h"
 
@@ -693,9 +694,10 @@ QString NodeEditorView::addShader(int type, bool asSource, const QString& connec
 QString NodeEditorView::addInputSource(int kind, const QPointF* pos) {
     QString path;
     if (kind == 2) {
-        path = QFileDialog::getOpenFileName(this, "Choose an image file", QString(),
+        path = QFileDialog::getOpenFileName(this, "Choose an image file", WorkspaceFiles::dialogFolder("image"),
                                             "Images (*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff *.webp)");
         if (path.isEmpty()) return QString();
+        WorkspaceFiles::rememberDialogFolder("image", path);
     }
     const QString id = hooks.addInputSource ? hooks.addInputSource(kind, path) : QString();
     if (!id.isEmpty()) placeNewNode(id, pos ? *pos : nextNodePosition());
