@@ -180,7 +180,7 @@ void DSSlider::finishEditing(bool commit, const QString& text) {
     if (commit) {
         bool parsed = false;
         const float number = text.toFloat(&parsed);
-        if (parsed) {
+        if (parsed && std::isfinite(number)) {  // "nan" and "inf" parse too, but nothing can draw them
             current = number;  // as typed: neither clamped nor snapped
             emit valueChanged(number);
         }

@@ -338,7 +338,7 @@ void MainWindow::refreshGraph() {
 void MainWindow::onNodeSelected(const QString& id) {
     selectedNodeId = id;
     bool isSource = false;
-    for (const GraphNode& node : EngineBridge::instance().graphNodes())
+    for (const GraphNode& node : EngineBridge::instance().publishedGraphNodes({id}))
         if (node.id == id) isSource = !node.isShader;
     browserPanel->setSelectedSource(id, isSource);
     EngineBridge::instance().selectConnectable(id);

@@ -109,12 +109,12 @@ void connectSourcePanels(InspectorPanel& inspector) {
     makers.text = [](const QString& nodeId, const TextSourceState& state, QWidget* parent) {
         auto* panel = new TextSourcePanel(nodeId, state, parent);
         return InspectorPanel::SourcePanel{
-            panel, [panel, nodeId] { panel->setState(EngineBridge::instance().textSourceState(nodeId)); }};
+            panel, [panel, nodeId] { panel->setState(EngineBridge::instance().publishedTextSourceState(nodeId)); }};
     };
     makers.file = [](const QString& nodeId, const FileSourceState& state, QWidget* parent) {
         auto* panel = new FileSourcePanel(nodeId, state, parent);
         return InspectorPanel::SourcePanel{
-            panel, [panel, nodeId] { panel->setState(EngineBridge::instance().fileSourceState(nodeId)); }};
+            panel, [panel, nodeId] { panel->setState(EngineBridge::instance().publishedFileSourceState(nodeId)); }};
     };
     makers.icon = [](const QString& nodeId, const IconSourceState& state, QWidget* parent) {
         return InspectorPanel::SourcePanel{new IconSourcePanel(nodeId, state, parent), {}};

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QSettings>
+#include <QDir>
 
 #include "app/Toast.h"
 #include "bridge/EngineBridge.h"
@@ -23,6 +24,15 @@ QString WorkspaceFiles::displayName(const QString& path) {
     return QFileInfo(path).completeBaseName();
 }
 
+QString WorkspaceFiles::dialogFolder(const QString& kind) {
+    const QString folder = QSettings().value("dialogs/" + kind).toString();
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
+}
+
+void WorkspaceFiles::rememberDialogFolder(const QString& kind, const QString& path) {
+    if (!path.isEmpty()) QSettings().setValue("dialogs/" + kind, QFileInfo(path).absolutePath());
+}
+
 void WorkspaceFiles::newWorkspace() {
     EngineBridge& bridge = EngineBridge::instance();
     if (!bridge.isRunning()) return;
@@ -32,8 +42,9 @@ void WorkspaceFiles::newWorkspace() {
 }
 
 void WorkspaceFiles::open() {
-    const QString path =
-        QFileDialog::getOpenFileName(window, "Open workspace", QString(), "Halcyra workspace (*.json);;All files (*)");
+    const QString path = QFileDialog::getOpenFileName(window, "Open workspace", dialogFolder("workspace"),
+                                                      "Halcyra workspace (*.json);;All files (*)");
+    rememberDialogFolder("workspace", path);
     if (!path.isEmpty()) openWorkspace(path);
 }
 
@@ -57,8 +68,11 @@ bool WorkspaceFiles::save() {
 }
 
 bool WorkspaceFiles::saveAs() {
-    const QString path = QFileDialog::getSaveFileName(window, "Save workspace", current, "Halcyra workspace (*.json)");
+    // A new workspace is offered as "Untitled.json" in the last folder used.
+    const QString start = !current.isEmpty() ? current : QDir(dialogFolder("workspace")).filePath("Untitled.json");
+    const QString path = QFileDialog::getSaveFileName(window, "Save workspace", start, "Halcyra workspace (*.json)");
     if (path.isEmpty()) return false;
+    rememberDialogFolder("workspace", path);
     return saveWorkspaceAs(path);
 }
 

@@ -23,6 +23,11 @@ public:
     static QStringList recentFiles();
     // Everything before the file name's last dot, without folders.
     static QString displayName(const QString& path);
+    // Where a file dialog of `kind` ("workspace", "image", "video") opens: the folder of the last file chosen
+    // in one (Qt settings "dialogs/<kind>") while it exists, else the user's home folder.
+    static QString dialogFolder(const QString& kind);
+    // Remembers the folder of `path` for dialogs of `kind`; nothing for an empty path.
+    static void rememberDialogFolder(const QString& kind, const QString& path);
 
     // Clears the graph (undoable) and forgets the current file; nothing while the engine is stopped.
     void newWorkspace();

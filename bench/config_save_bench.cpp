@@ -94,4 +94,17 @@ void BM_ConfigServiceSave(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(config->save(path));
 }
 BENCHMARK(BM_ConfigServiceSave)->Unit(benchmark::kMillisecond);
+
+// What a save costs the frame step: building the document and its text. The write and its flush
+// happen on the writer thread meanwhile (waited for after the loop, not timed).
+void BM_ConfigServiceQueuedSave(benchmark::State& state) {
+    setenv("HALCYRA_APPDATA", benchFolder().c_str(), 1);
+    ConfigService* config = ConfigService::getService();
+    std::string path = ConfigService::configPath();
+    for (auto _ : state) benchmark::DoNotOptimize(config->queueSave(path));
+    state.PauseTiming();
+    config->waitForSaves();
+    state.ResumeTiming();
+}
+BENCHMARK(BM_ConfigServiceQueuedSave)->Unit(benchmark::kMillisecond);
 }  // namespace

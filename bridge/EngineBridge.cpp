@@ -104,6 +104,7 @@ bool EngineBridge::start(uint64_t nativeContext, const QString& dataPath) {
         return false;
     }
     running.exchange(true);
+    startPublishing();
     return true;
 }
 
@@ -113,6 +114,7 @@ void EngineBridge::shutdown() { stopWith(hlc_engine_shutdown); }
 
 void EngineBridge::stopWith(void (*stopCall)()) {
     if (!running.load()) return;
+    stopPublishing();
     // The save (handed to the engine thread) and the stop run on a thread of their own, so a frame
     // step that hangs cannot hang the GUI.
     auto next = std::make_shared<Stopper>();

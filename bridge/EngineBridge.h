@@ -19,9 +19,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "bridge/BridgeRecords.h"
+#include "bridge/PublishedReads.h"
 
 class FrameExchange;
 struct HLCParameterInfo;
@@ -92,6 +94,29 @@ public:
     IconSourceState iconSourceState(const QString& id) const;
     LibrarySourceState librarySourceState(const QString& id) const;
     TextSourceState textSourceState(const QString& id) const;
+
+    // ---- Published copies, for what panels poll on timers and on selection: the state as the engine
+    // copied it at the end of a recent frame step (some tens of milliseconds old at most), read
+    // without waiting for the engine. The first read of a key waits once, as the plain getter does;
+    // parameter values set through this bridge show at once. Defaults while stopped.
+    // Also waits, for a fresh list, when one of `mustHold` is missing (made since the last step).
+    QList<GraphNode> publishedGraphNodes(const QStringList& mustHold = {}) const;
+    QList<GraphConnection> publishedConnections() const;
+    QList<ParameterInfo> publishedParameters(const QString& id) const;
+    QList<ParameterInfo> publishedOptionalShaderParameters(const QString& ownerId, int index) const;
+    QList<OptionalShaderInfo> publishedOptionalShaders(const QString& ownerId) const;
+    bool publishedShaderBypassed(const QString& id) const;
+    bool publishedSourceOverride(const QString& id) const;
+    AudioState publishedAudioState() const;
+    FileAudioState publishedFileAudioState() const;
+    QList<AudioSourceInfo> publishedAudioSources() const;
+    QString publishedAudioSourceId() const;
+    bool publishedAudioRunning() const;
+    FileSourceState publishedFileSourceState(const QString& id) const;
+    TextSourceState publishedTextSourceState(const QString& id) const;
+    LibrarySourceState publishedLibrarySourceState(const QString& id) const;
+    QList<SampleTrackInfo> publishedSampleTracks() const;
+    QList<OscillatorInfo> publishedOscillators() const;
 
     // ---- Graph
     QString addShader(int shaderType, const QString& upstreamId);
@@ -225,6 +250,8 @@ public:
     // Fetches the library's catalogue (nothing while stopped); libraryChanged follows.
     void fetchLibrary();
     QList<LibraryFileInfo> libraryFiles() const;
+    // Why the last catalogue fetch failed; "" once one succeeded or while none has ended.
+    QString libraryFetchError() const;
     void pauseLibraryDownload(const QString& libraryFileId);
     QString addLibraryVideoSource(const QString& libraryFileId);
     // Community requests. One request of each kind is in flight at a time; later ones wait their
@@ -260,6 +287,8 @@ public:
     static void onResolutionChanged();
     static void onMidiLearned(const char* paramId, const char* descriptor);
     static void onSettingChanged(const char* key);
+    // Engine thread, at the end of every frame step: refreshes the published copies.
+    static void onStepEnded();
     static void onCommunityFeed(bool ok, HLCSharedStrandInfo* items, int count, int totalPages);
     static void onSharedStrand(bool ok, char* jsonOrError);
     static void onStrandVoted(bool ok, int upvotes, int downvotes, int score, char* userVote);
@@ -285,7 +314,16 @@ private:
     // Saves, then runs `stopCall` (hlc_engine_stop or hlc_engine_shutdown) on a thread of its own.
     void stopWith(void (*stopCall)());
 
+    void startPublishing();
+    void stopPublishing();
+    template <class T>
+    T publishedValue(const QString& key, const std::function<T()>& read) const;
+    void patchPublishedParameter(const QString& paramId, const std::function<void(ParameterInfo&)>& change);
+    void patchPublishedOptional(const QString& ownerId, int index);
+    void patchPublishedBypass(const QString& shaderId, bool bypassed);
+
     std::atomic<bool> running{false};
+    mutable PublishedReads published;
     QHash<QString, int> frameShareCounts;  // GUI thread only; an id is present while its count >= 1
     int registrations = 0;
     int stopWait = 5000;

@@ -179,6 +179,8 @@ void EngineBridge::fetchLibrary() {
     if (isRunning()) hlc_fetch_library();
 }
 
+QString EngineBridge::libraryFetchError() const { return bridge::takeString(hlc_get_library_fetch_error()); }
+
 QList<LibraryFileInfo> EngineBridge::libraryFiles() const {
     return bridge::takeList(hlc_get_library_files, hlc_free_library_files, [](const HLCLibraryFileInfo& r) {
         return LibraryFileInfo{QString::fromUtf8(r.id),       QString::fromUtf8(r.name), QString::fromUtf8(r.category),

@@ -117,10 +117,9 @@ bool EngineBridge::canUndo() const { return isRunning() && hlc_can_undo(); }
 bool EngineBridge::canRedo() const { return isRunning() && hlc_can_redo(); }
 
 void EngineBridge::selectConnectable(const QString& id) {
-    if (id.isEmpty())
-        hlc_deselect_connectable();
-    else
-        withId(hlc_select_connectable, id);
+    // Queued without waiting: a click on a card never waits for a slow frame. Later calls still
+    // run after it, in order.
+    withId(hlc_post_select_connectable, id);
 }
 
 void EngineBridge::setConnectablePosition(const QString& id, QPointF pos) {
@@ -133,10 +132,12 @@ void EngineBridge::setConnectableEnabled(const QString& id, bool enabled) {
 
 void EngineBridge::toggleOptionalShader(const QString& ownerId, int index) {
     withId(hlc_toggle_optional_shader, ownerId, index);
+    patchPublishedOptional(ownerId, index);
 }
 
 void EngineBridge::setShaderBypassed(const QString& shaderId, bool bypassed) {
     withId(hlc_set_shader_bypassed, shaderId, bypassed ? 1 : 0);
+    patchPublishedBypass(shaderId, bypassed);
 }
 
 void EngineBridge::clearFeedbackBuffer(const QString& shaderId) { withId(hlc_clear_feedback_buffer, shaderId); }
@@ -158,23 +159,45 @@ void EngineBridge::toggleFavorite(const CatalogItem& item) {
 
 // ---- Parameters, oscillators, drivers ----------------------------------------------------------
 
-void EngineBridge::setParameterValue(const QString& paramId, float value) { withId(hlc_set_parameter_value, paramId, value); }
-void EngineBridge::setParameterInt(const QString& paramId, int value) { withId(hlc_set_parameter_int, paramId, value); }
-void EngineBridge::setParameterBool(const QString& paramId, bool value) { withId(hlc_set_parameter_bool, paramId, value); }
+void EngineBridge::setParameterValue(const QString& paramId, float value) {
+    withId(hlc_set_parameter_value, paramId, value);
+    patchPublishedParameter(paramId, [value](ParameterInfo& p) { p.value = value; });
+}
+
+void EngineBridge::setParameterInt(const QString& paramId, int value) {
+    withId(hlc_set_parameter_int, paramId, value);
+    patchPublishedParameter(paramId, [value](ParameterInfo& p) {
+        p.intValue = value;
+        p.value = static_cast<float>(value);
+    });
+}
+
+void EngineBridge::setParameterBool(const QString& paramId, bool value) {
+    withId(hlc_set_parameter_bool, paramId, value);
+    patchPublishedParameter(paramId, [value](ParameterInfo& p) {
+        p.boolValue = value;
+        p.value = value ? 1.0f : 0.0f;
+    });
+}
 
 void EngineBridge::setParameterString(const QString& paramId, const QString& text) {
     const QByteArray bytes = utf8(text);
     withId(hlc_set_parameter_string, paramId, bytes.constData());
+    patchPublishedParameter(paramId, [&text](ParameterInfo& p) { p.stringValue = text; });
 }
 
 void EngineBridge::setParameterColor(const QString& paramId, const QColor& color) {
     withId(hlc_set_parameter_color, paramId, static_cast<float>(color.redF()), static_cast<float>(color.greenF()),
            static_cast<float>(color.blueF()), static_cast<float>(color.alphaF()));
+    patchPublishedParameter(paramId, [&color](ParameterInfo& p) { p.color = color; });
 }
 
 void EngineBridge::resetParameter(const QString& paramId) { withId(hlc_reset_parameter, paramId); }
 void EngineBridge::resetConnectableParameters(const QString& id) { withId(hlc_reset_connectable_parameters, id); }
-void EngineBridge::toggleParameterFavorite(const QString& paramId) { withId(hlc_toggle_parameter_favorite, paramId); }
+void EngineBridge::toggleParameterFavorite(const QString& paramId) {
+    withId(hlc_toggle_parameter_favorite, paramId);
+    patchPublishedParameter(paramId, [](ParameterInfo& p) { p.favorited = !p.favorited; });
+}
 
 void EngineBridge::setParameterDriver(const QString& paramId, const QString& driverName) {
     const QByteArray name = utf8(driverName);

@@ -42,12 +42,17 @@ setup_ccache() {
     ccache --max-size=5G >/dev/null 2>&1 || true
 }
 
+# Configures build/ when needed and builds the given targets, or everything (tests, benchmarks) when none.
 build() {
     setup_ccache
     if [ ! -f "$BUILD/build.ninja" ]; then
         cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALCYRA_SANITIZE="$SANITIZE"
     fi
-    cmake --build "$BUILD"
+    if [ $# -gt 0 ]; then
+        cmake --build "$BUILD" --target "$@"
+    else
+        cmake --build "$BUILD"
+    fi
 }
 
 # Starts a private X server unless one is reachable; sets DISPLAY. Stopped by stop_services.

@@ -2,7 +2,8 @@
 # Installs what is missing, builds and runs Halcyra.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_missing_packages
-build
+# Only the program (with the engine library it loads), not the tests and benchmarks.
+build halcyra
 
 # Registers the program for "halcyra:" links for the user who runs it (the one behind sudo, if any):
 # a desktop entry in their applications folder, made the default handler of the link scheme.

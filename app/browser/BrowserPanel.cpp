@@ -19,6 +19,7 @@
 #include "app/browser/PreviewPool.h"
 #include "app/browser/TileGridView.h"
 #include "app/editor/CatalogSource.h"
+#include "app/pages/PageWidgets.h"
 #include "bridge/EngineBridge.h"
 
 namespace {
@@ -285,12 +286,21 @@ void BrowserPanel::refresh() {
     populate();
 }
 
+QString BrowserPanel::categoryLabel(const QString& category) {
+    // Generators that no browsing category claims come as "Unknown" (or none): shown as "Other".
+    return category.isEmpty() || category == "Unknown" ? QString("Other") : category;
+}
+
 QStringList BrowserPanel::sourceCategories() const {
     QStringList distinct;
     for (const CatalogItem& item : sourceItems)
         if (!distinct.contains(item.category)) distinct.append(item.category);
-    std::sort(distinct.begin(), distinct.end(),
-              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    // By the shown name, with "Other" last.
+    std::sort(distinct.begin(), distinct.end(), [](const QString& a, const QString& b) {
+        const QString left = categoryLabel(a), right = categoryLabel(b);
+        if ((left == "Other") != (right == "Other")) return right == "Other";
+        return left.compare(right, Qt::CaseInsensitive) < 0;
+    });
     return distinct;
 }
 
@@ -320,7 +330,7 @@ void BrowserPanel::populate() {
     if (currentTab > 1) return;
     const bool effects = currentTab == 1;
     const QString category = effects ? effectCategory : sourceCategory;
-    categoryButton->setText(category);
+    categoryButton->setText(PageWidgets::plainMenuText(categoryLabel(category)));
     QList<TileGroup> groups;
     if (effects && category == "All") {
         for (const QString& name : effectCategoryOrder()) groups.append(makeGroup(effectItems, name, &name));
@@ -329,7 +339,7 @@ void BrowserPanel::populate() {
     } else if (category == "All") {
         groups.append(makeGroup(inputItems, "Input", nullptr));
         for (const QString& name : sourceCategories())
-            groups.append(makeGroup(sourceItems, name.isEmpty() ? QString("Other") : name, &name));
+            groups.append(makeGroup(sourceItems, categoryLabel(name), &name));
     } else if (category == "Input") {
         groups.append(makeGroup(inputItems, QString(), nullptr));
     } else {
@@ -355,7 +365,8 @@ void BrowserPanel::showCategoryMenu() {
     QMenu menu(this);
     const QString current = currentTab == 1 ? effectCategory : sourceCategory;
     for (const QString& name : categoryChoices()) {
-        QAction* action = menu.addAction(name, this, [this, name] { setCategory(name); });
+        QAction* action =
+            menu.addAction(PageWidgets::plainMenuText(categoryLabel(name)), this, [this, name] { setCategory(name); });
         action->setCheckable(true);
         action->setChecked(name == current);
     }

@@ -55,6 +55,8 @@ public:
     // Shows the category (as in its menu) on the current catalogue tab.
     void setCategory(const QString& category);
     QStringList categoryChoices() const;
+    // The name a category is shown under in the menu, the button and the group titles.
+    static QString categoryLabel(const QString& category);
 
     TileGridView* tileGrid() const { return grid; }
     PreviewPool* previewPool() const { return pool; }

@@ -76,6 +76,7 @@ public:
     bool livePreview() const { return live; }
     void clearSnapshots();
     void setEmptyText(const QString& text);
+    const QString& shownEmptyText() const { return emptyText; }
     void setActivateOnClick(bool on) { activateOnClick = on; }
     void setDragEnabled(bool on) { dragEnabled = on; }
 

@@ -29,6 +29,7 @@
 
 #include "app/Prefs.h"
 #include "app/Theme.h"
+#include "app/WorkspaceFiles.h"
 #include "app/editor/CatalogPopup.h"
 #include "bridge/EngineBridge.h"
 
@@ -317,7 +318,7 @@ void NodeEditorView::pollDownloads() {
     bool active = false;
     for (NodeItem* card : std::as_const(nodes)) {
         if (card->isShader || card->type != 8) continue;
-        const LibrarySourceState state = bridge.librarySourceState(card->id);
+        const LibrarySourceState state = bridge.publishedLibrarySourceState(card->id);
         card->setDownloadProgress(state.downloading ? state.progress : -1.0f, state.paused);
         active = active || state.downloading;
     }
@@ -328,7 +329,7 @@ void NodeEditorView::pollDownloads() {
 }
 
 void NodeEditorView::pollAudioEnabled() {
-    const bool running = EngineBridge::instance().isAudioRunning();
+    const bool running = EngineBridge::instance().publishedAudioRunning();
     if (running == audioRunning) return;
     audioRunning = running;
     for (NodeItem* card : std::as_const(nodes))
@@ -721,14 +722,16 @@ QString NodeEditorView::addInputSource(int kind, const QPointF* pos) {
     QString path;
     if (kind == 1 || kind == 2) {
         const bool image = kind == 2;
+        const QString folderKind = image ? "image" : "video";
         path = QFileDialog::getOpenFileName(
-            this, image ? "Choose an image file" : "Choose a video file", QString(),
+            this, image ? "Choose an image file" : "Choose a video file", WorkspaceFiles::dialogFolder(folderKind),
             image ? "Images (*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff *.webp)"
                   : "Videos (*.mp4 *.mov *.avi *.mkv *.flv *.wmv *.webm *.m4v)");
         if (path.isEmpty()) {
-            log(QString("[graph] no %1 file chosen: nothing added").arg(image ? "image" : "video"));
+            log(QString("[graph] no %1 file chosen: nothing added").arg(folderKind));
             return QString();
         }
+        WorkspaceFiles::rememberDialogFolder(folderKind, path);
     } else if (kind == 0 && EngineBridge::instance().cameraCount() == 0) {
         log("[graph] ERROR no camera found: no webcam source added");
         return QString();

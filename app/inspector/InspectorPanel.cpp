@@ -233,7 +233,7 @@ void InspectorPanel::hideEvent(QHideEvent* event) {
 void InspectorPanel::showNodes(const QStringList& ids) {
     QList<GraphNode> found;
     if (!ids.isEmpty())
-        for (const GraphNode& each : EngineBridge::instance().graphNodes())
+        for (const GraphNode& each : EngineBridge::instance().publishedGraphNodes(ids))
             if (ids.contains(each.id)) found.append(each);
 
     // The same single node with the same selection: keep the page, follow a rename.
@@ -342,8 +342,8 @@ void InspectorPanel::showNode(const GraphNode& shown) {
             contentLayout->addWidget(slot.widget);
             contentLayout->addWidget(makeRule(content));
         };
-        addSource(textPanel, sourceMakers.text, bridge.textSourceState(nodeId));
-        addSource(filePanel, sourceMakers.file, bridge.fileSourceState(nodeId));
+        addSource(textPanel, sourceMakers.text, bridge.publishedTextSourceState(nodeId));
+        addSource(filePanel, sourceMakers.file, bridge.publishedFileSourceState(nodeId));
         addSource(iconPanel, sourceMakers.icon, bridge.iconSourceState(nodeId));
     }
 
@@ -365,13 +365,13 @@ void InspectorPanel::showNode(const GraphNode& shown) {
     optional->addWidget(optionalEffects);
     contentLayout->addStretch(1);
 
-    buildParameterRows(bridge.parameters(nodeId));
+    buildParameterRows(bridge.publishedParameters(nodeId));
     if (isVisible()) refreshTimer.start();
 }
 
 void InspectorPanel::addPresetRow() {
     QString sourceModeId, outputModeId;
-    for (const ParameterInfo& p : EngineBridge::instance().parameters(nodeId)) {
+    for (const ParameterInfo& p : EngineBridge::instance().publishedParameters(nodeId)) {
         if (p.name == "Source Mode") sourceModeId = p.paramId;
         if (p.name == "Output Mode") outputModeId = p.paramId;
     }
@@ -444,7 +444,7 @@ void InspectorPanel::addActions() {
 void InspectorPanel::refresh() {
     if (nodeId.isEmpty() || !rowsLayout) return;
     EngineBridge& bridge = EngineBridge::instance();
-    const QList<ParameterInfo> fresh = bridge.parameters(nodeId);
+    const QList<ParameterInfo> fresh = bridge.publishedParameters(nodeId);
     if (fresh.isEmpty() && !rowsById.isEmpty()) return;  // transient: keep the page as it is
     // The refresh that ends a rebuild updates in place even when the engine changed in between, so
     // a set of rows that keeps changing cannot rebuild recursively; the next poll catches up.
@@ -459,7 +459,7 @@ void InspectorPanel::refresh() {
     if (optionalEffects) optionalEffects->refresh();
     if (auxSection) auxSection->refresh();
     refreshPresetRow(fresh);
-    if (modBadge) modBadge->setVisible(bridge.shaderHasSourceOverride(nodeId));
+    if (modBadge) modBadge->setVisible(bridge.publishedSourceOverride(nodeId));
     if (textPanel.refresh) textPanel.refresh();
     if (filePanel.refresh) filePanel.refresh();
 }

@@ -99,7 +99,7 @@ QList<QToolButton*> AuxStrandSection::chips() const {
 
 void AuxStrandSection::refresh() {
     EngineBridge& bridge = EngineBridge::instance();
-    const AuxChain walked = walkAuxChain(node.id, bridge.connections(), bridge.graphNodes());
+    const AuxChain walked = walkAuxChain(node.id, bridge.publishedConnections(), bridge.publishedGraphNodes());
     QString signature;
     for (const GraphNode& each : walked.nodes) signature += each.id + each.name + ";";
     chainConnections = walked.connectionIds;
@@ -300,7 +300,7 @@ void OptionalEffectsSection::rebuild() {
     clearLayoutLater(layout);
     rowsById.clear();
     EngineBridge& bridge = EngineBridge::instance();
-    entries = bridge.optionalShaders(ownerId);
+    entries = bridge.publishedOptionalShaders(ownerId);
     if (entries.isEmpty()) return;
 
     layout->addWidget(makeRule(this));
@@ -342,7 +342,7 @@ void OptionalEffectsSection::rebuild() {
         }
         layout->addLayout(line);
         if (!entry.enabled || index != expandedIndex) continue;
-        for (const ParameterInfo& parameter : bridge.optionalShaderParameters(ownerId, index)) {
+        for (const ParameterInfo& parameter : bridge.publishedOptionalShaderParameters(ownerId, index)) {
             if (parameter.type == kInternal || parameter.hidden) continue;
             auto* row = new ParameterRow(parameter, ParameterRow::Full, QString(), this);
             row->setContentsMargins(8, 0, 0, 0);
@@ -354,7 +354,7 @@ void OptionalEffectsSection::rebuild() {
 
 void OptionalEffectsSection::refresh() {
     EngineBridge& bridge = EngineBridge::instance();
-    const QList<OptionalShaderInfo> fresh = bridge.optionalShaders(ownerId);
+    const QList<OptionalShaderInfo> fresh = bridge.publishedOptionalShaders(ownerId);
     bool differs = fresh.size() != entries.size();
     for (int i = 0; !differs && i < fresh.size(); ++i) differs = fresh[i].enabled != entries[i].enabled;
     if (differs) {
@@ -362,6 +362,6 @@ void OptionalEffectsSection::refresh() {
         return;
     }
     if (expandedIndex == -1) return;
-    for (const ParameterInfo& parameter : bridge.optionalShaderParameters(ownerId, expandedIndex))
+    for (const ParameterInfo& parameter : bridge.publishedOptionalShaderParameters(ownerId, expandedIndex))
         if (ParameterRow* row = rowsById.value(parameter.paramId)) row->update(parameter);
 }

@@ -123,7 +123,7 @@ QList<OscillatorCard*> OscillatorsPage::orderedCards() const {
 }
 
 void OscillatorsPage::refresh() {
-    const QList<OscillatorInfo> list = EngineBridge::instance().oscillators();
+    const QList<OscillatorInfo> list = EngineBridge::instance().publishedOscillators();
     QSet<QString> seen;
     for (int i = 0; i < list.size(); ++i) {
         const OscillatorInfo& record = list[i];

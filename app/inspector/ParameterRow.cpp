@@ -61,7 +61,8 @@ void ValueField::setValue(float value) {
 void ValueField::commit() {
     bool ok = false;
     const float number = text().toFloat(&ok);  // C locale: "." is the decimal point
-    if (ok && (number != stored || std::isnan(number))) {
+    // "nan" and "inf" parse too; no parameter can hold them (nor can a slider draw them).
+    if (ok && std::isfinite(number) && number != stored) {
         stored = number;
         emit committed(number);
     }

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QMenu>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -36,6 +37,16 @@ LibraryPage::LibraryPage(QWidget* parent) : QWidget(parent) {
     grid = new TileGridView(nullptr, this);
     grid->setActivateOnClick(true);
     outer->addWidget(grid, 1);
+    retry = new QPushButton("Retry", this);
+    retry->setCursor(Qt::PointingHandCursor);
+    retry->setToolTip("Fetch the library again");
+    retry->hide();
+    auto* retryRow = new QHBoxLayout;
+    retryRow->setContentsMargins(0, 0, 0, 16);
+    retryRow->addStretch();
+    retryRow->addWidget(retry);
+    retryRow->addStretch();
+    outer->addLayout(retryRow);
     pollTimer.setInterval(kPollMs);
 
     connect(searchEdit, &QLineEdit::textChanged, this, &LibraryPage::refresh);
@@ -50,7 +61,21 @@ LibraryPage::LibraryPage(QWidget* parent) : QWidget(parent) {
         delete menu;
     });
     connect(&pollTimer, &QTimer::timeout, this, &LibraryPage::reload);
-    connect(&EngineBridge::instance(), &EngineBridge::libraryChanged, this, &LibraryPage::reload);
+    connect(&EngineBridge::instance(), &EngineBridge::libraryChanged, this, [this] {
+        fetchAnswered = true;
+        reload();
+    });
+    connect(retry, &QPushButton::clicked, this, &LibraryPage::fetch);
+}
+
+void LibraryPage::fetch() {
+    EngineBridge& bridge = EngineBridge::instance();
+    if (!bridge.isRunning()) return;
+    fetchRequested = true;
+    fetchAnswered = false;
+    unchangedPolls = 0;
+    bridge.fetchLibrary();
+    refresh();
 }
 
 void LibraryPage::reload() {
@@ -60,10 +85,10 @@ void LibraryPage::reload() {
 void LibraryPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     EngineBridge& bridge = EngineBridge::instance();
-    const bool retry = fetchRequested && unchangedPolls >= kGiveUpPolls && bridge.libraryFiles().isEmpty();
-    if ((!fetchRequested || retry) && bridge.isRunning()) {
-        fetchRequested = true;
-        bridge.fetchLibrary();
+    const bool again = fetchRequested && unchangedPolls >= kGiveUpPolls && bridge.libraryFiles().isEmpty();
+    if ((!fetchRequested || again) && bridge.isRunning()) {
+        fetch();
+        return;
     }
     unchangedPolls = 0;
     if (isVisible()) refresh();
@@ -111,24 +136,28 @@ void LibraryPage::refresh() {
     } else {
         pollTimer.stop();
     }
+    // The engine tells at once when a fetch failed; polling that never changes is the fallback.
+    const bool failed = files.isEmpty() && ((fetchAnswered && !EngineBridge::instance().libraryFetchError().isEmpty()) ||
+                                            unchangedPolls >= kGiveUpPolls);
+    if (failed) pollTimer.stop();
+    retry->setVisible(failed);
     grid->setEmptyText(!files.isEmpty() ? "No videos match your search."
-                       : unchangedPolls >= kGiveUpPolls
-                           ? "Couldn't load the library.\nCheck your internet connection."
-                           : "Loading library...");
+                       : failed         ? "Couldn't load the library.\nCheck your internet connection."
+                                        : "Loading library...");
     grid->viewport()->update();
     grid->setGroups(groups.values());
 }
 
 void LibraryPage::setCategory(const QString& name) {
     category = name;
-    categoryButton->setText(name);
+    categoryButton->setText(PageWidgets::plainMenuText(name));
     refresh();
 }
 
 void LibraryPage::showCategoryMenu() {
     QMenu menu(this);
     for (const QString& name : QStringList{"All"} + categories) {
-        QAction* action = menu.addAction(name, this, [this, name] { setCategory(name); });
+        QAction* action = menu.addAction(PageWidgets::plainMenuText(name), this, [this, name] { setCategory(name); });
         action->setCheckable(true);
         action->setChecked(name == category);
     }

@@ -3,7 +3,7 @@
 // search field and a category menu. A tile shows the clip's thumbnail once the engine has fetched
 // it, a ring while the clip downloads and a download badge while it is neither on disk nor coming.
 // The page polls the catalogue every 500 ms while something changes and gives up after 120 polls
-// without any change.
+// without any change. A fetch that failed (offline) shows at once, with a button that fetches again.
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -11,6 +11,7 @@
 
 class QLineEdit;
 class QMenu;
+class QPushButton;
 class QToolButton;
 class TileGridView;
 struct TileItem;
@@ -34,6 +35,10 @@ public:
     const QStringList& categoryList() const { return categories; }
     bool polling() const { return pollTimer.isActive(); }
     int unchangedPollCount() const { return unchangedPolls; }
+    // Shown with the error while the catalogue could not be fetched.
+    QPushButton* retryButton() const { return retry; }
+    // Asks the engine for the catalogue again; "Loading library..." until it answers.
+    void fetch();
 
 public slots:
     void reload();
@@ -53,10 +58,12 @@ private:
     QWidget* searchRow = nullptr;
     QLineEdit* searchEdit = nullptr;
     TileGridView* grid = nullptr;
+    QPushButton* retry = nullptr;
     QTimer pollTimer;
     QString category = "All";
     QStringList categories;
     bool fetchRequested = false;
+    bool fetchAnswered = false;  // the engine reported the end of the last fetch (libraryChanged)
     QString lastSignature;
     int unchangedPolls = 0;
 };

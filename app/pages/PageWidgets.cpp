@@ -63,6 +63,11 @@ QString countText(int count) {
     return QString("%1 strand%2").arg(count).arg(count == 1 ? "" : "s");
 }
 
+QString plainMenuText(const QString& name) {
+    QString text = name;
+    return text.replace('&', "&&");
+}
+
 QString keyValue(const QString& key) {
     const int colon = key.indexOf(':');
     return colon < 0 ? QString() : key.mid(colon + 1);

@@ -22,5 +22,8 @@ QFrame* rule(QWidget* parent);
 QString countText(int count);
 // The value of a catalogue key ("strand:ID" gives "ID").
 QString keyValue(const QString& key);
+// A name as a menu entry or button text shows it: Qt reads '&' there as a mnemonic marker, so a
+// name's own ampersands are doubled ("Shapes & Solids" would read "Shapes _Solids").
+QString plainMenuText(const QString& name);
 
 }  // namespace PageWidgets

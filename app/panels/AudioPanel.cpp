@@ -370,7 +370,7 @@ void AudioPanel::appendHistory(QList<float>& history, float value) {
 }
 
 void AudioPanel::refreshLevels() {
-    const AudioState state = bridge().audioState();
+    const AudioState state = bridge().publishedAudioState();
     appendHistory(loudnessHistory, state.loudness);
     appendHistory(lowsHistory, state.lows);
     appendHistory(midsHistory, state.mids);
@@ -401,8 +401,8 @@ void AudioPanel::refreshLevels() {
 }
 
 void AudioPanel::refreshControls() {
-    const AudioState state = bridge().audioState();
-    const FileAudioState file = bridge().fileAudioState();
+    const AudioState state = bridge().publishedAudioState();
+    const FileAudioState file = bridge().publishedFileAudioState();
 
     const bool running = state.sourceRunning;
     const QColor startColour = running ? Theme::danger : Theme::success;
@@ -414,8 +414,8 @@ void AudioPanel::refreshControls() {
         QString("QPushButton { background: %1; color: %2; border: none; border-radius: 6px; padding: 4px 10px; }")
             .arg(styleColour(startBackground), startColour.name()));
 
-    const QList<AudioSourceInfo> sources = bridge().audioSources();
-    const QString currentId = bridge().currentAudioSourceId();
+    const QList<AudioSourceInfo> sources = bridge().publishedAudioSources();
+    const QString currentId = bridge().publishedAudioSourceId();
     sourceIds.clear();
     QStringList names;
     int currentIndex = -1;
@@ -438,7 +438,7 @@ void AudioPanel::refreshControls() {
     trackControls->setVisible(file.valid);
     if (file.valid) {
         QStringList tracks;
-        for (const SampleTrackInfo& track : bridge().sampleTracks()) tracks.append(track.name);
+        for (const SampleTrackInfo& track : bridge().publishedSampleTracks()) tracks.append(track.name);
         trackPicker->setItems(tracks);
         trackPicker->setCurrentIndex(file.trackIndex);
         trackPicker->setVisible(!tracks.isEmpty());

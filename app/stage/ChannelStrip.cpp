@@ -76,7 +76,7 @@ ChannelStrip::ChannelStrip(StageView* owner, const StageChannel& channel, QWidge
     header->addWidget(solo);
     if (node.isShader) {
         bypass = stateButton("B", "Bypass — pass input through without processing", QColor(255, 149, 0), this);
-        bypass->setChecked(EngineBridge::instance().isShaderBypassed(id));
+        bypass->setChecked(EngineBridge::instance().publishedShaderBypassed(id));
         connect(bypass, &QToolButton::toggled, this, [this, id](bool on) {
             EngineBridge::instance().setShaderBypassed(id, on);
             update();

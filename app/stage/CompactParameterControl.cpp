@@ -3,6 +3,7 @@
 #include <QColorDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -40,6 +41,27 @@ bool userHolds(const DSSlider* slider) {
     return slider->isDragging() || slider->editor();
 }
 
+// A parameter's name in a narrow strip: too long for its width it ends in "…" rather than being
+// cut mid-word, and its tooltip tells the whole name.
+class ElidedCaption : public QLabel {
+public:
+    ElidedCaption(const QString& text, QWidget* parent) : QLabel(text, parent), full(text) {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        const QString shown = fontMetrics().elidedText(full, Qt::ElideRight, width());
+        if (shown != text()) setText(shown);
+        setToolTip(shown == full ? QString() : full);
+    }
+
+private:
+    QString full;
+};
+
 }  // namespace
 
 void CompactParameterControl::setWavePreview(WavePreviewHooks replacement) {
@@ -63,10 +85,10 @@ CompactParameterControl::CompactParameterControl(const ParameterInfo& info, QWid
 
     const QString id = info.paramId;
     auto nameLabel = [&] {
-        auto* name = new QLabel(info.name, this);
+        auto* name = new ElidedCaption(info.name, this);
+        name->setObjectName("ParameterName");
         name->setStyleSheet(captionStyle(Theme::text));
-        top->addWidget(name);
-        top->addStretch();
+        top->addWidget(name, 1);
     };
     auto addRemove = [&] {
         remove = smallButton(this);
@@ -157,6 +179,7 @@ CompactParameterControl::CompactParameterControl(const ParameterInfo& info, QWid
         case Bool:
             toggle = new DSToggle(info.name, this);
             toggle->setCompact(true);
+            toggle->setToolTip(info.name);  // the label may be cut short in a narrow strip
             connect(toggle, &DSToggle::toggled, this,
                     [this](bool on) { engine().setParameterBool(parameter.paramId, on); });
             top->addWidget(toggle);

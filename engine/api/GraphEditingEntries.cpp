@@ -237,6 +237,21 @@ void hlc_deselect_connectable(void) {
     runOnEngineThread([] { ShaderChainerService::getService()->clearSelection(); });
 }
 
+void hlc_post_select_connectable(const char* id) {
+    auto work = [node = std::string(id ? id : "")] {
+        ShaderChainerService* chain = ShaderChainerService::getService();
+        if (node.empty())
+            chain->clearSelection();
+        else if (auto found = findConnectable(node))
+            chain->selectConnectable(found);
+    };
+    // Queued behind the calls made before it and ahead of those after it, like a handed-over call.
+    if (engineRunning.load() && !isEngineThread())
+        EngineLoop::instance().enqueue(work);
+    else
+        runOnEngineThread(work);
+}
+
 void hlc_set_connectable_position(const char* id, float x, float y) {
     if (!id) return;
     runOnEngineThread([node = std::string(id), x, y] {

@@ -25,6 +25,11 @@ void hlc_fetch_library(void) {
     }
 }
 
+char* hlc_get_library_fetch_error(void) {
+    const std::string error = LibraryService::getService()->fetchError();
+    return error.empty() ? nullptr : copyCString(error);
+}
+
 HLCLibraryFileInfo* hlc_get_library_files(int* count) {
     if (count) *count = 0;
     LibraryService* library = LibraryService::getService();

@@ -10,6 +10,7 @@
 #include "engine/core/ConfigService.h"
 #include "engine/core/LayoutStateService.h"
 #include "engine/core/SettingsStore.h"
+#include "engine/core/StepEnded.h"
 
 namespace {
 std::optional<observable::infinite_subscription> resolutionForwarder;
@@ -144,6 +145,8 @@ void hlc_register_resolution_changed_callback(void (*callback)(void)) {
     if (!callback) return;
     resolutionForwarder.emplace(LayoutStateService::getService()->subscribeResolutionChanged([callback] { callback(); }));
 }
+
+void hlc_register_step_ended_callback(void (*callback)(void)) { engineStepEnded.store(callback); }
 
 void hlc_register_settings_changed_callback(void (*callback)(const char* settingId)) {
     settingsChangedCallback = callback;

@@ -16,12 +16,19 @@ bool hlc_load_workspace(const char* path) {
 bool hlc_save_workspace_to_path(const char* path, const char* name) {
     if (!path || !name) return false;
     std::string file = path, title = name;
-    return runOnEngineThread([file, title] { return ConfigService::getService()->saveWorkspace(file, title); });
+    // The frame step builds the text; the write is waited for here, while the engine runs on.
+    std::shared_future<bool> written =
+        runOnEngineThread([file] { return ConfigService::getService()->queueWorkspaceSave(file); });
+    const bool isSaved = written.valid() && written.get();
+    runOnEngineThread([file, title, isSaved] { ConfigService::getService()->finishWorkspaceSave(file, title, isSaved); });
+    return isSaved;
 }
 
 void hlc_save_default_config(void) {
-    runOnEngineThread([] {
-        ConfigService::getService()->saveNow();
+    std::shared_future<bool> written = runOnEngineThread([] {
+        std::shared_future<bool> queued = ConfigService::getService()->queueSaveNow();
         SettingsStore::instance().save();
+        return queued;
     });
+    if (written.valid()) written.wait();  // the file is whole before the engine stops
 }

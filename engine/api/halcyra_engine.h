@@ -228,11 +228,13 @@ HLC_API bool hlc_load_workspace(const char* path);
 
 /* Saves the whole workspace to `path` under `name` (written beside it, then renamed over it, so a
  * failed save leaves the file that was there intact); true once the file is written.
- * Thread: handed to the engine thread. Fails: false (also for NULL arguments), with a log line; the
- * previous workspace stays open. Frees: nothing. */
+ * Thread: the document is built on the engine thread (handed over); the caller then waits for the
+ * write, which the writer thread does while frame steps go on. Fails: false (also for NULL
+ * arguments), with a log line; the previous workspace stays open. Frees: nothing. */
 HLC_API bool hlc_save_workspace_to_path(const char* path, const char* name);
 
-/* Saves config.json and preferences.json now. Thread: handed to the engine thread. */
+/* Saves config.json and preferences.json now and returns once both are written. Thread: handed
+ * to the engine thread, which builds config.json's text; its write is waited for on the caller's. */
 HLC_API void hlc_save_default_config(void);
 
 /* ---- Change callbacks ---------------------------------------------------------------------
@@ -245,6 +247,13 @@ HLC_API void hlc_register_resolution_changed_callback(void (*callback)(void));
 /* Called with the setting's id (valid during the call) whenever a setting changes. NULL clears it.
  * Thread: register on the user interface thread before hlc_engine_start. */
 HLC_API void hlc_register_settings_changed_callback(void (*callback)(const char* settingId));
+
+/* Called with no arguments at the end of every frame step (also one with rendering suspended),
+ * after frames, audio and MIDI were updated; NULL clears it. Unlike the callbacks above it runs
+ * on the engine thread itself and may call the getters of this interface, which run inline there:
+ * a user interface copies what its panels poll, so that they never wait for a frame. It must
+ * return within a small part of a frame. Thread: register from any thread. */
+HLC_API void hlc_register_step_ended_callback(void (*callback)(void));
 
 /* ---- Graph snapshots ---------------------------------------------------------------------- */
 
@@ -377,6 +386,10 @@ HLC_API bool hlc_can_redo(void);
 /* Selects the node with that id, or clears the selection. Not recorded; do not notify. */
 HLC_API void hlc_select_connectable(const char* id);
 HLC_API void hlc_deselect_connectable(void);
+/* As hlc_select_connectable (NULL or "" clears the selection), but queued for the next frame step
+ * without waiting for it, so that a selection never holds the user interface.
+ * Thread: any; runs on the engine thread. Fails: an unknown id selects nothing. Frees: nothing. */
+HLC_API void hlc_post_select_connectable(const char* id);
 
 /* Moves a node on the editor's canvas. Not recorded; does not notify. */
 HLC_API void hlc_set_connectable_position(const char* id, float x, float y);
@@ -1077,6 +1090,9 @@ HLC_API void hlc_fetch_library(void);
 /* The catalogue in id order. Thread: any. Fails: NULL, count 0. Frees: hlc_free_library_files. */
 HLC_API HLCLibraryFileInfo* hlc_get_library_files(int* count);
 HLC_API void hlc_free_library_files(HLCLibraryFileInfo* files, int count);
+/* Why the last catalogue fetch failed (its log line's text), e.g. offline. Thread: any. Fails: NULL
+ * once a fetch succeeded or while none has ended. Frees: hlc_free_string. */
+HLC_API char* hlc_get_library_fetch_error(void);
 /* Stops the running download of that library file at its next chunk, keeping what arrived.
  * Thread: any. Fails: nothing happens (unknown id, not downloading). Frees: nothing. */
 HLC_API void hlc_pause_library_download(const char* libraryFileId);

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <filesystem>
 #include <iostream>
 
@@ -25,6 +29,7 @@
 #include "engine/parameters/MidiSmoothingService.h"
 #include "engine/parameters/OscillationService.h"
 #include "engine/parameters/ParameterService.h"
+#include "engine/platform/ThreadName.h"
 #include "engine/sources/IOSurfaceVideoPlayer.h"
 #include "engine/sources/VideoSourceService.h"
 
@@ -136,7 +141,61 @@ int64_t leadingInteger(const std::string& text) {
 }
 }  // namespace
 
-ConfigService::ConfigService() : lastSavedConfig(std::make_unique<json>(0)) {}
+// ---- The writer thread -------------------------------------------------------------------------
+
+// Queued saves and their outcomes, guarded by `mutex`. The thread is detached: it holds the writer
+// by a shared pointer, so neither outlives what it uses, and it never keeps the process from ending.
+struct ConfigService::Writer {
+    struct Job {
+        std::string path;
+        std::string text;
+        std::shared_ptr<json> document;
+        int buildMs = 0, dumpMs = 0;
+        std::string slowSections;
+        std::promise<bool> written;
+    };
+    struct Outcome {
+        std::string path;
+        bool isWritten = false;
+        std::string error;
+        std::shared_ptr<json> document;
+        int buildMs = 0, dumpMs = 0, writeMs = 0;
+        size_t bytes = 0;
+        std::string slowSections;
+    };
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Job> jobs;
+    std::vector<Outcome> outcomes;
+    bool isWriting = false;
+
+    static void run(const std::shared_ptr<Writer>& self) {
+        setCurrentThreadName("hlc-config-save");
+        std::unique_lock lock(self->mutex);
+        for (;;) {
+            self->changed.wait(lock, [&] { return !self->jobs.empty(); });
+            Job job = std::move(self->jobs.front());
+            self->jobs.pop_front();
+            self->isWriting = true;
+            lock.unlock();
+            Outcome outcome{job.path, false, {}, job.document, job.buildMs, job.dumpMs, 0, job.text.size(), job.slowSections};
+            auto start = std::chrono::steady_clock::now();
+            outcome.isWritten = SafeFile::replaceContents(job.path, job.text, outcome.error);
+            outcome.writeMs = static_cast<int>(elapsedMs(start, std::chrono::steady_clock::now()));
+            const bool isWritten = outcome.isWritten;
+            lock.lock();
+            self->outcomes.push_back(std::move(outcome));
+            self->isWriting = false;
+            self->changed.notify_all();
+            job.written.set_value(isWritten);
+        }
+    }
+};
+
+ConfigService::ConfigService() : writer(std::make_shared<Writer>()), lastSavedConfig(std::make_unique<json>(0)) {
+    std::thread([writer = writer] { Writer::run(writer); }).detach();
+}
 ConfigService::~ConfigService() = default;
 
 ConfigService* ConfigService::getService() { return serviceInstance<ConfigService>(); }
@@ -191,33 +250,64 @@ json ConfigService::currentConfig() {
     return document;
 }
 
-bool ConfigService::save(const std::string& path) {
-    if (isLoading) return false;
+std::shared_future<bool> ConfigService::queueSave(const std::string& path) {
+    takeFinishedSaves();
+    if (isLoading) return {};
     if (isConfigPathBlocked && path == configPath()) {
         reportSaveFailure("Failed to save config to: " + path + " (an unreadable file there could not be kept aside)");
-        return false;
+        return {};
     }
     using Clock = std::chrono::steady_clock;
     auto t0 = Clock::now();
-    json document = currentConfig();
+    auto document = std::make_shared<json>(currentConfig());
     auto t1 = Clock::now();
-    std::string text = document.dump(4, ' ', false, json::error_handler_t::ignore);
+    std::string text = document->dump(4, ' ', false, json::error_handler_t::ignore);
     auto t2 = Clock::now();
-    std::string error;
-    bool isWritten = SafeFile::replaceContents(path, text, error);
-    if (isWritten) *lastSavedConfig = std::move(document);
-    auto t3 = Clock::now();
 
-    if (int64_t total = elapsedMs(t0, t3); total > 250) {
-        logMessage("[engine] slow save %d ms: build %d (%s), dump %d, write %d (%zu bytes)", static_cast<int>(total),
-                   static_cast<int>(elapsedMs(t0, t1)), slowSections.empty() ? "no slow section" : slowSections.c_str(),
-                   static_cast<int>(elapsedMs(t1, t2)), static_cast<int>(elapsedMs(t2, t3)), text.size());
-    }
-    if (isWritten)
-        lastSaveError.clear();
-    else
-        reportSaveFailure("Failed to save config to: " + path + " (" + error + ")");
+    Writer::Job job{path, std::move(text), std::move(document), static_cast<int>(elapsedMs(t0, t1)),
+                    static_cast<int>(elapsedMs(t1, t2)), slowSections, {}};
+    std::shared_future<bool> written = job.written.get_future().share();
+    std::lock_guard lock(writer->mutex);
+    writer->jobs.push_back(std::move(job));
+    writer->changed.notify_all();
+    return written;
+}
+
+bool ConfigService::save(const std::string& path) {
+    std::shared_future<bool> written = queueSave(path);
+    if (!written.valid()) return false;
+    const bool isWritten = written.get();
+    takeFinishedSaves();
     return isWritten;
+}
+
+void ConfigService::waitForSaves() {
+    {
+        std::unique_lock lock(writer->mutex);
+        writer->changed.wait(lock, [this] { return writer->jobs.empty() && !writer->isWriting; });
+    }
+    takeFinishedSaves();
+}
+
+void ConfigService::takeFinishedSaves() {
+    std::vector<Writer::Outcome> outcomes;
+    {
+        std::lock_guard lock(writer->mutex);
+        outcomes.swap(writer->outcomes);
+    }
+    for (Writer::Outcome& outcome : outcomes) {
+        if (int total = outcome.buildMs + outcome.dumpMs + outcome.writeMs; total > 250) {
+            logMessage("[engine] slow save %d ms: build %d (%s), dump %d, write %d (%zu bytes)", total, outcome.buildMs,
+                       outcome.slowSections.empty() ? "no slow section" : outcome.slowSections.c_str(), outcome.dumpMs,
+                       outcome.writeMs, outcome.bytes);
+        }
+        if (outcome.isWritten) {
+            *lastSavedConfig = std::move(*outcome.document);
+            lastSaveError.clear();
+        } else {
+            reportSaveFailure("Failed to save config to: " + outcome.path + " (" + outcome.error + ")");
+        }
+    }
 }
 
 void ConfigService::reportSaveFailure(const std::string& line) {
@@ -227,10 +317,16 @@ void ConfigService::reportSaveFailure(const std::string& line) {
 }
 
 void ConfigService::saveNow() {
+    std::shared_future<bool> written = queueSaveNow();
+    if (written.valid()) written.wait();
+    takeFinishedSaves();
+}
+
+std::shared_future<bool> ConfigService::queueSaveNow() {
     isDirty = false;
     // A failed write is tried again at the next change or at the next comparison, which finds the
     // document still differing from the last one saved.
-    save(configPath());
+    return queueSave(configPath());
 }
 
 void ConfigService::markDirty() {
@@ -240,11 +336,13 @@ void ConfigService::markDirty() {
 
 void ConfigService::update() {
     SettingsStore::instance().saveIfDue(SettingsStore::Clock::now());
-    if (isDirty && ofGetElapsedTimef() - dirtySince >= 1.0f) saveNow();
+    takeFinishedSaves();
+    if (isDirty && ofGetElapsedTimef() - dirtySince >= 1.0f) queueSaveNow();
 }
 
 void ConfigService::checkForChanges() {
-    if (currentConfig() != *lastSavedConfig) saveNow();
+    takeFinishedSaves();
+    if (currentConfig() != *lastSavedConfig) queueSaveNow();
 }
 
 // ---- Loading ---------------------------------------------------------------------------------
@@ -306,13 +404,27 @@ void ConfigService::loadDefault() { load(configPath()); }
 // ---- Workspace files -------------------------------------------------------------------------
 
 bool ConfigService::saveWorkspace(const std::string& path, const std::string& name) {
+    std::shared_future<bool> written = queueWorkspaceSave(path);
+    const bool isSaved = written.valid() && written.get();
+    takeFinishedSaves();
+    finishWorkspaceSave(path, name, isSaved);
+    return isSaved;
+}
+
+std::shared_future<bool> ConfigService::queueWorkspaceSave(const std::string& path) {
     // A workspace file never names itself: only config.json records which workspace is open.
     std::shared_ptr<const Workspace> previous = std::move(openWorkspaceRecord);
     openWorkspaceRecord.reset();
-    bool isSaved = save(path);
-    openWorkspaceRecord = isSaved ? std::make_shared<Workspace>(Workspace{name, path}) : previous;
-    if (isSaved) markDirty();  // so the next config.json names it
-    return isSaved;
+    std::shared_future<bool> written = queueSave(path);
+    openWorkspaceRecord = std::move(previous);
+    return written;
+}
+
+void ConfigService::finishWorkspaceSave(const std::string& path, const std::string& name, bool isSaved) {
+    takeFinishedSaves();
+    if (!isSaved) return;
+    openWorkspaceRecord = std::make_shared<Workspace>(Workspace{name, path});
+    markDirty();  // so the next config.json names it
 }
 
 bool ConfigService::openWorkspace(const std::string& path) {

@@ -2,8 +2,11 @@
 // The workspace configuration (config.json), workspace files and the per-user folder layout.
 //
 // Threads: everything runs on the engine thread (during start-up on the thread that sets the engine
-// up), except markDirty, which any thread may call: it only stores an atomic flag and time.
+// up), except markDirty, which any thread may call: it only stores an atomic flag and time. Saves
+// build their text on the engine thread and are written by the writer thread ("hlc-config-save"),
+// one after another in the order they were queued, so a slow disk never holds a frame.
 #include <atomic>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,11 +38,20 @@ public:
 
     // The whole workspace as one document, every section gathered from its service.
     nlohmann::json currentConfig();
-    // Writes the workspace document to `path` through a temporary file. False when nothing was
-    // written (a load is running, or the write failed: the old file is then untouched).
+    // Builds the workspace document and its text here and queues the write of `path` (through a
+    // temporary file renamed over it) for the writer thread. The future tells whether the file was
+    // written; it is invalid when nothing was queued (a load is running, or an unreadable
+    // config.json there could not be kept aside).
+    std::shared_future<bool> queueSave(const std::string& path);
+    // As queueSave, then waits for the write. False when nothing was written (the old file is then
+    // untouched).
     bool save(const std::string& path);
-    // Writes config.json now; a failed write stays pending.
+    // Writes config.json now and waits for it; a failed write stays pending.
     void saveNow();
+    // Queues config.json's save without waiting (the frame step's saves); the future as queueSave's.
+    std::shared_future<bool> queueSaveNow();
+    // Waits until every queued save is written, then takes their outcomes (tests, shutdown).
+    void waitForSaves();
     // A service changed something that belongs in the workspace. Cheap; any thread.
     void markDirty();
     // Once per frame step: the settings' deferred save, then config.json one second after the last
@@ -53,6 +65,10 @@ public:
 
     // Workspace files the user saves and opens. Neither touches the open workspace on failure.
     bool saveWorkspace(const std::string& path, const std::string& name);
+    // saveWorkspace in two halves, so that a caller off the engine thread waits for the write
+    // between them without holding a frame: the queued write, then the record of the open workspace.
+    std::shared_future<bool> queueWorkspaceSave(const std::string& path);
+    void finishWorkspaceSave(const std::string& path, const std::string& name, bool isSaved);
     bool openWorkspace(const std::string& path);
     std::shared_ptr<const Workspace> workspace() const { return openWorkspaceRecord; }
     void setWorkspace(std::shared_ptr<const Workspace> record) { openWorkspaceRecord = std::move(record); }
@@ -84,6 +100,12 @@ private:
     friend T* serviceInstance(void (*)(T&));
 
     void loadDocument(const nlohmann::json& document);
+    // Takes the writer's finished saves: the last document written becomes the compared copy;
+    // failures are reported.
+    void takeFinishedSaves();
+
+    struct Writer;
+    std::shared_ptr<Writer> writer;  // set by the constructor; shared with its detached thread
 
     // Any thread.
     std::atomic<bool> isDirty{false};

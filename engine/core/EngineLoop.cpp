@@ -17,6 +17,7 @@
 #include "engine/core/LayoutStateService.h"
 #include "engine/core/Logging.h"
 #include "engine/core/ObjectRegistry.h"
+#include "engine/core/StepEnded.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/graph/TimeParameters.h"
 #include "engine/kit/ofAppGLFWWindow.h"
@@ -32,6 +33,8 @@
 #include "engine/parameters/OscillationService.h"
 #include "engine/parameters/ParameterService.h"
 #include "engine/sources/VideoSourceService.h"
+
+std::atomic<void (*)()> engineStepEnded{nullptr};
 
 namespace {
 // Filled before set-up on the user-interface thread.
@@ -221,6 +224,7 @@ void EngineLoop::update() {
 
     int32_t budget = renderBudget.load();
     if (budget == 0) {
+        if (auto callback = engineStepEnded.load()) callback();
         heartbeatMs = 0;
         return;
     }
@@ -256,6 +260,7 @@ void EngineLoop::update() {
 
     AudioSourceService::getService()->update();
     MidiService::getService()->update();
+    if (auto callback = engineStepEnded.load()) callback();
     stamps[8] = nowMs();
 
     heartbeatMs = 0;

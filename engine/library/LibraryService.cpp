@@ -96,10 +96,16 @@ bool LibraryService::parseHttpsUrl(const std::string& url, std::string& host, st
 // ---- Catalogue ---------------------------------------------------------------------------------
 
 void LibraryService::fetchLibraryFiles() {
+    // Every failure below logs one line and leaves through `fail`, which also keeps its text.
+    auto fail = [this](const std::string& text) {
+        logMessage("%s", text.c_str());
+        std::lock_guard lock(catalogueMutex);
+        lastFetchError = text;
+    };
     try {
         std::string base = webServiceUrl(), host, path;
         if (!parseHttpsUrl(base, host, path)) {
-            logMessage("Error: Could not parse API HTTPS URL: %s", base.c_str());
+            fail("Error: Could not parse API HTTPS URL: " + base);
             return;
         }
         SSLClient client(host);
@@ -110,27 +116,37 @@ void LibraryService::fetchLibraryFiles() {
         client.setFollowRedirects(true);
         SSLClient::Result result = client.get("/api/media", {{"User-Agent", userAgent}});
         if (!result.response) {
-            logMessage("Failed to fetch library files - connection error: %s (%d)", SSLClient::errorText(result.error),
-                       static_cast<int>(result.error));
+            fail(formatString("Failed to fetch library files - connection error: %s (%d)",
+                              SSLClient::errorText(result.error), static_cast<int>(result.error)));
             return;
         }
         if (result.response->status != 200) {
-            logMessage("Failed to fetch library files. Status: %d", result.response->status);
+            fail(formatString("Failed to fetch library files. Status: %d", result.response->status));
             const std::string& body = result.response->body;
             logMessage("Response body: %s%s", body.substr(0, maxLoggedBodyBytes).c_str(),
                        body.size() > maxLoggedBodyBytes ? " [...]" : "");
             return;
         }
         std::map<std::string, std::shared_ptr<LibraryFile>> fresh;
-        if (!readCatalogue(result.response->body, fresh)) return;
+        if (!readCatalogue(result.response->body, fresh)) {
+            std::lock_guard lock(catalogueMutex);
+            lastFetchError = "Failed to fetch library files: the reply is unusable";
+            return;
+        }
         {
             std::lock_guard lock(catalogueMutex);
             catalogue.swap(fresh);
+            lastFetchError.clear();
         }
         launchTask([this] { downloadThumbnails(); });
     } catch (const std::exception& error) {  // e.g. no thread for the thumbnail pass
-        logMessage("Failed to fetch library files: %s", error.what());
+        fail(std::string("Failed to fetch library files: ") + error.what());
     }
+}
+
+std::string LibraryService::fetchError() {
+    std::lock_guard lock(catalogueMutex);
+    return lastFetchError;
 }
 
 std::vector<std::shared_ptr<LibraryFile>> LibraryService::files() {

@@ -37,6 +37,9 @@ public:
     void fetchLibraryFiles();
     // The catalogue in id order.
     std::vector<std::shared_ptr<LibraryFile>> files();
+    // Why the last fetch failed, in the words of its log line; "" once a fetch succeeded or while
+    // none has ended.
+    std::string fetchError();
     std::shared_ptr<LibraryFile> fileForId(const std::string& id);
     // The complete video is in the library folder (a partial download does not count).
     bool isOnDisk(const std::shared_ptr<LibraryFile>& file);
@@ -79,6 +82,7 @@ private:
     std::mutex catalogueMutex;
     std::map<std::string, std::shared_ptr<LibraryFile>> catalogue;  // guarded by catalogueMutex
     std::set<std::string> downloaded;                               // ids; guarded by catalogueMutex
+    std::string lastFetchError;                                     // guarded by catalogueMutex
 
     std::mutex taskMutex;
     std::vector<std::future<void>> tasks;  // guarded by taskMutex

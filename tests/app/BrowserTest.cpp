@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QMimeData>
 #include <QMutex>
 #include <QOpenGLContext>
@@ -296,6 +297,41 @@ private slots:
         QVERIFY(reopened.tileGrid()->collapsedGroups().contains("Filter"));
         reopened.tileGrid()->setCollapsedGroups({});
         QSettings().remove("browser/collapsed");
+    }
+
+    // Category names read as they are written: an ampersand is no mnemonic marker, and generators no
+    // category claims are listed as "Other", after the named categories.
+    void categoryMenuShowsNamesAsWritten() {
+        BrowserPanel panel;
+        panel.refresh();
+        panel.setTab(0);
+        panel.resize(330, 600);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        auto* button = panel.findChild<QToolButton*>("Category");
+        QVERIFY(button);
+        QStringList texts;
+        QTimer::singleShot(300, &panel, [&texts] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction* action : menu->actions()) texts << action->text();
+            halcyra::uitest::saveForReview(menu->grab().toImage(), "browser-category-menu");
+            for (QAction* action : menu->actions())
+                if (action->text() == "Shapes && Solids") menu->setActiveAction(action);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        button->click();
+        QTRY_VERIFY(!texts.isEmpty());
+        QVERIFY2(texts.contains("Shapes && Solids"), qPrintable(texts.join(", ")));
+        QVERIFY(!texts.contains("Unknown"));
+        QCOMPARE(texts.last(), QString("Other"));
+        QTRY_COMPARE(button->text(), QString("Shapes && Solids"));
+        panel.setCategory("All");
+        const QList<QString> titles = groupTitles(*panel.tileGrid());
+        QVERIFY(titles.contains("Shapes & Solids"));
+        QCOMPARE(titles.last(), QString("Other"));
+        QVERIFY(!titles.contains("Unknown"));
+        halcyra::uitest::saveForReview(panel.grab().toImage(), "browser-sources-by-category");
     }
 
     void panelStarsTilesAndDragsIntoTheEditor() {

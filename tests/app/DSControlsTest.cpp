@@ -123,6 +123,18 @@ private slots:
         QCOMPARE(slider->value(), 250.f);
         QVERIFY(!slider->editor());
 
+        // "nan" and "inf" parse as numbers but are dropped like any other text nothing can draw.
+        QTest::failOnWarning(QRegularExpression("QPainterPath|NaN", QRegularExpression::CaseInsensitiveOption));
+        for (const char* typed : {"nan", "inf", "-inf"}) {
+            slider->editValue();
+            slider->editor()->setText(typed);
+            QTest::keyClick(slider->editor(), Qt::Key_Return);
+            QCoreApplication::processEvents();
+            slider->grab();
+        }
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(slider->value(), 250.f);
+
         // Focus leaving the box commits.
         slider->editValue();
         slider->editor()->setText("12.5");

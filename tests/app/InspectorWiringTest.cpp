@@ -1,17 +1,24 @@
 // The inspector inside the main window: it follows the node editor's selection, its requests select
-// nodes and clear the selection, and a picture of the window with one node inspected.
+// nodes and clear the selection, a picture of the window with one node inspected, and a window that
+// keeps answering while the engine runs at under 2 frames a second.
 #include <QApplication>
 #include <QGraphicsScene>
 #include <QLabel>
 #include <QPainterPath>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 #include "app/MainWindow.h"
 #include "app/Theme.h"
 #include "app/editor/NodeEditorView.h"
 #include "app/inspector/InspectorPanel.h"
+#include "app/panels/AudioPanel.h"
 #include "bridge/EngineBridge.h"
+#include "engine/api/halcyra_engine.h"
 #include "tests/app/UiTestSupport.h"
 
 class InspectorWiringTest : public QObject {
@@ -60,6 +67,65 @@ private slots:
         QTRY_VERIFY(inspector->isHidden());
         QVERIFY(inspector->emptyStateLabel()->isVisible() || inspector->shownNodeId().isEmpty());
         bridge.removeConnectable(plasma);
+        bridge.removeConnectable(bars);
+    }
+
+    // With every engine step held 600 ms (under 2 frames a second), the window keeps answering: the
+    // inspector's refreshes, a change of selection and the audio panel's meters read what the engine
+    // published, so no turn of the event loop comes near the watchdog's 2000 ms hang report.
+    void aSlowEngineNeverHoldsTheWindow() {
+        MainWindow window(HALCYRA_DATA_DIR);
+        window.resize(1280, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(EngineBridge::instance().isRunning(), 15000);
+        EngineBridge& bridge = EngineBridge::instance();
+        const QString rain = bridge.addShaderSource(103);
+        const QString bars = bridge.addShaderSource(65);
+        NodeEditorView* editor = window.nodeEditorView();
+        InspectorPanel* inspector = window.inspectorPanel();
+        QTRY_COMPARE(editor->scene()->items().isEmpty(), false);
+        emit inspector->nodeRequested(rain);
+        QTRY_VERIFY(inspector->rows().size() >= 30);
+        QToolButton* audioButton = nullptr;
+        for (QToolButton* button : window.findChildren<QToolButton*>())
+            if (button->toolTip().startsWith("Toggle Audio Panel")) audioButton = button;
+        QVERIFY(audioButton && audioButton->toolTip().startsWith("Toggle Audio Panel"));
+        audioButton->click();
+        auto* audio = window.findChild<AudioPanel*>();
+        QTRY_VERIFY(audio && audio->isVisible() && audio->levelRefreshTimer().isActive());
+        QTest::qWait(500);  // every panel has read once
+
+        constexpr int kStallMs = 600;
+        std::atomic<bool> holding{true};
+        std::thread hold([&holding] {
+            while (holding.load()) {
+                hlc_debug_stall_engine(kStallMs);
+                std::this_thread::sleep_for(std::chrono::milliseconds(kStallMs));
+            }
+        });
+        // The longest gap between two ticks of a 10 ms timer is the longest the window was held.
+        QElapsedTimer sinceTick;
+        qint64 longestMs = 0;
+        QTimer ticker;
+        ticker.setInterval(10);
+        connect(&ticker, &QTimer::timeout, [&] {
+            longestMs = std::max(longestMs, sinceTick.restart());
+        });
+        sinceTick.start();
+        ticker.start();
+        QTest::qWait(3000);
+        emit inspector->nodeRequested(bars);  // a node the engine published before: no wait
+        QCOMPARE(inspector->shownNodeId(), bars);
+        QVERIFY(!inspector->rows().isEmpty());
+        QTest::qWait(3000);
+        ticker.stop();
+        holding.store(false);
+        hold.join();
+        QVERIFY2(hlc_engine_fps() < 2.5f, qPrintable(QString::number(hlc_engine_fps())));
+        QVERIFY2(longestMs < 1000, qPrintable(QString("the window was held %1 ms").arg(longestMs)));
+        halcyra::uitest::saveForReview(window.grab().toImage(), "main-window-slow-engine");
+        bridge.removeConnectable(rain);
         bridge.removeConnectable(bars);
     }
 };

@@ -106,6 +106,18 @@ private slots:
         QCOMPARE(field->text(), QString("0.25"));
         QTest::qWait(100);
         QCOMPARE(parameterNamed(eels, "Orb X").value, -1.5f);
+
+        // Numbers no parameter can hold are refused before anything draws them.
+        QTest::failOnWarning(QRegularExpression("QPainterPath|NaN", QRegularExpression::CaseInsensitiveOption));
+        for (const char* typed : {"nan", "NaN", "inf", "-inf"}) {
+            typeAndCommit(field, typed);
+            QCOMPARE(field->text(), QString("0.25"));
+            QVERIFY(std::isfinite(row->sliderControl()->value()));
+        }
+        halcyra::uitest::saveForReview(window.grab().toImage(), "value-field-refuses-nan");
+        QCOMPARE(committed.count(), 0);
+        QTest::qWait(100);
+        QCOMPARE(parameterNamed(eels, "Orb X").value, -1.5f);
     }
 
     void refreshKeepsWhatTheUserIsTyping() {

@@ -370,6 +370,39 @@ private slots:
         saveGrid(page, page.tileGrid(), "library-page-gave-up");
     }
 
+    // Offline, the failed fetch shows at once with a button that fetches again; once the service
+    // answers, that retry fills the page.
+    void libraryPageShowsAFailedFetchWithARetry() {
+        const QByteArray serviceUrl = qgetenv("HALCYRA_WEB_URL");
+        qputenv("HALCYRA_WEB_URL", "https://127.0.0.1:9");  // nothing listens there
+        LibraryPage page;
+        page.resize(300, 300);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTRY_VERIFY_WITH_TIMEOUT(page.retryButton()->isVisible(), 15000);
+        QCOMPARE(page.tileGrid()->shownEmptyText(), QString("Couldn't load the library.\nCheck your internet connection."));
+        QVERIFY(!page.polling());
+        QVERIFY(page.unchangedPollCount() < LibraryPage::kGiveUpPolls);  // told, not given up
+        QVERIFY(!bridge().libraryFetchError().isEmpty());
+        saveGrid(page, page.tileGrid(), "library-page-offline");
+
+        qputenv("HALCYRA_WEB_URL", serviceUrl);
+        server->setRoute("/api/media", 200,
+                         json::array({json{{"id", "r"}, {"name", "Clip r"}, {"filename", "r.mp4"},
+                                           {"url", server->url("/files/r.mp4")}, {"thumbnailUrl", server->url("/files/r.png")},
+                                           {"thumbnailFilename", "r.png"}, {"category", "Shapes & Solids"}}})
+                             .dump());
+        QTest::mouseClick(page.retryButton(), Qt::LeftButton);
+        QVERIFY(!page.retryButton()->isVisible());
+        QCOMPARE(page.tileGrid()->shownEmptyText(), QString("Loading library..."));
+        QTRY_COMPARE_WITH_TIMEOUT(tileTitles(page.tileGrid()), QStringList{"Clip r"}, 10000);
+        QVERIFY(bridge().libraryFetchError().isEmpty());
+        // A category's own ampersand is shown, not taken as a mnemonic marker.
+        page.setCategory("Shapes & Solids");
+        QCOMPARE(page.categoryMenuButton()->text(), QString("Shapes && Solids"));
+        saveGrid(page, page.tileGrid(), "library-page-retried");
+    }
+
     void libraryPageFollowsARealDownload() {
         QByteArray video(6 * 1024 * 1024, 'v');
         server->putFile("clip.mp4", video.toStdString());

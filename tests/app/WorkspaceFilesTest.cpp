@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
+#include <QFileDialog>
+#include <QImage>
+#include <QTimer>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSettings>
@@ -128,6 +131,68 @@ private slots:
         QVERIFY(!openedIds.contains(other));
         QTRY_COMPARE_WITH_TIMEOUT(canvasIds(), openedIds, 2000);
         halcyra::uitest::saveForReview(window->grab().toImage(), "workspace-opened");
+    }
+
+    // The open, save and image dialogs start where the user last chose a file of their kind, and in
+    // the home folder before that (never in the program's working folder).
+    void dialogsOpenInTheLastFolderUsed() {
+        QSettings().remove("dialogs/workspace");
+        QSettings().remove("dialogs/image");
+        files().setCurrentFile(QString());
+        QVERIFY(QDir().mkpath(path("shows")) && QDir().mkpath(path("pictures")));
+        QString seen;
+        // Answers the next file dialog: notes the folder it shows, then chooses `choice` or cancels.
+        auto answer = [&seen](const QString& choice) {
+            seen.clear();
+            auto* poll = new QTimer;
+            poll->setInterval(20);
+            QObject::connect(poll, &QTimer::timeout, poll, [poll, &seen, choice] {
+                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                if (!dialog) return;
+                seen = dialog->directory().absolutePath();
+                if (choice.isEmpty()) {
+                    dialog->reject();
+                } else {
+                    dialog->selectFile(choice);
+                    dialog->accept();
+                }
+                poll->deleteLater();
+            });
+            poll->start();
+        };
+        const QString home = QDir::homePath();
+        answer(QString());
+        files().open();
+        QCOMPARE(seen, home);
+
+        const QString show = QDir(path("shows")).filePath("club.json");
+        answer(show);
+        QVERIFY(files().saveAs());
+        QCOMPARE(seen, home);
+        QCOMPARE(files().currentFile(), show);
+        files().setCurrentFile(QString());
+        answer(QString());
+        QVERIFY(!files().saveAs());
+        QCOMPARE(seen, path("shows"));
+        answer(QString());
+        files().open();
+        QCOMPARE(seen, path("shows"));
+
+        // The image dialog keeps its own folder; a folder removed meanwhile sends it home again.
+        const QString picture = QDir(path("pictures")).filePath("still.png");
+        QImage(8, 8, QImage::Format_RGB32).save(picture);
+        NodeEditorView* editor = window->nodeEditorView();
+        answer(picture);
+        const QString image = editor->addInputSource(2, nullptr);
+        QCOMPARE(seen, home);
+        answer(QString());
+        editor->addInputSource(2, nullptr);
+        QCOMPARE(seen, path("pictures"));
+        QVERIFY(QDir(path("pictures")).removeRecursively());
+        answer(QString());
+        editor->addInputSource(2, nullptr);
+        QCOMPARE(seen, home);
+        if (!image.isEmpty()) bridge().removeConnectable(image);
     }
 
     void recentListKeepsTheTenNewest() {

@@ -42,11 +42,18 @@ protected:
     json savedConfig() const { return json::parse(readText(configFile())); }
 
     // Runs frame-step updates from now until `until`, 0.1 s apart.
+    // Frame steps until `until`, then waits for the writer thread, as a later look at the disk would.
     void runUntil(double until) {
         while (seconds < until - 1e-9) {
             seconds += 0.1;
             ConfigService::getService()->update();
         }
+        ConfigService::getService()->waitForSaves();
+    }
+    // The periodic comparison, then the wait for what it queued.
+    static void compare() {
+        ConfigService::getService()->checkForChanges();
+        ConfigService::getService()->waitForSaves();
     }
 
     TempDir appData;
@@ -110,14 +117,14 @@ TEST_F(ConfigServiceTest, BurstOfChangesIsWrittenOnceASecondAfterTheLast) {
 
 TEST_F(ConfigServiceTest, PeriodicComparisonSavesOnlyWhenTheWorkspaceDrifted) {
     ConfigService* config = ConfigService::getService();
-    config->checkForChanges();  // nothing saved yet: the first comparison saves
+    compare();  // nothing saved yet: the first comparison saves
     ASSERT_TRUE(fs::exists(configFile()));
     fs::remove(configFile());
-    config->checkForChanges();
+    compare();
     EXPECT_FALSE(fs::exists(configFile()));
     // An invalid UTF-8 byte is left out rather than failing the save.
     config->setWorkspace(std::make_shared<Workspace>(Workspace{"s\xff" "et", "/shows/set.json"}));
-    config->checkForChanges();
+    compare();
     EXPECT_EQ(savedConfig()["workspace"], json({{"name", "set"}, {"path", "/shows/set.json"}}));
 }
 
@@ -143,6 +150,37 @@ TEST_F(ConfigServiceTest, SavedWorkspaceFileOmitsItselfAndTheNextConfigNamesIt) 
     EXPECT_TRUE(log.contains("ConfigService", "Failed to save config to: "));
 }
 
+// The frame step only builds a save's text; the writer thread writes the saves in the order they
+// were queued, so the last one made is the one on disk, and no temporary file is left behind.
+TEST_F(ConfigServiceTest, QueuedSavesAreWrittenInTheOrderTheyWereMade) {
+    ConfigService* config = ConfigService::getService();
+    std::vector<std::shared_future<bool>> written;
+    for (int i = 0; i < 20; ++i) {
+        config->setWorkspace(std::make_shared<Workspace>(Workspace{"set " + std::to_string(i), "/set.json"}));
+        written.push_back(config->queueSaveNow());
+    }
+    for (const std::shared_future<bool>& each : written) {
+        ASSERT_TRUE(each.valid());
+        EXPECT_TRUE(each.get());
+    }
+    EXPECT_EQ(savedConfig()["workspace"]["name"], "set 19");
+    EXPECT_TRUE(temporaryFiles(configFile()).empty());
+    // The last document written is the compared copy: an unchanged workspace queues nothing more.
+    config->waitForSaves();
+    fs::remove(configFile());
+    compare();
+    EXPECT_FALSE(fs::exists(configFile()));
+
+    // A user's workspace file goes through the same queue, after what was queued before it.
+    const fs::path show = appData.path() / "show.json";
+    config->setWorkspace(std::make_shared<Workspace>(Workspace{"before", "/before.json"}));
+    std::shared_future<bool> before = config->queueSaveNow();
+    EXPECT_TRUE(config->saveWorkspace(show.string(), "show"));
+    EXPECT_TRUE(before.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+    EXPECT_FALSE(json::parse(readText(show)).contains("workspace"));
+    EXPECT_EQ(config->workspace()->name, "show");
+}
+
 TEST_F(ConfigServiceTest, FailedWriteKeepsTheOldFileAndRetriesAtTheNextChangeOrComparison) {
     ConfigService* config = ConfigService::getService();
     config->saveNow();
@@ -160,7 +198,7 @@ TEST_F(ConfigServiceTest, FailedWriteKeepsTheOldFileAndRetriesAtTheNextChangeOrC
             config->markDirty();
             runUntil(seconds + 1.1);
         }
-        config->checkForChanges();
+        compare();
     }
     ASSERT_EQ(log.entries().size(), 1u);
     EXPECT_EQ(log.entries()[0].message.rfind("Failed to save config to: " + configFile().string() + " (cannot write", 0),
@@ -171,7 +209,7 @@ TEST_F(ConfigServiceTest, FailedWriteKeepsTheOldFileAndRetriesAtTheNextChangeOrC
     // Not retried every second: the next attempt waits for a change or the comparison.
     runUntil(seconds + 5);
     EXPECT_EQ(readText(configFile()), before);
-    config->checkForChanges();
+    compare();
     EXPECT_EQ(savedConfig()["workspace"]["name"], "w");
 }
 

@@ -1,0 +1,94 @@
+// The GUI thread's cost of the panels' timed refreshes while the engine is held at about 2 frames a
+// second (each step stalls 500 ms): the inspector's 100 ms refresh of a node with 30 rows and more,
+// and the audio panel's level and control refreshes. They read what the engine published after its
+// last step, so each must stay under 5 ms however slow the engine is. Counters: rows (of the
+// inspected node), worstMs (the slowest single refresh), engineFps (the engine's rate meanwhile).
+// Needs an X server (Xvfb) and the data folder.
+#include <QElapsedTimer>
+#include <QtTest/QTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "app/inspector/InspectorPanel.h"
+#include "app/panels/AudioPanel.h"
+#include "bench/ui/UiBenchSupport.h"
+#include "engine/api/halcyra_engine.h"
+
+namespace {
+
+constexpr int kAudioRain = 103;  // the generator with the most parameters
+constexpr int kStallMs = 500;
+
+// Keeps one 500 ms stall queued for every engine step while it lives.
+class EngineHold {
+public:
+    EngineHold() {
+        // The smallest output keeps the software renderer's own part of a step short.
+        EngineBridge::instance().setResolution(0);
+        worker = std::thread([this] {
+            while (!done.load()) {
+                hlc_debug_stall_engine(kStallMs);
+                std::this_thread::sleep_for(std::chrono::milliseconds(kStallMs));
+            }
+        });
+        QTest::qWait(3 * kStallMs);  // the engine's figures settle on the held rate
+    }
+    ~EngineHold() {
+        done.store(true);
+        worker.join();
+    }
+
+private:
+    std::atomic<bool> done{false};
+    std::thread worker;
+};
+
+// Runs `refresh` once per iteration, timing each; the slowest goes into counter worstMs.
+template <class Refresh>
+void timeRefreshes(benchmark::State& state, Refresh refresh) {
+    double worstMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        refresh();
+        worstMs = std::max(worstMs, clock.nsecsElapsed() / 1e6);
+        state.PauseTiming();
+        QCoreApplication::processEvents();  // as between two ticks of the panel's timer
+        state.ResumeTiming();
+    }
+    state.counters["worstMs"] = worstMs;
+    state.counters["engineFps"] = hlc_engine_fps();
+}
+
+void BM_InspectorRefreshEngineAt2Fps(benchmark::State& state) {
+    static const QString node = EngineBridge::instance().addShaderSource(kAudioRain);
+    InspectorPanel panel;
+    panel.resize(320, 900);
+    panel.show();
+    panel.showNodes({node});
+    panel.pollTimer().stop();  // timed by hand below
+    QTest::qWait(300);
+    EngineHold hold;
+    timeRefreshes(state, [&] { panel.refresh(); });
+    state.counters["rows"] = double(panel.rows().size());
+}
+BENCHMARK(BM_InspectorRefreshEngineAt2Fps)->Unit(benchmark::kMillisecond)->Iterations(60);
+
+void BM_AudioPanelRefreshEngineAt2Fps(benchmark::State& state) {
+    AudioPanel panel;
+    panel.resize(320, 700);
+    panel.show();
+    QTest::qWait(300);
+    EngineHold hold;
+    timeRefreshes(state, [&] {
+        panel.refreshLevels();
+        panel.refreshControls();
+    });
+}
+BENCHMARK(BM_AudioPanelRefreshEngineAt2Fps)->Unit(benchmark::kMillisecond)->Iterations(60);
+
+}  // namespace
+
+int main(int argc, char** argv) { return halcyra::uibench::runWithEngine(argc, argv); }

@@ -1,0 +1,136 @@
+// The bridge's published reads: what panels poll, copied on the engine thread at the end of a frame
+// step (see PublishedReads), so a poll on the GUI thread costs a lock and a copy, never a frame.
+#include <QSet>
+
+#include <algorithm>
+
+#include "bridge/EngineBridge.h"
+#include "engine/api/halcyra_engine.h"
+
+namespace {
+const QString kParameters = QStringLiteral("parameters:");
+}  // namespace
+
+void EngineBridge::onStepEnded() {
+    EngineBridge& bridge = instance();
+    if (bridge.isRunning()) bridge.published.refresh();
+}
+
+void EngineBridge::startPublishing() {
+    // Every node's parameters stay published, so selecting a node shows its rows without a wait.
+    published.pin(QStringLiteral("graph"), [this] {
+        QList<GraphNode> nodes = graphNodes();
+        QSet<QString> keys;
+        for (const GraphNode& node : nodes) {
+            const QString key = kParameters + node.id;
+            keys.insert(key);
+            published.pin(key, [this, id = node.id] { return std::any(parameters(id)); });
+        }
+        published.unpinExcept(kParameters, keys);
+        return std::any(nodes);
+    });
+    hlc_register_step_ended_callback(onStepEnded);
+}
+
+void EngineBridge::stopPublishing() {
+    hlc_register_step_ended_callback(nullptr);
+    published.clear();
+}
+
+template <class T>
+T EngineBridge::publishedValue(const QString& key, const std::function<T()>& read) const {
+    if (!isRunning()) return read();  // the plain getter's defaults, without asking the engine
+    return published.value<T>(key, read);
+}
+
+QList<GraphNode> EngineBridge::publishedGraphNodes(const QStringList& mustHold) const {
+    const QList<GraphNode> held = publishedValue<QList<GraphNode>>("graph", [this] { return graphNodes(); });
+    for (const QString& id : mustHold)
+        if (std::none_of(held.begin(), held.end(), [&id](const GraphNode& node) { return node.id == id; }))
+            return graphNodes();
+    return held;
+}
+
+QList<GraphConnection> EngineBridge::publishedConnections() const {
+    return publishedValue<QList<GraphConnection>>("connections", [this] { return connections(); });
+}
+
+QList<ParameterInfo> EngineBridge::publishedParameters(const QString& id) const {
+    return publishedValue<QList<ParameterInfo>>(kParameters + id, [this, id] { return parameters(id); });
+}
+
+QList<ParameterInfo> EngineBridge::publishedOptionalShaderParameters(const QString& ownerId, int index) const {
+    return publishedValue<QList<ParameterInfo>>(QString("optional-parameters:%1:%2").arg(ownerId).arg(index),
+                                                [this, ownerId, index] { return optionalShaderParameters(ownerId, index); });
+}
+
+QList<OptionalShaderInfo> EngineBridge::publishedOptionalShaders(const QString& ownerId) const {
+    return publishedValue<QList<OptionalShaderInfo>>("optional:" + ownerId,
+                                                     [this, ownerId] { return optionalShaders(ownerId); });
+}
+
+bool EngineBridge::publishedShaderBypassed(const QString& id) const {
+    return publishedValue<bool>("bypassed:" + id, [this, id] { return isShaderBypassed(id); });
+}
+
+bool EngineBridge::publishedSourceOverride(const QString& id) const {
+    return publishedValue<bool>("override:" + id, [this, id] { return shaderHasSourceOverride(id); });
+}
+
+AudioState EngineBridge::publishedAudioState() const {
+    return publishedValue<AudioState>("audio", [this] { return audioState(); });
+}
+
+FileAudioState EngineBridge::publishedFileAudioState() const {
+    return publishedValue<FileAudioState>("file-audio", [this] { return fileAudioState(); });
+}
+
+QList<AudioSourceInfo> EngineBridge::publishedAudioSources() const {
+    return publishedValue<QList<AudioSourceInfo>>("audio-sources", [this] { return audioSources(); });
+}
+
+QString EngineBridge::publishedAudioSourceId() const {
+    return publishedValue<QString>("audio-source-id", [this] { return currentAudioSourceId(); });
+}
+
+bool EngineBridge::publishedAudioRunning() const {
+    return publishedValue<bool>("audio-running", [this] { return isAudioRunning(); });
+}
+
+FileSourceState EngineBridge::publishedFileSourceState(const QString& id) const {
+    return publishedValue<FileSourceState>("file-source:" + id, [this, id] { return fileSourceState(id); });
+}
+
+TextSourceState EngineBridge::publishedTextSourceState(const QString& id) const {
+    return publishedValue<TextSourceState>("text-source:" + id, [this, id] { return textSourceState(id); });
+}
+
+LibrarySourceState EngineBridge::publishedLibrarySourceState(const QString& id) const {
+    return publishedValue<LibrarySourceState>("library-source:" + id, [this, id] { return librarySourceState(id); });
+}
+
+QList<SampleTrackInfo> EngineBridge::publishedSampleTracks() const {
+    return publishedValue<QList<SampleTrackInfo>>("sample-tracks", [this] { return sampleTracks(); });
+}
+
+QList<OscillatorInfo> EngineBridge::publishedOscillators() const {
+    return publishedValue<QList<OscillatorInfo>>("oscillators", [this] { return oscillators(); });
+}
+
+void EngineBridge::patchPublishedOptional(const QString& ownerId, int index) {
+    published.patch<QList<OptionalShaderInfo>>("optional:" + ownerId, [index](QList<OptionalShaderInfo>& list) {
+        for (OptionalShaderInfo& entry : list)
+            if (entry.index == index) entry.enabled = !entry.enabled;
+    });
+}
+
+void EngineBridge::patchPublishedBypass(const QString& shaderId, bool bypassed) {
+    published.patch<bool>("bypassed:" + shaderId, [bypassed](bool& held) { held = bypassed; });
+}
+
+void EngineBridge::patchPublishedParameter(const QString& paramId, const std::function<void(ParameterInfo&)>& change) {
+    published.patch<QList<ParameterInfo>>(QString(), [&](QList<ParameterInfo>& list) {
+        for (ParameterInfo& parameter : list)
+            if (parameter.paramId == paramId) change(parameter);
+    });
+}

@@ -1,0 +1,72 @@
+#pragma once
+// Copies of the engine state that panels poll on timers and on selection, taken on the engine
+// thread at the end of a frame step, so that a poll on the GUI thread never waits for a frame.
+//
+// Threads: `value` and `patch` run on the GUI thread; `refresh` on the engine thread (from the
+// step-ended callback). Entries are guarded by `mutex`; the reads themselves run outside it.
+#include <QElapsedTimer>
+#include <QHash>
+#include <QMutex>
+#include <QSet>
+#include <QString>
+
+#include <any>
+#include <functional>
+#include <optional>
+
+class PublishedReads {
+public:
+    using Read = std::function<std::any()>;
+
+    PublishedReads() { clock.start(); }
+
+    // The last copy published under `key`. The first read of a key runs `read` on the caller's
+    // thread (the plain, waiting getter) and registers it; steps re-run it from then on while it
+    // is read at least every `kForgetMs`, or while it is pinned.
+    template <class T>
+    T value(const QString& key, const std::function<T()>& read) {
+        if (std::optional<std::any> held = take(key)) return std::any_cast<T>(*held);
+        T fresh = read();
+        put(key, [read] { return std::any(read()); }, std::any(fresh), false);
+        return fresh;
+    }
+
+    // Keeps `key` published from the next step on without anyone reading it yet.
+    void pin(const QString& key, Read read);
+    // Lets every pinned key whose name starts with `prefix` and is not in `keep` expire.
+    void unpinExcept(const QString& prefix, const QSet<QString>& keep);
+
+    // Changes the published copy of `key` in place, or of every key holding a T for an empty key:
+    // a write this side made shows at once rather than after the next round.
+    template <class T>
+    void patch(const QString& key, const std::function<void(T&)>& change) {
+        QMutexLocker lock(&mutex);
+        for (auto it = entries.begin(); it != entries.end(); ++it)
+            if ((key.isEmpty() || it.key() == key) && it->value.has_value())
+                if (T* held = std::any_cast<T>(&it->value)) change(*held);
+    }
+
+    // Engine thread: re-runs every read when `kRefreshMs` have passed since the last round; drops
+    // keys nobody read for `kForgetMs` and nobody pinned.
+    void refresh();
+    // Forgets everything (the engine stopped: the next reads wait again).
+    void clear();
+
+    static constexpr qint64 kRefreshMs = 40;
+    static constexpr qint64 kForgetMs = 5000;
+
+private:
+    struct Entry {
+        Read read;
+        std::any value;
+        qint64 lastReadMs = 0;
+        bool pinned = false;
+    };
+    std::optional<std::any> take(const QString& key);
+    void put(const QString& key, Read read, std::any value, bool pinned);
+
+    QElapsedTimer clock;  // read-only after construction
+    QMutex mutex;
+    QHash<QString, Entry> entries;  // guarded by mutex
+    qint64 lastRoundMs = -kRefreshMs;  // engine thread only
+};
