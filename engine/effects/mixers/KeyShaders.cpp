@@ -110,8 +110,8 @@ void TextureMaskShader::setup() {
 }
 
 void TextureMaskShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> output) {
-    if (!canShade(input, output)) return;
     const std::shared_ptr<Texture> mask = choice.follow(*typedSettings->texture, typedSettings->textureNames);
+    if (!canShade(input, output)) return;
     keyPass(*this, *input, *output, false, [&](const ofShader& program) {
         program.setUniformTexture("tex", input->getTexture(), 4);
         program.setUniformTexture("maskTex", mask ? mask->frameBuffer.getTexture() : input->getTexture(), 12);

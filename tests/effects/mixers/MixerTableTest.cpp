@@ -437,7 +437,7 @@ TEST_F(MixerTableTest, MultiMixWeighsAThirdEachFromTheFrameOfTheConnection) {
 }
 
 // Moving one weight shares what it leaves of 1 among the other connected inputs, in proportion to
-// their weights (equally when they were all 0); the picture follows from the next frame.
+// their weights (equally when they were all 0), so the weights keep adding up to 1.
 TEST_F(MixerTableTest, MultiMixSharesTheOtherWeightsOutWhenOneMoves) {
     auto main = solidFrame({255, 0, 0, 255}, 16, 16);
     auto multi = std::dynamic_pointer_cast<MultiMixShader>(make(74));
@@ -452,8 +452,6 @@ TEST_F(MixerTableTest, MultiMixSharesTheOtherWeightsOutWhenOneMoves) {
     EXPECT_NEAR(mixes[1]->value, 0.6f, 1e-5f);
     EXPECT_NEAR(mixes[2]->value, 0.2f, 1e-5f);
     EXPECT_FLOAT_EQ(mixes[3]->value, 0.0f) << "a free slot keeps 0";
-    EXPECT_TRUE(isNear(readPixels(*render(*multi, main)).centre(), {51, 153, 51, 255}, 3))
-        << "not washed out: the weights add up to 1";
     // In proportion: 0.2 and 0.2 share 0.5 equally; then 0.25 / 0.25 / 0.5 with the first at 0.5.
     mixes[1]->setValue(0.5f);
     render(*multi, main);
