@@ -35,7 +35,7 @@ public:
                 hlc_is_audio_running();
             }
         });
-        QTest::qWait(3 * kStallMs);  // the engine's figures settle on the held rate
+        QTest::qWait(6 * kStallMs);  // the engine's once-a-second rate settles on the held one
     }
     ~EngineHold() {
         done.store(true);
