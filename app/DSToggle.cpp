@@ -4,8 +4,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include <algorithm>
-
 #include "app/DSControlFonts.h"
 #include "app/Theme.h"
 
@@ -45,12 +43,10 @@ void DSToggle::paintEvent(QPaintEvent*) {
     const Form f = form();
     int start = 0;
     if (!label.isEmpty()) {
-        // Narrower than its label and track, the label ends in "…" and the track stays whole.
-        const int advance = std::max(0, std::min(labelAdvance(), width() - f.trackWidth - kLabelGap));
+        const int advance = labelAdvance();
         painter.setFont(DS::controlFont(this, false));
         painter.setPen(Theme::text2);
-        const QString shown = painter.fontMetrics().elidedText(label, Qt::ElideRight, advance);
-        painter.drawText(QRect(0, 0, advance, height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
+        painter.drawText(QRect(0, 0, advance, height()), Qt::AlignLeft | Qt::AlignVCenter, label);
         start = advance + kLabelGap;
     }
     const QRectF track(start, (height() - f.trackHeight) / 2.0, f.trackWidth, f.trackHeight);

@@ -117,6 +117,8 @@ public:
     LibrarySourceState publishedLibrarySourceState(const QString& id) const;
     QList<SampleTrackInfo> publishedSampleTracks() const;
     QList<OscillatorInfo> publishedOscillators() const;
+    QStringList publishedAudioDrivers() const;
+    IconSourceState publishedIconSourceState(const QString& id) const;
 
     // ---- Graph
     QString addShader(int shaderType, const QString& upstreamId);

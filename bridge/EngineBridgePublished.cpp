@@ -9,6 +9,11 @@
 
 namespace {
 const QString kParameters = QStringLiteral("parameters:");
+const QString kOptional = QStringLiteral("optional:");
+const QString kOverride = QStringLiteral("override:");
+const QString kTextSource = QStringLiteral("text-source:");
+const QString kFileSource = QStringLiteral("file-source:");
+const QString kIconSource = QStringLiteral("icon-source:");
 }  // namespace
 
 void EngineBridge::onStepEnded() {
@@ -17,18 +22,29 @@ void EngineBridge::onStepEnded() {
 }
 
 void EngineBridge::startPublishing() {
-    // Every node's parameters stay published, so selecting a node shows its rows without a wait.
+    // What the inspector shows of every node stays published, so selecting a node never waits.
     published.pin(QStringLiteral("graph"), [this] {
         QList<GraphNode> nodes = graphNodes();
         QSet<QString> keys;
-        for (const GraphNode& node : nodes) {
-            const QString key = kParameters + node.id;
+        auto pin = [&](const QString& key, PublishedReads::Read read) {
             keys.insert(key);
-            published.pin(key, [this, id = node.id] { return std::any(parameters(id)); });
+            published.pin(key, std::move(read));
+        };
+        for (const GraphNode& node : nodes) {
+            const QString id = node.id;
+            pin(kParameters + id, [this, id] { return std::any(parameters(id)); });
+            pin(kOptional + id, [this, id] { return std::any(optionalShaders(id)); });
+            pin(kOverride + id, [this, id] { return std::any(shaderHasSourceOverride(id)); });
+            if (node.isShader) continue;
+            pin(kTextSource + id, [this, id] { return std::any(textSourceState(id)); });
+            pin(kFileSource + id, [this, id] { return std::any(fileSourceState(id)); });
+            pin(kIconSource + id, [this, id] { return std::any(iconSourceState(id)); });
         }
-        published.unpinExcept(kParameters, keys);
+        for (const QString& prefix : {kParameters, kOptional, kOverride, kTextSource, kFileSource, kIconSource})
+            published.unpinExcept(prefix, keys);
         return std::any(nodes);
     });
+    published.pin(QStringLiteral("audio-drivers"), [this] { return std::any(audioDrivers()); });
     hlc_register_step_ended_callback(onStepEnded);
 }
 
@@ -65,7 +81,7 @@ QList<ParameterInfo> EngineBridge::publishedOptionalShaderParameters(const QStri
 }
 
 QList<OptionalShaderInfo> EngineBridge::publishedOptionalShaders(const QString& ownerId) const {
-    return publishedValue<QList<OptionalShaderInfo>>("optional:" + ownerId,
+    return publishedValue<QList<OptionalShaderInfo>>(kOptional + ownerId,
                                                      [this, ownerId] { return optionalShaders(ownerId); });
 }
 
@@ -74,7 +90,7 @@ bool EngineBridge::publishedShaderBypassed(const QString& id) const {
 }
 
 bool EngineBridge::publishedSourceOverride(const QString& id) const {
-    return publishedValue<bool>("override:" + id, [this, id] { return shaderHasSourceOverride(id); });
+    return publishedValue<bool>(kOverride + id, [this, id] { return shaderHasSourceOverride(id); });
 }
 
 AudioState EngineBridge::publishedAudioState() const {
@@ -98,11 +114,11 @@ bool EngineBridge::publishedAudioRunning() const {
 }
 
 FileSourceState EngineBridge::publishedFileSourceState(const QString& id) const {
-    return publishedValue<FileSourceState>("file-source:" + id, [this, id] { return fileSourceState(id); });
+    return publishedValue<FileSourceState>(kFileSource + id, [this, id] { return fileSourceState(id); });
 }
 
 TextSourceState EngineBridge::publishedTextSourceState(const QString& id) const {
-    return publishedValue<TextSourceState>("text-source:" + id, [this, id] { return textSourceState(id); });
+    return publishedValue<TextSourceState>(kTextSource + id, [this, id] { return textSourceState(id); });
 }
 
 LibrarySourceState EngineBridge::publishedLibrarySourceState(const QString& id) const {
@@ -113,12 +129,20 @@ QList<SampleTrackInfo> EngineBridge::publishedSampleTracks() const {
     return publishedValue<QList<SampleTrackInfo>>("sample-tracks", [this] { return sampleTracks(); });
 }
 
+QStringList EngineBridge::publishedAudioDrivers() const {
+    return publishedValue<QStringList>("audio-drivers", [this] { return audioDrivers(); });
+}
+
+IconSourceState EngineBridge::publishedIconSourceState(const QString& id) const {
+    return publishedValue<IconSourceState>(kIconSource + id, [this, id] { return iconSourceState(id); });
+}
+
 QList<OscillatorInfo> EngineBridge::publishedOscillators() const {
     return publishedValue<QList<OscillatorInfo>>("oscillators", [this] { return oscillators(); });
 }
 
 void EngineBridge::patchPublishedOptional(const QString& ownerId, int index) {
-    published.patch<QList<OptionalShaderInfo>>("optional:" + ownerId, [index](QList<OptionalShaderInfo>& list) {
+    published.patch<QList<OptionalShaderInfo>>(kOptional + ownerId, [index](QList<OptionalShaderInfo>& list) {
         for (OptionalShaderInfo& entry : list)
             if (entry.index == index) entry.enabled = !entry.enabled;
     });

@@ -67,7 +67,7 @@ DriverPanel::DriverPanel(const ParameterInfo& info, QWidget* parent) : QWidget(p
     layout->addWidget(unboundRow);
 
     // Read once: a source chosen later shows up when the row is built again.
-    const bool hasDrivers = !EngineBridge::instance().audioDrivers().isEmpty();
+    const bool hasDrivers = !EngineBridge::instance().publishedAudioDrivers().isEmpty();
     noSourceLabel->setVisible(!hasDrivers);
     assignButton->setVisible(hasDrivers);
 

@@ -344,7 +344,7 @@ void InspectorPanel::showNode(const GraphNode& shown) {
         };
         addSource(textPanel, sourceMakers.text, bridge.publishedTextSourceState(nodeId));
         addSource(filePanel, sourceMakers.file, bridge.publishedFileSourceState(nodeId));
-        addSource(iconPanel, sourceMakers.icon, bridge.iconSourceState(nodeId));
+        addSource(iconPanel, sourceMakers.icon, bridge.publishedIconSourceState(nodeId));
     }
 
     rowsWidget = new QWidget(content);
@@ -422,7 +422,7 @@ void InspectorPanel::addActions() {
         modBadge->setStyleSheet(QString("color: %1; border: 1px solid %1; border-radius: 3px; padding: 1px 5px; "
                                         "font-family: Consolas; font-size: 7pt; font-weight: 700;")
                                     .arg(Theme::warning.name()));
-        modBadge->setVisible(EngineBridge::instance().shaderHasSourceOverride(nodeId));
+        modBadge->setVisible(EngineBridge::instance().publishedSourceOverride(nodeId));
         line->addWidget(edit, 1);
         line->addWidget(modBadge, 0);
         actions->addLayout(line);

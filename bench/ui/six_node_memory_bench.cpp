@@ -47,7 +47,7 @@ void BM_SixNodeShowResident(benchmark::State& state) {
         MainWindow window(HALCYRA_DATA_DIR);
         window.resize(1440, 900);
         window.show();
-        QTest::qWaitForWindowExposed(&window);
+        if (!QTest::qWaitForWindowExposed(&window)) state.SkipWithError("the window never showed");
         QTest::qWait(3000);
         const Resident before = resident();
         EngineBridge& bridge = EngineBridge::instance();

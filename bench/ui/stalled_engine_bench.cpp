@@ -19,21 +19,23 @@
 namespace {
 
 constexpr int kAudioRain = 103;  // the generator with the most parameters
-constexpr int kStallMs = 500;
+constexpr int kStallMs = 480;  // plus the step's own work: about 2 steps a second
 
-// Keeps one 500 ms stall queued for every engine step while it lives.
+// Holds every engine step 500 ms while it lives.
 class EngineHold {
 public:
     EngineHold() {
         // The smallest output keeps the software renderer's own part of a step short.
         EngineBridge::instance().setResolution(0);
         worker = std::thread([this] {
+            // One stall per step: the next is queued once the step that ran the last one has begun
+            // (a handed-over call returns after the stall queued before it).
             while (!done.load()) {
                 hlc_debug_stall_engine(kStallMs);
-                std::this_thread::sleep_for(std::chrono::milliseconds(kStallMs));
+                hlc_is_audio_running();
             }
         });
-        QTest::qWait(3 * kStallMs);  // the engine's figures settle on the held rate
+        QTest::qWait(6 * kStallMs);  // the engine's once-a-second rate settles on the held one
     }
     ~EngineHold() {
         done.store(true);

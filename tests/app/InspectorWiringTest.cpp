@@ -70,7 +70,7 @@ private slots:
         bridge.removeConnectable(bars);
     }
 
-    // With every engine step held 600 ms (under 2 frames a second), the window keeps answering: the
+    // With every engine step held about 500 ms (2 frames a second), the window keeps answering: the
     // inspector's refreshes, a change of selection and the audio panel's meters read what the engine
     // published, so no turn of the event loop comes near the watchdog's 2000 ms hang report.
     void aSlowEngineNeverHoldsTheWindow() {
@@ -92,16 +92,20 @@ private slots:
             if (button->toolTip().startsWith("Toggle Audio Panel")) audioButton = button;
         QVERIFY(audioButton && audioButton->toolTip().startsWith("Toggle Audio Panel"));
         audioButton->click();
-        auto* audio = window.findChild<AudioPanel*>();
+        AudioPanel* audio = nullptr;  // no meta-object of its own: findChild cannot tell it apart
+        for (QWidget* child : window.findChildren<QWidget*>())
+            if (auto* panel = dynamic_cast<AudioPanel*>(child)) audio = panel;
         QTRY_VERIFY(audio && audio->isVisible() && audio->levelRefreshTimer().isActive());
         QTest::qWait(500);  // every panel has read once
 
-        constexpr int kStallMs = 600;
+        static constexpr int kStallMs = 480;
         std::atomic<bool> holding{true};
         std::thread hold([&holding] {
+            // One stall per step: the next is queued once the step that ran the last one has begun
+            // (a handed-over call returns after the stall queued before it).
             while (holding.load()) {
                 hlc_debug_stall_engine(kStallMs);
-                std::this_thread::sleep_for(std::chrono::milliseconds(kStallMs));
+                hlc_is_audio_running();
             }
         });
         // The longest gap between two ticks of a 10 ms timer is the longest the window was held.

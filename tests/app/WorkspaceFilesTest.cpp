@@ -154,7 +154,7 @@ private slots:
                     dialog->reject();
                 } else {
                     dialog->selectFile(choice);
-                    dialog->accept();
+                    QMetaObject::invokeMethod(dialog, "accept");  // protected in QFileDialog, a slot still
                 }
                 poll->deleteLater();
             });

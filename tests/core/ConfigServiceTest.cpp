@@ -41,7 +41,6 @@ protected:
     fs::path configFile() const { return appData.path() / "config.json"; }
     json savedConfig() const { return json::parse(readText(configFile())); }
 
-    // Runs frame-step updates from now until `until`, 0.1 s apart.
     // Frame steps until `until`, then waits for the writer thread, as a later look at the disk would.
     void runUntil(double until) {
         while (seconds < until - 1e-9) {
