@@ -99,7 +99,16 @@ QList<QToolButton*> AuxStrandSection::chips() const {
 
 void AuxStrandSection::refresh() {
     EngineBridge& bridge = EngineBridge::instance();
-    const AuxChain walked = walkAuxChain(node.id, bridge.publishedConnections(), bridge.publishedGraphNodes());
+    showChain(bridge.publishedConnections(), bridge.publishedGraphNodes());
+}
+
+void AuxStrandSection::refreshFromEngine() {
+    EngineBridge& bridge = EngineBridge::instance();
+    showChain(bridge.connections(), bridge.graphNodes());
+}
+
+void AuxStrandSection::showChain(const QList<GraphConnection>& connections, const QList<GraphNode>& snapshot) {
+    const AuxChain walked = walkAuxChain(node.id, connections, snapshot);
     QString signature;
     for (const GraphNode& each : walked.nodes) signature += each.id + each.name + ";";
     chainConnections = walked.connectionIds;
@@ -159,7 +168,7 @@ void AuxStrandSection::chipClicked(int index, int x) {
         return;
     }
     EngineBridge::instance().removeConnection(chainConnections.value(index));
-    refresh();
+    refreshFromEngine();
 }
 
 void AuxStrandSection::appendEffect(int shaderType) {
@@ -172,7 +181,7 @@ void AuxStrandSection::appendEffect(int shaderType) {
     if (newId.isEmpty()) return;
     bridge.setConnectablePosition(newId, QPointF(position.x() + kAppendOffset, position.y()));
     bridge.makeConnection(tail.id, newId, chain.isEmpty() ? kAuxOutputSlot : 0, 0);
-    refresh();
+    refreshFromEngine();
 }
 
 // ---- Transform -----------------------------------------------------------------------------------

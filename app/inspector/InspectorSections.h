@@ -34,6 +34,7 @@ class AuxStrandSection : public QWidget {
 public:
     AuxStrandSection(InspectorPanel* panel, const GraphNode& node, QWidget* parent);
 
+    // From what the engine last published: the timer's refresh never waits for the engine.
     void refresh();
     // Adds an effect of the type at the strand's end, 320 scene units to the right of the tail.
     void appendEffect(int shaderType);
@@ -46,6 +47,11 @@ public:
     QToolButton* addControl() const { return addButton; }
 
 private:
+    // After the section's own edit, which has just waited for the engine anyway, it shows the graph
+    // as the engine has it now rather than the copy published before the edit.
+    void refreshFromEngine();
+    void showChain(const QList<GraphConnection>& connections, const QList<GraphNode>& snapshot);
+
     InspectorPanel* panel = nullptr;
     GraphNode node;
     QList<GraphNode> chain;
