@@ -1,5 +1,6 @@
 // The bridge's operation wrappers: thin ones pass their arguments through; a few compose entries.
 // Unguarded wrappers rely on the flat interface running its work inline while the engine is stopped.
+#include <cmath>
 #include <vector>
 
 #include <QFileInfo>
@@ -245,7 +246,12 @@ void EngineBridge::selectSampleTrack(int index) { if (isRunning()) hlc_select_sa
 void EngineBridge::toggleFileAudioPlayback() { if (isRunning()) hlc_toggle_file_audio_playback(); }
 void EngineBridge::setFileAudioPosition(float fraction) { if (isRunning()) hlc_set_file_audio_position(fraction); }
 void EngineBridge::setFileAudioVolume(float volume) { if (isRunning()) hlc_set_file_audio_volume(volume); }
-void EngineBridge::setBpmValue(float bpm) { if (isRunning()) hlc_set_bpm_value(bpm); }
+void EngineBridge::setBpmValue(float bpm) {
+    if (!isRunning()) return;
+    hlc_set_bpm_value(bpm);
+    // The audio panel's next read shows the new tempo rather than the copy published before it.
+    if (std::isfinite(bpm) && bpm > 0.0f) published.patch<AudioState>("audio", [bpm](AudioState& held) { held.bpm = bpm; });
+}
 void EngineBridge::setBpmMode(int mode) { if (isRunning()) hlc_set_bpm_mode(mode); }
 void EngineBridge::setBpmLocked(bool locked) { if (isRunning()) hlc_set_bpm_locked(locked); }
 void EngineBridge::setBpmActive(bool active) { if (isRunning()) hlc_set_bpm_active(active); }
