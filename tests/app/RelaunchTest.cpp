@@ -11,7 +11,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSettings>
-#include <QSurfaceFormat>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -20,6 +19,7 @@
 
 #include "app/MainWindow.h"
 #include "bridge/EngineBridge.h"
+#include "tests/app/UiTestSupport.h"
 
 namespace {
 
@@ -163,11 +163,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QSurfaceFormat format;
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    QSurfaceFormat::setDefaultFormat(format);
+    halcyra::uitest::useSharedCoreProfile();
     // The folder and settings the program itself would use for this app-data folder.
     qputenv("HALCYRA_APPDATA", appData().path().toUtf8());
     QCoreApplication::setOrganizationName("Halcyra");
