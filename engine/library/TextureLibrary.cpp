@@ -52,8 +52,10 @@ TextureLibrary& TextureLibrary::instance() {
     return *library;
 }
 
+// Any current GL context will do: the program's engine context is made with GLX in Qt's share group,
+// not through GLFW, and the textures are shared objects of that group.
 void TextureLibrary::load() {
-    if (!ofHasCurrentContext()) {
+    if (!ofHasCurrentContext() && !ofGetCurrentGLContext()) {
         ofLogError("TextureLibrary") << "load(): no OpenGL context; textures not loaded";
         return;
     }
