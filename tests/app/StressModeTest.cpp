@@ -139,7 +139,7 @@ private slots:
                                    "out vec4 fragColor;\nvoid main() { fragColor = texture(tex, texCoordVarying); }\n"},
         };
         const QDir shaders(data.filePath("shaders"));
-        for (const QString& entry : shaders.entryList(QDir::Files))
+        for (const QString& entry : shaders.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))  // textures too
             if (!broken.contains(entry)) QFile::link(shaders.filePath(entry), root.filePath("data/shaders/" + entry));
         for (auto it = broken.begin(); it != broken.end(); ++it) {
             QFile file(root.filePath("data/shaders/" + it.key()));
