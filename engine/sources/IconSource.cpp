@@ -57,7 +57,10 @@ void ImageTexture::drawIcon() {
     canvas->begin();
     clearTransparent();
     ofSetColor(255);
+    // Blended: icon pictures keep white in their transparent pixels, which must not reach the canvas.
+    ofEnableAlphaBlending();
     image.draw(0, 0, canvasSize, canvasSize);
+    ofDisableAlphaBlending();
     canvas->end();
 }
 

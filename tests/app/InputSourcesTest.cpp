@@ -216,6 +216,8 @@ private slots:
                 for (int y = -60; y < 40; y += 2)
                     for (int x = -120; x < 120; x += 2) bright += shot.pixelColor(centre + QPoint(x, y)).value() > 160;
                 QVERIFY2(bright > 30, qPrintable(QString("%1 light pixels").arg(bright)));
+                // The icon's transparent corner shows the dark card, not the white its picture stores there.
+                if (c.key == "input:3") QVERIFY2(seen.value() < 100, qPrintable(seen.name()));
             }
             undoRemoves(id);
         }
