@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -75,17 +76,28 @@ int channelSpread(const Pixels& p) {
     return spread;
 }
 
-// Knobs that showed no change in this walk and are still to be looked at: most need what the walk
-// does not give (a second input, feedback history, an input the effect does not cover). Listed,
-// not hidden, so that the walk still holds every other knob and a fixed one can leave the list.
+// Knobs that showed no change in this walk and are still to be looked at: they need what the walk
+// does not give (a second input, feedback history, transparent input). Listed, not hidden, so that
+// the walk still holds every other knob and a fixed one can leave the list.
 bool isKnownInert(const std::string& effect, const std::string& knob) {
     static const std::set<std::pair<std::string, std::string>> inert = {
-        {"Mirror", "Mirror Type"},          {"Transform", "Mode"},         {"Transform", "Background Color"},
-        {"Feedback", "Source"},             {"Feedback", "Blend Mode"},    {"Blend", "Mode"},
-        {"Simple Shape", "Background Color"}, {"Simple Shape", "StrokeColor"}, {"Background", "Color"},
-        {"AudioGraph", "Stroke Color"},     {"Match Blend", "Metric"},     {"Mask", "Matched Source"},
+        {"Feedback", "Source"}, {"Feedback", "Blend Mode"}, {"Blend", "Mode"},
+        {"Background", "Color"}, {"Match Blend", "Metric"},
     };
     return inert.count({effect, knob}) != 0;
+}
+
+// Knobs the walk sets before it looks at an effect's other knobs, which only show with them: the
+// shape smaller than the small frame (its stroke and background show), the transformed picture
+// smaller than the frame (its placing and background show), the graph's outline on.
+const std::vector<std::tuple<std::string, std::string, float>>& stagedKnobs() {
+    static const std::vector<std::tuple<std::string, std::string, float>> staged = {
+        {"Simple Shape", "Scale", 0.2f},
+        {"Transform", "Scale", 0.5f},
+        {"Transform", "Background Enabled", 1.0f},
+        {"AudioGraph", "Stroke", 1.0f},
+    };
+    return staged;
 }
 
 // Scenes that showed no change between two frames half a second apart in this walk: still by
@@ -283,6 +295,10 @@ TEST_F(EffectCatalogueTest, EveryChoiceAndColourKnobChangesThePicture) {
         SCOPED_TRACE(shaderTypeName(type));
         auto effect = makeEffect(type, "knobs", nlohmann::json(0));
         ASSERT_TRUE(effect);
+        for (const auto& [name, knob, value] : stagedKnobs())
+            if (name == shaderTypeName(type))
+                for (const auto& parameter : effect->settings()->parameters)
+                    if (parameter->name == knob) parameter->setValue(value);
         const Pixels base = settled(*effect, input);
         // Stateful effects (simulations, feedback, clocks of their own) move between frames anyway.
         const double motion = meanDifference(base, settled(*effect, input));
