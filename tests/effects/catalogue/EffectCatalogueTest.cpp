@@ -100,9 +100,21 @@ const std::vector<std::tuple<std::string, std::string, float>>& stagedKnobs() {
     return staged;
 }
 
+// A fresh effect of `type` with its staged knobs set.
+std::shared_ptr<Shader> makeStaged(ShaderType type, const std::string& id) {
+    auto effect = makeEffect(type, id, nlohmann::json(0));
+    if (!effect) return effect;
+    for (const auto& [name, knob, value] : stagedKnobs())
+        if (name == shaderTypeName(type))
+            for (const auto& parameter : effect->settings()->parameters)
+                if (parameter->name == knob) parameter->setValue(value);
+    return effect;
+}
+
 // Scenes that showed no change between two frames half a second apart in this walk: still by
-// design (Color Overlay, Simple Shape, Simple Bars) or on clocks of their own that the walk does
-// not advance; still to be looked at one by one.
+// design (Color Overlay, Simple Shape, Simple Bars), too slow to move a pixel of the small frame in
+// half a second, or on clocks of their own that the walk does not advance; still to be looked at
+// one by one. They are held to drawing a picture all the same.
 bool isKnownStill(const std::string& scene) {
     static const std::set<std::string> still = {
         "Frequency Visualizer", "Bumper",    "Mountains", "Color Overlay", "Simple Shape", "Simple Bars",
@@ -293,12 +305,8 @@ TEST_F(EffectCatalogueTest, EveryChoiceAndColourKnobChangesThePicture) {
     ContactSheet sheet(8, kWidth, kHeight);
     for (ShaderType type : everyEffectType()) {
         SCOPED_TRACE(shaderTypeName(type));
-        auto effect = makeEffect(type, "knobs", nlohmann::json(0));
+        auto effect = makeStaged(type, "knobs");
         ASSERT_TRUE(effect);
-        for (const auto& [name, knob, value] : stagedKnobs())
-            if (name == shaderTypeName(type))
-                for (const auto& parameter : effect->settings()->parameters)
-                    if (parameter->name == knob) parameter->setValue(value);
         const Pixels base = settled(*effect, input);
         // Stateful effects (simulations, feedback, clocks of their own) move between frames anyway.
         const double motion = meanDifference(base, settled(*effect, input));
@@ -365,7 +373,7 @@ TEST_F(EffectCatalogueTest, EverySceneDrawsAMovingPictureForAnHour) {
         ContactSheet sheet(10, kWidth, kHeight);
         for (ShaderType type : everyGeneratorType()) {
             SCOPED_TRACE(shaderTypeName(type));
-            auto scene = makeEffect(type, "scene", nlohmann::json(0));
+            auto scene = makeStaged(type, "scene");
             ASSERT_TRUE(scene);
             // The scenes with clocks of their own read the kit's clock: it moves with the global one.
             ofSetElapsedTimeSource([&seconds] { return static_cast<double>(seconds); });
@@ -379,8 +387,8 @@ TEST_F(EffectCatalogueTest, EverySceneDrawsAMovingPictureForAnHour) {
             music->write(later, true);
             const Pixels second = readPixels(*render(*scene, input));
             sheet.add(shaderTypeName(type), first);
-            if (isKnownStill(shaderTypeName(type))) continue;
             EXPECT_GT(channelSpread(first), 12) << "blank";
+            if (isKnownStill(shaderTypeName(type))) continue;
             EXPECT_GT(meanDifference(first, second), 0.05) << "frozen";
         }
         ofSetElapsedTimeSource({});
