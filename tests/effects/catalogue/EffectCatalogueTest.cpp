@@ -26,6 +26,7 @@
 #include "tests/effects/filters/FilterContactSheet.h"
 #include "tests/effects/generators/EffectTestSupport.h"
 #include "tests/effects/generators/SyntheticAudio.h"
+#include "tests/effects/mixers/MixerTestSupport.h"
 
 namespace halcyra::test {
 namespace {
@@ -76,13 +77,12 @@ int channelSpread(const Pixels& p) {
     return spread;
 }
 
-// Knobs that showed no change in this walk and are still to be looked at: they need what the walk
-// does not give (a second input, feedback history, transparent input). Listed, not hidden, so that
-// the walk still holds every other knob and a fixed one can leave the list.
+// Knobs that showed no change in this walk and are still to be looked at: they need the feedback
+// history, which the walk does not give. Listed, not hidden, so that the walk still holds every
+// other knob and a fixed one can leave the list.
 bool isKnownInert(const std::string& effect, const std::string& knob) {
     static const std::set<std::pair<std::string, std::string>> inert = {
-        {"Feedback", "Source"}, {"Feedback", "Blend Mode"}, {"Blend", "Mode"},
-        {"Background", "Color"}, {"Match Blend", "Metric"},
+        {"Feedback", "Source"}, {"Feedback", "Blend Mode"},
     };
     return inert.count({effect, knob}) != 0;
 }
@@ -169,7 +169,7 @@ protected:
     void SetUp() override {
         EffectGlTest::SetUp();
         if (!gl.isValid()) return;
-        // A colour ramp, so filters have edges and colours to work on.
+        // A colour ramp, so filters have edges and colours to work on, with a transparent edge.
         std::vector<uint8_t> rgba(static_cast<size_t>(kWidth) * kHeight * 4);
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) {
@@ -177,11 +177,25 @@ protected:
                 px[0] = static_cast<uint8_t>(x * 255 / (kWidth - 1));
                 px[1] = static_cast<uint8_t>(y * 255 / (kHeight - 1));
                 px[2] = static_cast<uint8_t>(((x / 8 + y / 8) % 2) * 200 + 30);
-                px[3] = 255;
+                px[3] = x < kWidth - 8 ? 255 : 0;  // a transparent edge, for what shows through
             }
         input = std::make_shared<ofFbo>();
         ASSERT_TRUE(input->allocate(kWidth, kHeight, GL_RGBA));
         ASSERT_TRUE(input->getTexture().loadData(rgba.data(), kWidth, kHeight, GL_RGBA));
+        // The second input of the mixers: the ramp turned round, its colours swapped, opaque.
+        std::vector<uint8_t> other(rgba.size());
+        for (size_t pixel = 0; pixel < other.size() / 4; ++pixel) {
+            const uint8_t* from = &rgba[rgba.size() - 4 * (pixel + 1)];
+            uint8_t* to = &other[4 * pixel];
+            to[0] = from[2], to[1] = from[0], to[2] = from[1], to[3] = 255;
+        }
+        second = std::make_shared<ofFbo>();
+        ASSERT_TRUE(second->allocate(kWidth, kHeight, GL_RGBA));
+        ASSERT_TRUE(second->getTexture().loadData(other.data(), kWidth, kHeight, GL_RGBA));
+    }
+    void TearDown() override {
+        releaseConnectedFrames();
+        EffectGlTest::TearDown();
     }
 
     // A frame of `effect` with nothing changed but what the caller just set: rendered twice, so an
@@ -192,6 +206,7 @@ protected:
     }
 
     std::shared_ptr<ofFbo> input;
+    std::shared_ptr<ofFbo> second;
 };
 
 // ---- Blur ------------------------------------------------------------------------------------
@@ -307,6 +322,7 @@ TEST_F(EffectCatalogueTest, EveryChoiceAndColourKnobChangesThePicture) {
         SCOPED_TRACE(shaderTypeName(type));
         auto effect = makeStaged(type, "knobs");
         ASSERT_TRUE(effect);
+        connectFrame(effect, 1, second);  // read by the mixers alone
         const Pixels base = settled(*effect, input);
         // Stateful effects (simulations, feedback, clocks of their own) move between frames anyway.
         const double motion = meanDifference(base, settled(*effect, input));

@@ -14,6 +14,8 @@
 
 namespace halcyra::test {
 
+inline void releaseConnectedFrames();
+
 class MixerTableTest : public EffectGlTest {
 protected:
     void SetUp() override {
@@ -25,14 +27,7 @@ protected:
         ASSERT_TRUE(testImage->getTexture().loadData(image.rgba.data(), image.width, image.height, GL_RGBA));
     }
     void TearDown() override {
-        // A connection holds both its nodes and a node holds its connections: cut the links so
-        // the nodes can go.
-        for (const auto& node : wired) {
-            node->inputs.clear();
-            node->outputs.clear();
-        }
-        wired.clear();
-        keep.clear();
+        releaseConnectedFrames();
         EffectGlTest::TearDown();
     }
 
@@ -54,6 +49,17 @@ public:
     static inline std::vector<std::shared_ptr<Shader>> keep;   // the frame nodes of this test
     static inline std::vector<std::shared_ptr<Shader>> wired;  // nodes given connections by this test
 };
+
+// A connection holds both its nodes and a node holds its connections: cuts the links that
+// connectFrame made so the nodes can go. At the end of every test that connected frames.
+inline void releaseConnectedFrames() {
+    for (const auto& node : MixerTableTest::wired) {
+        node->inputs.clear();
+        node->outputs.clear();
+    }
+    MixerTableTest::wired.clear();
+    MixerTableTest::keep.clear();
+}
 
 inline void connectFrame(const std::shared_ptr<Shader>& to, int slot, std::shared_ptr<ofFbo> frame) {
     auto from = makeEffect(92, "frame-node", nullptr);
