@@ -22,10 +22,6 @@ constexpr int16_t kPlayerStopsAtEnd = 1;
 // How close (as a fraction of the clip) counts as being at the range's start or end.
 constexpr float kRangeTolerance = 0.01f;
 
-double elapsedSeconds() {
-    return static_cast<double>(ofGetElapsedTimeMillis()) / 1000.0;
-}
-
 // A member, or null when it is missing (so reading it raises the library's type error).
 const nlohmann::json& member(const nlohmann::json& config, const char* key) {
     static const nlohmann::json missing;
@@ -97,7 +93,6 @@ void FileSource::setup() {
     totalFrames = player.getTotalNumFrames();
     duration = player.getDuration();
     frameRate = totalFrames > 0 && duration > 0.0f ? static_cast<float>(totalFrames) / duration : 30.0f;
-    lastPlayerUpdate = 0.0;
 
     std::error_code error;
     uintmax_t fileBytes = std::filesystem::file_size(path, error);
@@ -124,7 +119,6 @@ void FileSource::saveFrame() {
     // costs a lock otherwise. Spacing the calls a clip frame apart on the engine's own ticks would
     // miss frames whenever a tick came a little early (every third frame of 30 on a 60 Hz engine).
     player.update();
-    lastPlayerUpdate = elapsedSeconds();
     followPlaybackRange();
 
     if (player.isFrameNew() && fbo->isAllocated()) {

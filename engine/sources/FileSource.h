@@ -71,7 +71,6 @@ public:
     float duration = 0.0f;
     int videoWidth = 0;
     int videoHeight = 0;
-    double lastPlayerUpdate = 0.0;
 
 private:
     void allocateFrame();
