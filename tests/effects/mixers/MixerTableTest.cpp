@@ -424,10 +424,7 @@ TEST_F(MixerTableTest, StageCentresTheSecondInputAndCountsYFromTheBottom) {
 
 TEST_F(MixerTableTest, MultiMixWeighsAThirdEachFromTheFrameOfTheConnection) {
     auto main = solidFrame({255, 0, 0, 255}, 16, 16);
-    auto multi = std::dynamic_pointer_cast<MultiMixShader>(make(74));
-    connectFrame(multi, 0, main);
-    connectFrame(multi, 1, solidFrame({0, 255, 0, 255}, 16, 16));
-    connectFrame(multi, 2, solidFrame({0, 0, 255, 255}, 16, 16));
+    auto multi = threeInputMultiMix(main);
     EXPECT_EQ(multi->inputCount(), 4);
     render(*multi, main);
     for (int slot = 0; slot < 10; ++slot)
@@ -440,10 +437,7 @@ TEST_F(MixerTableTest, MultiMixWeighsAThirdEachFromTheFrameOfTheConnection) {
 // their weights (equally when they were all 0), so the weights keep adding up to 1.
 TEST_F(MixerTableTest, MultiMixSharesTheOtherWeightsOutWhenOneMoves) {
     auto main = solidFrame({255, 0, 0, 255}, 16, 16);
-    auto multi = std::dynamic_pointer_cast<MultiMixShader>(make(74));
-    connectFrame(multi, 0, main);
-    connectFrame(multi, 1, solidFrame({0, 255, 0, 255}, 16, 16));
-    connectFrame(multi, 2, solidFrame({0, 0, 255, 255}, 16, 16));
+    auto multi = threeInputMultiMix(main);
     auto& mixes = multi->typedSettings->inputMixes;
     render(*multi, main);
     mixes[1]->setValue(0.6f);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/graph/EffectFactory.h"
+#include "engine/effects/mixers/MultiInputShaders.h"
 #include "engine/graph/Settings.h"
 #include "tests/effects/filters/FilterTestSupport.h"
 
@@ -36,6 +37,8 @@ protected:
         EXPECT_TRUE(effect) << type;
         return effect;
     }
+    // A Multi-Mix with `main` at slot 0 and flat green and blue frames at slots 1 and 2.
+    static std::shared_ptr<MultiMixShader> threeInputMultiMix(const std::shared_ptr<ofFbo>& main);
     static Parameter& param(Shader& effect, const std::string& label) {
         for (auto& p : effect.shaderSettings->parameters)
             if (p->name == label) return *p;
@@ -67,6 +70,15 @@ inline void connectFrame(const std::shared_ptr<Shader>& to, int slot, std::share
     to->inputs[slot] = std::make_shared<Connection>(from, to, ConnectionType_Shader, mainOutputSlot, slot);
     MixerTableTest::keep.push_back(from);
     MixerTableTest::wired.push_back(to);
+}
+
+inline std::shared_ptr<MultiMixShader> MixerTableTest::threeInputMultiMix(const std::shared_ptr<ofFbo>& main) {
+    auto multi = std::dynamic_pointer_cast<MultiMixShader>(make(74));
+    if (!multi) return multi;
+    connectFrame(multi, 0, main);
+    connectFrame(multi, 1, solidFrame({0, 255, 0, 255}, 16, 16));
+    connectFrame(multi, 2, solidFrame({0, 0, 255, 255}, 16, 16));
+    return multi;
 }
 
 }  // namespace halcyra::test
