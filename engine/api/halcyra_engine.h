@@ -355,7 +355,7 @@ HLC_API char* hlc_replace_shader(const char* shaderId, int shaderType);
 HLC_API char* hlc_replace_video_source(const char* sourceId, int shaderSourceType);
 
 /* Inserts a blend effect (type 80) fed by `fromId` at input 0 and `toId` at input 1, as one undo
- * step. Notifies. Fails: NULL (a missing node, no blend effect in this build). Frees: free(). */
+ * step. Notifies. Fails: NULL (a missing node). Frees: free(). */
 HLC_API char* hlc_create_blend_between(const char* fromId, const char* toId);
 
 /* Removes every source, effect and connection and forgets the open workspace. Recorded; notifies. */
