@@ -38,7 +38,8 @@ MidiService* MidiService::getService() {
 
 void MidiService::update() {
     if (portsOpened) return;
-    portsOpened = true;  // one watcher for the process
+    portsOpened = true;
+    if (watcher.joinable()) return;  // one watcher for the process: it reopens the ports itself
     try {
         watcher = std::thread([this] {
             setCurrentThreadName("hlc-midi");

@@ -46,7 +46,7 @@ public:
     void update();
     // Opens every input and output port here and now; a failure logs one line and keeps what opened.
     void setup();
-    // Forgets the waiting Parameter; the next update opens the ports again.
+    // Forgets the waiting Parameter. The watcher, once started, keeps the ports for the process.
     void reset();
 
     // MIDI input thread: queues a copy of the message for handleMessage on the engine thread.
