@@ -102,9 +102,7 @@ void BM_ConfigServiceQueuedSave(benchmark::State& state) {
     ConfigService* config = ConfigService::getService();
     std::string path = ConfigService::configPath();
     for (auto _ : state) benchmark::DoNotOptimize(config->queueSave(path));
-    state.PauseTiming();
-    config->waitForSaves();
-    state.ResumeTiming();
+    config->waitForSaves();  // after the loop: the timer has already stopped
 }
 BENCHMARK(BM_ConfigServiceQueuedSave)->Unit(benchmark::kMillisecond);
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "engine/core/ConfigService.h"
 #include "engine/platform/ThreadName.h"
 
 std::atomic<int32_t> targetFrameRate{60};
@@ -140,6 +141,9 @@ void engineThreadMain() {
         std::fprintf(stderr, "HLC: engine thread unknown exception\n");
         std::fflush(stderr);
     }
+    // The saves the last frame steps queued are on disk before the engine counts as stopped, so a
+    // program that ends after the stop never cuts a write short.
+    ConfigService::getService()->waitForSaves();
     // Hand the context back before anyone may run inline work: the thread that stops takes it.
     if (haveContext) loop.releaseContext();
     engineRunning.exchange(false);

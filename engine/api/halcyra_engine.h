@@ -234,7 +234,8 @@ HLC_API bool hlc_load_workspace(const char* path);
 HLC_API bool hlc_save_workspace_to_path(const char* path, const char* name);
 
 /* Saves config.json and preferences.json now and returns once both are written. Thread: handed
- * to the engine thread, which builds config.json's text; its write is waited for on the caller's. */
+ * to the engine thread, which builds config.json's text; its write is waited for on the caller's.
+ * Fails: nothing (a failed write is logged and tried again at the next change). Frees: nothing. */
 HLC_API void hlc_save_default_config(void);
 
 /* ---- Change callbacks ---------------------------------------------------------------------
@@ -252,7 +253,8 @@ HLC_API void hlc_register_settings_changed_callback(void (*callback)(const char*
  * after frames, audio and MIDI were updated; NULL clears it. Unlike the callbacks above it runs
  * on the engine thread itself and may call the getters of this interface, which run inline there:
  * a user interface copies what its panels poll, so that they never wait for a frame. It must
- * return within a small part of a frame. Thread: register from any thread. */
+ * return within a small part of a frame. Thread: register from any thread. Fails: nothing.
+ * Frees: nothing. */
 HLC_API void hlc_register_step_ended_callback(void (*callback)(void));
 
 /* ---- Graph snapshots ---------------------------------------------------------------------- */
@@ -355,7 +357,7 @@ HLC_API char* hlc_replace_shader(const char* shaderId, int shaderType);
 HLC_API char* hlc_replace_video_source(const char* sourceId, int shaderSourceType);
 
 /* Inserts a blend effect (type 80) fed by `fromId` at input 0 and `toId` at input 1, as one undo
- * step. Notifies. Fails: NULL (a missing node, no blend effect in this build). Frees: free(). */
+ * step. Notifies. Fails: NULL (a missing node). Frees: free(). */
 HLC_API char* hlc_create_blend_between(const char* fromId, const char* toId);
 
 /* Removes every source, effect and connection and forgets the open workspace. Recorded; notifies. */
@@ -395,7 +397,9 @@ HLC_API void hlc_post_select_connectable(const char* id);
 HLC_API void hlc_set_connectable_position(const char* id, float x, float y);
 
 /* A node's enabled flag (a paused node has it clear); false for no node. Setting it notifies when
- * the flag changed, so that every view shows the pause at once. */
+ * the flag changed, so that every view shows the pause at once.
+ * Thread: handed to the engine thread. Fails: false, and setting does nothing, for no node.
+ * Frees: nothing. */
 HLC_API void hlc_set_connectable_enabled(const char* id, bool enabled);
 HLC_API bool hlc_is_connectable_enabled(const char* id);
 

@@ -250,22 +250,30 @@ json ConfigService::currentConfig() {
     return document;
 }
 
-std::shared_future<bool> ConfigService::queueSave(const std::string& path) {
-    takeFinishedSaves();
-    if (isLoading) return {};
+bool ConfigService::isSaveRefused(const std::string& path) {
+    if (isLoading) return true;
     if (isConfigPathBlocked && path == configPath()) {
         reportSaveFailure("Failed to save config to: " + path + " (an unreadable file there could not be kept aside)");
-        return {};
+        return true;
     }
-    using Clock = std::chrono::steady_clock;
-    auto t0 = Clock::now();
-    auto document = std::make_shared<json>(currentConfig());
-    auto t1 = Clock::now();
-    std::string text = document->dump(4, ' ', false, json::error_handler_t::ignore);
-    auto t2 = Clock::now();
+    return false;
+}
 
-    Writer::Job job{path, std::move(text), std::move(document), static_cast<int>(elapsedMs(t0, t1)),
-                    static_cast<int>(elapsedMs(t1, t2)), slowSections, {}};
+std::shared_future<bool> ConfigService::queueSave(const std::string& path) {
+    takeFinishedSaves();
+    if (isSaveRefused(path)) return {};
+    auto start = std::chrono::steady_clock::now();
+    auto document = std::make_shared<json>(currentConfig());
+    return queueBuiltSave(path, std::move(document), static_cast<int>(elapsedMs(start, std::chrono::steady_clock::now())));
+}
+
+std::shared_future<bool> ConfigService::queueBuiltSave(const std::string& path, std::shared_ptr<json> document,
+                                                       int buildMs) {
+    auto start = std::chrono::steady_clock::now();
+    std::string text = document->dump(4, ' ', false, json::error_handler_t::ignore);
+    const int dumpMs = static_cast<int>(elapsedMs(start, std::chrono::steady_clock::now()));
+
+    Writer::Job job{path, std::move(text), std::move(document), buildMs, dumpMs, slowSections, {}};
     std::shared_future<bool> written = job.written.get_future().share();
     std::lock_guard lock(writer->mutex);
     writer->jobs.push_back(std::move(job));
@@ -340,9 +348,22 @@ void ConfigService::update() {
     if (isDirty && ofGetElapsedTimef() - dirtySince >= 1.0f) queueSaveNow();
 }
 
-void ConfigService::checkForChanges() {
+std::shared_future<bool> ConfigService::checkForChanges() {
     takeFinishedSaves();
-    if (currentConfig() != *lastSavedConfig) queueSaveNow();
+    // A save still on its way is compared once it is written: compared now, the same document
+    // would be queued a second time.
+    {
+        std::lock_guard lock(writer->mutex);
+        if (!writer->jobs.empty() || writer->isWriting || !writer->outcomes.empty()) return {};
+    }
+    // The document built for the comparison is the one saved.
+    auto start = std::chrono::steady_clock::now();
+    auto document = std::make_shared<json>(currentConfig());
+    const int buildMs = static_cast<int>(elapsedMs(start, std::chrono::steady_clock::now()));
+    if (*document == *lastSavedConfig) return {};
+    isDirty = false;
+    if (isSaveRefused(configPath())) return {};
+    return queueBuiltSave(configPath(), std::move(document), buildMs);
 }
 
 // ---- Loading ---------------------------------------------------------------------------------

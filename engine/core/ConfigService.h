@@ -57,8 +57,9 @@ public:
     // Once per frame step: the settings' deferred save, then config.json one second after the last
     // of a burst of changes.
     void update();
-    // The periodic comparison: saves config.json when the workspace drifted from the last save.
-    void checkForChanges();
+    // The periodic comparison: queues config.json's save when the workspace drifted from the last
+    // save. Skipped while a save is still being written. The future as queueSave's.
+    std::shared_future<bool> checkForChanges();
     // Hands each section of a workspace document to its service, then applies the engine settings.
     void load(const std::string& path);
     void loadDefault();
@@ -103,6 +104,11 @@ private:
     // Takes the writer's finished saves: the last document written becomes the compared copy;
     // failures are reported.
     void takeFinishedSaves();
+    // A load is running, or config.json is blocked (reported): nothing may be saved to `path`.
+    bool isSaveRefused(const std::string& path);
+    // Queues the write of `document`, built by the caller in `buildMs`.
+    std::shared_future<bool> queueBuiltSave(const std::string& path, std::shared_ptr<nlohmann::json> document,
+                                            int buildMs);
 
     struct Writer;
     std::shared_ptr<Writer> writer;  // set by the constructor; shared with its detached thread

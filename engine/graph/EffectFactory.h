@@ -13,11 +13,11 @@ class Shader;
 
 // A new effect of `type` carrying `shaderId` (not checked for uniqueness), its settings made from
 // `config` (a non-object keeps the defaults) and its setup already run. Null, with a log line, for a
-// number without a class (0, 51, 65, 70, 130, 145, outside 0..189) and for a type whose class is not
-// available in this build. Exceptions of the constructors and of setup reach the caller.
+// number without a class (0, 51, 65, 70, 130, 145, outside 0..189). Exceptions of the constructors
+// and of setup reach the caller.
 std::shared_ptr<Shader> makeEffect(ShaderType type, std::string shaderId, nlohmann::json config);
 
 // ---- Catalogue availability
-// Whether makeEffect can make `type` in this build: a numbered class that is not among those still
-// missing. Keep in step with makeEffect's "not available" cases; the catalogue test checks both.
+// Whether makeEffect can make `type`: a number with a class. Keep in step with makeEffect's
+// switch; the catalogue test checks both.
 bool effectClassAvailable(ShaderType type);

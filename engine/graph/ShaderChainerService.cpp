@@ -401,26 +401,20 @@ void copyParameterValues(Settings& to, const Settings& from) {
     }
 }
 
-// A settings JSON without its Parameters' ids, so that loading it into another node cannot rekey
-// that node's Parameters onto the ids of the node it was taken from.
-nlohmann::json withoutParameterIds(nlohmann::json settings) {
-    if (auto param = settings.find("param"); param != settings.end() && param->is_object())
-        for (auto& [name, value] : param->items())
-            if (value.is_object()) value.erase("paramId");
-    return settings;
+// A saved state without its Parameters' ids, at any depth, so that loading it into another node
+// cannot rekey that node's Parameters onto the ids of the node it was taken from.
+void stripParameterIds(nlohmann::json& value) {
+    if (value.is_object()) {
+        value.erase("paramId");
+        for (auto& [key, member] : value.items()) stripParameterIds(member);
+    } else if (value.is_array()) {
+        for (auto& member : value) stripParameterIds(member);
+    }
 }
 
-// A saved state with every Parameter id removed, at any depth, and the copy's own id.
+// A saved state without its Parameters' ids, and with the copy's own id.
 nlohmann::json forCopy(nlohmann::json state, const std::string& id) {
-    std::function<void(nlohmann::json&)> strip = [&strip](nlohmann::json& value) {
-        if (value.is_object()) {
-            value.erase("paramId");
-            for (auto& [key, member] : value.items()) strip(member);
-        } else if (value.is_array()) {
-            for (auto& member : value) strip(member);
-        }
-    };
-    strip(state);
+    stripParameterIds(state);
     if (state.is_object()) state["id"] = id;
     return state;
 }
@@ -441,7 +435,7 @@ std::shared_ptr<VideoSource> copySource(VideoSource& listed) {
     const std::string id = generateId(), name = listed.name();
     if (listed.type == VideoSourceType_Shader) {
         nlohmann::json state = listed.serialize();
-        if (state.is_object() && state.contains("shader")) state["shader"] = withoutParameterIds(state["shader"]);
+        if (state.is_object() && state.contains("shader")) stripParameterIds(state["shader"]);
         auto type = state.is_object() ? state.value("shaderSourceType", ShaderSourceType{0}) : ShaderSourceType{0};
         copy = service->makeShaderVideoSource(type, listed.position, id, state);
     } else {

@@ -26,10 +26,6 @@ constexpr uint64_t maxThumbnailBytes = 8u << 20;
 // Error bodies are logged only this far.
 constexpr size_t maxLoggedBodyBytes = 512;
 
-bool endsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 // A file opened for writing, closed on every path.
 struct OutFile {
     FILE* file = nullptr;
@@ -76,7 +72,7 @@ bool readCatalogue(const std::string& body, std::map<std::string, std::shared_pt
             continue;
         }
         // "<video>.part" is where a video gathers while it downloads, so no file may take such a name.
-        if (endsWith(file->filename, ".part") || endsWith(file->thumbnailFilename, ".part") ||
+        if (file->filename.ends_with(".part") || file->thumbnailFilename.ends_with(".part") ||
             videoNames.count(file->thumbnailFilename)) {
             logMessage("Skipping library file %s: its file names would take another file's place", file->id.c_str());
             continue;
@@ -211,10 +207,7 @@ void LibraryService::waitForTasks() {
     }
 }
 
-bool LibraryService::claim(const std::string& path) {
-    std::lock_guard lock(transferMutex);
-    return busyPaths.insert(path).second;
-}
+bool LibraryService::claim(const std::string& path) { return claimOrWait(path, {}); }
 
 bool LibraryService::claimOrWait(const std::string& path, const std::function<void()>& onComplete) {
     std::lock_guard lock(transferMutex);
@@ -296,22 +289,23 @@ void LibraryService::downloadThumbnail(const std::shared_ptr<LibraryFile>& file)
 // ---- Video transfers ---------------------------------------------------------------------------
 
 namespace {
-// The first number of a Content-Range ("bytes 100-199/300" gives 100); false for another form.
-bool rangeStart(const std::string& text, uint64_t& start) {
-    if (text.rfind("bytes ", 0) != 0 || text.size() < 7 || !std::isdigit(static_cast<unsigned char>(text[6])))
+// The number right after `prefix` at the start of `text`, which must end with `terminator` ('\0':
+// the end of the text); false for another form.
+bool numberAfter(const std::string& text, const std::string& prefix, char terminator, uint64_t& number) {
+    if (!text.starts_with(prefix) || text.size() <= prefix.size() ||
+        !std::isdigit(static_cast<unsigned char>(text[prefix.size()])))
         return false;
     char* end = nullptr;
-    start = std::strtoull(text.c_str() + 6, &end, 10);
-    return end && *end == '-';
+    number = std::strtoull(text.c_str() + prefix.size(), &end, 10);
+    return end && *end == terminator;
 }
+
+// The first number of a Content-Range ("bytes 100-199/300" gives 100); false for another form.
+bool rangeStart(const std::string& text, uint64_t& start) { return numberAfter(text, "bytes ", '-', start); }
 
 // The length of an unsatisfiable range's answer ("bytes */300" gives 300); false for another form.
 bool unsatisfiedLength(const std::string& text, uint64_t& length) {
-    if (text.rfind("bytes */", 0) != 0 || text.size() < 9 || !std::isdigit(static_cast<unsigned char>(text[8])))
-        return false;
-    char* end = nullptr;
-    length = std::strtoull(text.c_str() + 8, &end, 10);
-    return end && *end == '\0';
+    return numberAfter(text, "bytes */", '\0', length);
 }
 
 std::string headerValue(const SSLClient::Headers& headers, const char* name) {

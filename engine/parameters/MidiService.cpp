@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <exception>
 #include <future>
 #include <nlohmann/json.hpp>
@@ -24,7 +25,9 @@ const char* const outputClient = "ofxMidiOut Client";
 // The start of the names of the clients above (JACK may add a number to repeated names).
 const char* const ownClientPrefix = "ofxMidi";
 // How often the watcher looks for a lost or returned server.
-constexpr auto watchInterval = std::chrono::seconds(2);
+constexpr auto watchInterval = std::chrono::milliseconds(2000);
+// How often the watcher looks whether the engine took the ports it opened (for at most 50 looks).
+constexpr auto watchPoll = std::chrono::milliseconds(100);
 }  // namespace
 
 MidiService* MidiService::getService() {
@@ -35,12 +38,15 @@ MidiService* MidiService::getService() {
 
 void MidiService::update() {
     if (portsOpened) return;
-    portsOpened = true;  // one watcher for the process
+    portsOpened = true;
+    if (watcher.joinable()) return;  // one watcher for the process: it reopens the ports itself
     try {
-        std::thread([this] {
+        watcher = std::thread([this] {
             setCurrentThreadName("hlc-midi");
             watchPorts();
-        }).detach();
+        });
+        // Registered after the engine loop and the log exist, so it runs before they are destroyed.
+        std::atexit([] { MidiService::getService()->stopWatcher(); });
     } catch (const std::exception& error) {
         ofLogError("MidiService") << "MIDI port initialization failed: " << error.what();
     }
@@ -87,7 +93,7 @@ void MidiService::watchPorts() {
     bool wasLost = false;
     std::unique_ptr<ofxMidi::ServerWatch> watch;
     int openSources = 0;  // controllers' ports the open inputs were made for
-    for (;; std::this_thread::sleep_for(watchInterval)) {
+    for (bool isFirst = true; isFirst || !isStoppedWithin(watchInterval); isFirst = false) {
         if (watch && watch->isLost()) {
             ofLogError("MidiService") << "MIDI system lost";
             watch.reset();
@@ -130,12 +136,29 @@ void MidiService::watchPorts() {
             taken->set_value();
         });
         // Once taken, `ports` holds the old ports; a stopped engine takes them later and closes them.
-        if (done.wait_for(std::chrono::seconds(5)) == std::future_status::ready) {
+        bool isTaken = false;
+        for (int look = 0; look < 50 && !isTaken && !isStoppedWithin({}); ++look)
+            isTaken = done.wait_for(watchPoll) == std::future_status::ready;
+        if (isTaken) {
             ports->inputs.clear();
             ports->outputs.clear();
         }
         if (ofxMidi::defaultApi() != ofxMidi::Api::JACK) return;  // ALSA: nothing to watch
     }
+}
+
+bool MidiService::isStoppedWithin(std::chrono::milliseconds duration) {
+    std::unique_lock lock(watcherMutex);
+    return watcherWake.wait_for(lock, duration, [this] { return isWatcherStopping; });
+}
+
+void MidiService::stopWatcher() {
+    {
+        std::lock_guard lock(watcherMutex);
+        isWatcherStopping = true;
+    }
+    watcherWake.notify_all();
+    if (watcher.joinable()) watcher.join();
 }
 
 void MidiService::reset() {

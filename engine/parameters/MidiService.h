@@ -10,16 +10,21 @@
 // waits for the MIDI system: it opens every port once the engine's first frame step asks, then
 // checks every two seconds whether the JACK server went away ("MIDI system lost": the inputs show
 // as closed, the show goes on) and, once one answers again, opens the ports anew. The opened port
-// objects reach the engine thread as queued tasks.
+// objects reach the engine thread as queued tasks. The thread ends, and is joined, when the process
+// exits.
 //
 // Threads: newMidiMessage runs on the MIDI layer's input thread and only queues a copy of the
 // message on the engine task queue. The watcher thread touches only its own port objects and
 // hands them over through the engine task queue. Everything else runs on the engine thread, or on
 // the starting thread before the engine thread runs, and needs no lock.
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/ConfigurableService.h"
@@ -41,7 +46,7 @@ public:
     void update();
     // Opens every input and output port here and now; a failure logs one line and keeps what opened.
     void setup();
-    // Forgets the waiting Parameter; the next update opens the ports again.
+    // Forgets the waiting Parameter. The watcher, once started, keeps the ports for the process.
     void reset();
 
     // MIDI input thread: queues a copy of the message for handleMessage on the engine thread.
@@ -92,8 +97,19 @@ private:
     };
     // Opens every port of the running MIDI system; throws std::runtime_error without one.
     Ports openPorts();
-    // The watcher thread's loop (see the file comment); never returns.
+    // The watcher thread's loop (see the file comment); returns once the process ends (or, on ALSA,
+    // once the ports are open).
     void watchPorts();
+    // Waits `duration` on the watcher thread; true, at once, when the process is ending.
+    bool isStoppedWithin(std::chrono::milliseconds duration);
+    // Ends the watcher and joins it; run when the process exits, before its static objects go.
+    void stopWatcher();
+
+    // The watcher thread: set by the first update on the engine thread, joined by stopWatcher.
+    std::thread watcher;
+    std::mutex watcherMutex;
+    std::condition_variable watcherWake;
+    bool isWatcherStopping = false;  // guarded by watcherMutex
 
     MidiService() { reset(); }
     template <class T>

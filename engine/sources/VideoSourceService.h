@@ -58,8 +58,8 @@ public:
     std::shared_ptr<VideoSource> makeFileVideoSource(const std::string& name, const std::string& path, ofVec2f position,
                                                      const std::string& id, const nlohmann::json& config);
     // Makes one source from its saved JSON and registers it under its "id". Missing or mistyped
-    // "videoSourceType" or "id" raise the JSON library's type error; a type this build has no
-    // source kind for makes nothing (one log line).
+    // "videoSourceType" or "id" raise the JSON library's type error; a type no source kind has
+    // makes nothing (one log line).
     void makeVideoSourceFromJson(const nlohmann::json& source);
     // Makes and registers the sources of a "sources" section in key order; returns the keys. A
     // section or member that is no object raises the JSON library's type error; the sources made

@@ -6,7 +6,6 @@
 
 #include "engine/core/ObjectRegistry.h"
 #include "engine/graph/Command.h"
-#include "engine/graph/EffectFactory.h"
 #include "engine/graph/Settings.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/parameters/OscillationService.h"
@@ -119,7 +118,7 @@ TEST_F(GraphEditing, AddUndoRedoKeepsIdAndValues) {
     EXPECT_EQ(ParameterService::getService()->parameterForId(saturation->paramId), saturation);
 }
 
-TEST_F(GraphEditing, GroupedEditsUndoAsOneStepAndBlendNeedsItsEffect) {
+TEST_F(GraphEditing, GroupedEditsAndBlendUndoAsOneStep) {
     std::string a = take(hlc_add_shader_video_source(plasmaSource));
     std::string b = take(hlc_add_shader(hsbType));
     CommandStack::instance().clear();
@@ -136,13 +135,10 @@ TEST_F(GraphEditing, GroupedEditsUndoAsOneStepAndBlendNeedsItsEffect) {
     EXPECT_FALSE(hlc_can_undo());
 
     std::string blend = take(hlc_create_blend_between(a.c_str(), b.c_str()));
-    if (!makeEffect(80, "probe", nullptr)) {
-        EXPECT_TRUE(blend.empty()) << "no blend effect in this build";
-        EXPECT_FALSE(hlc_can_undo());
-        EXPECT_EQ(CommandStack::instance().groupDepth, 0);
-        return;
-    }
     ASSERT_FALSE(blend.empty());
+    EXPECT_EQ(shader(blend)->type(), 80);
+    EXPECT_EQ(CommandStack::instance().groupDepth, 0);
+    EXPECT_EQ(CommandStack::instance().undoStack.size(), 1u);
     EXPECT_EQ(ShaderChainerService::getService()->allConnections().size(), 2u);
     hlc_undo();
     EXPECT_EQ(shader(blend), nullptr);

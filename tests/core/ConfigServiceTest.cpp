@@ -164,6 +164,11 @@ TEST_F(ConfigServiceTest, QueuedSavesAreWrittenInTheOrderTheyWereMade) {
     }
     EXPECT_EQ(savedConfig()["workspace"]["name"], "set 19");
     EXPECT_TRUE(temporaryFiles(configFile()).empty());
+    // The comparison right after a save queues nothing: that save, written or on its way, holds the
+    // same document.
+    config->setWorkspace(std::make_shared<Workspace>(Workspace{"set 20", "/set.json"}));
+    ASSERT_TRUE(config->queueSaveNow().valid());
+    EXPECT_FALSE(config->checkForChanges().valid());
     // The last document written is the compared copy: an unchanged workspace queues nothing more.
     config->waitForSaves();
     fs::remove(configFile());

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -245,6 +246,34 @@ TEST(MidiWithoutSystem, NoMidiSystemGivesOneLogLineAndEmptyLists) {
     EXPECT_EQ(log.entries()[0].message.rfind("MIDI port initialization failed: no MIDI system", 0), 0u);
     EXPECT_TRUE(service->openInputs.empty());
     EXPECT_TRUE(service->openOutputs.empty());
+}
+
+namespace {
+// Whether a thread of this process carries `name`.
+bool hasThreadNamed(const std::string& name) {
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name) return true;
+    }
+    return false;
+}
+}  // namespace
+
+// The watcher is joined when the process exits, before the objects it uses (the engine loop's task
+// queue, the log) are destroyed: a handler registered before it, and so run after it, finds no
+// watcher thread left.
+TEST(MidiWatcher, EndsWhenTheProcessExits) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atexit([] { _exit(hasThreadNamed("hlc-midi") ? 3 : 0); });
+            MidiService::getService()->update();
+            if (!EngineTest::eventually([] { return hasThreadNamed("hlc-midi"); })) _exit(4);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 namespace {

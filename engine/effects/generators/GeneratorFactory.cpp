@@ -344,7 +344,6 @@ std::shared_ptr<Shader> makeGenerator(ShaderSourceType index) {
             return makeWithOwnName<GemfieldShader, GemfieldSettings>();
         case 97:
             return makeWithOwnName<FerroShader, FerroSettings>();
-            return nullptr;
         default:
             return nullptr;
     }

@@ -9,6 +9,6 @@
 class Shader;
 
 // A new generator with settings of defaults, a new id, the display name of the index where its
-// settings take a name, and its setup already run. Null for 27, 45 and 76, for an index outside
-// 0..104 and for an index whose class is not in this build. Constructor exceptions reach the caller.
+// settings take a name, and its setup already run. Null for 27, 45 and 76 (indices without a
+// generator) and for an index outside 0..104. Constructor exceptions reach the caller.
 std::shared_ptr<Shader> makeGenerator(ShaderSourceType index);
