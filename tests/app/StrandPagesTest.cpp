@@ -21,7 +21,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Prefs.h"
-#include "app/Theme.h"
 #include "app/browser/TileGridView.h"
 #include "app/editor/NodeEditorView.h"
 #include "app/pages/CommunityPage.h"
@@ -607,15 +606,9 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    halcyra::uitest::useSharedCoreProfile();
-    static QTemporaryDir appData;
-    qputenv("HALCYRA_APPDATA", appData.path().toUtf8());
     qunsetenv("HALCYRA_NO_PUBLISH");
-    QApplication app(argc, argv);
     halcyra::uitest::useTemporarySettings();
-    Theme::applyTheme(app, "default");
-    StrandPagesTest test;
-    return QTest::qExec(&test, argc, argv);
+    return halcyra::uitest::runUiTest<StrandPagesTest>(argc, argv, "default");
 }
 
 #include "StrandPagesTest.moc"
