@@ -383,6 +383,13 @@ private slots:
         QVERIFY(!page.polling());
         QVERIFY(page.unchangedPollCount() < LibraryPage::kGiveUpPolls);  // told, not given up
         QVERIFY(!bridge().libraryFetchError().isEmpty());
+        // The button sits just under the centred message, not at the foot of the page.
+        const QRect area = page.tileGrid()->viewport()->rect();
+        const QRect button = page.retryButton()->geometry();
+        QCOMPARE(page.retryButton()->parentWidget(), page.tileGrid()->viewport());
+        QVERIFY2(button.top() > area.center().y() + 12 && button.top() < area.center().y() + 48,
+                 qPrintable(QString("button top %1, message centre %2").arg(button.top()).arg(area.center().y())));
+        QVERIFY(qAbs(button.center().x() - area.center().x()) <= 1);
         saveGrid(page, page.tileGrid(), "library-page-offline");
 
         qputenv("HALCYRA_WEB_URL", serviceUrl);
