@@ -147,6 +147,8 @@ bool EngineBridge::joinStopper(int ms) {
 // ---- Callbacks ---------------------------------------------------------------------------------
 
 void EngineBridge::onGraphChanged() {
+    // Whoever reads the graph next, the edit's own caller included, sees it as the edit left it.
+    instance().published.markStale({QStringLiteral("graph"), QStringLiteral("connections")});
     post([] { emit EngineBridge::instance().graphChanged(); });
 }
 

@@ -323,6 +323,8 @@ private:
     void patchPublishedParameter(const QString& paramId, const std::function<void(ParameterInfo&)>& change);
     void patchPublishedOptional(const QString& ownerId, int index);
     void patchPublishedBypass(const QString& shaderId, bool bypassed);
+    // Runs a tempo command while running, then lets the published audio state go stale.
+    void setTempoWith(const std::function<void()>& command);
 
     std::atomic<bool> running{false};
     mutable PublishedReads published;

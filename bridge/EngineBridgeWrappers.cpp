@@ -1,6 +1,5 @@
 // The bridge's operation wrappers: thin ones pass their arguments through; a few compose entries.
 // Unguarded wrappers rely on the flat interface running its work inline while the engine is stopped.
-#include <cmath>
 #include <vector>
 
 #include <QFileInfo>
@@ -246,16 +245,18 @@ void EngineBridge::selectSampleTrack(int index) { if (isRunning()) hlc_select_sa
 void EngineBridge::toggleFileAudioPlayback() { if (isRunning()) hlc_toggle_file_audio_playback(); }
 void EngineBridge::setFileAudioPosition(float fraction) { if (isRunning()) hlc_set_file_audio_position(fraction); }
 void EngineBridge::setFileAudioVolume(float volume) { if (isRunning()) hlc_set_file_audio_volume(volume); }
-void EngineBridge::setBpmValue(float bpm) {
+// The tempo commands: the audio panel's next read shows the engine's tempo after the command (which
+// may have clamped or refused it) rather than the copy published before it.
+void EngineBridge::setTempoWith(const std::function<void()>& command) {
     if (!isRunning()) return;
-    hlc_set_bpm_value(bpm);
-    // The audio panel's next read shows the new tempo rather than the copy published before it.
-    if (std::isfinite(bpm) && bpm > 0.0f) published.patch<AudioState>("audio", [bpm](AudioState& held) { held.bpm = bpm; });
+    command();
+    published.markStale({QStringLiteral("audio")});
 }
-void EngineBridge::setBpmMode(int mode) { if (isRunning()) hlc_set_bpm_mode(mode); }
-void EngineBridge::setBpmLocked(bool locked) { if (isRunning()) hlc_set_bpm_locked(locked); }
-void EngineBridge::setBpmActive(bool active) { if (isRunning()) hlc_set_bpm_active(active); }
-void EngineBridge::nudgeBpm(float delta) { if (isRunning()) hlc_nudge_bpm(delta); }
+void EngineBridge::setBpmValue(float bpm) { setTempoWith([bpm] { hlc_set_bpm_value(bpm); }); }
+void EngineBridge::setBpmMode(int mode) { setTempoWith([mode] { hlc_set_bpm_mode(mode); }); }
+void EngineBridge::setBpmLocked(bool locked) { setTempoWith([locked] { hlc_set_bpm_locked(locked); }); }
+void EngineBridge::setBpmActive(bool active) { setTempoWith([active] { hlc_set_bpm_active(active); }); }
+void EngineBridge::nudgeBpm(float delta) { setTempoWith([delta] { hlc_nudge_bpm(delta); }); }
 void EngineBridge::setSmoothingMode(int mode) { if (isRunning()) hlc_set_smoothing_mode(mode); }
 void EngineBridge::setFrequencyRelease(float value) { if (isRunning()) hlc_set_frequency_release(value); }
 void EngineBridge::setFrequencyScale(float value) { if (isRunning()) hlc_set_frequency_scale(value); }

@@ -29,6 +29,12 @@ void PublishedReads::unpinExcept(const QString& prefix, const QSet<QString>& kee
         if (it->pinned && it.key().startsWith(prefix) && !keep.contains(it.key())) it->pinned = false;
 }
 
+void PublishedReads::markStale(const QStringList& keys) {
+    QMutexLocker lock(&mutex);
+    for (const QString& key : keys)
+        if (auto it = entries.find(key); it != entries.end()) it->value.reset();
+}
+
 void PublishedReads::refresh() {
     const qint64 now = clock.elapsed();
     if (now - lastRoundMs < kRefreshMs) return;

@@ -2,13 +2,16 @@
 // Copies of the engine state that panels poll on timers and on selection, taken on the engine
 // thread at the end of a frame step, so that a poll on the GUI thread never waits for a frame.
 //
-// Threads: `value` and `patch` run on the GUI thread; `refresh` on the engine thread (from the
-// step-ended callback). Entries are guarded by `mutex`; the reads themselves run outside it.
+// Threads: `value` and `patch` run on the GUI thread, `markStale` on the thread that wrote (after its
+// write returned); `refresh` on the engine thread (from the step-ended callback). Entries are guarded
+// by `mutex`; the reads themselves run outside it. A write waits for the engine thread, which runs it
+// only after the round that ended the previous step, so no round puts back a copy from before it.
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMutex>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <any>
 #include <functional>
@@ -35,6 +38,10 @@ public:
     void pin(const QString& key, Read read);
     // Lets every pinned key whose name starts with `prefix` and is not in `keep` expire.
     void unpinExcept(const QString& prefix, const QSet<QString>& keep);
+
+    // Drops the copies held under `keys` (still read, and pinned, as before): the next read of each
+    // waits for the engine's value, so nothing shows the state from before a write this side made.
+    void markStale(const QStringList& keys);
 
     // Changes the published copy of `key` in place, or of every key holding a T for an empty key:
     // a write this side made shows at once rather than after the next round.

@@ -99,16 +99,7 @@ QList<QToolButton*> AuxStrandSection::chips() const {
 
 void AuxStrandSection::refresh() {
     EngineBridge& bridge = EngineBridge::instance();
-    showChain(bridge.publishedConnections(), bridge.publishedGraphNodes());
-}
-
-void AuxStrandSection::refreshFromEngine() {
-    EngineBridge& bridge = EngineBridge::instance();
-    showChain(bridge.connections(), bridge.graphNodes());
-}
-
-void AuxStrandSection::showChain(const QList<GraphConnection>& connections, const QList<GraphNode>& snapshot) {
-    const AuxChain walked = walkAuxChain(node.id, connections, snapshot);
+    const AuxChain walked = walkAuxChain(node.id, bridge.publishedConnections(), bridge.publishedGraphNodes());
     QString signature;
     for (const GraphNode& each : walked.nodes) signature += each.id + each.name + ";";
     chainConnections = walked.connectionIds;
@@ -168,7 +159,7 @@ void AuxStrandSection::chipClicked(int index, int x) {
         return;
     }
     EngineBridge::instance().removeConnection(chainConnections.value(index));
-    refreshFromEngine();
+    refresh();
 }
 
 void AuxStrandSection::appendEffect(int shaderType) {
@@ -181,7 +172,7 @@ void AuxStrandSection::appendEffect(int shaderType) {
     if (newId.isEmpty()) return;
     bridge.setConnectablePosition(newId, QPointF(position.x() + kAppendOffset, position.y()));
     bridge.makeConnection(tail.id, newId, chain.isEmpty() ? kAuxOutputSlot : 0, 0);
-    refreshFromEngine();
+    refresh();
 }
 
 // ---- Transform -----------------------------------------------------------------------------------

@@ -34,7 +34,8 @@ class AuxStrandSection : public QWidget {
 public:
     AuxStrandSection(InspectorPanel* panel, const GraphNode& node, QWidget* parent);
 
-    // From what the engine last published: the timer's refresh never waits for the engine.
+    // From what the engine last published: the timer's refresh never waits for the engine. A graph
+    // edit (the section's own too) makes the next read wait once for the graph it left.
     void refresh();
     // Adds an effect of the type at the strand's end, 320 scene units to the right of the tail.
     void appendEffect(int shaderType);
@@ -47,11 +48,6 @@ public:
     QToolButton* addControl() const { return addButton; }
 
 private:
-    // After the section's own edit, which has just waited for the engine anyway, it shows the graph
-    // as the engine has it now rather than the copy published before the edit.
-    void refreshFromEngine();
-    void showChain(const QList<GraphConnection>& connections, const QList<GraphNode>& snapshot);
-
     InspectorPanel* panel = nullptr;
     GraphNode node;
     QList<GraphNode> chain;

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QEvent>
 #include <QLineEdit>
 #include <QMap>
 #include <QMenu>
@@ -37,16 +38,12 @@ LibraryPage::LibraryPage(QWidget* parent) : QWidget(parent) {
     grid = new TileGridView(nullptr, this);
     grid->setActivateOnClick(true);
     outer->addWidget(grid, 1);
-    retry = new QPushButton("Retry", this);
+    // On the grid, just under its centred message, so the button reads as part of it.
+    retry = new QPushButton("Retry", grid->viewport());
     retry->setCursor(Qt::PointingHandCursor);
     retry->setToolTip("Fetch the library again");
     retry->hide();
-    auto* retryRow = new QHBoxLayout;
-    retryRow->setContentsMargins(0, 0, 0, 16);
-    retryRow->addStretch();
-    retryRow->addWidget(retry);
-    retryRow->addStretch();
-    outer->addLayout(retryRow);
+    grid->viewport()->installEventFilter(this);
     pollTimer.setInterval(kPollMs);
 
     connect(searchEdit, &QLineEdit::textChanged, this, &LibraryPage::refresh);
@@ -76,6 +73,18 @@ void LibraryPage::fetch() {
     unchangedPolls = 0;
     bridge.fetchLibrary();
     refresh();
+}
+
+bool LibraryPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == grid->viewport() && event->type() == QEvent::Resize) placeRetry();
+    return QWidget::eventFilter(watched, event);
+}
+
+void LibraryPage::placeRetry() {
+    // The message is two 12 px lines centred in the viewport; the button sits 16 px below them.
+    const QRect area = grid->viewport()->rect();
+    retry->adjustSize();
+    retry->move(area.center().x() - retry->width() / 2, area.center().y() + 16 + 16);
 }
 
 void LibraryPage::reload() {
@@ -141,6 +150,7 @@ void LibraryPage::refresh() {
                                             unchangedPolls >= kGiveUpPolls);
     if (failed) pollTimer.stop();
     retry->setVisible(failed);
+    if (failed) placeRetry();
     grid->setEmptyText(!files.isEmpty() ? "No videos match your search."
                        : failed         ? "Couldn't load the library.\nCheck your internet connection."
                                         : "Loading library...");

@@ -48,9 +48,11 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void placeRetry();
     void showCategoryMenu();
 
     QToolButton* searchButton = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
-// Shared by the benchmarks that show live engine frames: the GUI thread's CPU clock and a main that
-// starts the engine in a share group with the widgets, runs the benchmarks and stops it.
+// Shared by the benchmarks that show live engine frames or the inspector: the GUI thread's CPU clock,
+// the inspector on a node with many parameters, and a main that starts the engine in a share group
+// with the widgets, runs the benchmarks and stops it.
 #include <QtGui/qopenglcontext_platform.h>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -10,8 +11,11 @@
 #include <QSurfaceFormat>
 #include <QTemporaryDir>
 
+#include <QtTest/QTest>
+
 #include "app/Prefs.h"
 #include "app/Theme.h"
+#include "app/inspector/InspectorPanel.h"
 #include "bridge/EngineBridge.h"
 
 namespace halcyra::uibench {
@@ -22,6 +26,22 @@ inline double threadCpuMs() {
     getrusage(RUSAGE_THREAD, &usage);
     return usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3 + usage.ru_stime.tv_sec * 1e3 +
            usage.ru_stime.tv_usec / 1e3;
+}
+
+// The generator with the most parameters (Audio Rain), added once for the program's life.
+inline QString manyParameterNode() {
+    static const QString id = EngineBridge::instance().addShaderSource(103);
+    return id;
+}
+
+// Shows the inspector at 320 x 900 on `nodeId` with its poll stopped (the benchmark times refreshes
+// by hand), then lets `settleMs` pass.
+inline void inspectWithoutPoll(InspectorPanel& panel, const QString& nodeId, int settleMs) {
+    panel.resize(320, 900);
+    panel.show();
+    panel.showNodes({nodeId});
+    panel.pollTimer().stop();
+    QTest::qWait(settleMs);
 }
 
 // The whole main of such a benchmark program; 1 when the engine cannot start.

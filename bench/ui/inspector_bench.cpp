@@ -13,25 +13,17 @@
 
 #include "app/Theme.h"
 #include "app/inspector/InspectorPanel.h"
+#include "bench/ui/UiBenchSupport.h"
 #include "bridge/EngineBridge.h"
 #include "tests/app/UiTestSupport.h"
 
 namespace {
 
-constexpr int kAudioRain = 103;  // the generator with the most parameters
-
-QString manyParameterNode() {
-    static const QString id = EngineBridge::instance().addShaderSource(kAudioRain);
-    return id;
-}
+using halcyra::uibench::manyParameterNode;
 
 void BM_InspectorRefresh(benchmark::State& state) {
     InspectorPanel panel;
-    panel.resize(320, 900);
-    panel.show();
-    panel.showNodes({manyParameterNode()});
-    panel.pollTimer().stop();  // timed by hand below
-    QTest::qWait(200);
+    halcyra::uibench::inspectWithoutPoll(panel, manyParameterNode(), 200);
     const int builds = panel.rowBuilds();
     for (auto _ : state) panel.refresh();
     if (panel.rowBuilds() != builds) state.SkipWithError("a refresh rebuilt the rows");
@@ -42,11 +34,8 @@ BENCHMARK(BM_InspectorRefresh)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_InspectorFirstBuild(benchmark::State& state) {
     InspectorPanel panel;
-    panel.resize(320, 900);
-    panel.show();
     const QList<ParameterInfo> parameters = EngineBridge::instance().parameters(manyParameterNode());
-    panel.showNodes({manyParameterNode()});
-    panel.pollTimer().stop();
+    halcyra::uibench::inspectWithoutPoll(panel, manyParameterNode(), 0);
     for (auto _ : state) panel.buildParameterRows(parameters);  // includes the refresh that ends it
     state.counters["parameters"] = double(parameters.size());
 }

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int kAudioRain = 103;  // the generator with the most parameters
 constexpr int kStallMs = 480;  // plus the step's own work: about 2 steps a second
 
 // Holds every engine step 500 ms while it lives.
@@ -65,13 +64,8 @@ void timeRefreshes(benchmark::State& state, Refresh refresh) {
 }
 
 void BM_InspectorRefreshEngineAt2Fps(benchmark::State& state) {
-    static const QString node = EngineBridge::instance().addShaderSource(kAudioRain);
     InspectorPanel panel;
-    panel.resize(320, 900);
-    panel.show();
-    panel.showNodes({node});
-    panel.pollTimer().stop();  // timed by hand below
-    QTest::qWait(300);
+    halcyra::uibench::inspectWithoutPoll(panel, halcyra::uibench::manyParameterNode(), 300);
     EngineHold hold;
     timeRefreshes(state, [&] { panel.refresh(); });
     state.counters["rows"] = double(panel.rows().size());

@@ -54,6 +54,6 @@ private slots:
 int main(int argc, char** argv) {
     // A server address nothing listens on: the sound layer finds no server.
     qputenv("PULSE_SERVER", "unix:/nonexistent/halcyra-no-server");
-    return halcyra::uitest::runPanelTest<AudioPanelNoServerTest>(argc, argv);
+    return halcyra::uitest::runUiTest<AudioPanelNoServerTest>(argc, argv);
 }
 #include "AudioPanelNoServerTest.moc"

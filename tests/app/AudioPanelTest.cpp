@@ -361,6 +361,6 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    return halcyra::uitest::runPanelTest<AudioPanelTest>(argc, argv);
+    return halcyra::uitest::runUiTest<AudioPanelTest>(argc, argv);
 }
 #include "AudioPanelTest.moc"

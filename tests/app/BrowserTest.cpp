@@ -14,7 +14,6 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSurfaceFormat>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -417,11 +416,6 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    halcyra::uitest::useSharedCoreProfile();
-    static QTemporaryDir appData;
-    qputenv("HALCYRA_APPDATA", appData.path().toUtf8());
-    QApplication app(argc, argv);
-    BrowserTest test;
-    return QTest::qExec(&test, argc, argv);
+    return halcyra::uitest::runUiTest<BrowserTest>(argc, argv);
 }
 #include "BrowserTest.moc"

@@ -21,7 +21,6 @@
 
 #include "app/LogPanel.h"
 #include "app/MainWindow.h"
-#include "app/Theme.h"
 #include "app/browser/BrowserPanel.h"
 #include "app/browser/TileGridView.h"
 #include "app/editor/NodeEditorView.h"
@@ -345,14 +344,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    halcyra::uitest::useSharedCoreProfile();
-    static QTemporaryDir appData;
-    qputenv("HALCYRA_APPDATA", appData.path().toUtf8());
-    QApplication app(argc, argv);
-    app.setProperty("appDataDir", appData.path());
-    Theme::applyTheme(app, "default");
-    InputSourcesTest test;
-    return QTest::qExec(&test, argc, argv);
+    return halcyra::uitest::runUiTest<InputSourcesTest>(argc, argv, "default");
 }
 
 #include "InputSourcesTest.moc"

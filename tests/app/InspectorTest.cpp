@@ -3,11 +3,9 @@
 // sections, and pictures of the panel for a generator, a filter, a mixer and a multi-selection.
 #include <QtGui/qopenglcontext_platform.h>
 
-#include <QApplication>
 #include <QLabel>
 #include <QOpenGLContext>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -490,11 +488,6 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    halcyra::uitest::useSharedCoreProfile();
-    static QTemporaryDir appData;
-    qputenv("HALCYRA_APPDATA", appData.path().toUtf8());
-    QApplication app(argc, argv);
-    InspectorTest test;
-    return QTest::qExec(&test, argc, argv);
+    return halcyra::uitest::runUiTest<InspectorTest>(argc, argv);
 }
 #include "InspectorTest.moc"

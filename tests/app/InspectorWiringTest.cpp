@@ -1,11 +1,9 @@
 // The inspector inside the main window: it follows the node editor's selection, its requests select
 // nodes and clear the selection, a picture of the window with one node inspected, and a window that
 // keeps answering while the engine runs at under 2 frames a second.
-#include <QApplication>
 #include <QGraphicsScene>
 #include <QLabel>
 #include <QPainterPath>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -135,11 +133,6 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    halcyra::uitest::useSharedCoreProfile();
-    static QTemporaryDir appData;
-    qputenv("HALCYRA_APPDATA", appData.path().toUtf8());
-    QApplication app(argc, argv);
-    InspectorWiringTest test;
-    return QTest::qExec(&test, argc, argv);
+    return halcyra::uitest::runUiTest<InspectorWiringTest>(argc, argv);
 }
 #include "InspectorWiringTest.moc"

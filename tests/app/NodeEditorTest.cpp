@@ -590,14 +590,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    halcyra::uitest::useSharedCoreProfile();
-    static QTemporaryDir appData;
-    qputenv("HALCYRA_APPDATA", appData.path().toUtf8());
-    QApplication app(argc, argv);
-    app.setProperty("appDataDir", appData.path());
-    Theme::applyTheme(app, "default");
-    NodeEditorTest test;
-    return QTest::qExec(&test, argc, argv);
+    return halcyra::uitest::runUiTest<NodeEditorTest>(argc, argv, "default");
 }
 
 #include "NodeEditorTest.moc"

@@ -1,6 +1,5 @@
 #pragma once
-// Shared by the panel tests: the engine started in the GUI's share group, named parts of a panel,
-// and the test program's set-up.
+// Shared by the panel tests: the engine started in the GUI's share group and named parts of a panel.
 #include <QtGui/qopenglcontext_platform.h>
 
 #include <QApplication>
@@ -31,17 +30,6 @@ T* part(QWidget* panel, const char* name) {
     T* child = panel->findChild<T*>(name);
     if (!child) qFatal("no child %s", name);
     return child;
-}
-
-// Runs the test object in an application set up as the program sets it up, with its own app-data folder.
-template <class Test>
-int runPanelTest(int argc, char** argv) {
-    useSharedCoreProfile();
-    static QTemporaryDir appData;
-    qputenv("HALCYRA_APPDATA", appData.path().toUtf8());
-    QApplication app(argc, argv);
-    Test test;
-    return QTest::qExec(&test, argc, argv);
 }
 
 }  // namespace halcyra::uitest

@@ -3,11 +3,9 @@
 // pictures of each for review.
 #include <QtGui/qopenglcontext_platform.h>
 
-#include <QApplication>
 #include <QColorDialog>
 #include <QLabel>
 #include <QOpenGLContext>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -457,11 +455,6 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    halcyra::uitest::useSharedCoreProfile();
-    static QTemporaryDir appData;
-    qputenv("HALCYRA_APPDATA", appData.path().toUtf8());
-    QApplication app(argc, argv);
-    ParameterRowTest test;
-    return QTest::qExec(&test, argc, argv);
+    return halcyra::uitest::runUiTest<ParameterRowTest>(argc, argv);
 }
 #include "ParameterRowTest.moc"

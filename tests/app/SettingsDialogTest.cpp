@@ -265,14 +265,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    halcyra::uitest::useSharedCoreProfile();
-    static QTemporaryDir appData;
-    qputenv("HALCYRA_APPDATA", appData.path().toUtf8());
-    QApplication app(argc, argv);
-    app.setProperty("appDataDir", appData.path());
-    Theme::applyTheme(app, "default");
-    SettingsDialogTest test;
-    return QTest::qExec(&test, argc, argv);
+    return halcyra::uitest::runUiTest<SettingsDialogTest>(argc, argv, "default");
 }
 
 #include "SettingsDialogTest.moc"

@@ -5,7 +5,6 @@
 // data/misc/templates: graphs built here, saved by the engine, with a 426 x 240 preview of the output.
 #include <QtGui/qopenglcontext_platform.h>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -23,7 +22,6 @@
 
 #include "app/LogPanel.h"
 #include "app/MainWindow.h"
-#include "app/Theme.h"
 #include "app/Toast.h"
 #include "app/editor/NodeEditorView.h"
 #include "app/settings/SettingsDialog.h"
@@ -429,14 +427,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    halcyra::uitest::useSharedCoreProfile();
-    static QTemporaryDir appData;
-    qputenv("HALCYRA_APPDATA", appData.path().toUtf8());
-    QApplication app(argc, argv);
-    app.setProperty("appDataDir", appData.path());
-    Theme::applyTheme(app, "default");
-    ShellOverlaysTest test;
-    return QTest::qExec(&test, argc, argv);
+    return halcyra::uitest::runUiTest<ShellOverlaysTest>(argc, argv, "default");
 }
 
 #include "ShellOverlaysTest.moc"

@@ -314,6 +314,6 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    return halcyra::uitest::runPanelTest<SourcePanelsTest>(argc, argv);
+    return halcyra::uitest::runUiTest<SourcePanelsTest>(argc, argv);
 }
 #include "SourcePanelsTest.moc"

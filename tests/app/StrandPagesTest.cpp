@@ -21,7 +21,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Prefs.h"
-#include "app/Theme.h"
 #include "app/browser/TileGridView.h"
 #include "app/editor/NodeEditorView.h"
 #include "app/pages/CommunityPage.h"
@@ -384,6 +383,13 @@ private slots:
         QVERIFY(!page.polling());
         QVERIFY(page.unchangedPollCount() < LibraryPage::kGiveUpPolls);  // told, not given up
         QVERIFY(!bridge().libraryFetchError().isEmpty());
+        // The button sits just under the centred message, not at the foot of the page.
+        const QRect area = page.tileGrid()->viewport()->rect();
+        const QRect button = page.retryButton()->geometry();
+        QCOMPARE(page.retryButton()->parentWidget(), page.tileGrid()->viewport());
+        QVERIFY2(button.top() > area.center().y() + 12 && button.top() < area.center().y() + 48,
+                 qPrintable(QString("button top %1, message centre %2").arg(button.top()).arg(area.center().y())));
+        QVERIFY(qAbs(button.center().x() - area.center().x()) <= 1);
         saveGrid(page, page.tileGrid(), "library-page-offline");
 
         qputenv("HALCYRA_WEB_URL", serviceUrl);
@@ -607,15 +613,9 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    halcyra::uitest::useSharedCoreProfile();
-    static QTemporaryDir appData;
-    qputenv("HALCYRA_APPDATA", appData.path().toUtf8());
     qunsetenv("HALCYRA_NO_PUBLISH");
-    QApplication app(argc, argv);
     halcyra::uitest::useTemporarySettings();
-    Theme::applyTheme(app, "default");
-    StrandPagesTest test;
-    return QTest::qExec(&test, argc, argv);
+    return halcyra::uitest::runUiTest<StrandPagesTest>(argc, argv, "default");
 }
 
 #include "StrandPagesTest.moc"

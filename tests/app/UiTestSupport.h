@@ -1,5 +1,6 @@
 #pragma once
 // Shared by the widget tests: Qt settings in a temporary folder and pictures for review.
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
@@ -8,8 +9,10 @@
 #include <QSurfaceFormat>
 #include <QTemporaryDir>
 #include <QtGui/qopenglcontext_platform.h>
+#include <QtTest>
 
 #include "app/Prefs.h"
+#include "app/Theme.h"
 #include "bridge/EngineBridge.h"
 #include "tests/support/RequiredService.h"
 
@@ -32,6 +35,20 @@ inline void useSharedCoreProfile() {
     format.setVersion(3, 3);
     format.setProfile(QSurfaceFormat::CoreProfile);
     QSurfaceFormat::setDefaultFormat(format);
+}
+
+// Runs the test object in an application set up as the program sets it up: one GL share group, an
+// app-data folder of its own for the program's life and, when `theme` is given, that theme.
+template <class Test>
+int runUiTest(int argc, char** argv, const char* theme = nullptr) {
+    useSharedCoreProfile();
+    static QTemporaryDir appData;
+    qputenv("HALCYRA_APPDATA", appData.path().toUtf8());
+    QApplication app(argc, argv);
+    app.setProperty("appDataDir", appData.path());
+    if (theme) Theme::applyTheme(app, theme);
+    Test test;
+    return QTest::qExec(&test, argc, argv);
 }
 
 // Saves a picture into HALCYRA_SCREENSHOT_DIR when it is set; returns whether it wrote one.

@@ -3,6 +3,8 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QOpenGLContext>
@@ -513,6 +515,47 @@ TEST_F(Bridge, AudioSnapshotsFollowTheCurrentSource) {
     b.selectAudioSource("system-audio-source");
     EXPECT_EQ(b.audioState().sourceType, 2);
     EXPECT_FALSE(b.fileAudioState().valid);
+}
+
+// The copies panels read show the bridge's own writes at once, as the engine took them: a graph edit
+// and a tempo the engine clamped, read right after the write that waited for it. Needs the sound
+// server of the test script (a tempo needs a current audio source).
+TEST_F(Bridge, PublishedCopiesShowTheBridgesOwnWritesAsTheEngineTookThem) {
+    startEngine();
+    EngineBridge& b = bridge();
+    HALCYRA_NEEDS_SERVICE("pulseaudio", b.audioSources().size() >= 3, "no sound server");
+    b.selectAudioSource("file-audio-source");
+    b.setBpmMode(1);
+    const QString source = b.addShaderSource(plasmaSource);
+    // Read once, so every later step publishes them.
+    const qsizetype nodesBefore = b.publishedGraphNodes().size();
+    const qsizetype linksBefore = b.publishedConnections().size();
+    b.publishedAudioState();
+    QTest::qWait(300);
+
+    const QString effect = b.addShader(hsbType, source);
+    const QList<GraphNode> nodes = b.publishedGraphNodes();
+    EXPECT_EQ(nodes.size(), nodesBefore + 1);
+    EXPECT_TRUE(std::any_of(nodes.begin(), nodes.end(), [&](const GraphNode& node) { return node.id == effect; }));
+    const QList<GraphConnection> links = b.publishedConnections();
+    ASSERT_EQ(links.size(), linksBefore + 1);
+    EXPECT_TRUE(std::any_of(links.begin(), links.end(),
+                            [&](const GraphConnection& link) { return link.from == source && link.to == effect; }));
+    b.removeConnectable(effect);
+    EXPECT_EQ(b.publishedGraphNodes().size(), nodesBefore);
+    EXPECT_EQ(b.publishedConnections().size(), linksBefore);
+
+    for (float tempo : {133.0f, 90.0f, 100000.0f}) {
+        b.setBpmValue(tempo);
+        const float held = b.audioState().bpm;
+        EXPECT_FLOAT_EQ(b.publishedAudioState().bpm, held) << tempo;
+        EXPECT_FLOAT_EQ(held, std::min(tempo, 300.0f)) << "the engine clamps a tempo above its range";
+    }
+    b.setBpmLocked(true);
+    EXPECT_TRUE(b.publishedAudioState().bpmLocked);
+    b.setBpmLocked(false);
+    EXPECT_FALSE(b.publishedAudioState().bpmLocked);
+    b.removeConnectable(source);
 }
 
 // A frame step that hangs: stop gives up after its bound with a log line, and a later start waits
