@@ -1,8 +1,9 @@
 // Crash, engine-stall and hang reports. The crash path runs inside a signal handler on the faulting
 // thread: it writes its banner and takes its frames with async-signal-safe calls, then names the frames
-// as the dumps do, under an alarm in case that hangs; the stall and hang dumps run on the watchdog
-// thread, which asks every other thread (by a signal sent to that thread alone) to record its own
-// frames into a fixed table, then resolves and writes them.
+// as the dumps do under an alarm, which writes the frames not named in time by module and offset alone,
+// so a slow or hung lookup never costs the report its frames. The stall and hang dumps run on the
+// watchdog thread, which asks every other thread (by a signal sent to that thread alone) to record its
+// own frames into a fixed table, then resolves and writes them.
 #include "app/CrashHandler.h"
 #include "app/ElfSymbols.h"
 
@@ -93,10 +94,34 @@ const char* signalName(int signal) {
 }
 
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr unsigned kCrashResolveSeconds = 3;
+constexpr unsigned kCrashNamingSeconds = 3;
 
 std::string frameLine(int index, void* address);
+bool signalThread(pid_t tid, int signal);
 
+// The file name of the module that holds an address and the address's offset into it; "?" and the
+// address itself when no module holds it. dladdr neither reads files nor allocates.
+const char* moduleOf(const void* address, const Dl_info& info, uintptr_t& offset) {
+    offset = reinterpret_cast<uintptr_t>(address);
+    if (!info.dli_fname || !*info.dli_fname) return "?";
+    offset -= reinterpret_cast<uintptr_t>(info.dli_fbase);
+    const char* slash = std::strrchr(info.dli_fname, '/');
+    return slash ? slash + 1 : info.dli_fname;
+}
+
+// The crashing thread's frames, then each one's module and offset as far as dladdr has found them, so
+// that the alarm can write the frames not named in time. Only the crash handler and its alarm (on the
+// same thread) touch them.
+struct CrashFrame {
+    const char* module = "?";
+    uintptr_t offset = 0;
+};
+void* crashAddresses[kMaxFrames];
+CrashFrame crashFrames[kMaxFrames];
+int crashFrameCount = 0;
+std::atomic<int> crashFramesLocated{0};
+std::atomic<int> crashFramesWritten{0};
+std::atomic<pid_t> crashThread{0};
 std::atomic<int> crashSignal{0};
 
 // Ends the process with the fatal signal: the default action gives a non-zero status and a core where
@@ -115,10 +140,40 @@ std::atomic<int> crashSignal{0};
     ::_exit(128 + signal);
 }
 
-// Naming the frames reads files and allocates, which can hang when the crash hit the allocator with
-// its lock held: then the alarm ends the report with what it has.
-void crashResolveTimeout(int) {
-    writeText("  (the remaining frames could not be named in time)\n");
+void blockAlarm(int how) {
+    sigset_t alarm;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    ::pthread_sigmask(how, &alarm, nullptr);
+}
+
+// Naming the frames reads files, allocates and takes locks, which can hang when the crash hit the
+// allocator or the symbol tables with their lock held, or just be slow on a loaded machine: then the
+// alarm writes the frames not yet written without their function, and ends the process.
+void crashNamingTimeout(int) {
+    // The alarm is sent to the process, so another thread may get it: that one passes it on.
+    const pid_t crashing = crashThread.load();
+    if (currentThreadId() != crashing) {
+        signalThread(crashing, SIGALRM);
+        return;
+    }
+    const int first = crashFramesWritten.load();
+    const int located = crashFramesLocated.load();
+    char number[32];
+    for (int i = first; i < crashFrameCount; ++i) {
+        const CrashFrame frame =
+            i < located ? crashFrames[i] : CrashFrame{"?", reinterpret_cast<uintptr_t>(crashAddresses[i])};
+        writeText("  #");
+        writeText(formatNumber(number, sizeof number, unsigned(i), 10, 2));
+        writeText(" ");
+        writeText(frame.module);
+        writeText("+0x");
+        writeText(formatNumber(number, sizeof number, frame.offset, 16, 1));
+        writeText("  ?+0x0\n");
+    }
+    writeText("  (frames from #");
+    writeText(formatNumber(number, sizeof number, unsigned(first), 10, 2));
+    writeText(" on could not be named in time)\n");
     ::fsync(STDERR_FILENO);
     dieWith(crashSignal.load());
 }
@@ -148,17 +203,31 @@ void crashHandler(int signal, siginfo_t* info, void*) {
     void* frames[kMaxFrames];
     const int count = ::backtrace(frames, kMaxFrames);  // loaded at install time, so it does not allocate
     ::fsync(STDERR_FILENO);
+    crashFrameCount = count > 0 ? count - 1 : 0;  // frame 0 is this handler
+    std::memcpy(crashAddresses, frames + 1, sizeof(void*) * size_t(crashFrameCount));
 
-    // The frames in the stall reports' form, named from each module's full symbol table.
+    // The frames in the stall reports' form, named from each module's full symbol table, under the alarm.
+    crashThread.store(tid);
     crashSignal.store(signal);
     struct sigaction timeout = {};
-    timeout.sa_handler = crashResolveTimeout;
+    timeout.sa_handler = crashNamingTimeout;
     sigemptyset(&timeout.sa_mask);
     ::sigaction(SIGALRM, &timeout, nullptr);
-    ::alarm(kCrashResolveSeconds);
-    for (int i = 1; i < count; ++i) {  // frame 0 is this handler
-        const std::string line = frameLine(i - 1, frames[i]);
+    ::alarm(kCrashNamingSeconds);
+    // First every frame's module, which is quick, so that the alarm can write the frames unnamed.
+    for (int i = 0; i < crashFrameCount; ++i) {
+        Dl_info module = {};
+        ::dladdr(crashAddresses[i], &module);
+        crashFrames[i].module = moduleOf(crashAddresses[i], module, crashFrames[i].offset);
+        crashFramesLocated.store(i + 1);
+    }
+    // Only naming runs with the alarm let through: it never writes a frame twice, nor cuts a line.
+    for (int i = 0; i < crashFrameCount; ++i) {
+        blockAlarm(SIG_UNBLOCK);
+        const std::string line = frameLine(i, crashAddresses[i]);
+        blockAlarm(SIG_BLOCK);
         writeAll(line.data(), line.size());
+        crashFramesWritten.store(i + 1);
     }
     ::fsync(STDERR_FILENO);
     dieWith(signal);
@@ -211,24 +280,18 @@ void installAltStack(void* memory, size_t size) {
 }
 
 std::string frameLine(int index, void* address) {
-    const char* module = "?";
     const char* symbol = "?";
-    uintptr_t moduleOffset = reinterpret_cast<uintptr_t>(address);
     uintptr_t displacement = 0;
     char* demangled = nullptr;
     Dl_info info = {};
-    if (::dladdr(address, &info) != 0) {
-        if (info.dli_fname && *info.dli_fname) {
-            const char* slash = std::strrchr(info.dli_fname, '/');
-            module = slash ? slash + 1 : info.dli_fname;
-            moduleOffset = reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(info.dli_fbase);
-        }
-        if (info.dli_sname) {
-            int status = 0;
-            demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
-            symbol = status == 0 && demangled ? demangled : info.dli_sname;
-            displacement = reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(info.dli_saddr);
-        }
+    ::dladdr(address, &info);
+    uintptr_t moduleOffset = 0;
+    const char* module = moduleOf(address, info, moduleOffset);
+    if (info.dli_sname) {
+        int status = 0;
+        demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
+        symbol = status == 0 && demangled ? demangled : info.dli_sname;
+        displacement = reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(info.dli_saddr);
     }
     // Hidden and internal functions (most of the engine's) are only in the module file's full symbol table.
     std::string fullName;
@@ -262,8 +325,9 @@ int collectThreads(pid_t* ids) {
 
 // Test-only faults, named by HALCYRA_TEST_FAULT (read once when the watchdog starts; never set in normal
 // use): a comma-separated list run 2.5 s apart once the engine runs, each "engine-crash" (SIGSEGV sent
-// to the engine thread), "engine-stall=MS" (one engine step blocks MS ms) or "gui-block=MS" (the GUI
-// thread sleeps MS ms inside a timer). The program tests use them to provoke each report.
+// to the engine thread), "engine-crash-unnamed" (the same while this thread holds the symbol tables
+// for good, so that naming the frames runs out of time), "engine-stall=MS" (one engine step blocks MS
+// ms) or "gui-block=MS" (the GUI thread sleeps MS ms inside a timer). The program tests use them to provoke each report.
 void runTestFaults() {
     const char* value = std::getenv("HALCYRA_TEST_FAULT");
     if (!value || !*value) return;
@@ -277,6 +341,9 @@ void runTestFaults() {
             start = end + 1;
             std::this_thread::sleep_for(std::chrono::milliseconds(1000));
             if (fault == "engine-crash") {
+                signalThread(pid_t(hlc_engine_native_thread_id()), SIGSEGV);
+            } else if (fault == "engine-crash-unnamed") {
+                holdElfSymbolTables();
                 signalThread(pid_t(hlc_engine_native_thread_id()), SIGSEGV);
             } else if (fault.rfind("engine-stall=", 0) == 0) {
                 hlc_debug_stall_engine(std::atoi(fault.c_str() + 13));
@@ -301,6 +368,11 @@ void installCrashHandler() {
     // backtrace() loads its unwinder on first use; doing that here keeps the handlers from allocating.
     void* warmUp[2];
     ::backtrace(warmUp, 2);
+    // The symbol tables are read ahead, so that a crash report has its frames named at once.
+    std::thread([] {
+        pthread_setname_np(pthread_self(), "hlc-symbols");
+        loadElfSymbols();
+    }).detach();
 
     static char mainAltStack[kAltStackSize];
     installAltStack(mainAltStack, sizeof mainAltStack);

@@ -1,5 +1,6 @@
 #include "app/ElfSymbols.h"
 
+#include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
 #include <link.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -78,18 +80,60 @@ std::vector<Function> readFunctions(const char* path) {
     return functions;
 }
 
+// The tables read so far, by module path, and the lock over them. Never destroyed: the watchdog thread
+// may be writing a report while the process exits.
+struct Tables {
+    std::mutex mutex;
+    std::map<std::string, std::vector<Function>, std::less<>> byPath;
+};
+Tables& tables() {
+    static Tables& kept = *new Tables;
+    return kept;
+}
+
+// The table of one module file, read on first use; the caller holds the lock.
+const std::vector<Function>& functionsOf(std::string_view modulePath) {
+    auto module = tables().byPath.find(modulePath);
+    if (module == tables().byPath.end()) {
+        std::string path(modulePath);
+        std::vector<Function> functions = readFunctions(path.c_str());
+        module = tables().byPath.emplace(std::move(path), std::move(functions)).first;
+    }
+    return module->second;
+}
+
 }  // namespace
+
+void loadElfSymbols() {
+    // One address inside each loaded module, then its path as dladdr names it (the program's own file
+    // under the name it was started by), which is the key the lookups use.
+    std::vector<const void*> modules;
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* found) {
+            for (int i = 0; i < info->dlpi_phnum; ++i)
+                if (info->dlpi_phdr[i].p_type == PT_LOAD) {
+                    static_cast<std::vector<const void*>*>(found)->push_back(
+                        reinterpret_cast<const void*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr));
+                    break;
+                }
+            return 0;
+        },
+        &modules);
+    for (const void* address : modules) {
+        Dl_info info = {};
+        if (::dladdr(address, &info) == 0 || !info.dli_fname || !*info.dli_fname) continue;
+        const std::lock_guard<std::mutex> lock(tables().mutex);
+        functionsOf(info.dli_fname);
+    }
+}
+
+void holdElfSymbolTables() { tables().mutex.lock(); }
 
 bool elfFunctionAt(const char* modulePath, const void* loadBase, const void* address, std::string& name,
                    uintptr_t& displacement) {
     if (!modulePath || !*modulePath) return false;
-    // Never destroyed: the watchdog thread may be writing a report while the process exits.
-    static std::mutex& mutex = *new std::mutex;
-    static auto& modules = *new std::map<std::string, std::vector<Function>>;
-    const std::lock_guard<std::mutex> lock(mutex);
-    auto module = modules.find(modulePath);
-    if (module == modules.end()) module = modules.emplace(modulePath, readFunctions(modulePath)).first;
-    const std::vector<Function>& functions = module->second;
+    const std::lock_guard<std::mutex> lock(tables().mutex);
+    const std::vector<Function>& functions = functionsOf(modulePath);
 
     const uintptr_t offset = reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(loadBase);
     auto after = std::upper_bound(functions.begin(), functions.end(), offset,

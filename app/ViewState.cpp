@@ -6,7 +6,6 @@
 
 #include "app/MainWindow.h"
 #include "bridge/EngineBridge.h"
-#include "engine/api/halcyra_engine.h"
 
 namespace {
 
@@ -40,15 +39,6 @@ QToolButton* audioPanelButton(MainWindow& window) {
     return nullptr;
 }
 
-// The flags live in the engine's layout state; while the engine is stopped there is nothing to keep.
-void setFlag(const char* key, bool on) {
-    if (EngineBridge::instance().isRunning()) hlc_set_layout_flag(key, on);
-}
-
-bool flag(const char* key) {
-    return EngineBridge::instance().isRunning() && hlc_get_layout_flag(key);
-}
-
 }  // namespace
 
 void keepViewState(MainWindow& window) {
@@ -56,15 +46,16 @@ void keepViewState(MainWindow& window) {
         window.setWindowState(window.windowState() | Qt::WindowMaximized);
     window.installEventFilter(new MaximizedMemory(&window));
     QObject::connect(window.stageModeButton(), &QToolButton::toggled, &window,
-                     [](bool on) { setFlag(kStageFlag, on); });
+                     [](bool on) { EngineBridge::instance().setLayoutFlag(kStageFlag, on); });
     if (QToolButton* audio = audioPanelButton(window))
-        QObject::connect(audio, &QToolButton::toggled, &window, [](bool on) { setFlag(kAudioPanelFlag, on); });
+        QObject::connect(audio, &QToolButton::toggled, &window,
+                         [](bool on) { EngineBridge::instance().setLayoutFlag(kAudioPanelFlag, on); });
 }
 
 void restoreViewState(MainWindow& window) {
     // Through the buttons, as a click would: each owns its view.
     QToolButton* audio = audioPanelButton(window);
-    if (audio && flag(kAudioPanelFlag) && !audio->isChecked()) audio->click();
+    if (audio && EngineBridge::instance().layoutFlag(kAudioPanelFlag) && !audio->isChecked()) audio->click();
     QToolButton* stage = window.stageModeButton();
-    if (stage && flag(kStageFlag) && !stage->isChecked()) stage->click();
+    if (stage && EngineBridge::instance().layoutFlag(kStageFlag) && !stage->isChecked()) stage->click();
 }

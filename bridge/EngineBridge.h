@@ -228,6 +228,9 @@ public:
     bool loadWorkspace(const QString& path);
     // True once the engine has written the file; false while stopped or when the write failed.
     bool saveWorkspace(const QString& path, const QString& name);
+    // The workspace's layout flags (stage mode, the audio panel): false and nothing while stopped.
+    void setLayoutFlag(const char* key, bool on);
+    bool layoutFlag(const char* key) const;
 
     // ---- Shader code of an effect or a generator source's generator
     QString shaderSourcePath(const QString& shaderId) const;

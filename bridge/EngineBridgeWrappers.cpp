@@ -350,3 +350,8 @@ bool EngineBridge::saveWorkspace(const QString& path, const QString& name) {
     const QByteArray bytes = utf8(name);
     return withId(hlc_save_workspace_to_path, path, bytes.constData());
 }
+
+void EngineBridge::setLayoutFlag(const char* key, bool on) {
+    if (isRunning()) hlc_set_layout_flag(key, on);
+}
+bool EngineBridge::layoutFlag(const char* key) const { return isRunning() && hlc_get_layout_flag(key); }

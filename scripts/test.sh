@@ -50,13 +50,11 @@ if [ "$status" -ne 0 ] && [ -s "$failed_list" ]; then
     ctest --test-dir "$BUILD" --output-on-failure -j "$jobs" --timeout "$timeout" --rerun-failed || status=$?
     [ "$status" -eq 0 ] && rm -f "$failed_list"
 fi
-if [ "$status" -ne 0 ]; then
-    rerun_line
-    exit "$status"
-fi
-# The stress pass: the real program through scripted scenarios and the golden check (scripts/stress.sh).
-# It runs with the whole suite (no ctest arguments) or with HALCYRA_STRESS_PASS=1; =0 leaves it out.
-if [ "${HALCYRA_STRESS_PASS:-}" = 1 ] || { [ $# -eq 0 ] && [ "${HALCYRA_STRESS_PASS:-}" != 0 ] && [ -z "$SANITIZE" ]; }; then
+# The stress pass, once the tests pass: the real program through scripted scenarios and the golden
+# check (scripts/stress.sh). It runs with the whole suite (no ctest arguments) or with
+# HALCYRA_STRESS_PASS=1; =0 leaves it out.
+if [ "$status" -eq 0 ] && { [ "${HALCYRA_STRESS_PASS:-}" = 1 ] ||
+    { [ $# -eq 0 ] && [ "${HALCYRA_STRESS_PASS:-}" != 0 ] && [ -z "$SANITIZE" ]; }; }; then
     bash "$ROOT/scripts/stress.sh" || status=$?
 fi
 rerun_line

@@ -146,11 +146,12 @@ void StressTest::golden() {
 
     QList<GoldenEntry> entries;
     EngineBridge& bridge = EngineBridge::instance();
-    for (const CatalogItem& item : bridge.sourceCatalog())
-        if (!item.isInput) entries.append({QString("src-%1-%2").arg(item.name).arg(item.type), item.type, true});
     int secondInputType = -1;
-    for (const CatalogItem& item : bridge.sourceCatalog())
-        if (!item.isInput && item.name == kSecondInput) secondInputType = item.type;
+    for (const CatalogItem& item : bridge.sourceCatalog()) {
+        if (item.isInput) continue;
+        entries.append({QString("src-%1-%2").arg(item.name).arg(item.type), item.type, true});
+        if (item.name == kSecondInput) secondInputType = item.type;
+    }
     QSet<int> effectTypes;
     for (const CatalogItem& item : bridge.shaderCatalog()) {
         if (effectTypes.contains(item.type)) continue;  // an effect is listed once per category

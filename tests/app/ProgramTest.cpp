@@ -263,10 +263,18 @@ private slots:
     }
 
     // A fatal signal on the engine thread leaves the crashing thread's frames in engine.log and a
-    // non-zero end.
+    // non-zero end; when naming the frames runs out of time the report still has every frame, unnamed.
+    void engineCrashWritesFramesAndExitsNonZero_data() {
+        QTest::addColumn<QByteArray>("fault");
+        QTest::addColumn<bool>("named");
+        QTest::newRow("named") << QByteArray("engine-crash") << true;
+        QTest::newRow("naming out of time") << QByteArray("engine-crash-unnamed") << false;
+    }
     void engineCrashWritesFramesAndExitsNonZero() {
+        QFETCH(QByteArray, fault);
+        QFETCH(bool, named);
         QTemporaryDir appData;
-        TestFault fault("engine-crash");
+        TestFault testFault(fault);
         Program program(appData.path());
         QVERIFY(program.process.waitForFinished(30000));
         QCOMPARE(program.process.exitStatus(), QProcess::CrashExit);
@@ -276,16 +284,26 @@ private slots:
         const QStringList after = log.mid(banner + 1).split('\n');
         QVERIFY(after.size() > 4);
         QVERIFY2(after[1].contains(QRegularExpression("^-- thread \\d+ \\(engine\\)$")), qPrintable(after[1]));
-        QVERIFY(after[2].startsWith("  #00 "));
-        QVERIFY(after[3].startsWith("  #01 "));
-        // The frame lines of the stall reports: module and offset, then the function and its offset,
-        // internal functions named from the module's full symbol table.
+        // The frame lines of the stall reports, numbered from 0: module and offset, then the function and
+        // its offset, internal functions named from the module's full symbol table.
         static const QRegularExpression frame("^  #\\d\\d \\S+\\+0x[0-9a-f]+  .+\\+0x[0-9a-f]+$");
         int frames = 0;
-        for (int i = 2; i < after.size() && after[i].startsWith("  #"); ++i, ++frames)
+        for (int i = 2; i < after.size() && after[i].startsWith("  #"); ++i, ++frames) {
             QVERIFY2(frame.match(after[i]).hasMatch(), qPrintable(after[i]));
+            QVERIFY2(after[i].startsWith(QString("  #%1 ").arg(frames, 2, 10, QChar('0'))), qPrintable(after[i]));
+        }
         QVERIFY(frames >= 2);
-        QVERIFY2(log.contains(QRegularExpression("  #\\d\\d libhalcyra\\S*\\+0x[0-9a-f]+  engineThreadMain\\(\\)\\+0x")),
+        const QString report = QStringList(after.mid(0, 2 + frames)).join('\n');
+        const QRegularExpression engineMain("  #\\d\\d libhalcyra\\S*\\+0x[0-9a-f]+  engineThreadMain\\(\\)\\+0x");
+        if (named) {
+            QVERIFY2(report.contains(engineMain), qPrintable(log));
+            return;
+        }
+        // The engine's frames are there, by module and offset only, and a note says from where.
+        QVERIFY2(!report.contains(engineMain), qPrintable(log));
+        QVERIFY2(report.contains(QRegularExpression("  #\\d\\d libhalcyra\\S*\\+0x[0-9a-f]+  \\?\\+0x0(\n|$)")),
+                 qPrintable(log));
+        QVERIFY2(after.value(2 + frames).contains(QRegularExpression("^  \\(frames from #\\d\\d on could not be named in time\\)$")),
                  qPrintable(log));
     }
 
