@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/kit/ofAppGLFWWindow.h"
 #include "engine/kit/ofShader.h"
 #include "engine/kit/ofUtils.h"
 
@@ -33,11 +34,20 @@ namespace {
 struct CachedProgram {
     std::shared_ptr<ofShader> program;
     std::vector<int64_t> stamps;
+    void* context = nullptr;  // the one it was linked in
 };
 
+// Only the engine thread loads programs; a window's end comes on the thread that used it.
 std::map<std::string, CachedProgram>& programCache() {
-    static std::map<std::string, CachedProgram> cache;  // never emptied
-    return cache;
+    static std::map<std::string, CachedProgram>* cache = [] {
+        auto* programs = new std::map<std::string, CachedProgram>;
+        // A program outlives no context it was linked in: a later context can reuse its name.
+        ofAddContextEndListener([programs](void* context) {
+            std::erase_if(*programs, [context](const auto& entry) { return entry.second.context == context; });
+        });
+        return programs;
+    }();
+    return *cache;
 }
 
 // Last-write time in the file clock's ticks (nanoseconds here); 0 when the status cannot be read.
@@ -61,7 +71,7 @@ bool loadShaderProgram(std::shared_ptr<ofShader>& program, const std::string& pa
     // A new object: effects still holding the previous program keep rendering with it.
     program = std::make_shared<ofShader>();
     if (!program->load(path)) return false;
-    cache[path] = CachedProgram{program, std::move(stamps)};
+    cache[path] = CachedProgram{program, std::move(stamps), ofGetCurrentGLContext()};
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 #include "engine/kit/ofLog.h"
 
@@ -41,8 +42,33 @@ ofAppGLFWWindow::ofAppGLFWWindow(const ofGLFWWindowSettings& settings) {
     if (window) glfwSetWindowRefreshCallback(window, nullptr);
 }
 
+namespace {
+
+std::mutex contextEndMutex;
+std::vector<std::function<void(void*)>>& contextEndListeners() {
+    static std::vector<std::function<void(void*)>> listeners;
+    return listeners;
+}
+
+}  // namespace
+
+void ofAddContextEndListener(std::function<void(void* context)> listener) {
+    std::lock_guard lock(contextEndMutex);
+    contextEndListeners().push_back(std::move(listener));
+}
+
 ofAppGLFWWindow::~ofAppGLFWWindow() {
-    if (window) glfwDestroyWindow(window);
+    if (!window) return;
+    // A later window may get this context's address and reuse its object names: whoever keeps
+    // objects of this context must forget them now, while deleting them still reaches this context.
+    GLFWwindow* previous = glfwGetCurrentContext();
+    glfwMakeContextCurrent(window);
+    if (void* context = ofGetCurrentGLContext()) {
+        std::lock_guard lock(contextEndMutex);
+        for (const auto& listener : contextEndListeners()) listener(context);
+    }
+    glfwMakeContextCurrent(previous == window ? nullptr : previous);
+    glfwDestroyWindow(window);
 }
 
 void ofAppGLFWWindow::makeCurrent() {

@@ -1,5 +1,6 @@
 #pragma once
 // Hidden GLFW windows that carry the engine's OpenGL contexts.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -69,3 +70,6 @@ void ofMakeWindowHandleCurrent(void* window);
 // The OpenGL context current on the calling thread, whoever made it (GLFW or the shared-context
 // layer); null when none. Identifies a context, nothing more.
 void* ofGetCurrentGLContext();
+// Calls `listener` with a kit window's context (as ofGetCurrentGLContext names it) just before the
+// window and its context are destroyed, with that context current: what was made in it can be let go.
+void ofAddContextEndListener(std::function<void(void* context)> listener);

@@ -55,6 +55,19 @@ TEST_F(ShaderProgramTest, TheCacheSharesAProgramUntilAFileChanges) {
     EXPECT_TRUE(near(render(*first), {100, 150, 200, 255}));   // older holders keep rendering
 }
 
+TEST_F(ShaderProgramTest, AContextMadeAfterAnotherEndedLinksTheProgramAgain) {
+    // The next context can get the ended one's address and reuse its program names.
+    const Rgba inverted{155, 105, 55, 255};
+    {
+        GlContext earlier;
+        ASSERT_TRUE(earlier.isValid());
+        EXPECT_TRUE(near(render(*makeScaleShader("a", nullptr, 0, "shaders/invert")), inverted));
+    }
+    GlContext later;
+    ASSERT_TRUE(later.isValid());
+    EXPECT_TRUE(near(render(*makeScaleShader("b", nullptr, 0, "shaders/invert")), inverted));
+}
+
 TEST_F(ShaderProgramTest, ABrokenProgramLeavesTheCacheAndTheEffectWithoutAProgram) {
     write("shaders/broken.vert", scaleVert);
     write("shaders/broken.frag", brokenFrag);
