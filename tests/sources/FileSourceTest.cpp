@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -29,6 +30,8 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         hlc_engine_start();
     }
+
+public:
     // The number the source's frame shows; -1 without a frame.
     static int shown(const std::string& id) {
         int width = 0, height = 0;
@@ -40,6 +43,8 @@ protected:
         if (rgba[static_cast<size_t>(height / 2) * width * 4 + 3] == 0) return -1;  // transparent: nothing drawn yet
         return shownNumber(rgba, width, height);
     }
+
+protected:
     // The numbers shown over `seconds`, one a frame step.
     static std::vector<int> watch(const std::string& id, double seconds) {
         std::vector<int> numbers;
@@ -148,14 +153,44 @@ TEST_F(FileSourceEntries, TheVolumeStaysInsideItsRange) {
     EXPECT_FLOAT_EQ(hlc_get_file_source_state(id.c_str()).volume, 1.0f);
 }
 
+// The number a source shows at the end of every engine step, read on the engine thread itself,
+// so that the time between steps tells a late engine step from a frame the player passed over.
+class StepSampler {
+public:
+    struct Sample {
+        double time;
+        int number;
+    };
+    explicit StepSampler(const std::string& id) {
+        std::lock_guard lock(mutex);
+        watchedId = id;
+        samples.clear();
+        hlc_register_step_ended_callback(&StepSampler::sample);
+    }
+    ~StepSampler() { hlc_register_step_ended_callback(nullptr); }
+    std::vector<Sample> taken() {
+        std::lock_guard lock(mutex);
+        return samples;
+    }
+
+private:
+    static void sample() {
+        std::lock_guard lock(mutex);
+        samples.push_back({nowSeconds(), FileSourceEntries::shown(watchedId)});
+    }
+    static inline std::mutex mutex;
+    static inline std::string watchedId;
+    static inline std::vector<Sample> samples;
+};
+
 // Every frame of the clip reaches the source's frame, in order, on the engine's 60 frames a
-// second. A frame may be passed over only when the machine itself stalled: when the samples on
-// both sides of the gap lie as far apart as the frames passed over last.
+// second. A frame may be passed over only when the engine step itself came late: when the steps
+// on both sides of the gap lie as far apart as the frames passed over last.
 TEST_F(FileSourceEntries, EveryFrameOfTheClipIsShownInOrder) {
     HALCYRA_REQUIRE_REAL_TIME();
     struct Case {
         int rate;
-        double minimumPerSecond;  // distinct frames a second, stalls of the machine excepted
+        double minimumPerSecond;  // distinct frames a second, late steps excepted
     };
     for (const Case& c : {Case{30, 30.0}, Case{25, 25.0}, Case{60, 58.0}}) {
         SCOPED_TRACE("clip at " + std::to_string(c.rate) + " frames a second");
@@ -167,13 +202,13 @@ TEST_F(FileSourceEntries, EveryFrameOfTheClipIsShownInOrder) {
             const int number = shown(id);
             return number >= c.rate && number < 2 * c.rate;
         }));
-        struct Sample {
-            double time;
-            int number;
-        };
-        std::vector<Sample> samples;
-        const double end = nowSeconds() + 5.0;
-        while (nowSeconds() < end) samples.push_back({nowSeconds(), shown(id)});
+        std::vector<StepSampler::Sample> samples;
+        {
+            StepSampler sampler(id);
+            std::this_thread::sleep_for(std::chrono::seconds(5));
+            samples = sampler.taken();
+        }
+        ASSERT_GT(samples.size(), 100u);
         const double interval = 1.0 / c.rate;
         int distinct = 1, passedOver = 0, stalledOver = 0;
         for (size_t i = 1; i < samples.size(); ++i) {
@@ -191,10 +226,8 @@ TEST_F(FileSourceEntries, EveryFrameOfTheClipIsShownInOrder) {
         const double seconds = samples.back().time - samples.front().time;
         EXPECT_GE(distinct + stalledOver, c.minimumPerSecond * seconds - 1.0)
             << distinct << " frames over " << seconds << " s, " << passedOver << " passed over";
-        // One frame in 150 may be lost to a decode thread starved by the loaded machine (the sampler
-        // does not see that); the judder this guards against passes over every third frame.
-        if (c.rate <= 30) EXPECT_LE(passedOver, 1);
-        EXPECT_LT(stalledOver, distinct / 10) << "too many stalls of the machine to judge";
+        EXPECT_EQ(passedOver, 0) << "frames passed over between engine steps that came on time";
+        EXPECT_LT(stalledOver, distinct / 10) << "too many late engine steps to judge";
         hlc_remove_connectable(id.c_str());
     }
 }
