@@ -119,7 +119,8 @@ void EngineLoop::setup() {
     if (setUp) return;
     if (!dataPath.empty()) ofSetDataPathRoot(std::filesystem::path(withTrailingSeparator(dataPath)));
 
-    if (!ofHasCurrentContext() && !createContextWindows()) {
+    // A caller's own kit window (the tests') is adopted; any other context current here is not ours.
+    if (!ofGetCurrentWindowHandle() && !createContextWindows()) {
         ofLogError("EngineLoop") << "Failed to create OpenGL context";
         return;
     }

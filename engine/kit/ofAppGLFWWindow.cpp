@@ -90,7 +90,7 @@ void ofReleaseCurrentContext() {
     if (ofInitGLFW()) glfwMakeContextCurrent(nullptr);
 }
 
-bool ofHasCurrentContext() { return ofInitGLFW() && glfwGetCurrentContext() != nullptr; }
+bool ofHasCurrentContext() { return ofGetCurrentGLContext() != nullptr; }
 
 void* ofGetCurrentWindowHandle() { return ofInitGLFW() ? glfwGetCurrentContext() : nullptr; }
 

@@ -61,7 +61,8 @@ bool ofInitGLFW();
 std::shared_ptr<ofAppBaseWindow> ofCreateWindow(const ofGLFWWindowSettings& settings);
 // Makes no context current on the calling thread.
 void ofReleaseCurrentContext();
-// True when the calling thread has a current GLFW context.
+// True when an OpenGL context is current on the calling thread, whoever made it (GLFW or the
+// shared-context layer): GL objects can be made and deleted.
 bool ofHasCurrentContext();
 // The GLFW window whose context is current on the calling thread (a GLFWwindow*), or null; and
 // making such a window's context current on the calling thread.

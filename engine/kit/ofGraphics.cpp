@@ -239,8 +239,6 @@ void drawOutline(const std::vector<ofVec3f>& points) {
         drawScratch(OF_PRIMITIVE_LINE_LOOP, points);
 }
 
-bool hasContext() { return ofGetCurrentGLContext() != nullptr; }
-
 }  // namespace
 
 // --- matrices ---
@@ -289,7 +287,7 @@ void ofSetupScreen(int w, int h) {
     s.viewport[1] = 0;
     s.viewport[2] = w;
     s.viewport[3] = h;
-    if (hasContext()) glViewport(0, 0, w, h);
+    if (ofHasCurrentContext()) glViewport(0, 0, w, h);
     s.projection = targetProjection(w, h, s.targetIsFbo);
     s.modelView = ofMatrix4x4();
 }
@@ -297,7 +295,7 @@ void ofSetupScreen(int w, int h) {
 void ofSetupScreen() {
     auto& s = state();
     int w = s.targetWidth, h = s.targetHeight;
-    if ((w <= 0 || h <= 0) && hasContext()) {
+    if ((w <= 0 || h <= 0) && ofHasCurrentContext()) {
         // Nothing set up yet: take the size from GL's viewport, which starts as the window's.
         GLint vp[4];
         glGetIntegerv(GL_VIEWPORT, vp);
@@ -313,7 +311,7 @@ void ofViewport(int x, int y, int w, int h) {
     s.viewport[1] = s.targetIsFbo ? y : s.targetHeight - y - h;
     s.viewport[2] = w;
     s.viewport[3] = h;
-    if (hasContext()) glViewport(s.viewport[0], s.viewport[1], w, h);
+    if (ofHasCurrentContext()) glViewport(s.viewport[0], s.viewport[1], w, h);
 }
 
 int ofGetWidth() { return state().targetWidth; }
@@ -322,7 +320,7 @@ int ofGetHeight() { return state().targetHeight; }
 void ofPushView() {
     auto& s = state();
     View v;
-    if (hasContext()) {
+    if (ofHasCurrentContext()) {
         glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &v.drawFramebuffer);
         glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &v.readFramebuffer);
     }
@@ -344,7 +342,7 @@ void ofPopView() {
     }
     View v = std::move(s.viewStack.back());
     s.viewStack.pop_back();
-    if (hasContext()) {
+    if (ofHasCurrentContext()) {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(v.drawFramebuffer));
         glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(v.readFramebuffer));
         glViewport(v.viewport[0], v.viewport[1], v.viewport[2], v.viewport[3]);
@@ -401,7 +399,7 @@ void ofPopStyle() {
 // --- clearing and shapes ---
 
 void ofClear(float r, float g, float b, float a) {
-    if (!hasContext()) return;
+    if (!ofHasCurrentContext()) return;
     glClearColor(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f);
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -70,10 +70,8 @@ bool ofImage::setFromPixels(const uint8_t* source, int w, int h, int glFormat) {
     return true;
 }
 
-// Any current GL context will do: the program's engine context is made with GLX beside Qt's share
-// group, not through GLFW, so GLFW's own notion of a current context would leave images black.
 void ofImage::update() {
-    if (!isAllocated() || (!ofHasCurrentContext() && !ofGetCurrentGLContext())) return;
+    if (!isAllocated() || !ofHasCurrentContext()) return;
     texture.loadData(pixels.data(), width, height, GL_RGBA);
 }
 

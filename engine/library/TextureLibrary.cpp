@@ -52,10 +52,9 @@ TextureLibrary& TextureLibrary::instance() {
     return *library;
 }
 
-// Any current GL context will do: the program's engine context is made with GLX in Qt's share group,
-// not through GLFW, and the textures are shared objects of that group.
+// The textures are shared objects of the engine context's share group.
 void TextureLibrary::load() {
-    if (!ofHasCurrentContext() && !ofGetCurrentGLContext()) {
+    if (!ofHasCurrentContext()) {
         ofLogError("TextureLibrary") << "load(): no OpenGL context; textures not loaded";
         return;
     }

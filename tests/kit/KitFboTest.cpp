@@ -4,6 +4,7 @@
 #include "engine/kit/ofGraphics.h"
 #include "engine/kit/ofMesh.h"
 #include "engine/kit/ofTexture.h"
+#include "engine/platform/GlxShareContext.h"
 #include "tests/kit/KitTestUtil.h"
 
 namespace halcyra::test {
@@ -136,6 +137,30 @@ TEST_F(KitTexture, KeepsOrientationAcrossTwoFboHops) {
     first.getTexture().unbind();
     second.end();
     EXPECT_EQ(readBack(second), source);
+}
+
+// The program's engine context is made by the shared-context layer, not by a kit window: what the
+// engine lets go there must be deleted too, or every frame's scratch buffer stays behind.
+TEST_F(KitFbo, BuffersAndTexturesAreDeletedUnderASharedLayerContext) {
+    std::string error;
+    auto shared = GlxShareContext::create(ofGetCurrentGLContext(), error);
+    ASSERT_TRUE(shared) << error;
+    void* kitWindow = ofGetCurrentWindowHandle();
+    ofReleaseCurrentContext();
+    ASSERT_TRUE(shared->makeCurrent());
+    GLuint framebuffer = 0, texture = 0;
+    {
+        ofFbo fbo;
+        ASSERT_TRUE(fbo.allocate(16, 16, GL_RGBA));
+        framebuffer = fbo.getId();
+        texture = fbo.getTexture().getId();
+        ASSERT_TRUE(glIsFramebuffer(framebuffer));
+        ASSERT_TRUE(glIsTexture(texture));
+    }
+    EXPECT_FALSE(glIsFramebuffer(framebuffer));
+    EXPECT_FALSE(glIsTexture(texture));
+    shared->release();
+    ofMakeWindowHandleCurrent(kitWindow);
 }
 
 }  // namespace
