@@ -44,16 +44,20 @@ ofAppGLFWWindow::ofAppGLFWWindow(const ofGLFWWindowSettings& settings) {
 
 namespace {
 
-std::mutex contextEndMutex;
+// Never destroyed: a window held in a static may end after every other static.
+std::mutex& contextEndMutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
 std::vector<std::function<void(void*)>>& contextEndListeners() {
-    static std::vector<std::function<void(void*)>> listeners;
-    return listeners;
+    static auto* listeners = new std::vector<std::function<void(void*)>>;
+    return *listeners;
 }
 
 }  // namespace
 
 void ofAddContextEndListener(std::function<void(void* context)> listener) {
-    std::lock_guard lock(contextEndMutex);
+    std::lock_guard lock(contextEndMutex());
     contextEndListeners().push_back(std::move(listener));
 }
 
@@ -64,7 +68,7 @@ ofAppGLFWWindow::~ofAppGLFWWindow() {
     GLFWwindow* previous = glfwGetCurrentContext();
     glfwMakeContextCurrent(window);
     if (void* context = ofGetCurrentGLContext()) {
-        std::lock_guard lock(contextEndMutex);
+        std::lock_guard lock(contextEndMutex());
         for (const auto& listener : contextEndListeners()) listener(context);
     }
     glfwMakeContextCurrent(previous == window ? nullptr : previous);
