@@ -288,26 +288,32 @@ TEST_F(FileSourceEntries, RawPipedAndTransportStreamClipsSeekPlayEveryFrameAndLo
                 EXPECT_EQ(hlc_get_file_source_state(id.c_str()).cachedFrames, kFrames);
             }
 
-            hlc_set_file_source_playing(id.c_str(), 0);
-            int still = -1;
-            EXPECT_TRUE(eventually([&] {
-                std::vector<int> numbers = watch(id, 0.2);
-                still = numbers.back();
-                return numbers.front() == numbers.back();
-            }));
+            // Paused, then sought to a frame, the clip shows that frame first and plays on from it.
+            // The key frames are 0 and 50: one seek from each; the last one is followed through the
+            // clip's end and its start again.
             std::vector<StepSampler::Sample> samples;
-            {
-                StepSampler sampler(id);
-                hlc_set_file_source_position(id.c_str(), 0.4f);  // frame 40; the key frames are 0 and 50
-                std::this_thread::sleep_for(std::chrono::milliseconds(4500));
-                samples = sampler.taken();
+            for (const int frame : {70, 40}) {
+                SCOPED_TRACE("seek to frame " + std::to_string(frame));
+                hlc_set_file_source_playing(id.c_str(), 0);
+                int still = -1;
+                EXPECT_TRUE(eventually([&] {
+                    std::vector<int> numbers = watch(id, 0.2);
+                    still = numbers.back();
+                    return numbers.front() == numbers.back();
+                }));
+                {
+                    StepSampler sampler(id);
+                    hlc_set_file_source_position(id.c_str(), static_cast<float>(frame) / kFrames);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(frame == 40 ? 4500 : 500));
+                    samples = sampler.taken();
+                }
+                samples.erase(samples.begin(), std::find_if(samples.begin(), samples.end(),
+                                                            [&](auto& sample) { return sample.number != still; }));
+                ASSERT_FALSE(samples.empty()) << "the seek showed nothing";
+                EXPECT_GE(samples.front().number, frame);
+                EXPECT_LE(samples.front().number, frame + 6) << "the seek landed late";
             }
-            auto landed = std::find_if(samples.begin(), samples.end(), [&](auto& s) { return s.number != still; });
-            ASSERT_NE(landed, samples.end()) << "the seek showed nothing";
-            EXPECT_GE(landed->number, 40);
-            EXPECT_LE(landed->number, 46) << "the seek landed late";
-
-            const FrameWalk walk = walkFrames({landed, samples.end()}, kRate, kFrames);
+            const FrameWalk walk = walkFrames(samples, kRate, kFrames);
             EXPECT_EQ(walk.backwards, "");
             EXPECT_GE(walk.loops, 1) << "the clip did not start again";
             EXPECT_LE(walk.missedAtLoops, 3 * walk.loops) << "frames lost at the loop";
