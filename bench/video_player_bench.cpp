@@ -255,8 +255,10 @@ namespace {
 void BM_LoadByContainer1080p(benchmark::State& state) {
     Fixture& f = fixture();
     const std::filesystem::path mp4 = f.folder / "load.mp4";
-    std::string encode = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=1920x1080:r=30:d=30 -c:v libx264 "
-                         "-preset ultrafast -b:v 12M -g 60 -pix_fmt yuv420p '" + mp4.string() + "'";
+    std::string encode =
+        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=1920x1080:r=30:d=30 -c:v libx264 "
+        "-preset ultrafast -b:v 12M -g 60 -pix_fmt yuv420p '" +
+        mp4.string() + "'";
     for (const char* container : {"ts", "h264"})
         encode += std::string(" && ffmpeg -nostdin -v error -y -i '") + mp4.string() + "' -c copy '" +
                   (f.folder / "load.").string() + container + "'";

@@ -45,7 +45,8 @@ PacketScan scanPackets(AVFormatContext* demuxer, int stream, double timeBase, do
             const bool isKey = (packet->flags & AV_PKT_FLAG_KEY) && packet->pos >= 0;
             if (ticks != AV_NOPTS_VALUE) {
                 const double time = static_cast<double>(ticks) * timeBase - startTime;
-                const double length = packet->duration > 0 ? static_cast<double>(packet->duration) * timeBase : interval;
+                const double length =
+                    packet->duration > 0 ? static_cast<double>(packet->duration) * timeBase : interval;
                 scan.end = std::max(scan.end, time + length);
                 if (isKey) scan.timedKeys.push_back({time, packet->pos});
             }

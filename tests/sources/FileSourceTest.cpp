@@ -188,12 +188,12 @@ private:
 // frame may be passed over only when the engine step itself came late: when the steps on both
 // sides of the gap lie as far apart as the frames passed over last.
 struct FrameWalk {
-    int distinct = 1;         // frames seen
-    int passedOver = 0;       // frames missed between steps that came on time
-    int stalledOver = 0;      // frames missed across late steps
-    int loops = 0;            // steps from the clip's last frames back to its first
-    int missedAtLoops = 0;    // frames missed at those steps
-    std::string backwards;    // the first other step to an earlier frame, "" when none
+    int distinct = 1;       // frames seen
+    int passedOver = 0;     // frames missed between steps that came on time
+    int stalledOver = 0;    // frames missed across late steps
+    int loops = 0;          // steps from the clip's last frames back to its first
+    int missedAtLoops = 0;  // frames missed at those steps
+    std::string backwards;  // the first other step to an earlier frame, "" when none
 };
 
 FrameWalk walkFrames(const std::vector<StepSampler::Sample>& samples, int rate, int frames = 0) {

@@ -1,6 +1,9 @@
 // The video player on real clips: its clock against the wall clock, seeking, backward play, the
 // loop, the frame cache and its budget, other codecs, and files it cannot play.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,10 +11,6 @@
 #include <fstream>
 #include <functional>
 #include <thread>
-
-#include <pthread.h>
-#include <signal.h>
-#include <sys/stat.h>
 
 #include "engine/sources/FrameCacheBudget.h"
 #include "engine/sources/IOSurfaceVideoPlayer.h"
@@ -321,9 +320,9 @@ TEST_F(PlayerTest, EveryCodecPlaysAtItsOwnSize) {
 // A clip read from a pipe cannot be read through for its length: it streams, says why it is not
 // cached although the cache is switched on, and plays its frames in order.
 TEST_F(PlayerTest, AClipFromAPipeStreamsWithoutTheCache) {
-    const std::string webm = makeClip(dir, "numbered.webm",
-                                      numberedPicture(4, 25) +
-                                          "-c:v libvpx-vp9 -b:v 1M -deadline realtime -cpu-used 8 -f webm pipe:1 >");
+    const std::string webm =
+        makeClip(dir, "numbered.webm",
+                 numberedPicture(4, 25) + "-c:v libvpx-vp9 -b:v 1M -deadline realtime -cpu-used 8 -f webm pipe:1 >");
     ASSERT_FALSE(webm.empty());
     const std::string pipe = (dir.path() / "live.webm").string();
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
