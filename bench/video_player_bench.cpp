@@ -246,3 +246,43 @@ void BM_CachedFrameSteps1080p(benchmark::State& state) {
 BENCHMARK(BM_CachedFrameSteps1080p)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+namespace {
+
+// The time `load` takes on the engine thread for one 30 s 1080p clip (about 45 MB) in three
+// containers: an MP4 with its index, a transport stream and a raw stream, which are read through
+// once at load for their key frames (and the raw stream for its length).
+void BM_LoadByContainer1080p(benchmark::State& state) {
+    Fixture& f = fixture();
+    const std::filesystem::path mp4 = f.folder / "load.mp4";
+    std::string encode =
+        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=1920x1080:r=30:d=30 -c:v libx264 "
+        "-preset ultrafast -b:v 12M -g 60 -pix_fmt yuv420p '" +
+        mp4.string() + "'";
+    for (const char* container : {"ts", "h264"})
+        encode += std::string(" && ffmpeg -nostdin -v error -y -i '") + mp4.string() + "' -c copy '" +
+                  (f.folder / "load.").string() + container + "'";
+    if (std::system(encode.c_str()) != 0) {
+        state.SkipWithError("ffmpeg made no clip");
+        return;
+    }
+    IOSurfaceVideoPlayer::configureFrameCache(false, 0);
+    double seconds[3] = {};
+    for (auto _ : state) {
+        int i = 0;
+        for (const char* container : {"mp4", "ts", "h264"}) {
+            IOSurfaceVideoPlayer player;
+            const double start = now();
+            if (!player.load((f.folder / "load.").string() + container)) state.SkipWithError("a clip did not load");
+            seconds[i++] += now() - start;
+        }
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["mp4_ms"] = seconds[0] * 1000.0 / iterations;
+    state.counters["ts_ms"] = seconds[1] * 1000.0 / iterations;
+    state.counters["h264_ms"] = seconds[2] * 1000.0 / iterations;
+    state.counters["MB"] = static_cast<double>(std::filesystem::file_size(mp4)) / 1048576.0;
+}
+BENCHMARK(BM_LoadByContainer1080p)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

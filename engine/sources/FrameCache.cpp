@@ -54,6 +54,11 @@ struct CacheDecoder {
 
 void IOSurfaceVideoPlayer::Impl::startCacheThread() {
     cacheThreadStarted = true;
+    if (duration <= 0.0f) {
+        // Without a length there is no frame count to hold: the clip streams.
+        ofLogNotice(kModule) << "not caching " << path << " (its length is unknown)";
+        return;
+    }
     cacheThread = std::thread([this] { cacheLoop(); });
 }
 
@@ -108,10 +113,11 @@ void IOSurfaceVideoPlayer::Impl::cacheLoop() {
     SwsContext* toYuv = nullptr;
     bool isDrained = false;
     bool isFailed = false;
+    int64_t counted = 0;
     while (!cacheStop) {
         int received = avcodec_receive_frame(clip.decoder, frame);
         if (received == 0) {
-            storeCachedFrame(frame, toYuv, frameBytes);
+            storeCachedFrame(frame, clipTime(frame, counted), toYuv, frameBytes);
             av_frame_unref(frame);
             continue;
         }
@@ -162,9 +168,8 @@ void IOSurfaceVideoPlayer::Impl::cacheLoop() {
     av_packet_free(&packet);
 }
 
-void IOSurfaceVideoPlayer::Impl::storeCachedFrame(AVFrame* frame, SwsContext*& toYuv, int frameBytes) {
-    const double time = static_cast<double>(frameTicks(frame)) * timeBase;
-    const int index = std::clamp(static_cast<int>(std::lround((time - startTime) * frameRate)), 0, totalFrames - 1);
+void IOSurfaceVideoPlayer::Impl::storeCachedFrame(AVFrame* frame, double time, SwsContext*& toYuv, int frameBytes) {
+    const int index = std::clamp(static_cast<int>(std::lround(time * frameRate)), 0, totalFrames - 1);
     toYuv = sws_getCachedContext(toYuv, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width,
                                  height, static_cast<AVPixelFormat>(cacheFormat), SWS_BILINEAR, nullptr, nullptr,
                                  nullptr);

@@ -11,6 +11,7 @@ extern "C" {
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 #include "engine/kit/ofLog.h"
 #include "engine/platform/ThreadName.h"
@@ -23,6 +24,42 @@ namespace halcyra {
 namespace {
 const char* const kModule = "IOSurfaceVideoPlayer";
 static_assert(kFramePixelFormat == AV_PIX_FMT_RGBA && kFrameGlFormat == GL_RGBA);
+
+// What reading a clip's video packets through once tells: how many there are, where the last one
+// ends (clip seconds; negative when no packet has a timestamp), and the key frames, timed by their
+// timestamps and by their count.
+struct PacketScan {
+    int64_t packets = 0;
+    double end = -1.0;
+    std::vector<KeyFrame> timedKeys;
+    std::vector<KeyFrame> countedKeys;
+};
+
+PacketScan scanPackets(AVFormatContext* demuxer, int stream, double timeBase, double startTime, float frameRate) {
+    PacketScan scan;
+    const double interval = 1.0 / std::max(frameRate, 1.0f);
+    AVPacket* packet = av_packet_alloc();
+    while (packet && av_read_frame(demuxer, packet) >= 0) {
+        if (packet->stream_index == stream) {
+            const int64_t ticks = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            const bool isKey = (packet->flags & AV_PKT_FLAG_KEY) && packet->pos >= 0;
+            if (ticks != AV_NOPTS_VALUE) {
+                const double time = static_cast<double>(ticks) * timeBase - startTime;
+                const double length =
+                    packet->duration > 0 ? static_cast<double>(packet->duration) * timeBase : interval;
+                scan.end = std::max(scan.end, time + length);
+                if (isKey) scan.timedKeys.push_back({time, packet->pos});
+            }
+            if (isKey) scan.countedKeys.push_back({static_cast<double>(scan.packets) * interval, packet->pos});
+            ++scan.packets;
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    auto byTime = [](const KeyFrame& a, const KeyFrame& b) { return a.time < b.time; };
+    std::stable_sort(scan.timedKeys.begin(), scan.timedKeys.end(), byTime);
+    return scan;
+}
 }  // namespace
 
 int64_t frameTicks(const AVFrame* frame) {
@@ -94,9 +131,7 @@ void IOSurfaceVideoPlayer::Impl::decodeLoop() {
                 index = std::clamp(static_cast<int>(std::lround(target * frameRate)), 0, totalFrames - 1);
             } else {
                 lock.unlock();
-                av_seek_frame(demuxer, videoStream, static_cast<int64_t>((target + startTime) / timeBase),
-                              AVSEEK_FLAG_BACKWARD);
-                avcodec_flush_buffers(decoder);
+                seekDemuxer(target);
                 skipBefore = target;
                 lock.lock();
             }
@@ -129,6 +164,28 @@ void IOSurfaceVideoPlayer::Impl::decodeLoop() {
     }
 }
 
+void IOSurfaceVideoPlayer::Impl::seekDemuxer(double target) {
+    if (!keyFrames.empty()) {
+        // The last key frame at the target (within half a frame) or before it; the first one for
+        // a target before them all.
+        const double latest = target + 0.5 / std::max(frameRate, 1.0f);
+        auto after = std::upper_bound(keyFrames.begin(), keyFrames.end(), latest,
+                                      [](double time, const KeyFrame& key) { return time < key.time; });
+        const KeyFrame& from = after == keyFrames.begin() ? keyFrames.front() : *std::prev(after);
+        av_seek_frame(demuxer, -1, from.position, AVSEEK_FLAG_BYTE);
+        countedFrame = std::lround(from.time * frameRate);
+    } else {
+        av_seek_frame(demuxer, videoStream, static_cast<int64_t>((target + startTime) / timeBase),
+                      AVSEEK_FLAG_BACKWARD);
+    }
+    avcodec_flush_buffers(decoder);
+}
+
+double IOSurfaceVideoPlayer::Impl::clipTime(const AVFrame* frame, int64_t& counted) const {
+    if (hasTimestamps) return static_cast<double>(frameTicks(frame)) * timeBase - startTime;
+    return static_cast<double>(counted++) / std::max(frameRate, 1.0f);
+}
+
 bool IOSurfaceVideoPlayer::Impl::decodeNextFrame(uint64_t generation, double skipBefore) {
     while (true) {
         int received = avcodec_receive_frame(decoder, decodedFrame);
@@ -141,8 +198,8 @@ bool IOSurfaceVideoPlayer::Impl::decodeNextFrame(uint64_t generation, double ski
             av_packet_unref(packet);
         }
     }
-    const double time = static_cast<double>(frameTicks(decodedFrame)) * timeBase;
-    if (skipBefore > time - startTime + 0.5 / std::max(frameRate, 1.0f)) {
+    const double time = clipTime(decodedFrame, countedFrame);
+    if (skipBefore > time + 0.5 / std::max(frameRate, 1.0f)) {
         av_frame_unref(decodedFrame);
         return true;
     }
@@ -158,7 +215,7 @@ bool IOSurfaceVideoPlayer::Impl::decodeNextFrame(uint64_t generation, double ski
     int strides[4] = {width * 4, 0, 0, 0};
     sws_scale(toRgba, decodedFrame->data, decodedFrame->linesize, 0, decodedFrame->height, planes, strides);
     av_frame_unref(decodedFrame);
-    enqueueFrame(time - startTime, std::move(pixels), generation);
+    enqueueFrame(time, std::move(pixels), generation);
     return true;
 }
 
@@ -266,6 +323,26 @@ bool IOSurfaceVideoPlayer::load(const std::string& path) {
     p.videoStream = stream;
     p.decodedFrame = av_frame_alloc();
     p.packet = av_packet_alloc();
+
+    // A clip without a length (a raw stream, a recording written to a pipe) would play as a single
+    // frame and loop at every update, and a transport stream's seeks would land on whatever packet
+    // comes first. Reading the packets once gives the length and the key frames to seek to.
+    p.hasTimestamps = true;
+    p.keyFrames.clear();
+    const bool isTransportStream = std::strcmp(demuxer->iformat->name, "mpegts") == 0;
+    const bool isSeekable = demuxer->pb && (demuxer->pb->seekable & AVIO_SEEKABLE_NORMAL);
+    if ((p.duration <= 0.0f || isTransportStream) && isSeekable) {
+        PacketScan scan = scanPackets(demuxer, stream, p.timeBase, p.startTime, p.frameRate);
+        p.hasTimestamps = scan.end >= 0.0 || scan.packets == 0;
+        if (p.duration <= 0.0f)
+            p.duration = static_cast<float>(p.hasTimestamps ? std::max(scan.end, 0.0)
+                                                            : static_cast<double>(scan.packets) / p.frameRate);
+        if (!p.hasTimestamps)
+            p.keyFrames = scan.countedKeys.empty() ? std::vector<KeyFrame>{KeyFrame{}} : std::move(scan.countedKeys);
+        else if (isTransportStream)
+            p.keyFrames = std::move(scan.timedKeys);
+        p.seekDemuxer(0.0);
+    }
 
     p.texture.allocate(p.width, p.height, GL_RGBA8);
     p.texture.setTextureMinMagFilter(GL_LINEAR, GL_LINEAR);

@@ -5,7 +5,7 @@
 // Who touches what:
 // - set by `load` before the threads start, read-only while they run: the FFmpeg contexts of the
 //   decode thread, videoStream, timeBase, startTime, path, width, height, duration, frameRate,
-//   totalFrames;
+//   totalFrames, hasTimestamps, keyFrames;
 // - the player mutex: queue, pool, stop, endOfStream, the seek fields and the clock fields
 //   (playing, speed, anchorPosition, anchorTime);
 // - cacheMutex: cacheSlots (taken inside the player mutex, never the other way round);
@@ -54,6 +54,12 @@ struct QueuedFrame {
     std::vector<uint8_t> pixels;  // width x height x 4 bytes, RGBA, rows without gaps; then the slack
 };
 
+// A key frame of a clip that is sought by byte position: its clip time and where its packet starts.
+struct KeyFrame {
+    double time = 0.0;
+    int64_t position = 0;
+};
+
 // YUV 4:2:0 (with a full-size alpha plane for clips that have alpha), planar, no row padding.
 using CachedFrame = std::shared_ptr<std::vector<uint8_t>>;
 
@@ -75,6 +81,13 @@ struct IOSurfaceVideoPlayer::Impl {
     float duration = 0.0f;
     float frameRate = 30.0f;
     bool loaded = false;
+    // Clips whose frames carry no timestamps (raw streams) are timed by counting frames from the
+    // last seek. They, and transport streams, whose demuxer lands its seeks on a packet that may
+    // be no key frame, are sought by byte position to the key frame before the target, found by
+    // reading the clip through once at load.
+    bool hasTimestamps = true;
+    std::vector<KeyFrame> keyFrames;  // empty: seeks go by time through the demuxer
+    int64_t countedFrame = 0;         // decode thread: the number of the next frame of a clip without timestamps
     std::thread decodeThread;
 
     // ---- Player mutex ----
@@ -129,6 +142,12 @@ struct IOSurfaceVideoPlayer::Impl {
     void requestSeek(double t);
 
     void decodeLoop();
+    // Moves the decode thread's demuxer to where decoding towards clip time `target` starts, and
+    // flushes the decoder.
+    void seekDemuxer(double target);
+    // A decoded frame's clip time: from its timestamp, or for a clip without timestamps from the
+    // count of frames decoded (`counted` is the next frame's number and moves on).
+    double clipTime(const AVFrame* frame, int64_t& counted) const;
     // One frame decoded, converted and queued (or skipped); false at the end of the stream or on
     // a decoder error. Frames earlier than `skipBefore` by more than half a frame are dropped.
     bool decodeNextFrame(uint64_t generation, double skipBefore);
@@ -145,7 +164,7 @@ struct IOSurfaceVideoPlayer::Impl {
     // Empties the slots and gives the reservation back to the budget.
     void releaseCache();
     void cacheLoop();
-    void storeCachedFrame(AVFrame* frame, SwsContext*& toYuv, int frameBytes);
+    void storeCachedFrame(AVFrame* frame, double time, SwsContext*& toYuv, int frameBytes);
 
     // The clock for the sound: the position, and whether the clip plays forward at normal speed.
     double soundClock(bool& normalSpeed);

@@ -2,6 +2,7 @@
 // size, the range loop and boomerang, seeking and pausing, the saved workspace, and bad files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -183,9 +184,46 @@ private:
     static inline std::vector<Sample> samples;
 };
 
+// How the numbers sampled at engine steps walk through a clip of `frames` frames at `rate`. A
+// frame may be passed over only when the engine step itself came late: when the steps on both
+// sides of the gap lie as far apart as the frames passed over last.
+struct FrameWalk {
+    int distinct = 1;       // frames seen
+    int passedOver = 0;     // frames missed between steps that came on time
+    int stalledOver = 0;    // frames missed across late steps
+    int loops = 0;          // steps from the clip's last frames back to its first
+    int missedAtLoops = 0;  // frames missed at those steps
+    std::string backwards;  // the first other step to an earlier frame, "" when none
+};
+
+FrameWalk walkFrames(const std::vector<StepSampler::Sample>& samples, int rate, int frames = 0) {
+    FrameWalk walk;
+    const double interval = 1.0 / rate;
+    for (size_t i = 1; i < samples.size(); ++i) {
+        const int from = samples[i - 1].number, to = samples[i].number;
+        if (to == from) continue;
+        ++walk.distinct;
+        if (to < from) {
+            if (frames > 0 && from >= frames - 4 && to <= 2) {
+                ++walk.loops;
+                walk.missedAtLoops += frames - 1 - from + to;
+            } else if (walk.backwards.empty()) {
+                walk.backwards = "frame " + std::to_string(to) + " after " + std::to_string(from);
+            }
+            continue;
+        }
+        const int skipped = to - from - 1;
+        if (skipped == 0) continue;
+        if (samples[i].time - samples[i - 1].time >= skipped * interval)
+            walk.stalledOver += skipped;
+        else
+            walk.passedOver += skipped;
+    }
+    return walk;
+}
+
 // Every frame of the clip reaches the source's frame, in order, on the engine's 60 frames a
-// second. A frame may be passed over only when the engine step itself came late: when the steps
-// on both sides of the gap lie as far apart as the frames passed over last.
+// second.
 TEST_F(FileSourceEntries, EveryFrameOfTheClipIsShownInOrder) {
     HALCYRA_REQUIRE_REAL_TIME();
     struct Case {
@@ -209,29 +247,84 @@ TEST_F(FileSourceEntries, EveryFrameOfTheClipIsShownInOrder) {
             samples = sampler.taken();
         }
         ASSERT_GT(samples.size(), 100u);
-        const double interval = 1.0 / c.rate;
-        int distinct = 1, passedOver = 0, stalledOver = 0;
-        for (size_t i = 1; i < samples.size(); ++i) {
-            const int step = samples[i].number - samples[i - 1].number;
-            ASSERT_GE(step, 0) << "frame " << samples[i].number << " after " << samples[i - 1].number;
-            if (step == 0) continue;
-            ++distinct;
-            const int skipped = step - 1;
-            if (skipped == 0) continue;
-            if (samples[i].time - samples[i - 1].time >= skipped * interval)
-                stalledOver += skipped;
-            else
-                passedOver += skipped;
-        }
+        const FrameWalk walk = walkFrames(samples, c.rate);
+        ASSERT_EQ(walk.backwards, "");
         const double seconds = samples.back().time - samples.front().time;
-        EXPECT_GE(distinct + stalledOver, c.minimumPerSecond * seconds - 1.0)
-            << distinct << " frames over " << seconds << " s, " << passedOver << " passed over";
+        EXPECT_GE(walk.distinct + walk.stalledOver, c.minimumPerSecond * seconds - 1.0)
+            << walk.distinct << " frames over " << seconds << " s, " << walk.passedOver << " passed over";
         // A decode thread starved by a loaded machine may lose one frame in 5 s, which no step shows;
         // the judder this guards against passes over every third frame.
-        EXPECT_LE(passedOver, 1) << "frames passed over between engine steps that came on time";
-        EXPECT_LT(stalledOver, distinct / 10) << "too many late engine steps to judge";
+        EXPECT_LE(walk.passedOver, 1) << "frames passed over between engine steps that came on time";
+        EXPECT_LT(walk.stalledOver, walk.distinct / 10) << "too many late engine steps to judge";
         hlc_remove_connectable(id.c_str());
     }
+}
+
+// Clips whose container gives no length (a raw stream, a WebM written to a pipe, as recorders
+// write them) and a transport stream, each with a key frame every 2 s, played from the decoder
+// and from the frame cache: each knows its length, a seek lands on the frame asked for rather
+// than on the next key frame, and every frame plays in order up to the end and again from the
+// start.
+TEST_F(FileSourceEntries, RawPipedAndTransportStreamClipsSeekPlayEveryFrameAndLoop) {
+    HALCYRA_REQUIRE_REAL_TIME();
+    constexpr int kRate = 25, kFrames = 100;
+    const std::string picture = numberedPicture(kFrames / kRate, kRate);
+    const std::string h264 = "-c:v libx264 -g 50 -sc_threshold 0 -crf 12 -pix_fmt yuv420p ";
+    const std::vector<std::pair<std::string, std::string>> formats = {
+        {"numbered.h264", h264 + "-f h264"},
+        {"numbered.webm", "-c:v libvpx-vp9 -g 50 -b:v 1M -deadline realtime -cpu-used 8 -f webm pipe:1 >"},
+        {"numbered.ts", h264},
+    };
+    for (const auto& [name, arguments] : formats) {
+        const std::string clip = makeClip(clips, name, picture + arguments);
+        HALCYRA_REQUIRE_CLIP(clip);
+        for (const bool isCached : {false, true}) {
+            SCOPED_TRACE(name + (isCached ? " from the frame cache" : " from the decoder"));
+            const std::string id = take(hlc_add_file_video_source(name.c_str(), clip.c_str()));
+            hlc_set_file_source_use_frame_cache(id.c_str(), isCached);
+            ASSERT_TRUE(eventually([&] { return shown(id) >= 0; })) << "no frame";
+            EXPECT_NEAR(hlc_get_file_source_state(id.c_str()).duration, 4.0f, 0.05f);
+            if (isCached) {
+                EXPECT_TRUE(eventually([&] { return hlc_get_file_source_state(id.c_str()).cacheReady == 1; },
+                                       std::chrono::seconds(20)));
+                EXPECT_EQ(hlc_get_file_source_state(id.c_str()).cachedFrames, kFrames);
+            }
+
+            // Paused, then sought to a frame, the clip shows that frame first and plays on from it.
+            // The key frames are 0 and 50: one seek from each; the last one is followed through the
+            // clip's end and its start again.
+            std::vector<StepSampler::Sample> samples;
+            for (const int frame : {70, 40}) {
+                SCOPED_TRACE("seek to frame " + std::to_string(frame));
+                hlc_set_file_source_playing(id.c_str(), 0);
+                int still = -1;
+                EXPECT_TRUE(eventually([&] {
+                    std::vector<int> numbers = watch(id, 0.2);
+                    still = numbers.back();
+                    return numbers.front() == numbers.back();
+                }));
+                {
+                    StepSampler sampler(id);
+                    hlc_set_file_source_position(id.c_str(), static_cast<float>(frame) / kFrames);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(frame == 40 ? 4500 : 500));
+                    samples = sampler.taken();
+                }
+                samples.erase(samples.begin(), std::find_if(samples.begin(), samples.end(),
+                                                            [&](auto& sample) { return sample.number != still; }));
+                ASSERT_FALSE(samples.empty()) << "the seek showed nothing";
+                EXPECT_GE(samples.front().number, frame);
+                EXPECT_LE(samples.front().number, frame + 6) << "the seek landed late";
+            }
+            const FrameWalk walk = walkFrames(samples, kRate, kFrames);
+            EXPECT_EQ(walk.backwards, "");
+            EXPECT_GE(walk.loops, 1) << "the clip did not start again";
+            EXPECT_LE(walk.missedAtLoops, 3 * walk.loops) << "frames lost at the loop";
+            EXPECT_LE(walk.passedOver, 1) << "frames passed over between engine steps that came on time";  // as above
+            EXPECT_LT(walk.stalledOver, walk.distinct / 10) << "too many late engine steps to judge";
+            hlc_remove_connectable(id.c_str());
+        }
+    }
+    EXPECT_EQ(playerThreadCount(), 0);
 }
 
 // Clips of odd sizes, deep colour and turned by their metadata, played one after another in one

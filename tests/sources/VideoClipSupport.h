@@ -29,14 +29,19 @@ inline std::string makeClip(const TempDir& folder, const std::string& name, cons
     return std::system(command.c_str()) == 0 && std::filesystem::exists(path) ? path.string() : std::string();
 }
 
+// The input arguments of the numbered picture (no sound), `seconds` long at `rate` frames a second.
+inline std::string numberedPicture(int seconds, int rate) {
+    return "-f lavfi -i \"color=c=black:s=160x90:r=" + std::to_string(rate) + ":d=" + std::to_string(seconds) +
+           ",format=gray,geq=lum='255*gt(bitand(N\\,pow(2\\,floor(X*10/W)))\\,0)'\" ";
+}
+
 // The numbered clip, `seconds` long at `rate` frames per second (the frame size of kNumberedWidth x
 // kNumberedHeight), H.264 with a key frame every 10 frames, with AAC sound that clicks (4 ms of
 // 1 kHz) at the start of every second, i.e. on frames 0, 25, 50 ... at 25 frames per second. Tests
 // that unmute a clip without listening take it silent, so as not to click into the sound test's sink.
 inline std::string makeNumberedClip(const TempDir& folder, int seconds = 10, bool hasSound = true, int rate = 25) {
     const std::string d = std::to_string(seconds);
-    const std::string picture = "-f lavfi -i \"color=c=black:s=160x90:r=" + std::to_string(rate) + ":d=" + d +
-                                ",format=gray,geq=lum='255*gt(bitand(N\\,pow(2\\,floor(X*10/W)))\\,0)'\" ";
+    const std::string picture = numberedPicture(seconds, rate);
     const std::string sound = "-f lavfi -i \"aevalsrc='0.8*lt(mod(t\\,1)\\,0.004)*sin(2*PI*1000*t)':s=48000:d=" + d +
                               "\" -c:a aac -b:a 128k -shortest ";
     const std::string name = std::string(hasSound ? "numbered" : "numbered-silent") +

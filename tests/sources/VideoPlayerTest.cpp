@@ -1,12 +1,16 @@
 // The video player on real clips: its clock against the wall clock, seeking, backward play, the
 // loop, the frame cache and its budget, other codecs, and files it cannot play.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "engine/sources/FrameCacheBudget.h"
 #include "engine/sources/IOSurfaceVideoPlayer.h"
@@ -311,6 +315,39 @@ TEST_F(PlayerTest, EveryCodecPlaysAtItsOwnSize) {
         EXPECT_GT(bright, rgba.size() / 4 / 5) << "mostly dark picture";
         EXPECT_EQ(rgba[3], 255);
     }
+}
+
+// A clip read from a pipe cannot be read through for its length: it streams, says why it is not
+// cached although the cache is switched on, and plays its frames in order.
+TEST_F(PlayerTest, AClipFromAPipeStreamsWithoutTheCache) {
+    const std::string webm =
+        makeClip(dir, "numbered.webm",
+                 numberedPicture(4, 25) + "-c:v libvpx-vp9 -b:v 1M -deadline realtime -cpu-used 8 -f webm pipe:1 >");
+    ASSERT_FALSE(webm.empty());
+    const std::string pipe = (dir.path() / "live.webm").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::thread writer([&] {
+        sigset_t broken;  // a reader that closes early ends the copy, not the process
+        sigemptyset(&broken);
+        sigaddset(&broken, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &broken, nullptr);
+        std::ifstream in(webm, std::ios::binary);
+        std::ofstream out(pipe, std::ios::binary);
+        out << in.rdbuf();
+    });
+    IOSurfaceVideoPlayer::configureFrameCache(true, 0);
+    LogCapture log;
+    EXPECT_TRUE(player.load(pipe));
+    player.play();
+    EXPECT_TRUE(log.contains("IOSurfaceVideoPlayer", "not caching " + pipe + " (its length is unknown)"));
+    EXPECT_EQ(player.getDuration(), 0.0f);
+    std::vector<Shown> shown = run(1.5);
+    EXPECT_FALSE(player.cacheStatus().ready);
+    EXPECT_FALSE(player.cacheStatus().refused);
+    ASSERT_GE(shown.size(), 10u);
+    for (size_t i = 1; i < shown.size(); ++i) EXPECT_GT(shown[i].number, shown[i - 1].number);
+    player.close();
+    writer.join();
 }
 
 TEST_F(PlayerTest, FilesItCannotPlayGiveOneLineAndNoThread) {
