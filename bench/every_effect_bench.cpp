@@ -1,14 +1,17 @@
-// Cost of one 1280 x 720 frame of every effect type at its defaults, as a ratio to Galaxy measured
-// in the same run (counter "xGalaxy"), finished on the GPU (llvmpipe here: wall time with glFinish).
+// Cost of one 1280 x 720 frame of every effect type at its defaults, as a ratio to Galaxy timed
+// frame by frame in turn with it (counter "xGalaxy"), finished on the GPU (llvmpipe here: wall time with glFinish).
 // Filters and mixers work on a Plasma frame.
 //
 // HALCYRA_DATA_DIR overrides the data folder (to time or picture another version of the programs);
 // with HALCYRA_BENCH_FRAMES set to a folder, each effect's frame at 3 s is written there as raw
-// RGBA ("<type>.rgba"), so two versions can be compared pixel by pixel.
+// RGBA ("<type>.rgba"), so two versions can be compared pixel by pixel. HALCYRA_BENCH_ROUNDS sets how
+// many frames of each are timed (6 by default; more for a steadier figure on a busy machine).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -48,33 +51,54 @@ std::shared_ptr<ofFbo> plasmaFrame() {
     return frame;
 }
 
-// Mean wall milliseconds of `frames` frames of `type`, after two warm-up frames.
-double msPerFrame(ShaderType type, int frames, std::shared_ptr<Shader>& effect) {
-    effect = makeEffect(type, "bench", nlohmann::json(0));
-    if (!effect) return -1.0;
-    auto input = plasmaFrame();
-    auto output = halcyra::bench::blackFrame(kWidth, kHeight);
-    float seconds = 3.0f;
-    for (int i = 0; i < 2; ++i) {
-        TimeParameters::instance().time->setValue(seconds);
-        effect->shade(input, output);
-    }
-    glFinish();
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < frames; ++i) {
-        TimeParameters::instance().time->setValue(seconds += 1.0f / 60.0f);
-        effect->shade(input, output);
-        glFinish();
-    }
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
+struct Timing {
+    double ms = -1.0;         // wall
+    double cpuMs = -1.0;      // processor time of every thread of the process (the rasteriser's too)
+    double galaxyMs = -1.0;
+    double galaxyCpuMs = -1.0;
+};
+
+double cpuNowMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
 }
 
-double galaxyMs() {
-    static double ms = [] {
-        std::shared_ptr<Shader> galaxy;
-        return msPerFrame(kGalaxy, 12, galaxy);
-    }();
-    return ms;
+// Adds the wall and processor milliseconds of one frame of `effect` at `seconds`, finished on the GPU.
+void timeFrame(Shader& effect, const std::shared_ptr<ofFbo>& output, float seconds, double& wall, double& cpu) {
+    TimeParameters::instance().time->setValue(seconds);
+    glFinish();
+    const double cpuStart = cpuNowMs();
+    const auto start = std::chrono::steady_clock::now();
+    effect.shade(plasmaFrame(), output);
+    glFinish();
+    wall += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    cpu += cpuNowMs() - cpuStart;
+}
+
+// Mean wall and processor milliseconds per frame of `type` and of Galaxy over `frames` frames each, after two
+// warm-up frames. Their frames are taken in turn, so both see the same load on a shared machine.
+Timing timeAgainstGalaxy(ShaderType type, int frames, std::shared_ptr<Shader>& effect) {
+    // Kept for the whole run and never destroyed: its GL objects must not outlive the context at exit.
+    static auto* galaxy = new std::shared_ptr<Shader>(makeEffect(kGalaxy, "galaxy", nlohmann::json(0)));
+    effect = makeEffect(type, "bench", nlohmann::json(0));
+    if (!effect || !*galaxy) return {};
+    auto output = halcyra::bench::blackFrame(kWidth, kHeight);
+    auto galaxyOutput = halcyra::bench::blackFrame(kWidth, kHeight);
+    float seconds = 3.0f;
+    double unused = 0.0;
+    for (int i = 0; i < 2; ++i) {
+        timeFrame(*effect, output, seconds, unused, unused);
+        timeFrame(**galaxy, galaxyOutput, seconds, unused, unused);
+    }
+    Timing timing{0.0, 0.0, 0.0, 0.0};
+    for (int i = 0; i < frames; ++i) {
+        seconds += 1.0f / 60.0f;
+        timeFrame(*effect, output, seconds, timing.ms, timing.cpuMs);
+        timeFrame(**galaxy, galaxyOutput, seconds, timing.galaxyMs, timing.galaxyCpuMs);
+    }
+    for (double* total : {&timing.ms, &timing.cpuMs, &timing.galaxyMs, &timing.galaxyCpuMs}) *total /= frames;
+    return timing;
 }
 
 void writeFrame(ShaderType type, Shader& effect) {
@@ -99,18 +123,21 @@ void BM_EffectAgainstGalaxy(benchmark::State& state) {
         return;
     }
     const auto type = static_cast<ShaderType>(state.range(0));
-    const double reference = galaxyMs();
-    double ms = 0;
+    Timing timing;
     std::shared_ptr<Shader> effect;
-    for (auto _ : state) ms = msPerFrame(type, 4, effect);
-    if (ms < 0 || !effect) {
+    const char* rounds = std::getenv("HALCYRA_BENCH_ROUNDS");
+    const int frames = rounds ? std::clamp(std::atoi(rounds), 1, 1000) : 6;
+    for (auto _ : state) timing = timeAgainstGalaxy(type, frames, effect);
+    if (timing.ms < 0 || !effect) {
         state.SkipWithError("not made");
         return;
     }
     writeFrame(type, *effect);
     state.SetLabel(shaderTypeName(type));
-    state.counters["ms"] = ms;
-    state.counters["xGalaxy"] = ms / reference;
+    state.counters["ms"] = timing.ms;
+    state.counters["xGalaxy"] = timing.ms / timing.galaxyMs;
+    // Steadier than wall time when other work shares the processors.
+    state.counters["cpuXGalaxy"] = timing.cpuMs / timing.galaxyCpuMs;
 }
 
 void everyType(benchmark::internal::Benchmark* b) {

@@ -14,6 +14,8 @@ uniform float frameDt;
 uniform vec3 beamPts[58];
 uniform vec3 figurePts[96];
 uniform vec3 embedPts[96];
+uniform vec3 figureRuns[6];  // circles (x, y, radius) around runs of eight segments of the figure
+uniform vec3 beamRuns[2];    // and around each pass of the beam
 uniform float portraitGain;
 uniform float figureGain;
 uniform float kickEnv;
@@ -48,18 +50,29 @@ float segment(vec2 p, vec2 a, vec2 b)
     return length(pa - ba * h);
 }
 
+// Whether a run's circle lies farther than `best` and than `reach`, beyond which no glow shows.
+bool outOfReach(vec2 p, vec3 circle, float best, float reach)
+{
+    return length(p - circle.xy) - circle.z > min(best, reach);
+}
+
 // Distance to the figure and to the portrait through every second point: the curves are smooth
-// enough, and the software rasteriser pays for every segment of every pixel.
-float figureDistance(vec2 p)
+// enough, and the software rasteriser pays for every segment of every pixel. The figure is looked at
+// run by run, and a run out of reach is passed over (`reach` beyond the widest glow gives 1e9).
+float figureDistance(vec2 p, float reach)
 {
     float best = 1e9;
-    vec2 a = figurePts[0].xy;
-    for (int k = 2; k < 96; k += 2) {
-        vec2 b = figurePts[k].xy;
-        best = min(best, segment(p, a, b));
-        a = b;
+    for (int run = 0; run < 6; ++run) {
+        if (outOfReach(p, figureRuns[run], best, reach)) continue;
+        int last = min(run * 16 + 16, 95);
+        vec2 a = figurePts[run * 16].xy;
+        for (int k = run * 16 + 2; k <= last + 1; k += 2) {
+            vec2 b = figurePts[min(k, last)].xy;
+            best = min(best, segment(p, a, b));
+            a = b;
+        }
     }
-    return min(best, segment(p, a, figurePts[95].xy));
+    return best;
 }
 
 float embedDistance(vec2 p)
@@ -84,13 +97,15 @@ void main()
 
     // The beam: bright core, depth makes the far side dimmer.
     float beam = 0.0;
+    // Beyond 120 pixels every glow below is under half a level at the brightest settings.
+    float reach = 120.0 * px;
     for (int pass = 0; pass < 2; ++pass) {
         // The nearest segment of the pass lights the pixel; the head of the sweep is brightest.
         float best = 1e9;
         float bestAlong = 0.0;
         float bestDepth = 0.0;
         vec3 a = beamPts[pass * 29];
-        for (int j = 0; j < 28; j += 2) {
+        for (int j = 0; j < 28 && !outOfReach(p, beamRuns[pass], 1e9, reach); j += 2) {
             vec3 b = beamPts[pass * 29 + j + 2];
             float d = segment(p, a.xy, b.xy);
             if (d < best) {
@@ -104,7 +119,7 @@ void main()
         beam += exp(-best / (px * 1.6)) * depthLight * (0.25 + bestAlong * 0.75) * (pass == 0 ? 1.0 : 0.45);
         beam += exp(-best / (px * 14.0)) * 0.3 * bestAlong * (pass == 0 ? 1.0 : 0.45);
     }
-    float figure = figureDistance(p);
+    float figure = figureDistance(p, reach);
     float trace = exp(-figure / (px * 2.5)) * (0.12 + persistence * 0.3) * figureGain;
     float halo = exp(-figure / (px * 20.0)) * 0.06 * persistence * figureGain;
     // A uniform condition: the whole frame skips the portrait while it does not show.

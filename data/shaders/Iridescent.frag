@@ -58,10 +58,20 @@ mat2 rot(float a)
     return mat2(c, -s, s, c);
 }
 
+// A sine from a folded parabola with one refinement (within 0.001 of sin, far below a line's
+// width): every layer of every pixel evaluates two or three.
+float fastSin(float x)
+{
+    float u = fract(x * 0.15915494 + 0.5) * 2.0 - 1.0;  // x in turns, folded to [-1, 1) around 0
+    float y = 4.0 * u * (1.0 - abs(u));
+    return 0.225 * (y * abs(y) - y) + y;
+}
+
 float wave(float x, float m)
 {
-    float s = sin(x);
-    float tri = asin(s) * 0.63662;
+    float s = fastSin(x);
+    // The triangle through the sine's peaks, (2 / pi) asin(sin x), folded from the phase.
+    float tri = 4.0 * abs(fract(x / 6.28318 - 0.25) - 0.5) - 1.0;
     float sq = clamp(s * 4.0, -1.0, 1.0);
     float saw = fract(x / 6.28318) * 2.0 - 1.0;
     return mix(mix(mix(s, tri, clamp(m, 0.0, 1.0)), sq, clamp(m - 1.0, 0.0, 1.0)), saw, clamp(m - 2.0, 0.0, 1.0));
@@ -78,9 +88,9 @@ void main()
         float k = fi / max(layerCount - 1.0, 1.0);
         float f = frequency * (1.0 + detune * (hash12(vec2(fi, 3.1)) - 0.5) * 0.6);
         float x = uv.x * f + time * (1.0 + 0.25 * k) + fi * 0.7;
-        x += warpAmount * sin(uv.x * warpFreq + time * 0.7 + fi);
+        x += warpAmount * fastSin(uv.x * warpFreq + time * 0.7 + fi);
         float w = wave(x, waveShape) + harmonics * wave(x * 3.0 + fi, waveShape) * 0.33;
-        float amp = amplitude * (1.0 + amplitudeWobble * sin(time * 0.8 + fi * 1.3));
+        float amp = amplitude * (1.0 + amplitudeWobble * fastSin(time * 0.8 + fi * 1.3));
         float y = (k - 0.5) * 0.7 + amp * 0.3 * w + skew * uv.x * 0.5;
         y += turbulence * 0.15 * (noise(vec2(uv.x * 3.0 + time, fi * 7.0)) - 0.5);
         float d = abs(uv.y - y);

@@ -50,6 +50,33 @@ vec3 palette(float t, vec3 d)
     return 0.5 + 0.5 * cos(6.28318 * (t + d));
 }
 
+// A sine from a folded parabola with one refinement (within 0.001 of sin): the march evaluates six
+// sines at every step of every pixel, and the built-in one costs several times more here.
+float fastSin(float x)
+{
+    float u = fract(x * 0.15915494 + 0.5) * 2.0 - 1.0;  // x in turns, folded to [-1, 1) around 0
+    float y = 4.0 * u * (1.0 - abs(u));
+    return 0.225 * (y * abs(y) - y) + y;
+}
+
+// The bare parabola (within 0.06 of sin) for the veins, whose waves move the wall by 0.08 at most.
+float roughSin(float x)
+{
+    float u = fract(x * 0.15915494 + 0.5) * 2.0 - 1.0;
+    return 4.0 * u * (1.0 - abs(u));
+}
+
+float fastCos(float x)
+{
+    return fastSin(x + 1.5707963);
+}
+
+mat2 fastRot(float a)
+{
+    float c = fastCos(a), s = fastSin(a);
+    return mat2(c, -s, s, c);
+}
+
 mat2 rot(float a)
 {
     float c = cos(a), s = sin(a);
@@ -58,10 +85,10 @@ mat2 rot(float a)
 
 float map(vec3 p)
 {
-    p.xy = rot(p.z * 0.08 * twist) * p.xy;
-    vec2 q = p.xy + vec2(sin(p.z * 0.3), cos(p.z * 0.23)) * 0.7;
-    float rock = 1.5 - length(q) + 0.06 * sin(p.x * detailA * 0.5 + p.z) * sin(p.y * detailA * 0.4 - p.z * 0.7);
-    rock += 0.02 * sin(dot(p, vec3(detailB * 0.3)));
+    p.xy = fastRot(p.z * 0.08 * twist) * p.xy;
+    vec2 q = p.xy + vec2(fastSin(p.z * 0.3), fastCos(p.z * 0.23)) * 0.7;
+    float rock = 1.5 - length(q) + 0.06 * roughSin(p.x * detailA * 0.5 + p.z) * roughSin(p.y * detailA * 0.4 - p.z * 0.7);
+    rock += 0.02 * roughSin(dot(p, vec3(detailB * 0.3)));
     return min(rock, p.y + 1.0 - poolHeight);
 }
 

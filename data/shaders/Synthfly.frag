@@ -59,9 +59,19 @@ void main()
     float cover = 0.0;
     float phase = fract(time * 0.5);
     int planes = int(maxPlanes);
+    // The highest a ridge can stand: each octave of noise stays within [0, 1]. Above that lift over
+    // z (and over the horizon, where the far planes meet) no plane from this one on draws a line or
+    // covers the pixel, so the sky stops looking.
+    float peak = 0.0, amplitude = 1.0;
+    for (int i = 0; i < 3; i++) {
+        peak += abs(amplitude);
+        amplitude *= octaveScale;
+    }
+    float lift = (peak + max(channelHeight * 10.0, 0.0)) * 0.6 - 0.7;
     for (int i = 0; i < 48; i++) {
         if (i >= planes || cover > alphaCutoff) break;
         float z = (float(i) + 1.0 - phase) * planeDistance;
+        if (z > 0.0 && uv.y > max(lift / z, 0.0) + horizon + 0.006) break;
         float x = uv.x * z * 2.0;
         float y = (terrain(x, z + floor(time * 0.5) * planeDistance) * 0.6 - 0.7) / z + horizon;
         float fade = 1.0 - smoothstep(fadeStart, maxPlanes, float(i));

@@ -267,6 +267,28 @@ void AudioPhasePortraitShader::shade(std::shared_ptr<ofFbo> input, std::shared_p
     GeneratorShader::shade(std::move(input), std::move(output));
 }
 
+namespace {
+
+// A circle (x, y, radius) holding the points first..last (each x, y, depth) and so every segment
+// between them: the program passes over a run of segments whose circle is out of its glow's reach.
+void boundingCircle(const float* points, int first, int last, float* circle) {
+    float lo[2] = {points[first * 3], points[first * 3 + 1]};
+    float hi[2] = {lo[0], lo[1]};
+    for (int j = first; j <= last; ++j)
+        for (int k = 0; k < 2; ++k) {
+            lo[k] = std::min(lo[k], points[j * 3 + k]);
+            hi[k] = std::max(hi[k], points[j * 3 + k]);
+        }
+    circle[0] = (lo[0] + hi[0]) * 0.5f;
+    circle[1] = (lo[1] + hi[1]) * 0.5f;
+    float radius = 0.0f;
+    for (int j = first; j <= last; ++j)
+        radius = std::max(radius, std::hypot(points[j * 3] - circle[0], points[j * 3 + 1] - circle[1]));
+    circle[2] = radius * 1.001f + 1e-5f;
+}
+
+}  // namespace
+
 void AudioPhasePortraitShader::setUniforms(const ofFbo& input) {
     (void)input;
     const TableSettings& s = *typedSettings;
@@ -276,6 +298,14 @@ void AudioPhasePortraitShader::setUniforms(const ofFbo& input) {
     p.setUniform3fv("beamPts", state.beamPts.data(), AudioPhasePortraitState::kBeamPoints);
     p.setUniform3fv("figurePts", state.figurePts.data(), AudioPhasePortraitState::kFigurePoints);
     p.setUniform3fv("embedPts", state.embedPts.data(), AudioPhasePortraitState::kEmbedPoints);
+    // The figure in six runs of eight segments (points 0, 2, ..., 94 and 95), the beam by pass.
+    std::array<float, 6 * 3> figureRuns{};
+    for (int run = 0; run < 6; ++run)
+        boundingCircle(state.figurePts.data(), run * 16, std::min(run * 16 + 16, 95), figureRuns.data() + run * 3);
+    p.setUniform3fv("figureRuns", figureRuns.data(), 6);
+    std::array<float, 2 * 3> beamRuns{};
+    for (int pass = 0; pass < 2; ++pass) boundingCircle(state.beamPts.data(), pass * 29, pass * 29 + 28, beamRuns.data() + pass * 3);
+    p.setUniform3fv("beamRuns", beamRuns.data(), 2);
     p.setUniform1f("portraitGain", state.portraitGain);
     p.setUniform1f("figureGain", state.figureGain);
     p.setUniform1f("kickEnv", state.kickEnv);

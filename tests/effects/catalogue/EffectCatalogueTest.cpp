@@ -89,13 +89,15 @@ bool isKnownInert(const std::string& effect, const std::string& knob) {
 
 // Knobs the walk sets before it looks at an effect's other knobs, which only show with them: the
 // shape smaller than the small frame (its stroke and background show), the transformed picture
-// smaller than the frame (its placing and background show), the graph's outline on.
+// smaller than the frame (its placing and background show), the graph's outline on, and fewer
+// spectrum bars (256 bars over the half of a 64-pixel frame fall between its pixels).
 const std::vector<std::tuple<std::string, std::string, float>>& stagedKnobs() {
     static const std::vector<std::tuple<std::string, std::string, float>> staged = {
         {"Simple Shape", "Scale", 0.2f},
         {"Transform", "Scale", 0.5f},
         {"Transform", "Background Enabled", 1.0f},
         {"AudioGraph", "Stroke", 1.0f},
+        {"Frequency Visualizer", "Vertical Bars", 32.0f},
     };
     return staged;
 }
@@ -111,16 +113,11 @@ std::shared_ptr<Shader> makeStaged(ShaderType type, const std::string& id) {
     return effect;
 }
 
-// Scenes that showed no change between two frames half a second apart in this walk: still by
-// design (Color Overlay, Simple Shape, Simple Bars), too slow to move a pixel of the small frame in
-// half a second, or on clocks of their own that the walk does not advance; still to be looked at
-// one by one. They are held to drawing a picture all the same.
-bool isKnownStill(const std::string& scene) {
-    static const std::set<std::string> still = {
-        "Frequency Visualizer", "Bumper",    "Mountains", "Color Overlay", "Simple Shape", "Simple Bars",
-        "Iridescent",           "Silk",      "Gemfield",  "MarbleFlow",    "Ferro",        "RisoColumns",
-        "Audio Silk",           "Audio Prism", "AudioOscillator", "AudioGraph", "Audio Rain",
-    };
+// Scenes still by design at their defaults: a flat colour (Color Overlay), bars with no clock
+// (Simple Bars) and a shape whose "Auto-Rotate" is 0 (Simple Shape) move only with their knobs or
+// oscillators. They are held to drawing a picture all the same.
+bool isStillByDesign(const std::string& scene) {
+    static const std::set<std::string> still = {"Color Overlay", "Simple Shape", "Simple Bars"};
     return still.count(scene) != 0;
 }
 
@@ -391,20 +388,25 @@ TEST_F(EffectCatalogueTest, EverySceneDrawsAMovingPictureForAnHour) {
             SCOPED_TRACE(shaderTypeName(type));
             auto scene = makeStaged(type, "scene");
             ASSERT_TRUE(scene);
-            // The scenes with clocks of their own read the kit's clock: it moves with the global one.
-            ofSetElapsedTimeSource([&seconds] { return static_cast<double>(seconds); });
-            setTime(seconds);
-            music->write(seconds, true);
-            render(*scene, input);
-            const Pixels first = readPixels(*render(*scene, input));
-            const float later = seconds + 0.5f;
-            ofSetElapsedTimeSource([later] { return static_cast<double>(later); });
-            setTime(later);
-            music->write(later, true);
-            const Pixels second = readPixels(*render(*scene, input));
+            // A frame at global time `t`. The scenes with clocks of their own read the kit's clock:
+            // it moves with the global one.
+            auto frameAt = [&](float t) {
+                ofSetElapsedTimeSource([t] { return static_cast<double>(t); });
+                setTime(t);
+                // The beat at 144 BPM: half a second is not a whole number of beats, so a scene that
+                // follows the sound alone does not show the same beat twice.
+                music->write(t * 1.2f, true);
+                return render(*scene, input);
+            };
+            frameAt(seconds);
+            const Pixels first = readPixels(*frameAt(seconds));
+            // Half a second on, played at 30 frames a second as the engine plays it: the scenes that
+            // step by the time between frames (simulations, their own clocks) pass over a jump.
+            for (int frame = 1; frame < 15; ++frame) frameAt(seconds + static_cast<float>(frame) / 30.0f);
+            const Pixels second = readPixels(*frameAt(seconds + 0.5f));
             sheet.add(shaderTypeName(type), first);
             EXPECT_GT(channelSpread(first), 12) << "blank";
-            if (isKnownStill(shaderTypeName(type))) continue;
+            if (isStillByDesign(shaderTypeName(type))) continue;
             EXPECT_GT(meanDifference(first, second), 0.05) << "frozen";
         }
         ofSetElapsedTimeSource({});
