@@ -16,10 +16,8 @@ inline bool ready() {
     static bool ok = [] {
         ofGLFWWindowSettings settings;
         settings.setGLVersion(3, 3);
-        // Never destroyed: at exit its end would call the kit's context-end listeners, which are
-        // made after it and so destroyed before it.
-        static auto* window = new std::shared_ptr<ofAppBaseWindow>(ofCreateWindow(settings));
-        if (!*window) return false;
+        static auto window = ofCreateWindow(settings);
+        if (!window) return false;
         ofSetDataPathRoot(HALCYRA_DATA_DIR);
         auto source = std::make_shared<halcyra::test::SyntheticAudioSource>();
         source->write(2.0f, true);
