@@ -45,7 +45,9 @@ QSize DSToggle::minimumSizeHint() const {
 }
 
 QString DSToggle::shownLabel() const {
-    if (label.isEmpty()) return label;
+    // Measured whole, as sizeHint does: eliding at exactly that width would cut a word whose
+    // unrounded width is a fraction of a pixel wider.
+    if (label.isEmpty() || width() >= sizeHint().width()) return label;
     const QFontMetrics metrics(DS::controlFont(this, false));
     return metrics.elidedText(label, Qt::ElideRight, std::max(0, width() - form().trackWidth - kLabelGap));
 }
