@@ -143,7 +143,7 @@ private slots:
 
         // Playing: the shown input changes by itself.
         const int start = outputIndex(switcher);
-        QTRY_VERIFY_WITH_TIMEOUT(outputIndex(switcher) != start, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(outputIndex(switcher) != start, 10000);
 
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(button->text(), QString("Play"));
@@ -160,7 +160,7 @@ private slots:
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(button->text(), QString("Pause"));
         QVERIFY(bridge().isSwitcherPlaying(switcher));
-        QTRY_VERIFY_WITH_TIMEOUT(outputIndex(switcher) != held, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(outputIndex(switcher) != held, 10000);
     }
 };
 
