@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 #include "app/DSControlFonts.h"
 #include "app/Theme.h"
 
@@ -14,7 +16,7 @@ constexpr int kLabelGap = 8;
 
 DSToggle::DSToggle(const QString& label, QWidget* parent) : QWidget(parent), label(label) {
     setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
 void DSToggle::setChecked(bool on) {
@@ -37,16 +39,29 @@ QSize DSToggle::sizeHint() const {
     return {f.trackWidth + (label.isEmpty() ? 0 : kLabelGap + labelAdvance()), f.trackHeight};
 }
 
+QSize DSToggle::minimumSizeHint() const {
+    const Form f = form();
+    return {f.trackWidth, f.trackHeight};
+}
+
+QString DSToggle::shownLabel() const {
+    // Measured whole, as sizeHint does: eliding at exactly that width would cut a word whose
+    // unrounded width is a fraction of a pixel wider.
+    if (label.isEmpty() || width() >= sizeHint().width()) return label;
+    const QFontMetrics metrics(DS::controlFont(this, false));
+    return metrics.elidedText(label, Qt::ElideRight, std::max(0, width() - form().trackWidth - kLabelGap));
+}
+
 void DSToggle::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const Form f = form();
     int start = 0;
-    if (!label.isEmpty()) {
-        const int advance = labelAdvance();
+    if (const QString shown = shownLabel(); !shown.isEmpty()) {
         painter.setFont(DS::controlFont(this, false));
+        const int advance = QFontMetrics(DS::controlFont(this, false)).horizontalAdvance(shown);
         painter.setPen(Theme::text2);
-        painter.drawText(QRect(0, 0, advance, height()), Qt::AlignLeft | Qt::AlignVCenter, label);
+        painter.drawText(QRect(0, 0, advance, height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
         start = advance + kLabelGap;
     }
     const QRectF track(start, (height() - f.trackHeight) / 2.0, f.trackWidth, f.trackHeight);

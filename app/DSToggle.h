@@ -1,5 +1,6 @@
 #pragma once
-// A switch with an optional caption; a click anywhere on it flips it.
+// A switch with an optional caption; a click anywhere on it flips it. Given less room than its
+// caption needs, the caption ends in "…" and the switch stays whole.
 #include <QWidget>
 
 class DSToggle : public QWidget {
@@ -11,6 +12,9 @@ public:
     bool isChecked() const { return checked; }
     void setCompact(bool on);
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    // The caption as drawn at the current width.
+    QString shownLabel() const;
 
 signals:
     void toggled(bool on);

@@ -119,6 +119,7 @@ public:
     QList<OscillatorInfo> publishedOscillators() const;
     QStringList publishedAudioDrivers() const;
     IconSourceState publishedIconSourceState(const QString& id) const;
+    bool publishedSwitcherPlaying(const QString& shaderId) const;
 
     // ---- Graph
     QString addShader(int shaderType, const QString& upstreamId);
@@ -149,6 +150,11 @@ public:
     // A Feedback effect's ring starts again empty; a Bounce effect's copy starts again at the corner.
     void clearFeedbackBuffer(const QString& shaderId);
     void resetBouncePosition(const QString& shaderId);
+    // A Paint effect starts a new painting from its next input frame.
+    void clearPaint(const QString& shaderId);
+    // A Switcher effect stops or resumes switching between its inputs; false for no Switcher.
+    void setSwitcherPlaying(const QString& shaderId, bool playing);
+    bool isSwitcherPlaying(const QString& shaderId) const;
     bool isShaderBypassed(const QString& shaderId) const;
     void toggleFavorite(const CatalogItem& item);
     // Engine commands between these two calls undo and redo as one step; groups nest.

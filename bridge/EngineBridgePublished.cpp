@@ -137,6 +137,10 @@ IconSourceState EngineBridge::publishedIconSourceState(const QString& id) const 
     return publishedValue<IconSourceState>(kIconSource + id, [this, id] { return iconSourceState(id); });
 }
 
+bool EngineBridge::publishedSwitcherPlaying(const QString& shaderId) const {
+    return publishedValue<bool>("switcher-playing:" + shaderId, [this, shaderId] { return isSwitcherPlaying(shaderId); });
+}
+
 QList<OscillatorInfo> EngineBridge::publishedOscillators() const {
     return publishedValue<QList<OscillatorInfo>>("oscillators", [this] { return oscillators(); });
 }

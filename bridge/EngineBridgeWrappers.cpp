@@ -144,6 +144,17 @@ void EngineBridge::clearFeedbackBuffer(const QString& shaderId) { withId(hlc_cle
 
 void EngineBridge::resetBouncePosition(const QString& shaderId) { withId(hlc_reset_bounce_position, shaderId); }
 
+void EngineBridge::clearPaint(const QString& shaderId) { withId(hlc_clear_paint, shaderId); }
+
+void EngineBridge::setSwitcherPlaying(const QString& shaderId, bool playing) {
+    withId(hlc_set_switcher_playing, shaderId, playing ? 1 : 0);
+    published.patch<bool>("switcher-playing:" + shaderId, [playing](bool& held) { held = playing; });
+}
+
+bool EngineBridge::isSwitcherPlaying(const QString& shaderId) const {
+    return isRunning() && withId(hlc_is_switcher_playing, shaderId);
+}
+
 bool EngineBridge::isShaderBypassed(const QString& shaderId) const {
     return isRunning() && withId(hlc_is_shader_bypassed, shaderId);
 }

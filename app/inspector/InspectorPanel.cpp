@@ -35,6 +35,8 @@ constexpr int kInternal = 4;
 constexpr int kGeneratorSceneSource = 4;
 constexpr int kFeedbackEffect = 7;
 constexpr int kBounceEffect = 58;
+constexpr int kPaintEffect = 55;
+constexpr int kSwitcherEffect = 76;
 constexpr int kMaskEffect = 182;
 
 // The live preview of the shown node: 16:9 at any width.
@@ -282,6 +284,7 @@ void InspectorPanel::teardown() {
     auxSection = nullptr;
     modBadge = nullptr;
     presetRow = nullptr;
+    switcherButton = nullptr;
     rowsById.clear();
     positionBlocks.clear();
     rowSignature.clear();
@@ -437,6 +440,22 @@ void InspectorPanel::addActions() {
         connect(reset, &QPushButton::clicked, this, [this] { emit resetBounceRequested(nodeId); });
         actions->addWidget(reset);
     }
+    if (node.isShader && node.type == kPaintEffect) {
+        auto* clear = makeActionButton("Clear", block);
+        clear->setToolTip("Start a new painting from the current input");
+        connect(clear, &QPushButton::clicked, this, [this] { EngineBridge::instance().clearPaint(nodeId); });
+        actions->addWidget(clear);
+    }
+    if (node.isShader && node.type == kSwitcherEffect) {
+        switcherButton = makeActionButton(QString(), block);
+        connect(switcherButton, &QPushButton::clicked, this, [this] {
+            EngineBridge& bridge = EngineBridge::instance();
+            bridge.setSwitcherPlaying(nodeId, !bridge.publishedSwitcherPlaying(nodeId));
+            refreshSwitcherButton();
+        });
+        actions->addWidget(switcherButton);
+        refreshSwitcherButton();
+    }
 }
 
 // ---- Refresh ---------------------------------------------------------------------------------------
@@ -460,8 +479,18 @@ void InspectorPanel::refresh() {
     if (auxSection) auxSection->refresh();
     refreshPresetRow(fresh);
     if (modBadge) modBadge->setVisible(bridge.publishedSourceOverride(nodeId));
+    refreshSwitcherButton();
     if (textPanel.refresh) textPanel.refresh();
     if (filePanel.refresh) filePanel.refresh();
+}
+
+// The Switcher's button offers the opposite of what the effect is doing now.
+void InspectorPanel::refreshSwitcherButton() {
+    if (!switcherButton) return;
+    const bool playing = EngineBridge::instance().publishedSwitcherPlaying(nodeId);
+    switcherButton->setText(playing ? "Pause" : "Play");
+    switcherButton->setToolTip(playing ? "Stop switching: keep showing the current input"
+                                       : "Switch between the inputs again");
 }
 
 void InspectorPanel::refreshPresetRow(const QList<ParameterInfo>& fresh) {

@@ -22,6 +22,7 @@ class AuxStrandSection;
 class OptionalEffectsSection;
 class ParameterRow;
 class QLabel;
+class QPushButton;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
@@ -98,6 +99,7 @@ public:
     OptionalEffectsSection* optionalEffectsSection() const { return optionalEffects; }
     QWidget* presetButtons() const { return presetRow; }
     QLabel* modifiedBadge() const { return modBadge; }
+    QPushButton* switcherPlayButton() const { return switcherButton; }
     QLabel* titleLabel() const { return nameLabel; }
     QLabel* emptyStateLabel() const { return emptyLabel; }
     QToolButton* resetAllButton() const { return resetButton; }
@@ -132,6 +134,7 @@ private:
     void wireRow(ParameterRow* row);
     void refreshPositionBlocks(const QList<ParameterInfo>& fresh);
     void refreshPresetRow(const QList<ParameterInfo>& fresh);
+    void refreshSwitcherButton();
 
     QString nodeId;
     GraphNode node;
@@ -157,6 +160,7 @@ private:
     AuxStrandSection* auxSection = nullptr;
     QLabel* modBadge = nullptr;
     QWidget* presetRow = nullptr;
+    QPushButton* switcherButton = nullptr;  // a Switcher's play/pause
     QString rowSignature;
     QTimer refreshTimer;
 

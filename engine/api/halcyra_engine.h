@@ -416,6 +416,16 @@ HLC_API void hlc_clear_feedback_buffer(const char* shaderId);
  * nothing. Thread: engine (handed over). Fails: nothing happens. Frees: nothing. */
 HLC_API void hlc_reset_bounce_position(const char* shaderId);
 
+/* A Paint effect's next frame shows its input alone and starts a new painting from it; any other
+ * id: nothing. Thread: engine (handed over). Fails: nothing happens. Frees: nothing. */
+HLC_API void hlc_clear_paint(const char* shaderId);
+
+/* Stops (0) or resumes (non-zero) a Switcher effect's switching: paused, it keeps showing its
+ * current input and its clock stands still. Any other id: nothing; false for no Switcher.
+ * Thread: engine (handed over). Fails: nothing happens. Frees: nothing. */
+HLC_API void hlc_set_switcher_playing(const char* shaderId, int playing);
+HLC_API bool hlc_is_switcher_playing(const char* shaderId);
+
 /* The number of nodes feeding the effect along input slot 0, the first video source included;
  * 0 for no effect. */
 HLC_API int hlc_get_upstream_depth(const char* shaderId);

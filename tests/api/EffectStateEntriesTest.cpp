@@ -1,11 +1,14 @@
-// The entries that reset an effect's memory: the bounce position and the feedback ring, each
-// reaching only an effect of its kind.
+// The entries that reach an effect's memory: the bounce position, the feedback ring, the painting and
+// the switching clock, each reaching only an effect of its kind.
 #include <cstdlib>
 #include <string>
 
+#include "engine/effects/filters/PaintShader.h"
 #include "engine/effects/mixers/FeedbackShader.h"
+#include "engine/effects/mixers/MultiInputShaders.h"
 #include "engine/effects/mixers/MotionShaders.h"
 #include "engine/graph/ShaderChainerService.h"
+#include "engine/kit/ofUtils.h"
 #include "engine/sources/FeedbackSource.h"
 #include "tests/api/EngineFixture.h"
 
@@ -45,6 +48,36 @@ TEST_F(EngineTest, BouncePositionAndFeedbackRingResetOnlyOnTheirOwnEffects) {
     hlc_clear_feedback_buffer(feedbackId.c_str());
     EXPECT_EQ(feedback->feedbackSource->frames.size(), static_cast<size_t>(FeedbackSource::ringSize));
     EXPECT_FALSE(feedback->feedbackSource->filled) << "in \"Original\" it recaptures its input next";
+    graph->clear();
+}
+
+TEST_F(EngineTest, PaintClearsAndSwitcherPausesOnlyThemselves) {
+    ShaderChainerService* graph = ShaderChainerService::getService();
+    const std::string paintId = take(hlc_add_shader(55));
+    const std::string switcherId = take(hlc_add_shader(76));
+    auto paint = std::dynamic_pointer_cast<PaintShader>(graph->shaderForId(paintId));
+    auto switcher = std::dynamic_pointer_cast<SwitcherShader>(graph->shaderForId(switcherId));
+    ASSERT_TRUE(paint && switcher);
+
+    paint->clearPending = false;
+    hlc_clear_paint(switcherId.c_str());  // not a Paint effect: nothing
+    hlc_clear_paint(nullptr);
+    EXPECT_FALSE(paint->clearPending);
+    hlc_clear_paint(paintId.c_str());
+    EXPECT_TRUE(paint->clearPending);
+
+    EXPECT_TRUE(hlc_is_switcher_playing(switcherId.c_str()));
+    hlc_set_switcher_playing(paintId.c_str(), 0);  // not a Switcher: nothing
+    EXPECT_FALSE(hlc_is_switcher_playing(paintId.c_str()));
+    EXPECT_TRUE(hlc_is_switcher_playing(switcherId.c_str()));
+    // Paused 2.5 s after its last switch, it resumes with those 2.5 s behind it.
+    switcher->lastSwitchTime = ofGetElapsedTimef() - 2.5;
+    hlc_set_switcher_playing(switcherId.c_str(), 0);
+    EXPECT_FALSE(hlc_is_switcher_playing(switcherId.c_str()));
+    EXPECT_NEAR(switcher->heldSinceSwitch, 2.5, 0.2);
+    hlc_set_switcher_playing(switcherId.c_str(), 1);
+    EXPECT_TRUE(hlc_is_switcher_playing(switcherId.c_str()));
+    EXPECT_NEAR(ofGetElapsedTimef() - switcher->lastSwitchTime, 2.5, 0.2);
     graph->clear();
 }
 

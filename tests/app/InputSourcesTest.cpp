@@ -120,21 +120,8 @@ class InputSourcesTest : public QObject {
         QVERIFY(!nodeIds().contains(id));
     }
 
-    // Double-clicks the browser's tile of the catalogue key; the tile is scrolled into view first.
     void doubleClickTile(const QString& key) {
-        auto* browser = window->findChild<BrowserPanel*>();
-        QVERIFY(browser);
-        browser->setTab(0);
-        TileGridView* grid = browser->tileGrid();
-        QTRY_VERIFY(!grid->tileRects().isEmpty());
-        for (const TileGridView::TileRect& tile : grid->tileRects()) {
-            if (grid->tileGroups()[tile.group].items[tile.item].key != key) continue;
-            grid->verticalScrollBar()->setValue(tile.rect.top() - 40);
-            const QPoint at = tile.rect.center() - QPoint(0, grid->verticalScrollBar()->value());
-            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
-            return;
-        }
-        QFAIL(qPrintable("no tile " + key));
+        QVERIFY2(halcyra::uitest::doubleClickTile(window, key), qPrintable("no tile " + key));
     }
 
     // Drops local files on the node editor's canvas as a desktop file manager does.

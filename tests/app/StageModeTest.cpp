@@ -531,6 +531,53 @@ private slots:
         QVERIFY(effect.controls.isEmpty());
     }
 
+    // A parameter name too long for its column ends in "…" and tells the whole name in its tooltip;
+    // a name that fits shows whole, without one; a switch keeps its whole track beside a cut name; a
+    // wider strip shows the long names whole again.
+    void stripLabelsEndInAnEllipsis() {
+        StageView stage(nullptr);
+        StageChannel channel;
+        channel.node = bridge().graphNodes().first();
+        ChannelStrip strip(&stage, channel, nullptr);
+        ParameterInfo cut;
+        cut.paramId = "long";
+        cut.name = "Mirror Type Crossfade Distance";
+        ParameterInfo fits = cut;
+        fits.paramId = "short";
+        fits.name = "Mix";
+        ParameterInfo flag = cut;
+        flag.paramId = "flag";
+        flag.name = "Vertical Blur Direction";
+        flag.type = 2;
+        strip.applyParameters(true, {cut, fits, flag}, false);
+        strip.resize(350, strip.sizeHint().height());
+        strip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip));
+        auto caption = [&strip](const QString& id) {
+            return strip.controls.value(id)->findChild<QLabel*>("ParameterName");
+        };
+
+        const QString ellipsis(QChar(0x2026));
+        QTRY_VERIFY(caption("long")->text().endsWith(ellipsis));
+        const QString shown = caption("long")->text().chopped(1);
+        QVERIFY2(shown.size() >= 4 && cut.name.startsWith(shown), qPrintable(shown));
+        QCOMPARE(caption("long")->toolTip(), cut.name);
+        QCOMPARE(caption("short")->text(), fits.name);
+        QVERIFY(caption("short")->toolTip().isEmpty());
+        CompactParameterControl* flagControl = strip.controls.value("flag");
+        DSToggle* toggle = flagControl->valueToggle();
+        QVERIFY2(toggle->shownLabel().endsWith(ellipsis), qPrintable(toggle->shownLabel()));
+        QVERIFY(flag.name.startsWith(toggle->shownLabel().chopped(1)));
+        QVERIFY(toggle->geometry().right() < flagControl->width());
+        QCOMPARE(toggle->toolTip(), flag.name);
+        halcyra::uitest::saveForReview(strip.grab().toImage(), "stage-strip-long-names");
+
+        strip.resize(1200, strip.height());
+        QTRY_COMPARE(caption("long")->text(), cut.name);
+        QVERIFY(caption("long")->toolTip().isEmpty());
+        QTRY_COMPARE(toggle->shownLabel(), flag.name);
+    }
+
     void framePadsDragWithinTheirLimits() {
         struct SizeCase {
             int width, height;

@@ -179,6 +179,15 @@ void SwitcherShader::setup() {
     loadProgram("shaders/Mix");
     lastSwitchTime = ofGetElapsedTimef();
     transitioning = false;
+    playing = true;
+}
+
+void SwitcherShader::setPlaying(bool play) {
+    if (play == playing) return;
+    const double now = ofGetElapsedTimef();
+    if (play) lastSwitchTime = now - heldSinceSwitch;
+    else heldSinceSwitch = now - lastSwitchTime;
+    playing = play;
 }
 
 int32_t SwitcherShader::inputCount() {
@@ -243,6 +252,7 @@ void SwitcherShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> 
     int idx = ((s.output->intValue % n) + n) % n;
     s.output->setIntValue(idx);  // the value too, which the inspector reads
     const double now = ofGetElapsedTimef();
+    if (!playing) lastSwitchTime = now - heldSinceSwitch;  // the clock stands still while paused
     const double length = s.length->value;
     const double duration = std::max(s.transition->value, 0.0f);
     const double sinceSwitch = now - lastSwitchTime;
@@ -252,7 +262,9 @@ void SwitcherShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> 
         s.output->setIntValue(idx);
     };
 
-    if (s.beatMode->boolValue) {
+    if (!playing) {
+        if (s.beatMode->boolValue) lastPulse = AudioFrame().beatPulse();  // no burst of beats on resuming
+    } else if (s.beatMode->boolValue) {
         const float pulse = AudioFrame().beatPulse();
         if (pulse > lastPulse && ++beatCount >= s.beatsPerSwitch->intValue) {
             beatCount = 0;

@@ -84,7 +84,8 @@ public:
 // input shows alone for "Length" seconds, then cross-fades into the next over "Transition Duration"
 // (a cut below 0.01 s); in beat mode it cuts every "Beats Per Switch" rising edges of the current
 // audio source's "BPM" pulse (none without a source). The video sources behind the inputs not shown
-// are paused. The clock is the kit's elapsed time, restarted by setup.
+// are paused. The clock is the kit's elapsed time, restarted by setup. Paused (`setPlaying`), it
+// keeps showing the current input, its clock standing still, until it plays again.
 class SwitcherShader : public Shader {
 public:
     explicit SwitcherShader(SwitcherSettings* settings);
@@ -98,9 +99,13 @@ public:
     // Enables the video source behind each input that is `current` or `outgoing`, pauses the others.
     // A source it paused that no longer feeds an input plays again.
     void setActiveInputs(const std::shared_ptr<Connectable>& current, const std::shared_ptr<Connectable>& outgoing);
+    // Stops or resumes switching; a resumed input stays on screen for what was left of its time.
+    void setPlaying(bool play);
 
     SwitcherSettings* typedSettings;  // owned by the base
     std::vector<std::shared_ptr<Connectable>> inputNodes;  // the connected nodes in slot order, this frame
+    bool playing = true;        // switching runs; setup starts it again
+    double heldSinceSwitch = 0;  // while paused: the seconds since the last switch when it paused
     bool transitioning = false;
     double lastSwitchTime = 0;  // elapsed seconds
     float progress = 0;         // of the cross-fade, 0 to 1
