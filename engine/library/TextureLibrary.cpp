@@ -48,7 +48,16 @@ std::shared_ptr<Texture> makeTexture(const std::string& fileName, const std::str
 }  // namespace
 
 TextureLibrary& TextureLibrary::instance() {
-    static TextureLibrary* library = new TextureLibrary();
+    static TextureLibrary* library = [] {
+        auto* made = new TextureLibrary();
+        ofAddContextEndListener([made](void* context) {
+            if (context != made->madeIn) return;
+            made->textures.clear();
+            made->loaded = false;
+            made->madeIn = nullptr;
+        });
+        return made;
+    }();
     return *library;
 }
 
@@ -66,6 +75,7 @@ void TextureLibrary::load() {
     std::stable_sort(loadedTextures.begin(), loadedTextures.end(),
                      [](const auto& a, const auto& b) { return a->name < b->name; });
     loaded = true;
+    madeIn = ofGetCurrentGLContext();
     textures = std::move(loadedTextures);
     ofLogNotice("TextureLibrary") << textures.size() << " textures loaded";
 }
@@ -97,6 +107,7 @@ std::shared_ptr<Texture> TextureLibrary::textureNamed(const std::string& name) {
 
 void TextureLibrary::addTexture(std::shared_ptr<Texture> texture) {
     if (!texture) return;
+    if (textures.empty()) madeIn = ofGetCurrentGLContext();
     loaded = true;
     for (auto& existing : textures)
         if (existing->name == texture->name) {

@@ -2,8 +2,9 @@
 // The shared textures of the data folder's "shaders/textures", by name. Each picture is drawn
 // once into an RGBA frame buffer (wrap repeat) and handed out as a shared Texture.
 //
-// Engine thread only (the thread whose GL context loads the pictures); created on first use and
-// never emptied.
+// Engine thread only (the thread whose GL context loads the pictures); created on first use. When
+// the kit window whose context made the textures ends, the library lets them go and loads again
+// at its next use.
 #include <cmath>
 #include <memory>
 #include <string>
@@ -43,6 +44,7 @@ private:
     TextureLibrary() = default;
     std::vector<std::shared_ptr<Texture>> textures;
     bool loaded = false;
+    void* madeIn = nullptr;  // the GL context of the textures
 };
 
 // The texture a choice knob shows: the knob is an index into a list of library names (which may
