@@ -3,7 +3,6 @@
 // Each case starts and kills a PulseAudio server of its own, never the shared one of the suite.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <atomic>
@@ -23,13 +22,6 @@ using namespace halcyra::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-double processCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 class CountingMicrophone : public MicrophoneAudioSource {
 public:

@@ -2,7 +2,6 @@
 // the drive it lives on goes). The player never crashes nor spins; the texture keeps showing a
 // frame of the clip.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <filesystem>
@@ -16,13 +15,6 @@
 
 namespace halcyra::test {
 namespace {
-
-double processCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 class VideoFileGone : public testing::Test {
 protected:
