@@ -23,8 +23,9 @@ void MicrophoneAudioSource::setup() {
     settings.errorCallback = [this](const std::string& error) {
         isServerLost = true;
         active = false;
-        ofLogError("MicrophoneAudioSource") << "device " << device.deviceID << " (\"" << device.name << "\") stopped: "
-                                            << error << " — inactive until the sound server answers again";
+        ofLogError("MicrophoneAudioSource")
+            << "device " << device.deviceID << " (\"" << device.name << "\") stopped: " << error
+            << " — inactive until the sound server answers again";
     };
     stream.close();  // the analyser is re-dimensioned only while no callback runs
     analyzer.setFrameSize(kFrameSize);

@@ -31,8 +31,8 @@ class Tone {
 public:
     Tone(const TempDir& dir, int frequencyHz) {
         std::string path = (dir.path() / ("tone" + std::to_string(frequencyHz) + ".wav")).string();
-        std::string command = "sox -q -n -r 44100 -c 2 -b 16 '" + path + "' synth 60 sine " +
-                              std::to_string(frequencyHz) + " vol 0.5";
+        std::string command =
+            "sox -q -n -r 44100 -c 2 -b 16 '" + path + "' synth 60 sine " + std::to_string(frequencyHz) + " vol 0.5";
         if (std::system(command.c_str()) != 0) return;
         const char* argv[] = {"paplay", path.c_str(), nullptr};
         if (posix_spawnp(&pid, "paplay", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid = -1;

@@ -79,9 +79,16 @@ TEST_F(VideoFileGone, APlayingClipWhoseFileGoesKeepsAFrameAndTheShowGoesOn) {
         const double cpu = processCpuSeconds();
         std::vector<int> shown = run(player, 8.0);
         const double cpuUsed = processCpuSeconds() - cpu;
-        int lines = 0;
-        for (const auto& entry : log.entries()) lines += entry.level >= OF_LOG_WARNING;
-        EXPECT_LE(lines, 1);
+        // One line for a file that cannot be read on; none while it still can.
+        int lines = 0, told = 0;
+        for (const auto& entry : log.entries()) {
+            lines += entry.level >= OF_LOG_WARNING;
+            told += entry.module == "IOSurfaceVideoPlayer" &&
+                    entry.message.rfind("can't read " + clip + " any further (", 0) == 0 &&
+                    entry.message.ends_with(") — its last frame stays");
+        }
+        EXPECT_EQ(lines, c.playsOn ? 0 : 1);
+        EXPECT_EQ(told, lines);
         const int number = textureNumber(player);
         EXPECT_GE(number, 0) << "the texture still shows a frame of the clip";
         EXPECT_LT(number, 250);
