@@ -1,7 +1,8 @@
-// The sound server stopped and started again under a running engine: the current input (the
-// default input on the sink's monitor, or the system audio capture) logs one line when the server
-// goes, frames go on, and once a server is back the input opens again by itself and the analysis
-// hears a new tone. Each case runs a PulseAudio server of its own, never the shared one.
+// The sound server stopped and started again under a running engine: the current source (the
+// default input on the sink's monitor, the system audio capture, or the sample-track player) logs
+// one line when the server goes, frames go on, and once a server is back the source opens again by
+// itself: an input's analysis hears a new tone, the player plays again. Each case runs a PulseAudio
+// server of its own, never the shared one.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -76,17 +77,26 @@ std::string microphoneId() {
     return id;
 }
 
+// Whether the sample-track player's position moves within a third of a second.
+bool isTrackPlaying() {
+    const float before = hlc_get_file_audio_state().position;
+    std::this_thread::sleep_for(std::chrono::milliseconds(330));
+    return hlc_get_file_audio_state().position != before;
+}
+
 }  // namespace
 
-TEST_F(SoundServerRestart, TheInputIsLostWithOneLineAndHearsAgainOnceTheServerIsBack) {
+TEST_F(SoundServerRestart, TheSourceIsLostWithOneLineAndRunsAgainOnceTheServerIsBack) {
     struct Case {
         const char* name;
         std::string sourceId;
         const char* module;  // of the one line for the lost server
+        bool isInput;        // heard through the server, else the player that plays into it
     };
     const Case cases[] = {
-        {"microphone", microphoneId(), "MicrophoneAudioSource"},
-        {"system audio", AudioSourceService::kSystemSourceId, "SystemAudioSource_win"},
+        {"microphone", microphoneId(), "MicrophoneAudioSource", true},
+        {"system audio", AudioSourceService::kSystemSourceId, "SystemAudioSource_win", true},
+        {"sample track", AudioSourceService::kFileSourceId, "FileAudioSource", false},
     };
     hlc_engine_start();
     ASSERT_TRUE(hlc_engine_is_running());
@@ -98,7 +108,9 @@ TEST_F(SoundServerRestart, TheInputIsLostWithOneLineAndHearsAgainOnceTheServerIs
 
         // A low tone: the analysis hears it in a low band.
         int lowBand = -1;
-        {
+        if (!c.isInput) {
+            EXPECT_TRUE(eventually(isTrackPlaying));
+        } else {
             Tone low(media, 100);
             ASSERT_TRUE(low.isPlaying());
             ASSERT_TRUE(eventually([&] { return hlc_get_audio_state().loudness > 0.05f && loudestBand() <= 3; }, 15s))
@@ -128,7 +140,9 @@ TEST_F(SoundServerRestart, TheInputIsLostWithOneLineAndHearsAgainOnceTheServerIs
         std::free(name);
         ASSERT_TRUE(eventually([&] { return log.contains("AudioSourceService", backLine); }, 15s));
         EXPECT_TRUE(hlc_is_audio_running());
-        {
+        if (!c.isInput) {
+            EXPECT_TRUE(eventually(isTrackPlaying, 10s));
+        } else {
             Tone high(media, 6000);
             ASSERT_TRUE(high.isPlaying());
             EXPECT_TRUE(eventually([&] { return loudestBand() >= lowBand + 4; }, 15s))
