@@ -64,6 +64,10 @@ public:
     std::string name;
     // Written on the engine thread, and by the sound thread when its stream fails.
     std::atomic<bool> active{false};
+    // Set by the sound thread when the sound server went away under the started stream; cleared
+    // by a setup that starts the stream again and by stop. The service reopens such a source once
+    // the server answers again.
+    std::atomic<bool> isServerLost{false};
     AudioFeatures features;
     SpectrumAnalyzer analyzer;
     BeatTracker tracker;

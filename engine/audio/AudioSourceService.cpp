@@ -1,13 +1,16 @@
 #include "engine/audio/AudioSourceService.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/FileAudioSource.h"
 #include "engine/audio/MicrophoneAudioSource.h"
 #include "engine/audio/SystemAudioSource.h"
+#include "engine/core/EngineLoop.h"
 #include "engine/core/Logging.h"
 #include "engine/core/ServiceAccessor.h"
 #include "engine/core/SettingsStore.h"
@@ -17,6 +20,8 @@
 #include "engine/parameters/JsonMember.h"
 #include "engine/parameters/Parameter.h"
 #include "engine/parameters/DriverLookup.h"
+#include "engine/platform/PulseConnection.h"
+#include "engine/platform/ThreadName.h"
 
 namespace {
 // The pulse is held at its peak from this long before a manual beat...
@@ -33,6 +38,8 @@ constexpr int kMaxFolds = 4;
 constexpr double kBeatHoldBeats = 0.5;
 // A beat crossed between two updates whose phase is already this far on would show no peak.
 constexpr double kMissedPeakBeats = 0.25;
+// How often the watcher asks for a lost sound server, and the least time between two reopenings.
+constexpr auto kServerLookInterval = std::chrono::milliseconds(1000);
 }  // namespace
 
 AudioSourceService* AudioSourceService::getService() {
@@ -184,6 +191,7 @@ double AudioSourceService::offsetMsFor(const AudioSource& source) const {
 }
 
 void AudioSourceService::update() {
+    if (currentSource && currentSource->isServerLost) awaitSoundServer();
     AudioSource* source = currentSource.get();
     bool isAutomatic =
         source && source->features.bpmMode == BpmMode_Automatic && !source->features.bpmLocked->boolValue;
@@ -418,4 +426,64 @@ void AudioSourceService::loadConfig(const nlohmann::json& section) {
                 : mode.get<int>();
     }
     number("loudnessRelease", *features.loudnessDetector.release);
+}
+
+// ---- A lost sound server -----------------------------------------------------------------------
+
+void AudioSourceService::awaitSoundServer() {
+    if (isReopenAsked) return;
+    if (!watcher.joinable()) {
+        try {
+            watcher = std::thread([this] {
+                setCurrentThreadName("hlc-audio");
+                watchSoundServer();
+            });
+        } catch (const std::exception& error) {
+            ofLogError("AudioSourceService") << "cannot watch for the sound server: " << error.what();
+            return;
+        }
+        // Registered after the engine loop and the log exist, so it runs before they are destroyed.
+        std::atexit([] { AudioSourceService::getService()->stopWatcher(); });
+    }
+    isReopenAsked = true;
+    {
+        std::lock_guard lock(watcherMutex);
+        isServerWanted = true;
+    }
+    watcherWake.notify_all();
+}
+
+void AudioSourceService::watchSoundServer() {
+    std::unique_lock lock(watcherMutex);
+    while (true) {
+        watcherWake.wait(lock, [this] { return isWatcherStopping || isServerWanted; });
+        if (isWatcherStopping) return;
+        lock.unlock();
+        const bool isAnswering = PulseConnection::isServerAnswering();
+        lock.lock();
+        if (isAnswering) {
+            isServerWanted = false;
+            EngineLoop::instance().enqueue([this] { reopenLostSource(); });
+        }
+        // Modest either way: a server that comes and goes is not hammered.
+        if (watcherWake.wait_for(lock, kServerLookInterval, [this] { return isWatcherStopping; })) return;
+    }
+}
+
+void AudioSourceService::reopenLostSource() {
+    isReopenAsked = false;
+    std::shared_ptr<AudioSource> source = currentSource;
+    if (!source || !source->isServerLost) return;  // stopped or replaced meanwhile
+    source->setup();
+    if (!source->isServerLost)
+        ofLogNotice("AudioSourceService") << "Sound server back: \"" << source->name << "\" listens again";
+}
+
+void AudioSourceService::stopWatcher() {
+    {
+        std::lock_guard lock(watcherMutex);
+        isWatcherStopping = true;
+    }
+    watcherWake.notify_all();
+    if (watcher.joinable()) watcher.join();
 }

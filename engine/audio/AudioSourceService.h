@@ -3,13 +3,22 @@
 // "audio" folder, and runs the current source's beat clock once per frame step: the "BPM" pulse
 // and the "bpm" tempo that effects and parameter drivers read.
 //
+// When the sound server goes away under the current source (`isServerLost`), a watcher thread of
+// the service ("hlc-audio") asks every second whether a server answers again and then hands the
+// reopening to the engine thread, so no frame step waits for the server. The thread starts at the
+// first loss and is stopped and joined when the process exits.
+//
 // Threads: engine thread (set-up runs on the thread that sets the engine up). The beat clock
 // takes the tracker's snapshot lock only for the copy; the sources' settings and beat state are
-// unguarded single values of the engine thread.
+// unguarded single values of the engine thread. The watcher touches only the members guarded by
+// `watcherMutex` and reaches the sources through the engine task queue.
 #include <array>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/AudioSource.h"
@@ -47,7 +56,8 @@ public:
     std::shared_ptr<AudioTrack> firstTrack() const;
     std::shared_ptr<FileAudioSource> fileSource() const;
 
-    // The beat clock of the current source, once per frame step.
+    // The beat clock of the current source, once per frame step; also asks the watcher to look
+    // for the sound server while the current source has lost it.
     void update();
 
     // ---- Operations on the current source (none when there is none)
@@ -101,6 +111,22 @@ private:
     double manualPhase(const AudioSource& source, int64_t nowNs) const;
 
     SteadyClock clock = steadyNowNs;
+
+    // Engine thread: wakes the watcher (starting it the first time) to look for the server.
+    void awaitSoundServer();
+    // Engine thread: starts the current source again when it is still waiting for the server.
+    void reopenLostSource();
+    // The watcher thread's loop; returns when the process ends.
+    void watchSoundServer();
+    // Ends the watcher and joins it; run when the process exits.
+    void stopWatcher();
+
+    bool isReopenAsked = false;  // engine thread: a look for the server is under way
+    std::thread watcher;         // started on the engine thread, joined by stopWatcher
+    std::mutex watcherMutex;
+    std::condition_variable watcherWake;
+    bool isServerWanted = false;     // guarded by watcherMutex
+    bool isWatcherStopping = false;  // guarded by watcherMutex
 
     // What the automatic clock last showed (engine thread).
     struct AutomaticBeat {

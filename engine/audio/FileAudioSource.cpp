@@ -25,18 +25,20 @@ void FileAudioSource::setup() {
     settings.setApi(ofSoundDevice::Api::MS_WASAPI);
     settings.outCallback = [this](ofSoundBuffer& out) { audioOut(out); };
     settings.errorCallback = [this, path = track->path](const std::string& error) {
+        isServerLost = true;
         {
             std::lock_guard lock(mutex);
             active = false;
         }
         ofLogError("FileAudioSource") << "output stream for " << path << " stopped: " << error
-                                      << " — leaving source inactive";
+                                      << " — inactive until the sound server answers again";
     };
     bool isStarted = stream.setup(settings);
     {
         std::lock_guard lock(mutex);
         active = isStarted;
     }
+    if (isStarted) isServerLost = false;  // a failed start keeps waiting for the server
     if (!isStarted) ofLogError("FileAudioSource") << "couldn't open an output stream for " << track->path;
 }
 
@@ -69,6 +71,7 @@ void FileAudioSource::stop() {
         active = false;
     }
     stream.close();
+    isServerLost = false;  // after the close: a stopped source is never reopened
     std::lock_guard lock(mutex);
     playFrame = 0;
     paused = false;

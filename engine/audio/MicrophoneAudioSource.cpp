@@ -21,15 +21,18 @@ void MicrophoneAudioSource::setup() {
                         static_cast<int>(buffer.getSampleRate())});
     };
     settings.errorCallback = [this](const std::string& error) {
+        isServerLost = true;
         active = false;
-        ofLogError("MicrophoneAudioSource") << "device " << device.deviceID << " (\"" << device.name
-                                            << "\") stopped: " << error << " — leaving source inactive";
+        ofLogError("MicrophoneAudioSource")
+            << "device " << device.deviceID << " (\"" << device.name << "\") stopped: " << error
+            << " — inactive until the sound server answers again";
     };
     stream.close();  // the analyser is re-dimensioned only while no callback runs
     analyzer.setFrameSize(kFrameSize);
     analyzer.setSamplingFrequency(static_cast<int>(kSampleRateHz));
     features.beatAnchorMs = static_cast<uint64_t>(clock() / 1'000'000);
     active = stream.setup(settings);
+    if (active) isServerLost = false;  // a failed start keeps waiting for the server
     if (!active) {
         ofLogWarning("MicrophoneAudioSource") << "device " << device.deviceID << " (\"" << device.name
                                               << "\") rejected 44.1 kHz mono @ 512 frames — leaving source inactive";
@@ -39,4 +42,5 @@ void MicrophoneAudioSource::setup() {
 void MicrophoneAudioSource::stop() {
     active = false;
     stream.close();
+    isServerLost = false;  // after the close: a stopped source is never reopened
 }

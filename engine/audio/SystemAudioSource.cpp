@@ -52,6 +52,8 @@ void SystemAudioSource::setup() {
         std::lock_guard lock(startMutex);
         startState = StartState::Pending;
     }
+    // A start that fails keeps waiting for the server; a later loss is this start's own.
+    const bool wasServerLost = isServerLost.exchange(false);
     running.store(true);
     thread = std::thread(&SystemAudioSource::captureThread, this);
     std::unique_lock lock(startMutex);
@@ -59,12 +61,14 @@ void SystemAudioSource::setup() {
                           [&] { return startState != StartState::Pending; });
     // Still pending after the wait: the server is slow, not absent; the capture goes on.
     active = startState != StartState::Failed;
+    if (!active && wasServerLost) isServerLost = true;
 }
 
 void SystemAudioSource::stop() {
     running.exchange(false);
     if (thread.joinable()) thread.join();
     active = false;
+    isServerLost = false;  // after the join: a stopped source is never reopened
 }
 
 void SystemAudioSource::reportStart(StartState state) {
@@ -128,6 +132,7 @@ void SystemAudioSource::capture(SystemAudioCapture& device) {
         if (result == SystemAudioCapture::WaitResult::Timeout) continue;
         if (result == SystemAudioCapture::WaitResult::Failed) {
             ofLogError(kModule) << error;
+            isServerLost = true;
             break;
         }
         // Drain every packet that is waiting.
@@ -135,6 +140,7 @@ void SystemAudioSource::capture(SystemAudioCapture& device) {
             SystemAudioCapture::Packet packet;
             if (!device.nextPacket(packet, error)) {
                 ofLogError(kModule) << error;
+                isServerLost = true;
                 return;
             }
             if (packet.frameCount == 0) break;

@@ -2,6 +2,9 @@
 // What the computer itself plays: the mix of the default output, captured on a thread of this
 // source's own, which also runs the tracker and the analysis of every packet.
 //
+// A capture that fails once it runs (the sound server went away) logs one line, ends its thread
+// and marks the source `isServerLost`; the service starts it again once the server answers.
+//
 // Threads: setup, stop, toJson and fromJson on the engine thread; the capture thread owns the
 // capture object and runs processForBeat. `running` and the mix figures are atomics; `startState`
 // is guarded by `startMutex`.

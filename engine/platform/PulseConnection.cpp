@@ -13,6 +13,12 @@ bool PulseConnection::fail(std::string& error, const char* operation, const std:
     return false;
 }
 
+bool PulseConnection::isServerAnswering() {
+    PulseConnection probe;
+    std::string error;
+    return probe.connect(error);
+}
+
 std::string PulseConnection::contextError() const {
     return pulseContext ? pa_strerror(pa_context_errno(pulseContext)) : "no context";
 }

@@ -35,6 +35,9 @@ public:
     bool takeWakeUp() { return isWoken.exchange(false); }
 
     static bool fail(std::string& error, const char* operation, const std::string& reason);
+    // Whether a sound server accepts a connection now: connects and disconnects at once, within
+    // the two-second bound of connect. Any thread.
+    static bool isServerAnswering();
 
 private:
     std::mutex loopMutex;  // guards `loop` against wakeUp from another thread

@@ -186,12 +186,28 @@ double IOSurfaceVideoPlayer::Impl::clipTime(const AVFrame* frame, int64_t& count
     return static_cast<double>(counted++) / std::max(frameRate, 1.0f);
 }
 
+void IOSurfaceVideoPlayer::Impl::tellReadFailure(int error) {
+    {
+        std::lock_guard lock(mutex);
+        if (isReadFailureTold) return;
+        isReadFailureTold = true;
+    }
+    char reason[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(error, reason, sizeof(reason));
+    ofLogError(kModule) << "can't read " << path << " any further (" << reason << ") — its last frame stays";
+}
+
 bool IOSurfaceVideoPlayer::Impl::decodeNextFrame(uint64_t generation, double skipBefore) {
     while (true) {
         int received = avcodec_receive_frame(decoder, decodedFrame);
         if (received == 0) break;
-        if (received != AVERROR(EAGAIN)) return false;  // the end, or a decoder error
-        if (av_read_frame(demuxer, packet) < 0) {
+        if (received != AVERROR(EAGAIN)) {  // the end, or a decoder error
+            if (received != AVERROR_EOF) tellReadFailure(received);
+            return false;
+        }
+        const int read = av_read_frame(demuxer, packet);
+        if (read < 0) {
+            if (read != AVERROR_EOF) tellReadFailure(read);
             avcodec_send_packet(decoder, nullptr);  // drain what the decoder holds
         } else {
             if (packet->stream_index == videoStream) avcodec_send_packet(decoder, packet);
@@ -355,6 +371,7 @@ bool IOSurfaceVideoPlayer::load(const std::string& path) {
         p.stop = false;
         p.endOfStream = false;
         p.seekRequested = false;
+        p.isReadFailureTold = false;
         p.playing = false;
         p.speed = 1.0f;
         p.anchorPosition = 0.0;

@@ -98,6 +98,9 @@ struct IOSurfaceVideoPlayer::Impl {
     bool stop = false;
     bool endOfStream = false;
     bool seekRequested = false;
+    // Set by the decode thread when it wrote the clip's one line for a file that can no longer be
+    // read (removed from under the player, cut, damaged); cleared by load.
+    bool isReadFailureTold = false;
     double seekTarget = 0.0;
     uint64_t seekGeneration = 0;
     bool playing = false;
@@ -151,6 +154,8 @@ struct IOSurfaceVideoPlayer::Impl {
     // One frame decoded, converted and queued (or skipped); false at the end of the stream or on
     // a decoder error. Frames earlier than `skipBefore` by more than half a frame are dropped.
     bool decodeNextFrame(uint64_t generation, double skipBefore);
+    // Logs, once per loaded clip, that its file cannot be read on (`error` is FFmpeg's code).
+    void tellReadFailure(int error);
     // Queues a frame of `generation`, waiting while the queue is full; a stale frame's buffer
     // goes back to the pool.
     void enqueueFrame(double time, std::vector<uint8_t>&& pixels, uint64_t generation);

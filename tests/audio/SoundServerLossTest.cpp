@@ -3,7 +3,6 @@
 // Each case starts and kills a PulseAudio server of its own, never the shared one of the suite.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <atomic>
@@ -16,56 +15,13 @@
 #include "engine/audio/FileAudioSource.h"
 #include "engine/audio/MicrophoneAudioSource.h"
 #include "tests/audio/AudioTestSupport.h"
+#include "tests/audio/PrivateSoundServer.h"
 #include "tests/support/TestSupport.h"
 
 using namespace halcyra::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A PulseAudio server with a null sink in a runtime folder of its own; this process's clients
-// reach only it (no autospawn, no inherited server address).
-class PrivateSoundServer {
-public:
-    PrivateSoundServer() {
-        std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::replace);
-        std::ofstream(dir.path() / "client.conf") << "autospawn = no\n";
-        setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
-        setenv("PULSE_CLIENTCONFIG", (dir.path() / "client.conf").c_str(), 1);
-        unsetenv("PULSE_SERVER");
-    }
-    ~PrivateSoundServer() { kill(); }
-
-    bool start() {
-        std::string command =
-            "pulseaudio -D -n --exit-idle-time=-1 --disallow-exit"
-            " --load='module-native-protocol-unix auth-anonymous=1'"
-            " --load='module-null-sink sink_name=loss_null' --load=module-always-sink >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0) return false;
-        return waitUntil([] { return hasSoundServer(); }, 5s);
-    }
-
-    // Ends this server at once, as a crash would.
-    void kill() {
-        std::ifstream pidFile(dir.path() / "pulse" / "pid");
-        pid_t pid = 0;
-        if (!(pidFile >> pid) || pid <= 0) return;
-        ::kill(pid, SIGKILL);
-        waitUntil([pid] { return ::kill(pid, 0) != 0; }, 3s);
-        std::filesystem::remove(dir.path() / "pulse" / "pid");
-    }
-
-private:
-    TempDir dir;
-};
-
-double processCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 class CountingMicrophone : public MicrophoneAudioSource {
 public:

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "engine/api/halcyra_engine.h"
 #include "tests/api/EngineFixture.h"
@@ -507,6 +509,65 @@ TEST_F(FileSourceEntries, BadFilesLeaveEmptySourcesAndTheRestLoads) {
     hlc_remove_connectable(good.c_str());  // the undo step keeps the source, not its threads
     EXPECT_EQ(playerThreadCount(), 0);
     EXPECT_TRUE(hlc_can_undo());
+}
+
+// A clip whose file goes away while it plays: removed from its folder (the open file stays readable,
+// so the clip plays on), or cut to nothing as when its drive goes (one line, the last frame stays).
+// The engine never stops; nothing spins.
+TEST_F(FileSourceEntries, AClipWhoseFileGoesKeepsAFrameAndTheShowGoesOn) {
+    struct Case {
+        const char* name;
+        void (*takeAway)(const std::filesystem::path&);
+        bool playsOn;
+    };
+    const Case cases[] = {
+        {"removed", [](const std::filesystem::path& path) { std::filesystem::remove(path); }, true},
+        {"cut to nothing", [](const std::filesystem::path& path) { std::filesystem::resize_file(path, 0); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        // The numbered clip with grain, some 2 MB: far more than the reader holds in memory.
+        const std::string clip = makeClip(folder, "grainy.mp4",
+                                          "-f lavfi -i \"color=c=black:s=160x90:r=25:d=10,format=gray,"
+                                          "geq=lum='255*gt(bitand(N\\,pow(2\\,floor(X*10/W)))\\,0)',"
+                                          "noise=alls=24:allf=t\" -an -c:v libx264 -g 10 -crf 12 -pix_fmt yuv420p");
+        HALCYRA_REQUIRE_CLIP(clip);
+        const std::string id = addClip(clip);
+        hlc_set_file_source_use_frame_cache(id.c_str(), 0);  // streams from its file, as a long clip does
+        watch(id, 0.6);
+
+        LogCapture log;
+        c.takeAway(clip);
+        const double cpu = playerThreadCpuSeconds();
+        const std::vector<int> numbers = watch(id, 8.0);
+        const double cpuUsed = playerThreadCpuSeconds() - cpu;
+        int changes = 0;
+        for (size_t i = 1; i < numbers.size(); ++i) changes += numbers[i] != numbers[i - 1];
+        // One line for a file that cannot be read on; none while it still can.
+        int lines = 0, told = 0;
+        for (const auto& entry : log.entries()) {
+            lines += entry.level >= OF_LOG_WARNING;
+            told += entry.module == "IOSurfaceVideoPlayer" &&
+                    entry.message.rfind("can't read " + clip + " any further (", 0) == 0 &&
+                    entry.message.ends_with(") — its last frame stays");
+        }
+        EXPECT_EQ(lines, c.playsOn ? 0 : 1);
+        EXPECT_EQ(told, lines);
+        ASSERT_FALSE(numbers.empty());
+        EXPECT_GE(numbers.back(), 0) << "the node still shows a frame of the clip";
+        EXPECT_LT(numbers.back(), 250);
+        EXPECT_LT(cpuUsed, 4.0) << "the player's threads do not spin on the missing file";
+        if (c.playsOn) {
+            EXPECT_GE(changes, 100) << "the clip plays on and loops";
+        } else {
+            EXPECT_LT(changes, 150) << "the stream ended where the bytes did";
+            const std::vector<int> later = watch(id, 0.5);
+            EXPECT_EQ(later.back(), numbers.back()) << "the last frame stays";
+        }
+        EXPECT_TRUE(hlc_engine_is_running());
+        hlc_remove_video_source(id.c_str());
+    }
 }
 
 }  // namespace

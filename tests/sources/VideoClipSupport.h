@@ -2,12 +2,15 @@
 // Clips for the video tests, made with the ffmpeg command into a temporary folder, and readers of
 // what they show.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,6 +77,30 @@ inline int playerThreadCount() {
         if (name == "hlc-vdecode" || name == "hlc-vcache" || name == "hlc-adecode" || name == "hlc-aout") ++count;
     }
     return count;
+}
+
+// CPU time (user and system, seconds) the player threads have used so far.
+inline double playerThreadCpuSeconds() {
+    double seconds = 0.0;
+    const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name != "hlc-vdecode" && name != "hlc-vcache" && name != "hlc-adecode" && name != "hlc-aout") continue;
+        std::ifstream stat(task.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // Fields after the name in parentheses: state is the 3rd field, utime and stime the 14th and 15th.
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string field;
+        unsigned long long utime = 0, stime = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14) utime = std::stoull(field);
+            if (i == 15) stime = std::stoull(field);
+        }
+        seconds += static_cast<double>(utime + stime) / ticks;
+    }
+    return seconds;
 }
 
 inline double nowSeconds() {

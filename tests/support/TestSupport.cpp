@@ -1,10 +1,19 @@
 #include "tests/support/TestSupport.h"
 
+#include <sys/resource.h>
+
 #include <random>
 
 namespace halcyra::test {
 
 std::filesystem::path dataDir() { return HALCYRA_DATA_DIR; }
+
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 TempDir::TempDir() {
     std::random_device rd;

@@ -15,6 +15,9 @@ namespace halcyra::test {
 // The repository's data folder.
 std::filesystem::path dataDir();
 
+// User and system CPU time this process has used, in seconds (for checks that nothing spins).
+double processCpuSeconds();
+
 // A fresh temporary folder, removed when the object dies.
 class TempDir {
 public:
