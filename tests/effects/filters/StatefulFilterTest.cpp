@@ -88,21 +88,18 @@ TEST_F(StatefulFilterTest, SnowfallRebuildsItsFlakesInTheFrameTheCountChanges) {
 // of the canvas stays transparent. A flake past the bottom starts again above the top.
 TEST_F(StatefulFilterTest, SnowfallDrawsSmallCopiesOfTheInputAndRespawnsAboveTheTop) {
     auto snow = make<SnowfallShader>(62, R"({"Flake Count": 2, "size": 0.5, "descentSpeed": 10})");
-    snow->flakes = {{40, 20, 0, 0}, {200, kImageHeight - 1.0f, 0, 1}};
+    // The kept flake sits below the deepest reach of the respawned one (45 rows under the top).
+    snow->flakes = {{40, 60, 0, 0}, {200, kImageHeight - 1.0f, 0, 1}};
     const Pixels out = readPixels(*render(*snow, testImage));
     ASSERT_EQ(snow->flakes.size(), 2u);
-    EXPECT_FLOAT_EQ(snow->flakes[0].y, 20);  // speed 0 and phase 0: stays
+    EXPECT_FLOAT_EQ(snow->flakes[0].y, 60);  // speed 0 and phase 0: stays
     EXPECT_LT(snow->flakes[1].y, 0.0f);
     EXPECT_GE(snow->flakes[1].speed, 0.5f);
-    // The quarter-size copy: 80 x 45 at (40, 20), bars 10 pixels wide.
-    for (int bar = 0; bar < 8; ++bar) EXPECT_TRUE(isNear(out.at(40 + bar * 10 + 5, 30), kBarColours[bar], 6)) << bar;
+    // The quarter-size copy: 80 x 45 at (40, 60), bars 10 pixels wide.
+    for (int bar = 0; bar < 8; ++bar) EXPECT_TRUE(isNear(out.at(40 + bar * 10 + 5, 70), kBarColours[bar], 6)) << bar;
     // The respawned flake lies at a random place above the top; it may reach into the first rows.
-    const auto& respawned = snow->flakes[1];
-    auto isUnderRespawned = [&](int x, int y) {
-        return x >= respawned.x && x < respawned.x + 80 && y >= respawned.y && y < respawned.y + 45;
-    };
-    for (auto [x, y] : {std::pair{30, 30}, std::pair{130, 30}, std::pair{60, 70}})
-        if (!isUnderRespawned(x, y)) EXPECT_TRUE(isTransparent(out.at(x, y))) << x << "," << y;
+    for (auto [x, y] : {std::pair{30, 70}, std::pair{130, 70}, std::pair{60, 110}})
+        EXPECT_TRUE(isTransparent(out.at(x, y))) << x << "," << y;
 }
 
 // Counts beyond 1 to 100 (from a saved file or a driver) are clamped before they size the list.
