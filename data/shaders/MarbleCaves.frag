@@ -115,9 +115,14 @@ void main()
     for (int i = 0; i < 120; i++) {
         if (i >= n) break;
         float d = map(ro + rd * t);
-        glow += translucency / (d * d + 0.002);
+        // The step is 0.9 of the distance near the rock (its veins bend the distance field) and
+        // up to 1.15 of it in the open tunnel. The glow is a sum over steps, so each step's share
+        // is weighted by its length against a step of 0.8: the glow stays the same whatever the
+        // step rule, with a fifth fewer steps than a fixed 0.8.
+        float stride = mix(0.9, 1.15, clamp(d * 2.5 - 0.25, 0.0, 1.0));
+        glow += stride * 1.25 * translucency / (d * d + 0.002);
         if (d < 0.002 || t > 12.0) break;
-        t += d * 0.8;
+        t += d * stride;
     }
     vec3 p = ro + rd * t;
     float hue = time * colorSpeed * 0.01 + hueShift / 6.2832;
