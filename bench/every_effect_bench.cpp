@@ -4,7 +4,8 @@
 //
 // HALCYRA_DATA_DIR overrides the data folder (to time or picture another version of the programs);
 // with HALCYRA_BENCH_FRAMES set to a folder, each effect's frame at 3 s is written there as raw
-// RGBA ("<type>.rgba"), so two versions can be compared pixel by pixel. HALCYRA_BENCH_ROUNDS sets how
+// RGBA ("<type>.rgba"), so two versions can be compared pixel by pixel (HALCYRA_BENCH_FRAME_TIME picks another
+// time than 3 s for that frame). HALCYRA_BENCH_ROUNDS sets how
 // many frames of each are timed (6 by default; more for a steadier figure on a busy machine).
 #include <benchmark/benchmark.h>
 
@@ -105,7 +106,8 @@ void writeFrame(ShaderType type, Shader& effect) {
     const char* folder = std::getenv("HALCYRA_BENCH_FRAMES");
     if (!folder) return;
     auto output = halcyra::bench::blackFrame(kWidth, kHeight);
-    TimeParameters::instance().time->setValue(3.0f);
+    const char* at = std::getenv("HALCYRA_BENCH_FRAME_TIME");
+    TimeParameters::instance().time->setValue(at ? std::strtof(at, nullptr) : 3.0f);
     auto fresh = makeEffect(type, "frame", nlohmann::json(0));
     if (!fresh) return;
     fresh->shade(plasmaFrame(), output);

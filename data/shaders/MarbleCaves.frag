@@ -112,12 +112,33 @@ void main()
     int n = int(steps);
     float t = 0.05;
     float glow = 0.0;
+    float d = 1.0, last = 1.0;
+    int used = n;
     for (int i = 0; i < 120; i++) {
         if (i >= n) break;
-        float d = map(ro + rd * t);
-        glow += translucency / (d * d + 0.002);
-        if (d < 0.002 || t > 12.0) break;
-        t += d * 0.8;
+        d = map(ro + rd * t);
+        // The step is 0.9 of the distance near the rock (its veins bend the distance field) and
+        // up to 1.15 of it in the open tunnel. The glow is a sum over steps, so each step's share
+        // is weighted by its length against a step of 0.8: the glow keeps its brightness with
+        // fewer, longer steps.
+        float stride = mix(0.9, 1.15, clamp(d * 2.5 - 0.25, 0.0, 1.0));
+        glow += stride * 1.25 * translucency / (d * d + 0.002);
+        if (d < 0.008 || t > 12.0) {
+            used = i + 1;
+            break;
+        }
+        last = d;
+        t += d * stride;
+    }
+    // Within a few thousandths of the rock the surface is flat at this scale, so the distance
+    // shrinks by the same ratio at every step: the last steps down to 0.002 are taken at that
+    // ratio without sampling the cave, adding their glow as the march would have. This runs
+    // after the march, not inside it, so a block of pixels pays for it once.
+    float ratio = clamp(d / last, 0.0, 0.95);
+    for (int j = used; j < n && d >= 0.002 && t <= 12.0; j++) {
+        t += d * 0.9;
+        d *= ratio;
+        glow += 1.125 * translucency / (d * d + 0.002);
     }
     vec3 p = ro + rd * t;
     float hue = time * colorSpeed * 0.01 + hueShift / 6.2832;
