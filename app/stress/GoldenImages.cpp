@@ -11,14 +11,19 @@ QString goldenFileName(const QString& name) {
     return file + ".png";
 }
 
-QImage grabNodeImage(const QString& nodeId) {
+QImage grabNodeFrame(const QString& nodeId) {
     const QByteArray id = nodeId.toUtf8();
     int width = 0, height = 0;
     hlc_debug_frame_rgba(id.constData(), &width, &height, nullptr, 0);
     if (width <= 0 || height <= 0) return {};
     QImage frame(width, height, QImage::Format_RGBA8888);
     if (!hlc_debug_frame_rgba(id.constData(), &width, &height, frame.bits(), int(frame.sizeInBytes()))) return {};
-    return frame.mirrored(false, true).scaled(128, 72, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return frame.mirrored(false, true);
+}
+
+QImage grabNodeImage(const QString& nodeId) {
+    const QImage frame = grabNodeFrame(nodeId);
+    return frame.isNull() ? frame : frame.scaled(128, 72, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 ImageDifference compareImages(const QImage& a, const QImage& b) {

@@ -13,7 +13,9 @@ struct ImageDifference {
 
 // Every character that is neither a letter, a digit nor "-" becomes "_"; then ".png".
 QString goldenFileName(const QString& name);
-// The node's current frame, flipped upright and scaled to 128 x 72; null when it cannot be read.
+// The node's current frame at its own size, upright; null when it cannot be read.
+QImage grabNodeFrame(const QString& nodeId);
+// The same scaled to 128 x 72.
 QImage grabNodeImage(const QString& nodeId);
 // Null or differently sized pictures differ completely.
 ImageDifference compareImages(const QImage& a, const QImage& b);

@@ -36,9 +36,9 @@ struct Variation {
     const char* effect;  // the catalogue name
     Setting settings[2];
     bool hasSecondInput;
-    // 16bit: its coarsest pixels are under 1.5 px at the golden check's 256 x 144 and its 32 levels a
-    // channel are finer than the comparison's tolerance, so no parameter set takes its picture far
-    // enough from its input; only the engine's report of its program guards it here.
+    // 16bit: its coarsest pixels are under 1.5 px at the golden check's 256 x 144 and its dither
+    // averages out at the comparison's 128 x 72, so its picture matches its input there; its frame at
+    // full size must differ from its input's instead (time is frozen: the same input both times).
     bool mayMatchInput = false;
 };
 constexpr Variation kVariations[] = {
@@ -221,6 +221,8 @@ void StressTest::golden() {
                     hlc_debug_render_frames(8, 1);
                     const QImage picture = grabNodeImage(id);
                     const QImage input = entry.isSource ? QImage() : grabNodeImage(run->plasmaId);
+                    const bool isInputAtFullSize = entry.variation && entry.variation->mayMatchInput &&
+                                                   grabNodeFrame(id) == grabNodeFrame(run->plasmaId);
                     const QString error = programError(id);
                     EngineBridge::instance().removeConnectable(id);
                     if (!secondId.isEmpty()) {
@@ -235,6 +237,10 @@ void StressTest::golden() {
                     }
                     if (picture.isNull()) {
                         run->failures << entry.name + " (no frame)";
+                        return;
+                    }
+                    if (isInputAtFullSize) {
+                        run->failures << entry.name + " (draws its input unchanged)";
                         return;
                     }
                     if (record && !input.isNull() && !(entry.variation && entry.variation->mayMatchInput) &&

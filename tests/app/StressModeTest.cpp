@@ -118,10 +118,11 @@ private slots:
         QCOMPARE(run.lines.last(), QString("[stress] done"));
     }
 
-    // A copy of the program next to a data folder with three broken programs: Kaleidoscope's draws flat
-    // magenta, HSB's does not compile, and Chroma Compass's passes its input through (what an effect
-    // that is an identity at its defaults would show). The golden check names exactly those three, HSB
-    // by the engine's report of its program, and leaves the side-by-side pictures in the work folder.
+    // A copy of the program next to a data folder with four broken programs: Kaleidoscope's draws flat
+    // magenta, HSB's does not compile, and Chroma Compass's and 16bit's pass their input through (what
+    // an effect that is an identity at its defaults would show; 16bit's picture matches its input at
+    // the comparison's size even when it works). The golden check names exactly those four, HSB by the
+    // engine's report of its program, and leaves the side-by-side pictures in the work folder.
     void goldenCheckNamesBrokenEffects() {
         QTemporaryDir appData, scratch, install;
         const QDir data(HALCYRA_DATA_DIR);
@@ -131,12 +132,14 @@ private slots:
         root.mkpath("data/shaders");
         for (const QString& entry : data.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
             if (entry != "shaders") QFile::link(data.filePath(entry), root.filePath("data/" + entry));
+        const QByteArray passThrough = "#version 330 core\nuniform sampler2D tex;\nin vec2 texCoordVarying;\n"
+                                       "out vec4 fragColor;\nvoid main() { fragColor = texture(tex, texCoordVarying); }\n";
         const QHash<QString, QByteArray> broken{
             {"kaleidoscope.frag", "#version 330 core\nin vec2 texCoordVarying;\nout vec4 fragColor;\n"
                                   "void main() { fragColor = vec4(1.0, 0.0, 1.0, 1.0); }\n"},
             {"hsb.frag", "#version 330 core\nout vec4 fragColor;\nvoid main() { fragColor = vec4(1.0) }\n"},
-            {"ChromaCompass.frag", "#version 330 core\nuniform sampler2D tex;\nin vec2 texCoordVarying;\n"
-                                   "out vec4 fragColor;\nvoid main() { fragColor = texture(tex, texCoordVarying); }\n"},
+            {"ChromaCompass.frag", passThrough},
+            {"16bit.frag", passThrough},
         };
         const QDir shaders(data.filePath("shaders"));
         for (const QString& entry : shaders.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))  // textures too
@@ -152,13 +155,14 @@ private slots:
         QCOMPARE(run.exitCode, 1);
         const qsizetype summary = indexOfPrefix(run.lines, "[stress] golden: checked ");
         QVERIFY2(summary >= 0, qPrintable(run.lines.join('\n')));
-        QVERIFY2(run.lines[summary].endsWith("; 3 failed"), qPrintable(run.lines[summary]));
+        QVERIFY2(run.lines[summary].endsWith("; 4 failed"), qPrintable(run.lines[summary]));
         const QStringList failures = run.lines.filter("[stress] FAIL ");
-        QCOMPARE(failures.size(), 3);
+        QCOMPARE(failures.size(), 4);
         const QString differ = R"( \(\d+\.\d% of pixels differ, mean \d+\.\d\)$)";
         for (const QString& pattern : {R"(^\[stress\] FAIL golden: fx-Kaleidoscope-\d+)" + differ,
                                        R"(^\[stress\] FAIL golden: fx-Chroma Compass-170)" + differ,
-                                       QString(R"(^\[stress\] FAIL golden: fx-HSB-1 \(program failed to load: .+\)$)")})
+                                       QString(R"(^\[stress\] FAIL golden: fx-HSB-1 \(program failed to load: .+\)$)"),
+                                       QString(R"(^\[stress\] FAIL golden: fx-16bit-\d+ \(draws its input unchanged\)$)")})
             QVERIFY2(!failures.filter(QRegularExpression(pattern)).isEmpty(), qPrintable(pattern + "\n" + failures.join('\n')));
         const QStringList pictures = QDir(QDir(appData.path()).filePath("stress")).entryList({"golden-fx-Kaleidoscope-*.png"});
         QCOMPARE(pictures.size(), 1);
