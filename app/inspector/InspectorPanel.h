@@ -45,7 +45,7 @@ float normalisedPosition(float value, float minimum, float maximum);
 class InspectorPanel : public QWidget {
     Q_OBJECT
 public:
-    // The source panels (text, file and icon sources) live with the source work: a maker builds one
+    // The source panels (text, file and icon sources) are made outside the inspector: a maker builds one
     // for a node whose source state is valid and returns its widget and the call that refreshes it
     // from the engine (empty for panels that are not refreshed).
     struct SourcePanel {
@@ -84,7 +84,7 @@ public:
     // The block's pad moved to (px, py), both 0..1 with y from the top: writes both parameters.
     void movePositionBlock(int index, float px, float py);
 
-    // Hooks for pieces other parts of the program provide.
+    // Hooks the main window fills in.
     void setSourcePanelMakers(SourcePanelMakers makers) { sourceMakers = std::move(makers); }
     void setCatalogSource(CatalogSource source) { catalog = std::move(source); }
     const CatalogSource& catalogSource() const { return catalog; }
@@ -115,7 +115,7 @@ signals:
     void nodeRequested(QString id);
     void graphMayChange();
     void editShaderRequested(QString shaderId, QString name);
-    // The engine interface has no calls for these two yet: whoever owns the bridge connects them.
+    // The main window passes these two on to the engine.
     void clearFeedbackRequested(QString shaderId);
     void resetBounceRequested(QString shaderId);
     // A parameter row's "MIDI" button (see ParameterRow::attachMidiPanel).

@@ -74,7 +74,7 @@ public:
     OscillatorPanel* oscillatorPanel() const { return oscPanel; }
     DriverPanel* audioDriverPanel() const { return driverPanel; }
 
-    // The row's MIDI panel lives with the MIDI work: until it is attached through attachMidiPanel the
+    // The row's MIDI panel is made outside the row: until it is attached through attachMidiPanel the
     // "MIDI" button stays hidden. An attached panel takes part in the one-open-panel rule, is visible
     // from the start when the parameter has a binding, and gets every record update passes on.
     void attachMidiPanel(QWidget* panel, std::function<void(const ParameterInfo&)> setState = {});
