@@ -277,14 +277,7 @@ private:
 };
 
 int main(int argc, char** argv) {
-    halcyra::uitest::useSharedCoreProfile();
-    static QTemporaryDir appData;
-    qputenv("HALCYRA_APPDATA", appData.path().toUtf8());
-    QApplication app(argc, argv);
-    QCoreApplication::setApplicationVersion("2.1.0");
-    app.setProperty("appDataDir", appData.path());
-    ShellServicesTest test;
-    return QTest::qExec(&test, argc, argv);
+    return halcyra::uitest::runUiTest<ShellServicesTest>(argc, argv, nullptr, "2.1.0");
 }
 
 #include "ShellServicesTest.moc"

@@ -353,12 +353,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    halcyra::uitest::useSharedCoreProfile();
-    static QTemporaryDir appData;
-    qputenv("HALCYRA_APPDATA", appData.path().toUtf8());
-    QApplication app(argc, argv);
-    QCoreApplication::setApplicationVersion("2.1.0");
-    ShellStateTest test;
-    return QTest::qExec(&test, argc, argv);
+    return halcyra::uitest::runUiTest<ShellStateTest>(argc, argv, nullptr, "2.1.0");
 }
+
 #include "ShellStateTest.moc"

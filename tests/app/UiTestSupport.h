@@ -38,15 +38,16 @@ inline void useSharedCoreProfile() {
 }
 
 // Runs the test object in an application set up as the program sets it up: one GL share group, an
-// app-data folder of its own for the program's life and, when `theme` is given, that theme.
+// app-data folder of its own for the program's life and, when given, that theme and version.
 template <class Test>
-int runUiTest(int argc, char** argv, const char* theme = nullptr) {
+int runUiTest(int argc, char** argv, const char* theme = nullptr, const char* version = nullptr) {
     useSharedCoreProfile();
     static QTemporaryDir appData;
     qputenv("HALCYRA_APPDATA", appData.path().toUtf8());
     QApplication app(argc, argv);
     app.setProperty("appDataDir", appData.path());
     if (theme) Theme::applyTheme(app, theme);
+    if (version) QCoreApplication::setApplicationVersion(version);
     Test test;
     return QTest::qExec(&test, argc, argv);
 }
