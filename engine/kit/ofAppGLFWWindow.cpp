@@ -65,13 +65,24 @@ ofAppGLFWWindow::~ofAppGLFWWindow() {
     if (!window) return;
     // A later window may get this context's address and reuse its object names: whoever keeps
     // objects of this context must forget them now, while deleting them still reaches this context.
-    GLFWwindow* previous = glfwGetCurrentContext();
+    // The calling thread's own context comes back afterwards, also one the shared-context layer made
+    // (GLFW does not know of that one, so its idea of the current window may be stale).
+    GLFWwindow* previousWindow = glfwGetCurrentContext();
+    Display* previousDisplay = glXGetCurrentDisplay();
+    const GLXDrawable previousDraw = glXGetCurrentDrawable(), previousRead = glXGetCurrentReadDrawable();
+    const GLXContext previousContext = glXGetCurrentContext();
     glfwMakeContextCurrent(window);
-    if (void* context = ofGetCurrentGLContext()) {
+    void* context = ofGetCurrentGLContext();
+    if (context) {
         std::lock_guard lock(contextEndMutex());
         for (const auto& listener : contextEndListeners()) listener(context);
     }
-    glfwMakeContextCurrent(previous == window ? nullptr : previous);
+    glfwMakeContextCurrent(nullptr);
+    if (previousContext && previousContext != context) {
+        if (previousWindow && previousWindow != window) glfwMakeContextCurrent(previousWindow);
+        if (glXGetCurrentContext() != previousContext)
+            glXMakeContextCurrent(previousDisplay, previousDraw, previousRead, previousContext);
+    }
     glfwDestroyWindow(window);
 }
 

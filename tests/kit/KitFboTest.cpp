@@ -1,4 +1,5 @@
 #include <array>
+#include <memory>
 
 #include "engine/kit/ofFbo.h"
 #include "engine/kit/ofGraphics.h"
@@ -140,7 +141,8 @@ TEST_F(KitTexture, KeepsOrientationAcrossTwoFboHops) {
 }
 
 // The program's engine context is made by the shared-context layer, not by a kit window: what the
-// engine lets go there must be deleted too, or every frame's scratch buffer stays behind.
+// engine lets go there must be deleted too, or every frame's scratch buffer stays behind; and a kit
+// window's end must not take that context away from its thread.
 TEST_F(KitFbo, BuffersAndTexturesAreDeletedUnderASharedLayerContext) {
     std::string error;
     auto shared = GlxShareContext::create(ofGetCurrentGLContext(), error);
@@ -159,6 +161,14 @@ TEST_F(KitFbo, BuffersAndTexturesAreDeletedUnderASharedLayerContext) {
     }
     EXPECT_FALSE(glIsFramebuffer(framebuffer));
     EXPECT_FALSE(glIsTexture(texture));
+
+    // A kit window ending meanwhile leaves the shared-layer context current.
+    void* sharedContext = ofGetCurrentGLContext();
+    auto other = std::make_unique<GlContext>();  // current once made
+    ASSERT_TRUE(other->isValid());
+    ASSERT_TRUE(shared->makeCurrent());
+    other.reset();
+    EXPECT_EQ(ofGetCurrentGLContext(), sharedContext);
     shared->release();
     ofMakeWindowHandleCurrent(kitWindow);
 }
