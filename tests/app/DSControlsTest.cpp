@@ -11,6 +11,7 @@
 #include "app/DSSlider.h"
 #include "app/DSToggle.h"
 #include "app/Theme.h"
+#include "tests/app/UiTestSupport.h"
 
 namespace {
 
@@ -90,8 +91,7 @@ private slots:
         slider->setShowValue(true);
         slider->setGeometry(0, 0, 200, 34);
         window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(halcyra::uitest::activate(&window));
         QSignalSpy spy(slider, &DSSlider::valueChanged);
 
         // Enter: the typed number as it is (out of range, unsnapped), once, though focus-out follows.

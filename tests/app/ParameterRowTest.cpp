@@ -77,8 +77,7 @@ private slots:
         QWidget window;
         auto* row = new ParameterRow(orb, ParameterRow::Full, QString(), &window);
         window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(halcyra::uitest::activate(&window));
         ValueField* field = row->valueEditor();
         QVERIFY(field);
 
@@ -123,8 +122,7 @@ private slots:
         QWidget window;
         auto* row = new ParameterRow(width, ParameterRow::Full, QString(), &window);
         window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(halcyra::uitest::activate(&window));
         ValueField* field = row->valueEditor();
         field->setFocus();
         field->selectAll();

@@ -122,8 +122,7 @@ private slots:
 
         // Closing with the broken, unapplied text asks first; Cancel keeps the editor.
         QPointer<ShaderCodeEditor> guard(editor);
-        editor->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(editor));
+        QVERIFY(halcyra::uitest::activate(editor));
         answerNextQuestion(QMessageBox::Cancel);
         QTest::keyClick(text, Qt::Key_Escape);
         QCOMPARE(questionsAnswered, 1);

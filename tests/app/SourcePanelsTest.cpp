@@ -192,8 +192,7 @@ private slots:
         panel.resize(320, 420);
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
-        panel.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&panel));
+        QVERIFY(halcyra::uitest::activate(&panel));
         auto* text = part<QPlainTextEdit>(&panel, "textEdit");
         QCOMPARE(text->toPlainText(), state.text);
 

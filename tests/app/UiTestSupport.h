@@ -2,6 +2,7 @@
 // Shared by the widget tests: Qt settings in a temporary folder and pictures for review.
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
 #include <QOpenGLContext>
@@ -50,6 +51,17 @@ int runUiTest(int argc, char** argv, const char* theme = nullptr, const char* ve
     if (version) QCoreApplication::setApplicationVersion(version);
     Test test;
     return QTest::qExec(&test, argc, argv);
+}
+
+// Makes the window the active one. The tests share one X display, where another test's new window
+// can take the focus between a request and its arrival: the request is made again until it holds.
+inline bool activate(QWidget* window) {
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        window->activateWindow();
+        if (QTest::qWaitForWindowActive(window, 500)) return true;
+    }
+    return false;
 }
 
 // Saves a picture into HALCYRA_SCREENSHOT_DIR when it is set; returns whether it wrote one.
