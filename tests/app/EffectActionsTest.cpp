@@ -143,7 +143,8 @@ private slots:
 
         // Playing: the shown input changes by itself.
         const int start = outputIndex(switcher);
-        QTRY_VERIFY_WITH_TIMEOUT(outputIndex(switcher) != start, 10000);
+        // Read once per try: QTRY would read the moving index again after a hit and can miss it.
+        QVERIFY(QTest::qWaitFor([&] { return outputIndex(switcher) != start; }, 10000));
 
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(button->text(), QString("Play"));
@@ -160,7 +161,7 @@ private slots:
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(button->text(), QString("Pause"));
         QVERIFY(bridge().isSwitcherPlaying(switcher));
-        QTRY_VERIFY_WITH_TIMEOUT(outputIndex(switcher) != held, 10000);
+        QVERIFY(QTest::qWaitFor([&] { return outputIndex(switcher) != held; }, 10000));
     }
 };
 
