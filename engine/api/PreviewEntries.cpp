@@ -218,15 +218,17 @@ void tickGeneratorPreview(PreviewInstance& preview) {
 
 void tickEffectPreview(PreviewInstance& preview, const std::shared_ptr<ofFbo>& input) {
     Shader& shader = *preview.shader;
-    const std::string path = "shaders/" + shader.programName();
-    // An effect without program files of its own (Overlay, Stage, Scrapbook) draws without a program.
-    if (!preview.hasProgramFile) preview.hasProgramFile = std::filesystem::exists(ofToDataPath(path + ".frag", true));
-    if (*preview.hasProgramFile && !programLoaded(preview.shader) && preview.loadAttempts < kMaxLoadAttempts) {
+    const std::string path = shader.programPath();  // what setup loaded, which may not be named after the effect
+    const auto fileExists = [&] { return std::filesystem::exists(ofToDataPath(path + ".frag", true)); };
+    // An effect without program files of its own (Overlay, Stage, Scrapbook) draws without a program;
+    // one whose files were there at first and are gone reads grey.
+    if (!preview.hasProgramFile) preview.hasProgramFile = fileExists();
+    if (!programLoaded(preview.shader) && preview.loadAttempts < kMaxLoadAttempts && fileExists()) {
         preview.loadAttempts++;
         shader.loadProgram(path);
     }
-    if (!hasTexture(shader.canvas)) return;
     const bool drawable = programLoaded(preview.shader) || !*preview.hasProgramFile;
+    if (!hasTexture(shader.canvas)) return;
     if (input && input->isAllocated() && drawable) {
         const int width = input->getWidth(), height = input->getHeight();
         if (shader.canvas->getWidth() != width || shader.canvas->getHeight() != height)
