@@ -80,6 +80,7 @@ std::unordered_map<std::string, PreviewInstance> previews;
 int previewCounter = 0;
 std::shared_ptr<ShaderSource> sharedPreviewInput;
 std::shared_ptr<ShaderSource> secondPreviewInput;  // made on a mixing preview's first render
+std::shared_ptr<ofFbo> scaledSecondInput;          // that scene at a larger effect input's size
 // What mixing previews see at input slot 0 (the effect previews' input) and at slot 1 (the second scene).
 const auto mainStandIn = std::make_shared<StandInNode>("preview_input_main");
 const auto secondStandIn = std::make_shared<StandInNode>("preview_input_second");
@@ -180,6 +181,25 @@ std::shared_ptr<ofFbo> previewInput() {
         if (usable(source)) last = source->fbo;
     if (last) return last;
     return renderSharedScene(sharedPreviewInput, kSharedInputId, kPlasmaIndex);
+}
+
+// The second scene at the size of the effect input (a source's frame may be larger than a preview),
+// since the mixers draw every input at the size it has.
+std::shared_ptr<ofFbo> secondInput(const std::shared_ptr<ofFbo>& input) {
+    std::shared_ptr<ofFbo> scene = renderSharedScene(secondPreviewInput, kSecondInputId, kSecondInputIndex);
+    if (!input || !input->isAllocated() || !hasTexture(scene)) return scene;
+    const int width = input->getWidth(), height = input->getHeight();
+    if (scene->getWidth() == width && scene->getHeight() == height) return scene;
+    if (!scaledSecondInput) scaledSecondInput = std::make_shared<ofFbo>();
+    if (!scaledSecondInput->isAllocated() || scaledSecondInput->getWidth() != width ||
+        scaledSecondInput->getHeight() != height)
+        scaledSecondInput->allocate(width, height, GL_RGBA);
+    scaledSecondInput->begin();
+    ofClear(0, 0, 0, 0);
+    ofSetColor(255, 255, 255, 255);
+    scene->draw(0, 0, static_cast<float>(width), static_cast<float>(height));
+    scaledSecondInput->end();
+    return scaledSecondInput;
 }
 
 // Connects the stand-ins at input slots 0 and 1 when the effect mixes further inputs: it offers a
@@ -311,6 +331,10 @@ void hlc_destroy_preview(const char* previewId) {
             releasePreview(found->second);
             previews.erase(found);
         }
+        if (previews.empty()) {  // a source's frame is not kept alive for previews that are gone
+            mainStandIn->picture.reset();
+            secondStandIn->picture.reset();
+        }
     });
 }
 
@@ -326,6 +350,7 @@ void hlc_destroy_all_previews(void) {
             releasePreviewSource(**scene);
             scene->reset();
         }
+        scaledSecondInput.reset();
         mainStandIn->picture.reset();
         secondStandIn->picture.reset();
         previewCounter = 0;
@@ -380,7 +405,7 @@ void tickPreviews() {
                 inputChosen = true;
             }
             if (preview.mixes && !secondChosen) {
-                secondStandIn->picture = renderSharedScene(secondPreviewInput, kSecondInputId, kSecondInputIndex);
+                secondStandIn->picture = secondInput(input);
                 secondChosen = true;
             }
             tickEffectPreview(preview, input);

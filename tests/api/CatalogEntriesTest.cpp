@@ -30,6 +30,7 @@
 #include "engine/sources/ShaderSource.h"
 #include "engine/sources/SourceCatalogue.h"
 #include "engine/sources/VideoSource.h"
+#include "engine/sources/VideoSourceService.h"
 #include "tests/api/EngineFixture.h"
 
 namespace {
@@ -380,6 +381,33 @@ TEST_F(CataloguePreviewTest, MixingEffectsShowTheEffectInputWithASecondScene) {
     std::weak_ptr<Shader> released = effect(pieSplit);
     hlc_destroy_preview(pieSplit.c_str());
     EXPECT_TRUE(released.expired()) << "its connections hold the effect no longer";
+    hlc_destroy_all_previews();
+}
+
+// With a source in the graph the second scene takes the source's frame size: Overlay lays it over
+// the whole frame, not over one corner.
+TEST_F(CataloguePreviewTest, TheSecondSceneTakesTheSizeOfTheEffectInput) {
+    const std::string source = take(hlc_add_shader_video_source(12));
+    const std::string overlay = take(hlc_create_preview(77, false));
+    hlc_debug_freeze_time(1.0);
+    hlc_engine_start();
+    std::vector<uint8_t> input, mixed;
+    ASSERT_TRUE(eventually([&] {
+        return runOnEngineThread([&] {
+            int w = 0, h = 0;
+            mixed = previewPixels(overlay, &w, &h);
+            std::shared_ptr<ofFbo> frame = VideoSourceService::getService()->videoSourceForId(source)->fbo;
+            input.assign(mixed.size(), 0);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, frame->getId());
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            if (frame->getWidth() == w && frame->getHeight() == h)
+                glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, input.data());
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+            return w == 1280 && shareLike(mixed, input) < 0.95;  // the scene covers more than a corner
+        });
+    })) << shareLike(mixed, input);
+    EXPECT_GT(shareLike(mixed, input), 0.3) << "the source shows around it";
+    hlc_debug_freeze_time(-1);
     hlc_destroy_all_previews();
 }
 

@@ -44,7 +44,7 @@ int enginePreviewCount() {
 QImage tilePicture(TileGridView* grid, const QString& key) {
     for (const TileGridView::TileRect& tile : grid->tileRects()) {
         if (grid->tileGroups()[tile.group].items[tile.item].key != key) continue;
-        grid->verticalScrollBar()->setValue(tile.rect.top() - 10);
+        grid->verticalScrollBar()->setValue(tile.rect.top() - 60);  // below the pinned group header
         QTest::qWait(300);
         const QRect picture(tile.rect.x() + 8, tile.rect.y() + 8 - grid->verticalScrollBar()->value(),
                             tile.rect.width() - 16, tile.rect.height() - 34);
