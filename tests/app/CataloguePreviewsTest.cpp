@@ -155,6 +155,9 @@ private slots:
         grid->verticalScrollBar()->setValue(0);
         QTest::qWait(300);
         halcyra::uitest::saveForReview(browser->grab().toImage(), "catalogue-mix-tiles");
+        browser->setCategory("Mask");  // Masker, Match Blend and Mask Engine mix a second input too
+        QTest::qWait(8000);
+        halcyra::uitest::saveForReview(browser->grab().toImage(), "catalogue-mask-tiles");
         hlc_debug_freeze_time(-1);
     }
 
