@@ -1,6 +1,7 @@
 // What live catalogue previews cost the show at 1280 x 720: the running engine's frame rate over a
 // Plasma source through HSB and Blur, with no previews and with the 24 a tile grid may want (half
-// effects, half generator scenes, the first of the catalogue), and how often each preview changes.
+// effects, half generator scenes, the first of the catalogue), and how often each preview changes;
+// then with the first 11 effects of "Mix" (all but Feedback show a second scene) against the 11 of "Basic".
 // On the software renderer the GPU's work runs on the same processor, so it is in the figures.
 #include <benchmark/benchmark.h>
 
@@ -43,12 +44,14 @@ void showWithPreviews(benchmark::State& state) {
         return;
     }
     const int wanted = static_cast<int>(state.range(0));
+    const int category = static_cast<int>(state.range(1));  // 0: half effects, half scenes; else effects only
+    const int effectCount = category == 0 ? wanted / 2 : wanted;
     int count = 0;
-    HLCCatalogEntry* effects = hlc_get_shader_types(0, &count);
-    for (int i = 0; i < count && i < wanted / 2; ++i) std::free(hlc_create_preview(effects[i].type, false));
+    HLCCatalogEntry* effects = hlc_get_shader_types(category, &count);
+    for (int i = 0; i < count && i < effectCount; ++i) std::free(hlc_create_preview(effects[i].type, false));
     hlc_free_shader_types(effects, count);
     HLCCatalogEntry* scenes = hlc_get_source_shader_types(&count);
-    for (int i = 0; i < count && i < wanted - wanted / 2; ++i) std::free(hlc_create_preview(scenes[i].type, true));
+    for (int i = 0; i < count && i < wanted - effectCount; ++i) std::free(hlc_create_preview(scenes[i].type, true));
     hlc_free_shader_types(scenes, count);
     std::this_thread::sleep_for(std::chrono::seconds(3));  // programs compiled, the budget settled
 
@@ -74,4 +77,11 @@ void showWithPreviews(benchmark::State& state) {
 
 // fps is the engine's measured frame rate (60 is its target); refreshHz is how often each preview's
 // picture changes under the previews' budget (a quarter of the frame period of GPU time).
-BENCHMARK(showWithPreviews)->Arg(0)->Arg(24)->Iterations(5)->Unit(benchmark::kSecond);
+// Arguments: previews, category (0: the first effects and scenes; 1 Basic and 2 Mix: effects only).
+BENCHMARK(showWithPreviews)
+    ->Args({0, 0})
+    ->Args({24, 0})
+    ->Args({11, 1})
+    ->Args({11, 2})
+    ->Iterations(5)
+    ->Unit(benchmark::kSecond);

@@ -95,6 +95,8 @@ public:
     int hoverIndex() const { return hover; }
     // The keys last handed to the pool.
     const QStringList& wantedPreviews() const { return wanted; }
+    // Whether the tile of `key` has drawn a live engine frame since the snapshots were last cleared.
+    bool hasShownLiveFrame(const QString& key) const { return firstFrameTimes.contains(key); }
     void updateWantedPreviews();
     void relayout();
     // The newest frame of a preview as a top-down RGB image of `size`; null when nothing was drawn.

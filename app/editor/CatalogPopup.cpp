@@ -4,9 +4,7 @@
 #include <QButtonGroup>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -18,10 +16,8 @@
 
 #include "app/Icons.h"
 #include "app/Theme.h"
-
-namespace {
-constexpr int keyRole = Qt::UserRole + 1;
-}
+#include "app/browser/PreviewPool.h"
+#include "app/browser/TileGridView.h"
 
 const QStringList& CatalogPopup::effectCategories() {
     static const QStringList list = QStringList{"All"} + effectCategoryOrder();
@@ -90,27 +86,21 @@ CatalogPopup::CatalogPopup(bool effects, std::function<void(int)> callback, Cata
     bar->setWidget(barContent);
     layout->addWidget(bar);
 
-    grid = new QListWidget(this);
-    grid->setViewMode(QListView::IconMode);
-    grid->setResizeMode(QListView::Adjust);
-    grid->setMovement(QListView::Static);
+    pool = new PreviewPool(this);
+    grid = new TileGridView(pool, this);
+    grid->setActivateOnClick(true);
     grid->setDragEnabled(false);
-    grid->setIconSize(QSize(32, 32));
-    grid->setGridSize(QSize(88, 72));
-    grid->setWordWrap(true);
-    grid->setUniformItemSizes(true);
-    connect(grid, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { pick(item->data(keyRole).toString()); });
+    grid->setEmptyText("No matches");
+    connect(grid, &TileGridView::activated, this, [this](const TileItem& tile) { pick(tile.key); });
     layout->addWidget(grid, 1);
-    noMatches = new QLabel("No matches", grid);
-    noMatches->setAlignment(Qt::AlignCenter);
-    noMatches->setStyleSheet(QString("color: %1;").arg(Theme::text3.name()));
 
     auto* cancel = new QPushButton("Cancel", this);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
     layout->addWidget(cancel, 0, Qt::AlignRight);
     filter();
 }
+
+CatalogPopup::~CatalogPopup() { pool->clear(); }
 
 void CatalogPopup::setCategory(const QString& name) {
     category = name;
@@ -121,20 +111,21 @@ void CatalogPopup::setCategory(const QString& name) {
 void CatalogPopup::filter() {
     const QString text = searchField->text().trimmed();
     const QList<CatalogItem> items = source ? source(effectsMode) : QList<CatalogItem>{};
-    grid->clear();
-    const QIcon icon = Icons::icon(effectsMode ? Effects : Sources, Theme::text2);
+    TileGroup tiles;
     QSet<QString> shown;  // an effect listed in two categories is one tile under "All"
     for (const CatalogItem& item : items) {
         if (category != "All" && item.category != category) continue;
         if (shown.contains(item.key())) continue;
         shown.insert(item.key());
         if (!text.isEmpty() && !item.name.contains(text, Qt::CaseInsensitive)) continue;
-        auto* tile = new QListWidgetItem(icon, item.name, grid);
-        tile->setData(keyRole, item.key());
-        tile->setToolTip(item.name);
+        TileItem tile;
+        tile.title = item.name;
+        tile.key = item.key();
+        tile.livePreview = true;
+        tile.icon = effectsMode ? Effects : Sources;
+        tiles.items.append(tile);
     }
-    noMatches->setVisible(grid->count() == 0);
-    noMatches->resize(grid->viewport()->size().expandedTo(QSize(280, 200)));
+    grid->setGroups({tiles});
 }
 
 void CatalogPopup::pick(const QString& key) {

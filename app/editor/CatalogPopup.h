@@ -1,8 +1,9 @@
 #pragma once
 // A small floating catalogue for picking one effect or one generator scene without the browser: a
-// search field, a row of category buttons and a grid of tiles. A click on a tile closes the popup and
-// hands the tile's type number to the callback; a click elsewhere or "Cancel" closes it. The popup
-// deletes itself when closed.
+// search field, a row of category buttons and a grid of tiles with live previews from a preview pool
+// of its own. A click on a tile closes the popup and hands the tile's type number to the callback; a
+// click elsewhere or "Cancel" closes it. The popup deletes itself when closed, and its previews go
+// with it.
 #include <QFrame>
 #include <QString>
 #include <QStringList>
@@ -11,16 +12,18 @@
 
 #include "app/editor/CatalogSource.h"
 
+class PreviewPool;
 class QButtonGroup;
-class QLabel;
 class QLineEdit;
-class QListWidget;
+class TileGridView;
 
 class CatalogPopup : public QFrame {
     Q_OBJECT
 
 public:
     CatalogPopup(bool effectsMode, std::function<void(int)> picked, CatalogSource source, QWidget* parent = nullptr);
+    // Destroys the popup's engine previews and waits for its pool's worker.
+    ~CatalogPopup() override;
 
     static const QStringList& effectCategories();
     // Places the popup at a screen point, kept inside that screen's available area; shows it.
@@ -30,9 +33,9 @@ public:
     void filter();
 
     QStringList categories() const { return categoryNames; }
-    QListWidget* tileGrid() const { return grid; }
+    TileGridView* tileGrid() const { return grid; }
+    PreviewPool* previewPool() const { return pool; }
     QLineEdit* search() const { return searchField; }
-    QLabel* emptyLabel() const { return noMatches; }
     void setCategory(const QString& name);
 
 private:
@@ -45,6 +48,6 @@ private:
     QStringList categoryNames;
     QLineEdit* searchField = nullptr;
     QButtonGroup* buttons = nullptr;
-    QListWidget* grid = nullptr;
-    QLabel* noMatches = nullptr;
+    PreviewPool* pool = nullptr;
+    TileGridView* grid = nullptr;
 };

@@ -1,6 +1,6 @@
-// The catalogue preview entries: the preview table, creation and release, the shared Plasma input,
-// and the per-frame tick that renders every preview with synthetic audio and publishes it under its
-// id. Everything here runs on the engine thread.
+// The catalogue preview entries: the preview table, creation and release, the shared Plasma input
+// and the second input that mixing effects show beside it, and the per-frame tick that renders every
+// preview with synthetic audio and publishes it under its id. Everything here runs on the engine thread.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -23,6 +23,7 @@
 #include "engine/audio/AudioSourceService.h"
 #include "engine/audio/SyntheticAudioDrive.h"
 #include "engine/core/IOSurfaceTextureManager.h"
+#include "engine/graph/Connectable.h"
 #include "engine/graph/Shader.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/kit/ofFbo.h"
@@ -41,17 +42,48 @@ struct PreviewInstance {
     std::shared_ptr<ShaderSource> source;   // a generator preview's source
     bool isSource = false;
     int32_t loadAttempts = 0;
-    std::optional<bool> hasProgramFile;  // a generator preview's program files exist (asked once)
+    std::optional<bool> hasProgramFile;  // the preview's program files exist (asked once)
+    bool mixes = false;  // an effect that reads further input slots: fed by the two stand-ins
+};
+
+// A picture standing in for a node at a mixing preview's input slot: the mixers read their inputs
+// through the preview effect's connections. It counts as an effect, so that nothing upstream of it
+// is a video source and an effect that pauses its unshown sources (Switcher) never reaches the
+// user's own.
+class StandInNode : public Connectable {
+public:
+    explicit StandInNode(std::string id) : id(std::move(id)) {}
+    std::string connId() override { return id; }
+    std::string name() override { return id; }
+    std::shared_ptr<Settings> settings() override { return nullptr; }
+    std::shared_ptr<ofFbo> inputFrame() override { return nullptr; }
+    int32_t inputCount() override { return 0; }
+    void drawSettings() override {}
+    void drawOptionalSettings() override {}
+    std::shared_ptr<VideoSourceSettings> sourceSettings() override { return nullptr; }
+    std::shared_ptr<ofFbo> frame() override { return picture; }
+    ConnectableType connectableType() override { return ConnectableType_Shader; }
+
+    std::string id;
+    std::shared_ptr<ofFbo> picture;  // set by every tick that renders a mixing preview
 };
 
 constexpr int kMaxLoadAttempts = 60;
 constexpr ShaderSourceType kPlasmaIndex = 12;
+// Octahedron: a lit shape on a dark ground, plainly unlike Plasma's full-frame colour.
+constexpr ShaderSourceType kSecondInputIndex = 8;
 const char* const kSharedInputId = "preview_plasma_shared";
+const char* const kSecondInputId = "preview_second_shared";
 
 // Engine thread only.
 std::unordered_map<std::string, PreviewInstance> previews;
 int previewCounter = 0;
 std::shared_ptr<ShaderSource> sharedPreviewInput;
+std::shared_ptr<ShaderSource> secondPreviewInput;  // made on a mixing preview's first render
+std::shared_ptr<ofFbo> scaledSecondInput;          // that scene at a larger effect input's size
+// What mixing previews see at input slot 0 (the effect previews' input) and at slot 1 (the second scene).
+const auto mainStandIn = std::make_shared<StandInNode>("preview_input_main");
+const auto secondStandIn = std::make_shared<StandInNode>("preview_input_second");
 std::string preferredPreviewSourceId;
 
 struct PreviewBudget {
@@ -118,10 +150,20 @@ void releasePreviewSource(ShaderSource& source) {
 void releasePreview(PreviewInstance& preview) {
     if (preview.source && preview.source != sharedPreviewInput) releasePreviewSource(*preview.source);
     if (preview.shader) {
+        preview.shader->inputs.clear();  // the connections hold the effect itself
         preview.shader->unregisterParameters();
         for (const auto& optional : preview.shader->optionalShaders.createdShaders()) optional->releaseFrameBuffers();
         preview.shader->releaseFrameBuffers();
     }
+}
+
+// A shared generator scene for the preview inputs, made on first need and rendered now.
+std::shared_ptr<ofFbo> renderSharedScene(std::shared_ptr<ShaderSource>& scene, const char* id, ShaderSourceType index) {
+    if (!scene) scene = makePreviewSource(id, index);
+    ShaderSource& source = *scene;
+    if (generatorReady(source) && hasTexture(source.fbo) && hasTexture(source.canvas) && programLoaded(source.shader))
+        renderGenerator(source);
+    return source.fbo;
 }
 
 // The input of effect previews: the preferred source, the last enabled source with a frame, or
@@ -138,11 +180,41 @@ std::shared_ptr<ofFbo> previewInput() {
     for (const auto& source : sources->allVideoSources())
         if (usable(source)) last = source->fbo;
     if (last) return last;
-    if (!sharedPreviewInput) sharedPreviewInput = makePreviewSource(kSharedInputId, kPlasmaIndex);
-    ShaderSource& plasma = *sharedPreviewInput;
-    if (generatorReady(plasma) && hasTexture(plasma.fbo) && hasTexture(plasma.canvas) && programLoaded(plasma.shader))
-        renderGenerator(plasma);
-    return plasma.fbo;
+    return renderSharedScene(sharedPreviewInput, kSharedInputId, kPlasmaIndex);
+}
+
+// The second scene at the size of the effect input (a source's frame may be larger than a preview),
+// since the mixers draw every input at the size it has.
+std::shared_ptr<ofFbo> secondInput(const std::shared_ptr<ofFbo>& input) {
+    std::shared_ptr<ofFbo> scene = renderSharedScene(secondPreviewInput, kSecondInputId, kSecondInputIndex);
+    if (!input || !input->isAllocated() || !hasTexture(scene)) return scene;
+    const int width = input->getWidth(), height = input->getHeight();
+    if (scene->getWidth() == width && scene->getHeight() == height) return scene;
+    if (!scaledSecondInput) scaledSecondInput = std::make_shared<ofFbo>();
+    if (!scaledSecondInput->isAllocated() || scaledSecondInput->getWidth() != width ||
+        scaledSecondInput->getHeight() != height)
+        scaledSecondInput->allocate(width, height, GL_RGBA);
+    scaledSecondInput->begin();
+    ofClear(0, 0, 0, 0);
+    ofSetColor(255, 255, 255, 255);
+    scene->draw(0, 0, static_cast<float>(width), static_cast<float>(height));
+    scaledSecondInput->end();
+    return scaledSecondInput;
+}
+
+// Connects the stand-ins at input slots 0 and 1 when the effect mixes further inputs: it offers a
+// second slot once its main one is taken (Blend and Scrapbook offer one more than they have).
+bool connectStandIns(const std::shared_ptr<Shader>& shader) {
+    const auto connect = [&](const std::shared_ptr<StandInNode>& node, int slot) {
+        shader->inputs[slot] = std::make_shared<Connection>(node, shader, ConnectionType_Shader, mainOutputSlot, slot);
+    };
+    connect(mainStandIn, mainInputSlot);
+    if (shader->inputCount() < 2) {
+        shader->inputs.clear();
+        return false;
+    }
+    connect(secondStandIn, mainInputSlot + 1);
+    return true;
 }
 
 void tickGeneratorPreview(PreviewInstance& preview) {
@@ -166,14 +238,18 @@ void tickGeneratorPreview(PreviewInstance& preview) {
 
 void tickEffectPreview(PreviewInstance& preview, const std::shared_ptr<ofFbo>& input) {
     Shader& shader = *preview.shader;
-    const std::string path = "shaders/" + shader.programName();
-    if (!programLoaded(preview.shader) && preview.loadAttempts < kMaxLoadAttempts &&
-        std::filesystem::exists(ofToDataPath(path + ".frag", true))) {
+    const std::string path = shader.programPath();  // what setup loaded, which may not be named after the effect
+    const auto fileExists = [&] { return std::filesystem::exists(ofToDataPath(path + ".frag", true)); };
+    // An effect without program files of its own (Overlay, Stage, Scrapbook) draws without a program;
+    // one whose files were there at first and are gone reads grey.
+    if (!preview.hasProgramFile) preview.hasProgramFile = fileExists();
+    if (!programLoaded(preview.shader) && preview.loadAttempts < kMaxLoadAttempts && fileExists()) {
         preview.loadAttempts++;
         shader.loadProgram(path);
     }
+    const bool drawable = programLoaded(preview.shader) || !*preview.hasProgramFile;
     if (!hasTexture(shader.canvas)) return;
-    if (input && input->isAllocated() && programLoaded(preview.shader)) {
+    if (input && input->isAllocated() && drawable) {
         const int width = input->getWidth(), height = input->getHeight();
         if (shader.canvas->getWidth() != width || shader.canvas->getHeight() != height)
             shader.canvas->allocate(width, height, GL_RGBA);
@@ -228,7 +304,7 @@ std::shared_ptr<Connectable> previewConnectable(const std::string& id) {
 char* hlc_create_preview(int type, bool asSource) {
     return runOnEngineThread([type, asSource]() -> char* {
         const std::string id = "preview_" + std::to_string(++previewCounter);
-        PreviewInstance preview{id, nullptr, nullptr, asSource, 0};
+        PreviewInstance preview{id, nullptr, nullptr, asSource, 0, std::nullopt, false};
         if (asSource) {
             preview.source = makePreviewSource(id, type);
             if (preview.source->shader && preview.source->shader->canvas)
@@ -238,6 +314,7 @@ char* hlc_create_preview(int type, bool asSource) {
             if (!preview.shader) return nullptr;
             preview.shader->allocateCanvas();
             preview.shader->canvas->allocate(kPreviewWidth, kPreviewHeight, GL_RGBA);
+            preview.mixes = connectStandIns(preview.shader);
         }
         IOSurfaceTextureManager::instance().registerEntry(id);
         previews[id] = std::move(preview);
@@ -254,6 +331,10 @@ void hlc_destroy_preview(const char* previewId) {
             releasePreview(found->second);
             previews.erase(found);
         }
+        if (previews.empty()) {  // a source's frame is not kept alive for previews that are gone
+            mainStandIn->picture.reset();
+            secondStandIn->picture.reset();
+        }
     });
 }
 
@@ -264,10 +345,14 @@ void hlc_destroy_all_previews(void) {
             releasePreview(preview);
         }
         previews.clear();
-        if (sharedPreviewInput) {
-            releasePreviewSource(*sharedPreviewInput);
-            sharedPreviewInput.reset();
+        for (std::shared_ptr<ShaderSource>* scene : {&sharedPreviewInput, &secondPreviewInput}) {
+            if (!*scene) continue;
+            releasePreviewSource(**scene);
+            scene->reset();
         }
+        scaledSecondInput.reset();
+        mainStandIn->picture.reset();
+        secondStandIn->picture.reset();
         previewCounter = 0;
         budget.cursor = 0;
     });
@@ -279,6 +364,8 @@ void hlc_set_preferred_preview_source(const char* sourceId) {
 }
 
 uint64_t previewRenders() { return budget.renders.load(); }
+
+size_t previewCount() { return previews.size(); }
 
 int previewTurns(int count, double costMs, double shareMs, double& creditMs) {
     if (costMs <= 0.0) return count;  // not measured yet
@@ -306,7 +393,7 @@ void tickPreviews() {
         syntheticAudioDrive(audio->features, ofGetElapsedTimef());
     }
     std::shared_ptr<ofFbo> input;
-    bool inputChosen = false;
+    bool inputChosen = false, secondChosen = false;
     for (PreviewInstance* turn : turns) {
         PreviewInstance& preview = *turn;
         if (preview.isSource) {
@@ -314,7 +401,12 @@ void tickPreviews() {
         } else if (preview.shader) {
             if (!inputChosen) {
                 input = previewInput();
+                mainStandIn->picture = input;
                 inputChosen = true;
+            }
+            if (preview.mixes && !secondChosen) {
+                secondStandIn->picture = secondInput(input);
+                secondChosen = true;
             }
             tickEffectPreview(preview, input);
         }

@@ -3,6 +3,7 @@
 // generator scenes rendered at 320 x 180 outside the graph, one per preview id.
 //
 // Threads: engine thread only; the table is made, changed and read there.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,6 +21,8 @@ int previewTurns(int count, double costMs, double shareMs, double& creditMs);
 constexpr double kPreviewBudgetShare = 0.25;
 // Previews rendered since start; for figures.
 uint64_t previewRenders();
+// Previews that exist now.
+size_t previewCount();
 
 // Size of a catalogue preview's frame.
 constexpr int kPreviewWidth = 320;

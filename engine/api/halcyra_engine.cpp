@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/api/EngineThread.h"
+#include "engine/api/PreviewTable.h"
 #include "engine/api/Strings.h"
 #include "engine/core/LayoutStateService.h"
 #include "engine/graph/Command.h"
@@ -161,6 +162,7 @@ char* hlc_dump_registry_sizes(void) {
         sizes["parameters"] = parameters->parameters.size();
         sizes["favorites"] = parameters->favorites.size();
         sizes["oscillators"] = OscillationService::getService()->oscillators.size();
+        sizes["previews"] = previewCount();
 
         // The six owners with the fewest Parameters: small owners left behind are what leaks look like.
         std::map<std::string, int> perOwner;

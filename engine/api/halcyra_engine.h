@@ -131,9 +131,9 @@ HLC_API int hlc_debug_frame_rgba(const char* id, int* width, int* height, unsign
  * Thread: handed to the engine thread. Fails: nothing. Frees: nothing. */
 HLC_API void hlc_debug_freeze_time(double seconds);
 
-/* Sizes of the engine's registries as JSON: "parameters", "favorites", "oscillators", "topOwners"
- * (the six owners with the fewest Parameters), "resolution" ("WxH") and, where the driver reports
- * them, "gpu" {"freeMB","totalMB","evictions","evictedMB"}.
+/* Sizes of the engine's registries as JSON: "parameters", "favorites", "oscillators", "previews"
+ * (catalogue previews that exist), "topOwners" (the six owners with the fewest Parameters),
+ * "resolution" ("WxH") and, where the driver reports them, "gpu" {"freeMB","totalMB","evictions","evictedMB"}.
  * Thread: handed to the engine thread. Fails: NULL. Frees: free(). */
 HLC_API char* hlc_dump_registry_sizes(void);
 
@@ -903,7 +903,8 @@ HLC_API void hlc_tick_previews(void);
  * each as a list of HLCCatalogEntry records. Catalogue previews are effects and generator scenes
  * rendered small (320 x 180) outside the graph on every frame step and shared under their preview
  * id like a node's frame (hlc_get_frame_exchange). Effect previews are fed by the preferred preview
- * source, else the last enabled video source with a frame, else a shared Plasma scene; while the
+ * source, else the last enabled video source with a frame, else a shared Plasma scene; an effect
+ * that mixes further inputs gets that input at slot 0 and a shared Octahedron scene at slot 1. While the
  * current audio source is stopped they are fed synthetic audio, restored after the tick. On the
  * engine thread the previews get a quarter of the frame period of GPU time per step and take turns.
  */

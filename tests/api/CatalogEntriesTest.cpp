@@ -30,6 +30,7 @@
 #include "engine/sources/ShaderSource.h"
 #include "engine/sources/SourceCatalogue.h"
 #include "engine/sources/VideoSource.h"
+#include "engine/sources/VideoSourceService.h"
 #include "tests/api/EngineFixture.h"
 
 namespace {
@@ -90,6 +91,25 @@ int distinctColours(const std::vector<uint8_t>& pixels) {
     for (size_t i = 0; i + 3 < pixels.size(); i += 4 * 97)
         colours.insert(pixels[i] << 16 | pixels[i + 1] << 8 | pixels[i + 2]);
     return static_cast<int>(colours.size());
+}
+
+// Mean absolute difference per channel of two frames of the same size; -1 when the sizes differ.
+double meanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    if (a.size() != b.size() || a.empty()) return -1;
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (i % 4 != 3) sum += std::abs(int(a[i]) - int(b[i]));
+    return sum / (a.size() / 4 * 3);
+}
+
+// The share of pixels of `frame` within a few levels of the same pixel of `other`.
+double shareLike(const std::vector<uint8_t>& frame, const std::vector<uint8_t>& other) {
+    if (frame.size() != other.size() || frame.empty()) return 0;
+    size_t like = 0;
+    for (size_t i = 0; i + 3 < frame.size(); i += 4)
+        like += std::abs(int(frame[i]) - int(other[i])) <= 3 && std::abs(int(frame[i + 1]) - int(other[i + 1])) <= 3 &&
+                std::abs(int(frame[i + 2]) - int(other[i + 2])) <= 3;
+    return static_cast<double>(like) / (frame.size() / 4);
 }
 
 using CatalogEntriesTest = EngineTest;
@@ -326,6 +346,69 @@ TEST_F(CataloguePreviewTest, EffectsShowPlasmaWithoutASourceAndGreyWithoutAProgr
     pixels = previewPixels(hsb, &width, &height);
     ASSERT_FALSE(pixels.empty());
     EXPECT_EQ((std::vector<int>{pixels[0], pixels[1], pixels[2], pixels[3]}), (std::vector<int>{38, 38, 38, 255}));
+}
+
+// An effect that mixes further inputs previews the effect input (Plasma, with no source in the graph)
+// with the Octahedron scene at its second slot; a one-input effect gets no stand-ins, and releasing
+// a mixing preview releases its effect.
+TEST_F(CataloguePreviewTest, MixingEffectsShowTheEffectInputWithASecondScene) {
+    const std::string pieSplit = take(hlc_create_preview(78, false));
+    const std::string multiMix = take(hlc_create_preview(74, false));
+    const std::string overlay = take(hlc_create_preview(77, false));  // draws without a program
+    const std::string hsb = take(hlc_create_preview(1, false));
+    const std::string plasma = take(hlc_create_preview(12, true));
+    const std::string octahedron = take(hlc_create_preview(8, true));
+    for (int i = 0; i < 3; ++i) hlc_tick_previews();  // Multi-Mix shares its weights out from its second frame
+    const auto effect = [](const std::string& id) { return std::dynamic_pointer_cast<Shader>(previewConnectable(id)); };
+    EXPECT_TRUE(effect(hsb)->inputs.empty());
+    EXPECT_EQ(effect(pieSplit)->inputs.size(), 2u);
+
+    int width = 0, height = 0;
+    const std::vector<uint8_t> first = previewPixels(plasma, &width, &height);
+    const std::vector<uint8_t> second = previewPixels(octahedron, &width, &height);
+    ASSERT_GT(meanDifference(first, second), 20) << "two plainly different inputs";
+    for (const std::string& id : {pieSplit, multiMix, overlay}) {
+        const std::vector<uint8_t> mixed = previewPixels(id, &width, &height);
+        EXPECT_GT(distinctColours(mixed), 20) << id;
+        EXPECT_GT(meanDifference(mixed, first), 8) << id;
+        EXPECT_GT(meanDifference(mixed, second), 8) << id;
+    }
+    // Pie Split's two wedges: one of each input.
+    const std::vector<uint8_t> pie = previewPixels(pieSplit, &width, &height);
+    EXPECT_GT(shareLike(pie, first), 0.3);
+    EXPECT_GT(shareLike(pie, second), 0.3);
+
+    std::weak_ptr<Shader> released = effect(pieSplit);
+    hlc_destroy_preview(pieSplit.c_str());
+    EXPECT_TRUE(released.expired()) << "its connections hold the effect no longer";
+    hlc_destroy_all_previews();
+}
+
+// With a source in the graph the second scene takes the source's frame size: Overlay lays it over
+// the whole frame, not over one corner.
+TEST_F(CataloguePreviewTest, TheSecondSceneTakesTheSizeOfTheEffectInput) {
+    const std::string source = take(hlc_add_shader_video_source(12));
+    const std::string overlay = take(hlc_create_preview(77, false));
+    hlc_debug_freeze_time(1.0);
+    hlc_engine_start();
+    std::vector<uint8_t> input, mixed;
+    ASSERT_TRUE(eventually([&] {
+        return runOnEngineThread([&] {
+            int w = 0, h = 0;
+            mixed = previewPixels(overlay, &w, &h);
+            std::shared_ptr<ofFbo> frame = VideoSourceService::getService()->videoSourceForId(source)->fbo;
+            input.assign(mixed.size(), 0);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, frame->getId());
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            if (frame->getWidth() == w && frame->getHeight() == h)
+                glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, input.data());
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+            return w == 1280 && shareLike(mixed, input) < 0.95;  // the scene covers more than a corner
+        });
+    })) << shareLike(mixed, input);
+    EXPECT_GT(shareLike(mixed, input), 0.3) << "the source shows around it";
+    hlc_debug_freeze_time(-1);
+    hlc_destroy_all_previews();
 }
 
 // AudioGraph (scene 84) draws its line without a program: its preview shows it and tries no load.

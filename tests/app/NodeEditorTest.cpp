@@ -21,6 +21,7 @@
 #include "app/MainWindow.h"
 #include "app/Prefs.h"
 #include "app/Theme.h"
+#include "app/browser/TileGridView.h"
 #include "app/editor/CatalogPopup.h"
 #include "app/editor/NodeEditorView.h"
 #include "app/views/PreviewWindow.h"
@@ -531,20 +532,27 @@ private slots:
         int picked = -1;
         auto* popup = new CatalogPopup(
             true, [&](int type) { picked = type; }, source);
+        const auto tileCount = [](const CatalogPopup& shown) {
+            const QList<TileGroup>& groups = shown.tileGrid()->tileGroups();
+            return groups.isEmpty() ? qsizetype(0) : groups.first().items.size();
+        };
         QCOMPARE(popup->categories(), CatalogPopup::effectCategories());
         QCOMPARE(popup->categories().size(), 7);
-        QCOMPARE(popup->tileGrid()->count(), 2);
+        QCOMPARE(tileCount(*popup), 2);
         popup->search()->setText("zzz");
-        QCOMPARE(popup->tileGrid()->count(), 0);
-        QVERIFY(!popup->emptyLabel()->isHidden());
+        QCOMPARE(tileCount(*popup), 0);
+        QCOMPARE(popup->tileGrid()->shownEmptyText(), QString("No matches"));
         popup->search()->setText("dark");
-        QCOMPARE(popup->tileGrid()->count(), 1);
+        QCOMPARE(tileCount(*popup), 1);
         QPointer<CatalogPopup> alive(popup);
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
         popup->popupAt(available.bottomRight() - QPoint(2, 2));
         QVERIFY(available.contains(popup->geometry()));
         QCOMPARE(CatalogPopup::placedRect(QRect(0, 0, 300, 440), QRect(0, 0, 200, 200)).topLeft(), QPoint(0, 0));
-        emit popup->tileGrid()->itemClicked(popup->tileGrid()->item(0));
+        QVERIFY(QTest::qWaitForWindowExposed(popup));
+        TileGridView* grid = popup->tileGrid();
+        QTRY_COMPARE(grid->tileRects().size(), 1);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->tileRects()[0].rect.center());
         QCOMPARE(picked, kDarken);
         QTRY_VERIFY(!alive);
 
@@ -552,7 +560,7 @@ private slots:
             false, [](int) {}, source);
         QCOMPARE(scenesPopup.categories(), (QStringList{"All", "Retro", "space"}));
         scenesPopup.setCategory("Retro");
-        QCOMPARE(scenesPopup.tileGrid()->count(), 1);
+        QCOMPARE(tileCount(scenesPopup), 1);
     }
 
     void badInputLeavesTheScene() {
