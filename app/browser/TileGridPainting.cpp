@@ -48,8 +48,10 @@ void TileGridView::paintEvent(QPaintEvent*) {
         if (live || !pool || !item.livePreview) continue;
         const QString previewId = pool->previewIdFor(item.key);
         const qint64 first = firstFrameTimes.value(item.key, 0);
+        // A preview's first frame can be the cleared buffer it was made with: a still waits for
+        // one rendered after it.
         if (previewId.isEmpty() || pool->snapshots.contains(item.key) || first == 0 ||
-            now - first < kSnapshotDelayMs)
+            now - first < kSnapshotDelayMs || framesShown.value(item.key) < 2)
             continue;
         painter.beginNativePainting();
         const QImage still = grabPreview(previewId, QSize(320, 180));
@@ -92,9 +94,11 @@ void TileGridView::paintTile(QPainter& painter, const TileRect& tile, bool hover
         picture = pool->snapshots.value(item.key);
         const QString previewId = pool->previewIdFor(item.key);
         if (!previewId.isEmpty() && (live || picture.isNull())) {
-            drewLive = drawLivePreview(painter, previewId, QRectF(area));
+            bool fresh = false;
+            drewLive = drawLivePreview(painter, previewId, QRectF(area), &fresh);
             if (drewLive && !firstFrameTimes.contains(item.key))
                 firstFrameTimes.insert(item.key, QDateTime::currentMSecsSinceEpoch());
+            if (fresh) ++framesShown[item.key];
         }
     } else if (!item.imagePath.isEmpty()) {
         picture = loadThumbnail(item.imagePath);
@@ -170,7 +174,7 @@ void TileGridView::paintHeader(QPainter& painter, const QRect& rect, const TileG
     painter.drawText(rect.adjusted(20, 0, -6, 0), Qt::AlignLeft | Qt::AlignVCenter, group.title);
 }
 
-bool TileGridView::drawLivePreview(QPainter& painter, const QString& previewId, const QRectF& rect) {
+bool TileGridView::drawLivePreview(QPainter& painter, const QString& previewId, const QRectF& rect, bool* fresh) {
     FrameExchange* exchange = EngineBridge::instance().frameExchange(previewId);
     if (!exchange || rect.isEmpty()) return false;
     const qreal r = viewport()->devicePixelRatioF();
@@ -182,7 +186,7 @@ bool TileGridView::drawLivePreview(QPainter& painter, const QString& previewId, 
     painter.beginNativePainting();
     if (!presenter.isReady()) presenter.initPresenter();
     presenter.setViewport(x0, fullHeight - y1, x1 - x0, y1 - y0);
-    const bool drew = presenter.drawFrame(exchange, PreviewsAndTiles, 1.0f, static_cast<float>(r * 6));
+    const bool drew = presenter.drawFrame(exchange, PreviewsAndTiles, 1.0f, static_cast<float>(r * 6), fresh);
     presenter.glViewport(0, 0, qRound(viewport()->width() * r), fullHeight);
     painter.endNativePainting();
     return drew;

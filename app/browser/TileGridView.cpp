@@ -101,6 +101,7 @@ void TileGridView::clearSnapshots() {
     if (!pool) return;
     pool->snapshots.clear();
     firstFrameTimes.clear();
+    framesShown.clear();
     updateWantedPreviews();
     viewport()->update();
 }

@@ -130,7 +130,8 @@ private:
     // Painting (TileGridPainting.cpp).
     void paintTile(QPainter& painter, const TileRect& tile, bool hovered);
     void paintHeader(QPainter& painter, const QRect& rect, const TileGroup& group);
-    bool drawLivePreview(QPainter& painter, const QString& previewId, const QRectF& rect);
+    // `fresh` tells whether the frame drawn is one this grid had not drawn before.
+    bool drawLivePreview(QPainter& painter, const QString& previewId, const QRectF& rect, bool* fresh = nullptr);
     int pictureHeight(int tileWidth) const;
 
     QPointer<PreviewPool> pool;
@@ -141,6 +142,7 @@ private:
     QList<TileRect> tiles;
     QSet<QString> collapsed;
     QHash<QString, qint64> firstFrameTimes;
+    QHash<QString, int> framesShown;  // new frames drawn per key, for the stills
     QHash<QString, QImage> thumbnails;
     QString emptyText;
     bool live = true;

@@ -62,8 +62,17 @@ void MultiMixShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> 
         for (int i = 0; i <= 8; ++i) program->setUniform1f("mix_" + std::to_string(i), 0.0f);
     for (const auto& [slot, connection] : inputs)
         if (slot <= 8) activeSlots.insert(slot);  // "Mix 10" weighs no slot
+    // The weights are settled before they are handed to the program, so the frame on which an
+    // input arrives already shows it.
     const int count = static_cast<int>(activeSlots.size());
-    if (count == lastCount) shareOutMovedWeight();
+    if (count == lastCount) {
+        shareOutMovedWeight();
+    } else {
+        for (auto& [slot, weight] : typedSettings->inputMixes)
+            weight->setValue(activeSlots.count(slot) ? 1.0f / static_cast<float>(count) : 0.0f);
+        lastCount = count;
+    }
+    for (const auto& [slot, weight] : typedSettings->inputMixes) sharedWeights[slot] = weight->value;
     for (const auto& [slot, connection] : inputs) {
         if (slot > 8) continue;
         const std::shared_ptr<ofFbo> frame = frameAtSlot(*this, slot);
@@ -72,12 +81,6 @@ void MultiMixShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> 
         program->setUniformTexture("tex_" + std::to_string(slot), frame->getTexture(), unitOfBinding(binding));
         program->setUniform1f("mix_" + std::to_string(slot), typedSettings->inputMixes[slot]->value);
     }
-    if (count != lastCount) {
-        for (auto& [slot, weight] : typedSettings->inputMixes)
-            weight->setValue(activeSlots.count(slot) ? 1.0f / static_cast<float>(count) : 0.0f);
-        lastCount = count;
-    }
-    for (const auto& [slot, weight] : typedSettings->inputMixes) sharedWeights[slot] = weight->value;
     if (hasProgram) {
         program->setUniform1f("time", TimeParameters::instance().time->value);
         program->setUniform2f("dimensions", static_cast<float>(input->getWidth()),

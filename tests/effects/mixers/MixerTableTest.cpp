@@ -426,11 +426,10 @@ TEST_F(MixerTableTest, MultiMixWeighsAThirdEachFromTheFrameOfTheConnection) {
     auto main = solidFrame({255, 0, 0, 255}, 16, 16);
     auto multi = threeInputMultiMix(main);
     EXPECT_EQ(multi->inputCount(), 4);
-    render(*multi, main);
+    // The frame on which the inputs arrive already mixes them.
+    EXPECT_TRUE(isNear(readPixels(*render(*multi, main)).centre(), {85, 85, 85, 255}, 3));
     for (int slot = 0; slot < 10; ++slot)
         EXPECT_FLOAT_EQ(multi->typedSettings->inputMixes[slot]->value, slot < 3 ? 1.0f / 3 : 0.0f) << slot;
-    // The program sees the shares from the next frame on.
-    EXPECT_TRUE(isNear(readPixels(*render(*multi, main)).centre(), {85, 85, 85, 255}, 3));
 }
 
 // Moving one weight shares what it leaves of 1 among the other connected inputs, in proportion to
