@@ -46,7 +46,10 @@ setup_ccache() {
 build() {
     setup_ccache
     if [ ! -f "$BUILD/build.ninja" ]; then
-        cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALCYRA_SANITIZE="$SANITIZE"
+        # Line tables only: backtraces keep their files and lines, and a build from nothing takes a
+        # fifth less time than with full debug information.
+        cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALCYRA_SANITIZE="$SANITIZE" \
+            -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
     fi
     if [ $# -gt 0 ]; then
         cmake --build "$BUILD" --target "$@"
