@@ -321,7 +321,7 @@ void BM_PacketScanPerGigabyte(benchmark::State& state) {
         if (!player.load(big.string())) state.SkipWithError("the clip did not load");
         loadSeconds = now() - start;
         player.play();
-        while (player.getDuration() <= 0.0f && now() - start < 120.0) {
+        while (player.internals().isScanPending && now() - start < 120.0) {
             const double before = now();
             player.update();
             longestUpdate = std::max(longestUpdate, now() - before);
