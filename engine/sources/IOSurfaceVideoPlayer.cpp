@@ -308,6 +308,11 @@ void IOSurfaceVideoPlayer::Impl::scanLoop() {
         avformat_find_stream_info(clip, nullptr) >= 0 && videoStream < static_cast<int>(clip->nb_streams)) {
         PacketScan scan = scanPackets(clip, videoStream, timeBase, startTime, frameRate, scanStop);
         const bool hasTimestamps = scan.end >= 0.0 || scan.packets == 0;
+        const double counted = static_cast<double>(scan.packets) / frameRate;
+        double length = hasTimestamps ? std::max(scan.end, 0.0) : counted;
+        // A program stream with B-frames leaves its last anchor frame without a presentation
+        // timestamp, which puts the end a frame or more early; its frames at the nominal rate do not.
+        if (isFormat(clip, "mpeg")) length = std::max(length, counted);
         std::shared_ptr<const SeekIndex> index;
         if (!hasTimestamps) {
             // Timed by their count, sought by byte.
@@ -322,8 +327,7 @@ void IOSurfaceVideoPlayer::Impl::scanLoop() {
         }
         if (!scanStop) {
             std::lock_guard lock(mutex);
-            scannedDuration = static_cast<float>(hasTimestamps ? std::max(scan.end, 0.0)
-                                                               : static_cast<double>(scan.packets) / frameRate);
+            scannedDuration = static_cast<float>(length);
             seekIndex = std::move(index);
         }
     }
