@@ -361,8 +361,8 @@ TEST_F(PlayerTest, AClipFromAPipeStreamsWithoutTheCache) {
 }
 
 // A long raw stream (the 4 s clip 5000 times over: 500,000 frames) has to be read through for its
-// length, which takes a second or more: it plays from its start meanwhile, and closing it stops
-// the reading.
+// length, which takes a second or more: it plays from its start meanwhile, closing it stops the
+// reading, and a position asked for meanwhile is sought once the length is known.
 TEST_F(PlayerTest, ALongRawStreamPlaysWhileItIsReadThroughForItsLength) {
     const std::string piece =
         makeClip(dir, "piece.h264", numberedPicture(4, 25) + "-c:v libx264 -g 50 -pix_fmt yuv420p -f h264");
@@ -389,12 +389,15 @@ TEST_F(PlayerTest, ALongRawStreamPlaysWhileItIsReadThroughForItsLength) {
     EXPECT_LT(nowSeconds() - before, 1.0 * kTimeScale);
     EXPECT_EQ(playerThreadCount(), 0);
 
-    // Read through, it knows its length.
+    // Read through, it knows its length, and goes to a position asked for before it knew it (as a
+    // file source's range start is asked for at once).
     ASSERT_TRUE(player.load(clip));
+    player.setPosition(0.5f);
     for (const double end = nowSeconds() + 60.0 * kTimeScale; player.getDuration() == 0.0f && nowSeconds() < end;)
         run(0.1);
     EXPECT_NEAR(player.getDuration(), 20000.0f, 0.1f);
     EXPECT_EQ(player.getTotalNumFrames(), 500000);
+    EXPECT_FLOAT_EQ(player.getPosition(), 0.5f);  // the clock stands: not played since loading
 }
 
 TEST_F(PlayerTest, FilesItCannotPlayGiveOneLineAndNoThread) {
