@@ -263,11 +263,11 @@ TEST_F(FileSourceEntries, EveryFrameOfTheClipIsShownInOrder) {
 }
 
 // Clips whose container gives no length (a raw stream, a WebM written to a pipe, as recorders
-// write them) or a wrong one (program streams, with and without B-frames, whose length the
-// demuxer guesses from their bit rate) and a transport stream, each with a key frame every 2 s,
-// played from the decoder and from the frame cache: each knows its length, a seek lands on the
-// frame asked for rather than on the next key frame, and every frame plays in order up to the end
-// and again from the start.
+// write them) or a wrong one (a program stream of small frames, whose length the demuxer guesses
+// from its bit rate), a program stream with B-frames and a transport stream, each with a key
+// frame every 2 s, played from the decoder and from the frame cache: each knows its length, a
+// seek lands on the frame asked for rather than on the next key frame, and every frame plays in
+// order up to the end and again from the start.
 TEST_F(FileSourceEntries, RawPipedAndTransportStreamClipsSeekPlayEveryFrameAndLoop) {
     HALCYRA_REQUIRE_REAL_TIME();
     constexpr int kRate = 25, kFrames = 100;
@@ -278,7 +278,9 @@ TEST_F(FileSourceEntries, RawPipedAndTransportStreamClipsSeekPlayEveryFrameAndLo
         {"numbered.webm", "-c:v libvpx-vp9 -g 50 -b:v 1M -deadline realtime -cpu-used 8 -f webm pipe:1 >"},
         {"numbered.ts", h264},
         {"numbered.vob", "-c:v mpeg2video -g 50 -sc_threshold 0 -q:v 2 -pix_fmt yuv420p -f vob"},
-        {"numbered.mpg", "-c:v mpeg2video -g 50 -bf 2 -sc_threshold 0 -q:v 2 -pix_fmt yuv420p"},
+        // With B-frames, and noise that makes every frame fill packets of its own, as in recordings.
+        {"numbered.mpg",
+         "-vf noise=alls=20:allf=t+u -c:v mpeg2video -g 50 -bf 2 -sc_threshold 0 -q:v 2 -pix_fmt yuv420p"},
     };
     for (const auto& [name, arguments] : formats) {
         const std::string clip = makeClip(clips, name, picture + arguments);
