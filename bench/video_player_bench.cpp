@@ -297,10 +297,10 @@ void BM_PacketScanPerGigabyte(benchmark::State& state) {
     const std::string rate = std::to_string(state.range(1)) + "M";
     const std::filesystem::path piece = f.folder / (std::string("piece.") + (isTransportStream ? "ts" : "h264"));
     const std::filesystem::path big = f.folder / (std::string("big.") + (isTransportStream ? "ts" : "h264"));
-    const std::string encode = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=1920x1080:r=30:d=10 -c:v libx264 "
-                               "-preset ultrafast -b:v " +
-                               rate + " -maxrate " + rate + " -bufsize " + rate + " -g 60 -pix_fmt yuv420p '" +
-                               piece.string() + "'";
+    const std::string encode =
+        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=1920x1080:r=30:d=10 -c:v libx264 "
+        "-preset ultrafast -b:v " +
+        rate + " -maxrate " + rate + " -bufsize " + rate + " -g 60 -pix_fmt yuv420p '" + piece.string() + "'";
     if (std::system(encode.c_str()) != 0) {
         state.SkipWithError("ffmpeg made no clip");
         return;

@@ -112,10 +112,10 @@ struct IOSurfaceVideoPlayer::Impl {
     std::thread scanThread;
     std::atomic<bool> scanStop{false};
     std::atomic<bool> scanFinished{false};
-    bool isScanPending = false;     // engine thread: the scan's results are still to come
+    bool isScanPending = false;            // engine thread: the scan's results are still to come
     float positionAwaitingLength = -1.0f;  // engine thread: the fraction last asked for while the length was unknown
-    bool isLengthFromScan = false;  // load: the container's length is not to be trusted
-    float scannedDuration = 0.0f;   // player mutex: the scan's length; 0 when it found none
+    bool isLengthFromScan = false;         // load: the container's length is not to be trusted
+    float scannedDuration = 0.0f;          // player mutex: the scan's length; 0 when it found none
     std::shared_ptr<const SeekIndex> seekIndex;  // player mutex; null: seeks go by time through the demuxer
 
     // ---- Player mutex ----

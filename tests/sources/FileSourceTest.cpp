@@ -339,9 +339,9 @@ TEST_F(FileSourceEntries, RawPipedAndTransportStreamClipsSeekPlayEveryFrameAndLo
 // A clip read from a pipe plays to its end and stays on its last frame: the source cannot take it
 // back to its start, and does not try again at every engine step.
 TEST_F(FileSourceEntries, AClipFromAPipeStaysOnItsLastFrame) {
-    const std::string webm = makeClip(clips, "numbered.webm",
-                                      numberedPicture(2, 25) +
-                                          "-c:v libvpx-vp9 -b:v 1M -deadline realtime -cpu-used 8 -f webm pipe:1 >");
+    const std::string webm =
+        makeClip(clips, "numbered.webm",
+                 numberedPicture(2, 25) + "-c:v libvpx-vp9 -b:v 1M -deadline realtime -cpu-used 8 -f webm pipe:1 >");
     HALCYRA_REQUIRE_CLIP(webm);
     const std::string pipe = (clips.path() / "live.webm").string();
     FifoFeed feed(webm, pipe);
@@ -351,7 +351,8 @@ TEST_F(FileSourceEntries, AClipFromAPipeStaysOnItsLastFrame) {
     testing::internal::CaptureStdout();
     const std::vector<int> after = watch(id, 0.5);
     const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(std::count(after.begin(), after.end(), 49), static_cast<long>(after.size())) << testing::PrintToString(after);
+    EXPECT_EQ(std::count(after.begin(), after.end(), 49), static_cast<long>(after.size()))
+        << testing::PrintToString(after);
     EXPECT_EQ(log.find("Moving to"), std::string::npos) << log;
     hlc_remove_connectable(id.c_str());
     EXPECT_EQ(playerThreadCount(), 0);
