@@ -11,7 +11,7 @@
 // - the player mutex: queue, pool, stop, endOfStream, the seek fields, the clock fields
 //   (playing, speed, anchorPosition, anchorTime), seekIndex and scannedDuration;
 // - cacheMutex: cacheSlots (taken inside the player mutex, never the other way round);
-// - atomics: done, the cache flags and counts;
+// - atomics: done, the cache flags and counts, scanStop and scanFinished;
 // - engine thread only: loaded, frameNew, lastShownTime, lastReverseSeekTime, loopState,
 //   the texture, audio, audioTried, cacheThreadStarted, isScanPending, positionAwaitingLength.
 #include <atomic>
