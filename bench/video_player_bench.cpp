@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -251,7 +252,7 @@ namespace {
 
 // The time `load` takes on the engine thread for one 30 s 1080p clip (about 45 MB) in three
 // containers: an MP4 with its index, a transport stream and a raw stream, which are read through
-// once at load for their key frames (and the raw stream for its length).
+// once for their key frames (and the raw stream for its length) on a thread of their own.
 void BM_LoadByContainer1080p(benchmark::State& state) {
     Fixture& f = fixture();
     const std::filesystem::path mp4 = f.folder / "load.mp4";
@@ -284,5 +285,67 @@ void BM_LoadByContainer1080p(benchmark::State& state) {
     state.counters["MB"] = static_cast<double>(std::filesystem::file_size(mp4)) / 1048576.0;
 }
 BENCHMARK(BM_LoadByContainer1080p)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A clip of about 1 GiB that has to be read through for its length and key frames (a transport
+// stream or a raw H.264 stream, 1080p at the bit rate given in Mbit/s; made by repeating a 10 s
+// clip, the page cache warm from writing it): what `load` costs the engine thread, how long the
+// packet scan beside playback takes per GiB, the longest `update` (once a 60 Hz frame) while it
+// runs, and the frames shown meanwhile.
+void BM_PacketScanPerGigabyte(benchmark::State& state) {
+    Fixture& f = fixture();
+    const bool isTransportStream = state.range(0) == 0;
+    const std::string rate = std::to_string(state.range(1)) + "M";
+    const std::filesystem::path piece = f.folder / (std::string("piece.") + (isTransportStream ? "ts" : "h264"));
+    const std::filesystem::path big = f.folder / (std::string("big.") + (isTransportStream ? "ts" : "h264"));
+    const std::string encode =
+        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=1920x1080:r=30:d=10 -c:v libx264 "
+        "-preset ultrafast -b:v " +
+        rate + " -maxrate " + rate + " -bufsize " + rate + " -g 60 -pix_fmt yuv420p '" + piece.string() + "'";
+    if (std::system(encode.c_str()) != 0) {
+        state.SkipWithError("ffmpeg made no clip");
+        return;
+    }
+    {
+        std::ifstream in(piece, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream out(big, std::ios::binary);
+        for (uint64_t written = 0; written < (uint64_t{1} << 30); written += bytes.size()) out << bytes;
+    }
+    const double gigabytes = static_cast<double>(std::filesystem::file_size(big)) / (1u << 30);
+    IOSurfaceVideoPlayer::configureFrameCache(false, 0);
+    double loadSeconds = 0, scanSeconds = 0, longestUpdate = 0;
+    int frames = 0;
+    for (auto _ : state) {
+        IOSurfaceVideoPlayer player;
+        double start = now();
+        if (!player.load(big.string())) state.SkipWithError("the clip did not load");
+        loadSeconds = now() - start;
+        player.play();
+        while (player.internals().isScanPending && now() - start < 120.0) {
+            const double before = now();
+            player.update();
+            longestUpdate = std::max(longestUpdate, now() - before);
+            frames += player.isFrameNew();
+            std::this_thread::sleep_for(std::chrono::microseconds(16667));
+        }
+        scanSeconds = now() - start;
+    }
+    std::filesystem::remove(big);
+    std::filesystem::remove(piece);
+    state.counters["GiB"] = gigabytes;
+    state.counters["load_ms"] = loadSeconds * 1000.0;
+    state.counters["scan_s_per_GiB"] = scanSeconds / gigabytes;
+    state.counters["update_max_ms"] = longestUpdate * 1000.0;
+    state.counters["frames_meanwhile"] = frames;
+}
+BENCHMARK(BM_PacketScanPerGigabyte)
+    ->Args({0, 12})
+    ->Args({1, 12})
+    ->Args({0, 2})
+    ->Args({1, 2})
+    ->ArgNames({"raw_h264", "mbit"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

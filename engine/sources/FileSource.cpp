@@ -131,6 +131,8 @@ void FileSource::saveFrame() {
 }
 
 void FileSource::followPlaybackRange() {
+    // A clip read from a pipe cannot go back: at its end its last frame stays (the player says so).
+    if (player.getIsMovieDone() && !player.isSeekable()) return;
     const float at = player.getPosition();
     if (std::fabs(at - rangeEnd) < kRangeTolerance || player.getIsMovieDone()) {
         if (boomerang->boolValue && player.getSpeed() > 0.0f && boomerangForward) {

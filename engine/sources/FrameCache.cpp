@@ -53,6 +53,7 @@ struct CacheDecoder {
 }  // namespace
 
 void IOSurfaceVideoPlayer::Impl::startCacheThread() {
+    if (isScanPending) return;  // the length comes with the packet scan; adoptScan starts the cache then
     cacheThreadStarted = true;
     if (duration <= 0.0f) {
         // Without a length there is no frame count to hold: the clip streams.
@@ -113,11 +114,11 @@ void IOSurfaceVideoPlayer::Impl::cacheLoop() {
     SwsContext* toYuv = nullptr;
     bool isDrained = false;
     bool isFailed = false;
-    int64_t counted = 0;
+    double nextUntimed = 0.0;
     while (!cacheStop) {
         int received = avcodec_receive_frame(clip.decoder, frame);
         if (received == 0) {
-            storeCachedFrame(frame, clipTime(frame, counted), toYuv, frameBytes);
+            storeCachedFrame(frame, clipTime(frame, nextUntimed), toYuv, frameBytes);
             av_frame_unref(frame);
             continue;
         }

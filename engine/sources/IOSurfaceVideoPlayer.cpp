@@ -35,22 +35,32 @@ struct PacketScan {
     std::vector<KeyFrame> countedKeys;
 };
 
-PacketScan scanPackets(AVFormatContext* demuxer, int stream, double timeBase, double startTime, float frameRate) {
+PacketScan scanPackets(AVFormatContext* demuxer, int stream, double timeBase, double startTime, float frameRate,
+                       const std::atomic<bool>& stop) {
     PacketScan scan;
     const double interval = 1.0 / std::max(frameRate, 1.0f);
+    // A packet with only a decoding timestamp (most packets of a program stream) is shown as late
+    // after it as the last packet that had both.
+    int64_t reorder = 0;
     AVPacket* packet = av_packet_alloc();
-    while (packet && av_read_frame(demuxer, packet) >= 0) {
+    while (packet && !stop && av_read_frame(demuxer, packet) >= 0) {
         if (packet->stream_index == stream) {
-            const int64_t ticks = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-            const bool isKey = (packet->flags & AV_PKT_FLAG_KEY) && packet->pos >= 0;
+            if (packet->pts != AV_NOPTS_VALUE && packet->dts != AV_NOPTS_VALUE)
+                reorder = std::max<int64_t>(packet->pts - packet->dts, 0);
+            const int64_t ticks = packet->pts != AV_NOPTS_VALUE   ? packet->pts
+                                  : packet->dts != AV_NOPTS_VALUE ? packet->dts + reorder
+                                                                  : AV_NOPTS_VALUE;
+            const bool isKey = packet->flags & AV_PKT_FLAG_KEY;
             if (ticks != AV_NOPTS_VALUE) {
                 const double time = static_cast<double>(ticks) * timeBase - startTime;
                 const double length =
                     packet->duration > 0 ? static_cast<double>(packet->duration) * timeBase : interval;
                 scan.end = std::max(scan.end, time + length);
-                if (isKey) scan.timedKeys.push_back({time, packet->pos});
+                if (isKey)
+                    scan.timedKeys.push_back({time, packet->pos, packet->dts != AV_NOPTS_VALUE ? packet->dts : ticks});
             }
-            if (isKey) scan.countedKeys.push_back({static_cast<double>(scan.packets) * interval, packet->pos});
+            if (isKey && packet->pos >= 0)
+                scan.countedKeys.push_back({static_cast<double>(scan.packets) * interval, packet->pos, 0});
             ++scan.packets;
         }
         av_packet_unref(packet);
@@ -59,6 +69,11 @@ PacketScan scanPackets(AVFormatContext* demuxer, int stream, double timeBase, do
     auto byTime = [](const KeyFrame& a, const KeyFrame& b) { return a.time < b.time; };
     std::stable_sort(scan.timedKeys.begin(), scan.timedKeys.end(), byTime);
     return scan;
+}
+
+// Demuxer names: MPEG transport and program streams.
+bool isFormat(const AVFormatContext* demuxer, const char* name) {
+    return std::strcmp(demuxer->iformat->name, name) == 0;
 }
 }  // namespace
 
@@ -130,8 +145,9 @@ void IOSurfaceVideoPlayer::Impl::decodeLoop() {
             if (isServingCache) {
                 index = std::clamp(static_cast<int>(std::lround(target * frameRate)), 0, totalFrames - 1);
             } else {
+                const std::shared_ptr<const SeekIndex> index = seekIndex;
                 lock.unlock();
-                seekDemuxer(target);
+                seekDemuxer(target, index.get());
                 skipBefore = target;
                 lock.lock();
             }
@@ -164,26 +180,34 @@ void IOSurfaceVideoPlayer::Impl::decodeLoop() {
     }
 }
 
-void IOSurfaceVideoPlayer::Impl::seekDemuxer(double target) {
-    if (!keyFrames.empty()) {
+void IOSurfaceVideoPlayer::Impl::seekDemuxer(double target, const SeekIndex* index) {
+    if (index) {
         // The last key frame at the target (within half a frame) or before it; the first one for
         // a target before them all.
+        const std::vector<KeyFrame>& keys = index->keys;
         const double latest = target + 0.5 / std::max(frameRate, 1.0f);
-        auto after = std::upper_bound(keyFrames.begin(), keyFrames.end(), latest,
+        auto after = std::upper_bound(keys.begin(), keys.end(), latest,
                                       [](double time, const KeyFrame& key) { return time < key.time; });
-        const KeyFrame& from = after == keyFrames.begin() ? keyFrames.front() : *std::prev(after);
-        av_seek_frame(demuxer, -1, from.position, AVSEEK_FLAG_BYTE);
-        countedFrame = std::lround(from.time * frameRate);
+        const KeyFrame& from = after == keys.begin() ? keys.front() : *std::prev(after);
+        if (index->byBytes)
+            av_seek_frame(demuxer, -1, from.position, AVSEEK_FLAG_BYTE);
+        else  // lands on a packet at or before the key frame; what precedes it is skipped by its time
+            av_seek_frame(demuxer, videoStream, from.ticks, AVSEEK_FLAG_BACKWARD);
+        nextUntimedTime = from.time;
     } else {
         av_seek_frame(demuxer, videoStream, static_cast<int64_t>((target + startTime) / timeBase),
                       AVSEEK_FLAG_BACKWARD);
+        nextUntimedTime = target;
     }
     avcodec_flush_buffers(decoder);
 }
 
-double IOSurfaceVideoPlayer::Impl::clipTime(const AVFrame* frame, int64_t& counted) const {
-    if (hasTimestamps) return static_cast<double>(frameTicks(frame)) * timeBase - startTime;
-    return static_cast<double>(counted++) / std::max(frameRate, 1.0f);
+double IOSurfaceVideoPlayer::Impl::clipTime(const AVFrame* frame, double& nextUntimed) const {
+    int64_t ticks = isTimedByOwnTimestamps ? frame->pts : frame->best_effort_timestamp;
+    if (ticks == AV_NOPTS_VALUE) ticks = frame->pts;
+    const double time = ticks != AV_NOPTS_VALUE ? static_cast<double>(ticks) * timeBase - startTime : nextUntimed;
+    nextUntimed = time + 1.0 / std::max(frameRate, 1.0f);
+    return time;
 }
 
 void IOSurfaceVideoPlayer::Impl::tellReadFailure(int error) {
@@ -214,7 +238,7 @@ bool IOSurfaceVideoPlayer::Impl::decodeNextFrame(uint64_t generation, double ski
             av_packet_unref(packet);
         }
     }
-    const double time = clipTime(decodedFrame, countedFrame);
+    const double time = clipTime(decodedFrame, nextUntimedTime);
     if (skipBefore > time + 0.5 / std::max(frameRate, 1.0f)) {
         av_frame_unref(decodedFrame);
         return true;
@@ -273,6 +297,59 @@ std::vector<uint8_t> IOSurfaceVideoPlayer::Impl::acquireFrameBuffer() {
     }
     pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4 + kScalerSlackBytes);
     return pixels;
+}
+
+// ---- Packet scan ------------------------------------------------------------------------------
+
+void IOSurfaceVideoPlayer::Impl::scanLoop() {
+    setCurrentThreadName("hlc-vscan");
+    AVFormatContext* clip = nullptr;
+    if (avformat_open_input(&clip, path.c_str(), nullptr, nullptr) >= 0 &&
+        avformat_find_stream_info(clip, nullptr) >= 0 && videoStream < static_cast<int>(clip->nb_streams)) {
+        PacketScan scan = scanPackets(clip, videoStream, timeBase, startTime, frameRate, scanStop);
+        const bool hasTimestamps = scan.end >= 0.0 || scan.packets == 0;
+        const double counted = static_cast<double>(scan.packets) / frameRate;
+        double length = hasTimestamps ? std::max(scan.end, 0.0) : counted;
+        // A program stream with B-frames leaves its last anchor frame without a presentation
+        // timestamp, which puts the end a frame or more early; its frames at the nominal rate do not.
+        if (isFormat(clip, "mpeg")) length = std::max(length, counted);
+        std::shared_ptr<const SeekIndex> index;
+        if (!hasTimestamps) {
+            // Timed by their count, sought by byte.
+            if (scan.countedKeys.empty()) scan.countedKeys.push_back(KeyFrame{});
+            index = std::make_shared<const SeekIndex>(SeekIndex{std::move(scan.countedKeys), true});
+        } else if (isFormat(clip, "mpegts")) {
+            std::erase_if(scan.timedKeys, [](const KeyFrame& key) { return key.position < 0; });
+            if (!scan.timedKeys.empty())
+                index = std::make_shared<const SeekIndex>(SeekIndex{std::move(scan.timedKeys), true});
+        } else if (isFormat(clip, "mpeg") && !scan.timedKeys.empty()) {
+            index = std::make_shared<const SeekIndex>(SeekIndex{std::move(scan.timedKeys), false});
+        }
+        if (!scanStop) {
+            std::lock_guard lock(mutex);
+            scannedDuration = static_cast<float>(length);
+            seekIndex = std::move(index);
+        }
+    }
+    avformat_close_input(&clip);
+    scanFinished = true;
+}
+
+void IOSurfaceVideoPlayer::Impl::adoptScan() {
+    isScanPending = false;
+    if (scanThread.joinable()) scanThread.join();
+    {
+        std::lock_guard lock(mutex);
+        if (duration <= 0.0f || isLengthFromScan) duration = scannedDuration;
+    }
+    sizeCacheSlots();
+    if (cacheEnabled && !cacheThreadStarted) startCacheThread();
+}
+
+void IOSurfaceVideoPlayer::Impl::sizeCacheSlots() {
+    totalFrames = std::max(static_cast<int>(std::lroundf(frameRate * duration)) + 1, 1);
+    std::lock_guard lock(cacheMutex);
+    cacheSlots.assign(static_cast<size_t>(totalFrames), nullptr);
 }
 
 IOSurfaceVideoPlayer::Impl::~Impl() = default;
@@ -341,24 +418,23 @@ bool IOSurfaceVideoPlayer::load(const std::string& path) {
     p.packet = av_packet_alloc();
 
     // A clip without a length (a raw stream, a recording written to a pipe) would play as a single
-    // frame and loop at every update, and a transport stream's seeks would land on whatever packet
-    // comes first. Reading the packets once gives the length and the key frames to seek to.
-    p.hasTimestamps = true;
-    p.keyFrames.clear();
-    const bool isTransportStream = std::strcmp(demuxer->iformat->name, "mpegts") == 0;
-    const bool isSeekable = demuxer->pb && (demuxer->pb->seekable & AVIO_SEEKABLE_NORMAL);
-    if ((p.duration <= 0.0f || isTransportStream) && isSeekable) {
-        PacketScan scan = scanPackets(demuxer, stream, p.timeBase, p.startTime, p.frameRate);
-        p.hasTimestamps = scan.end >= 0.0 || scan.packets == 0;
-        if (p.duration <= 0.0f)
-            p.duration = static_cast<float>(p.hasTimestamps ? std::max(scan.end, 0.0)
-                                                            : static_cast<double>(scan.packets) / p.frameRate);
-        if (!p.hasTimestamps)
-            p.keyFrames = scan.countedKeys.empty() ? std::vector<KeyFrame>{KeyFrame{}} : std::move(scan.countedKeys);
-        else if (isTransportStream)
-            p.keyFrames = std::move(scan.timedKeys);
-        p.seekDemuxer(0.0);
-    }
+    // frame and loop at every update; a program stream's length is an estimate from its bit rate;
+    // transport and program streams land seeks on whatever packet comes first. Reading the packets
+    // once gives the length and the key frames to seek to: on a thread of its own (scanLoop), as
+    // a large file takes seconds. Until then a stream without timestamps (raw) goes back to its
+    // start by byte.
+    const bool isTransportStream = isFormat(demuxer, "mpegts");
+    const bool isProgramStream = isFormat(demuxer, "mpeg");
+    p.isSeekable = !demuxer->pb || (demuxer->pb->seekable & AVIO_SEEKABLE_NORMAL);
+    p.isLengthFromScan = isProgramStream;
+    p.isTimedByOwnTimestamps = isProgramStream;
+    if (isProgramStream) p.duration = 0.0f;
+    p.isScanPending = (p.duration <= 0.0f || isTransportStream) && demuxer->pb && p.isSeekable;
+    p.seekIndex = p.isScanPending && video->start_time == AV_NOPTS_VALUE
+                      ? std::make_shared<const SeekIndex>(SeekIndex{{KeyFrame{}}, true})
+                      : nullptr;
+    p.nextUntimedTime = 0.0;
+    p.positionAwaitingLength = -1.0f;
 
     p.texture.allocate(p.width, p.height, GL_RGBA8);
     p.texture.setTextureMinMagFilter(GL_LINEAR, GL_LINEAR);
@@ -372,6 +448,7 @@ bool IOSurfaceVideoPlayer::load(const std::string& path) {
         p.endOfStream = false;
         p.seekRequested = false;
         p.isReadFailureTold = false;
+        p.scannedDuration = 0.0f;
         p.playing = false;
         p.speed = 1.0f;
         p.anchorPosition = 0.0;
@@ -382,12 +459,11 @@ bool IOSurfaceVideoPlayer::load(const std::string& path) {
     p.done = false;
     p.frameNew = false;
     p.decodeThread = std::thread([&p] { p.decodeLoop(); });
+    p.scanStop = false;
+    p.scanFinished = false;
+    if (p.isScanPending) p.scanThread = std::thread([&p] { p.scanLoop(); });
 
-    p.totalFrames = std::max(static_cast<int>(std::lroundf(p.frameRate * p.duration)) + 1, 1);
-    {
-        std::lock_guard lock(p.cacheMutex);
-        p.cacheSlots.assign(static_cast<size_t>(p.totalFrames), nullptr);
-    }
+    p.sizeCacheSlots();
     p.cacheStop = false;
     p.cacheReady = false;
     p.cacheRefused = false;
@@ -403,6 +479,9 @@ bool IOSurfaceVideoPlayer::load(const std::string& path) {
 
 void IOSurfaceVideoPlayer::close() {
     Impl& p = *impl;
+    p.scanStop = true;
+    if (p.scanThread.joinable()) p.scanThread.join();
+    p.isScanPending = false;
     p.stopCacheThread();
     if (p.decodeThread.joinable()) {
         {
@@ -429,6 +508,7 @@ void IOSurfaceVideoPlayer::close() {
         p.queue.clear();
         p.pool.clear();
         p.pool.shrink_to_fit();
+        p.seekIndex.reset();
     }
     p.texture.clear();
     p.loaded = false;
@@ -440,6 +520,11 @@ void IOSurfaceVideoPlayer::update() {
     Impl& p = *impl;
     p.frameNew = false;
     if (!p.loaded) return;
+    if (p.isScanPending && p.scanFinished) {
+        p.adoptScan();
+        // A position asked for before the length was known (a range start) is sought now.
+        if (p.positionAwaitingLength > 0.0f) setPosition(p.positionAwaitingLength);
+    }
     QueuedFrame shown;
     bool hasNewFrame = false;
     bool ended = false;
@@ -495,7 +580,10 @@ void IOSurfaceVideoPlayer::update() {
     }
     if (ended && !p.done) {
         p.done = true;
-        if (p.loopState == 3) {
+        if (!p.isSeekable) {
+            // Nothing to go back to: the end stays, without seeking again at every update.
+            ofLogNotice(kModule) << "reached the end of " << p.path << ", which cannot be sought: its last frame stays";
+        } else if (p.loopState == 3) {
             setPosition(0.0f);
             std::lock_guard lock(p.mutex);
             if (!p.playing) {
@@ -540,9 +628,10 @@ void IOSurfaceVideoPlayer::stop() {
 
 void IOSurfaceVideoPlayer::setPosition(float fraction) {
     Impl& p = *impl;
-    if (!p.loaded) return;
+    if (!p.loaded || !p.isSeekable) return;
     if (!(fraction >= 0.0f)) fraction = 0.0f;  // negative and NaN
     fraction = std::min(fraction, 1.0f);
+    p.positionAwaitingLength = p.isScanPending && p.duration <= 0.0f ? fraction : -1.0f;
     {
         std::lock_guard lock(p.mutex);
         p.anchorPosition = static_cast<double>(fraction) * p.duration;
@@ -607,6 +696,10 @@ float IOSurfaceVideoPlayer::getHeight() const {
 int IOSurfaceVideoPlayer::getTotalNumFrames() const {
     long frames = std::lroundf(impl->frameRate * impl->duration);
     return frames < 2 ? 1 : static_cast<int>(frames);
+}
+
+bool IOSurfaceVideoPlayer::isSeekable() const {
+    return impl->isSeekable;
 }
 
 bool IOSurfaceVideoPlayer::isLoaded() const {

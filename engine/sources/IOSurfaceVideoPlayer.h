@@ -7,7 +7,9 @@
 //
 // Threads: every public operation runs on the engine thread; `update` and `draw` need its GL
 // context. The player's own threads are "hlc-vdecode" (decoding), "hlc-vcache" (the frame cache,
-// at low priority), "hlc-adecode" and "hlc-aout" (the sound); `close` joins every one of them.
+// at low priority), "hlc-vscan" (reading a clip's packets through for its length and key frames,
+// for the clips that need it), "hlc-adecode" and "hlc-aout" (the sound); `close` joins every one
+// of them.
 // Lock order: the player mutex before the cache mutex; the frame-cache budget mutex and the audio
 // mutex are never held together with another lock.
 #include <cstdint>
@@ -46,7 +48,9 @@ public:
     void play();                       // runs the clock if it stands
     void setPaused(bool paused);       // re-anchors, then stands or runs
     void stop();                       // stands the clock, then seeks to 0
-    void setPosition(float fraction);  // seeks to fraction x duration (clamped to 0..1; NaN is 0)
+    // Seeks to fraction x duration (clamped to 0..1; NaN is 0); nothing on an input that cannot be
+    // sought (a pipe), which at its end holds its last frame instead of looping.
+    void setPosition(float fraction);
     void setSpeed(float speed);        // any value; negative plays backwards
     void setLoopState(int16_t value);  // 3 restarts the clip at its end; anything else stops there
     // The sound level; the first value above 0 opens the clip's sound ("playing audio of " or
@@ -66,11 +70,12 @@ public:
     double getPositionSeconds();  // the playback clock in seconds; -1 when closed
     float getSpeed();
     bool isPlaying();  // loaded, running and speed != 0
-    float getDuration() const;
+    float getDuration() const;  // 0 while unknown: a clip read through for its length has it after an update
     float getWidth() const;
     float getHeight() const;
     int getTotalNumFrames() const;  // frame rate x duration rounded; 1 when below 2
     bool isLoaded() const;
+    bool isSeekable() const;      // false for an input that can only be read on (a pipe)
     bool isFrameNew() const;      // the last update uploaded a frame
     bool getIsMovieDone() const;  // a forward run reached its end
 

@@ -4,14 +4,16 @@
 //
 // Who touches what:
 // - set by `load` before the threads start, read-only while they run: the FFmpeg contexts of the
-//   decode thread, videoStream, timeBase, startTime, path, width, height, duration, frameRate,
-//   totalFrames, hasTimestamps, keyFrames;
-// - the player mutex: queue, pool, stop, endOfStream, the seek fields and the clock fields
-//   (playing, speed, anchorPosition, anchorTime);
+//   decode thread, videoStream, timeBase, startTime, path, width, height, frameRate, isSeekable,
+//   isTimedByOwnTimestamps;
+// - duration and totalFrames: also set by the engine thread when it takes over the packet scan's
+//   results (duration under the player mutex, before any cache thread starts);
+// - the player mutex: queue, pool, stop, endOfStream, the seek fields, the clock fields
+//   (playing, speed, anchorPosition, anchorTime), seekIndex and scannedDuration;
 // - cacheMutex: cacheSlots (taken inside the player mutex, never the other way round);
-// - atomics: done, the cache flags and counts;
+// - atomics: done, the cache flags and counts, scanStop and scanFinished;
 // - engine thread only: loaded, frameNew, lastShownTime, lastReverseSeekTime, loopState,
-//   the texture, audio, audioTried, cacheThreadStarted.
+//   the texture, audio, audioTried, cacheThreadStarted, isScanPending, positionAwaitingLength.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -54,10 +56,19 @@ struct QueuedFrame {
     std::vector<uint8_t> pixels;  // width x height x 4 bytes, RGBA, rows without gaps; then the slack
 };
 
-// A key frame of a clip that is sought by byte position: its clip time and where its packet starts.
+// A key frame found by reading the clip's packets: its clip time, where its packet starts (-1 when
+// the demuxer does not say) and its decoding timestamp in stream ticks.
 struct KeyFrame {
     double time = 0.0;
     int64_t position = 0;
+    int64_t ticks = 0;
+};
+
+// Where seeks of a clip go: to the last key frame at or before the target, by its byte position or
+// (for program streams, whose parsed packets mostly carry no position) by its timestamp.
+struct SeekIndex {
+    std::vector<KeyFrame> keys;  // by time; never empty
+    bool byBytes = true;
 };
 
 // YUV 4:2:0 (with a full-size alpha plane for clips that have alpha), planar, no row padding.
@@ -81,14 +92,31 @@ struct IOSurfaceVideoPlayer::Impl {
     float duration = 0.0f;
     float frameRate = 30.0f;
     bool loaded = false;
-    // Clips whose frames carry no timestamps (raw streams) are timed by counting frames from the
-    // last seek. They, and transport streams, whose demuxer lands its seeks on a packet that may
-    // be no key frame, are sought by byte position to the key frame before the target, found by
-    // reading the clip through once at load.
-    bool hasTimestamps = true;
-    std::vector<KeyFrame> keyFrames;  // empty: seeks go by time through the demuxer
-    int64_t countedFrame = 0;         // decode thread: the number of the next frame of a clip without timestamps
+    // False for an input that can only be read on (a pipe): seeks are ignored and the clip holds
+    // its last frame at its end.
+    bool isSeekable = true;
+    // Frames without a timestamp (every frame of a raw stream, the last one of a program stream)
+    // follow the frame before by one interval; after a seek they count on from the key frame.
+    double nextUntimedTime = 0.0;  // decode thread
+    // A program stream carries a timestamp only on some frames; the demuxer guesses the others,
+    // half a frame off after a seek. Its frames go by their own timestamps or by their count.
+    bool isTimedByOwnTimestamps = false;
     std::thread decodeThread;
+
+    // ---- Packet scan ----
+    // A clip whose container gives no length (raw streams, recordings written to a pipe) or a wrong
+    // one (program streams), and one whose demuxer lands seeks on packets that may be no key frame
+    // (transport and program streams), is read through once without decoding on a thread of its
+    // own: the packets give the length and the key frames to seek to. The clip streams from its
+    // start meanwhile; `update` takes the results over on the engine thread.
+    std::thread scanThread;
+    std::atomic<bool> scanStop{false};
+    std::atomic<bool> scanFinished{false};
+    bool isScanPending = false;            // engine thread: the scan's results are still to come
+    float positionAwaitingLength = -1.0f;  // engine thread: the fraction last asked for while the length was unknown
+    bool isLengthFromScan = false;         // load: the container's length is not to be trusted
+    float scannedDuration = 0.0f;          // player mutex: the scan's length; 0 when it found none
+    std::shared_ptr<const SeekIndex> seekIndex;  // player mutex; null: seeks go by time through the demuxer
 
     // ---- Player mutex ----
     std::mutex mutex;
@@ -145,12 +173,19 @@ struct IOSurfaceVideoPlayer::Impl {
     void requestSeek(double t);
 
     void decodeLoop();
-    // Moves the decode thread's demuxer to where decoding towards clip time `target` starts, and
-    // flushes the decoder.
-    void seekDemuxer(double target);
-    // A decoded frame's clip time: from its timestamp, or for a clip without timestamps from the
-    // count of frames decoded (`counted` is the next frame's number and moves on).
-    double clipTime(const AVFrame* frame, int64_t& counted) const;
+    // Moves the decode thread's demuxer to where decoding towards clip time `target` starts (by
+    // `index` when there is one), and flushes the decoder.
+    void seekDemuxer(double target, const SeekIndex* index);
+    // A decoded frame's clip time: from its timestamp, or one interval after the frame before
+    // (`nextUntimed`, which moves on).
+    double clipTime(const AVFrame* frame, double& nextUntimed) const;
+    // The scan thread's body: reads the packets through and leaves the results under the mutex.
+    void scanLoop();
+    // Engine thread, once the scan finished: its length, the frame count and the cache slots; the
+    // cache thread starts then when it is wanted.
+    void adoptScan();
+    // totalFrames from the frame rate and duration, and as many empty cache slots.
+    void sizeCacheSlots();
     // One frame decoded, converted and queued (or skipped); false at the end of the stream or on
     // a decoder error. Frames earlier than `skipBefore` by more than half a frame are dropped.
     bool decodeNextFrame(uint64_t generation, double skipBefore);

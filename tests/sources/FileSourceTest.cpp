@@ -263,10 +263,11 @@ TEST_F(FileSourceEntries, EveryFrameOfTheClipIsShownInOrder) {
 }
 
 // Clips whose container gives no length (a raw stream, a WebM written to a pipe, as recorders
-// write them) and a transport stream, each with a key frame every 2 s, played from the decoder
-// and from the frame cache: each knows its length, a seek lands on the frame asked for rather
-// than on the next key frame, and every frame plays in order up to the end and again from the
-// start.
+// write them) or a wrong one (a program stream of small frames, whose length the demuxer guesses
+// from its bit rate), a program stream with B-frames and a transport stream, each with a key
+// frame every 2 s, played from the decoder and from the frame cache: each knows its length, a
+// seek lands on the frame asked for rather than on the next key frame, and every frame plays in
+// order up to the end and again from the start.
 TEST_F(FileSourceEntries, RawPipedAndTransportStreamClipsSeekPlayEveryFrameAndLoop) {
     HALCYRA_REQUIRE_REAL_TIME();
     constexpr int kRate = 25, kFrames = 100;
@@ -276,6 +277,10 @@ TEST_F(FileSourceEntries, RawPipedAndTransportStreamClipsSeekPlayEveryFrameAndLo
         {"numbered.h264", h264 + "-f h264"},
         {"numbered.webm", "-c:v libvpx-vp9 -g 50 -b:v 1M -deadline realtime -cpu-used 8 -f webm pipe:1 >"},
         {"numbered.ts", h264},
+        {"numbered.vob", "-c:v mpeg2video -g 50 -sc_threshold 0 -q:v 2 -pix_fmt yuv420p -f vob"},
+        // With B-frames, and noise that makes every frame fill packets of its own, as in recordings.
+        {"numbered.mpg",
+         "-vf noise=alls=20:allf=t+u -c:v mpeg2video -g 50 -bf 2 -sc_threshold 0 -q:v 2 -pix_fmt yuv420p"},
     };
     for (const auto& [name, arguments] : formats) {
         const std::string clip = makeClip(clips, name, picture + arguments);
@@ -285,6 +290,8 @@ TEST_F(FileSourceEntries, RawPipedAndTransportStreamClipsSeekPlayEveryFrameAndLo
             const std::string id = take(hlc_add_file_video_source(name.c_str(), clip.c_str()));
             hlc_set_file_source_use_frame_cache(id.c_str(), isCached);
             ASSERT_TRUE(eventually([&] { return shown(id) >= 0; })) << "no frame";
+            // The length comes from reading the clip through, beside playback.
+            EXPECT_TRUE(eventually([&] { return hlc_get_file_source_state(id.c_str()).duration > 0.0f; }));
             EXPECT_NEAR(hlc_get_file_source_state(id.c_str()).duration, 4.0f, 0.05f);
             if (isCached) {
                 EXPECT_TRUE(eventually([&] { return hlc_get_file_source_state(id.c_str()).cacheReady == 1; },
@@ -326,6 +333,28 @@ TEST_F(FileSourceEntries, RawPipedAndTransportStreamClipsSeekPlayEveryFrameAndLo
             hlc_remove_connectable(id.c_str());
         }
     }
+    EXPECT_EQ(playerThreadCount(), 0);
+}
+
+// A clip read from a pipe plays to its end and stays on its last frame: the source cannot take it
+// back to its start, and does not try again at every engine step.
+TEST_F(FileSourceEntries, AClipFromAPipeStaysOnItsLastFrame) {
+    const std::string webm =
+        makeClip(clips, "numbered.webm",
+                 numberedPicture(2, 25) + "-c:v libvpx-vp9 -b:v 1M -deadline realtime -cpu-used 8 -f webm pipe:1 >");
+    HALCYRA_REQUIRE_CLIP(webm);
+    const std::string pipe = (clips.path() / "live.webm").string();
+    FifoFeed feed(webm, pipe);
+    ASSERT_TRUE(feed.isMade());
+    const std::string id = take(hlc_add_file_video_source("live", pipe.c_str()));
+    EXPECT_TRUE(eventually([&] { return shown(id) == 49; }, std::chrono::milliseconds(10000)));
+    testing::internal::CaptureStdout();
+    const std::vector<int> after = watch(id, 0.5);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::count(after.begin(), after.end(), 49), static_cast<long>(after.size()))
+        << testing::PrintToString(after);
+    EXPECT_EQ(log.find("Moving to"), std::string::npos) << log;
+    hlc_remove_connectable(id.c_str());
     EXPECT_EQ(playerThreadCount(), 0);
 }
 

@@ -1,9 +1,14 @@
 #pragma once
 // Clips for the video tests, made with the ffmpeg command into a temporary folder, and readers of
 // what they show.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -53,6 +58,44 @@ inline std::string makeNumberedClip(const TempDir& folder, int seconds = 10, boo
                     picture + (hasSound ? sound : std::string("-an ")) + "-c:v libx264 -g 10 -crf 12 -pix_fmt yuv420p");
 }
 
+// A named pipe fed with a file's bytes by a thread of its own once a reader opens it. The feed
+// ends when the file is copied or the reader closes; the destructor waits for that, reading and
+// dropping what is left, so a test that stops early neither hangs nor leaves the thread running.
+class FifoFeed {
+public:
+    FifoFeed(const std::string& source, std::string fifo) : fifo(std::move(fifo)) {
+        if (mkfifo(this->fifo.c_str(), 0600) != 0) return;
+        writer = std::thread([this, source] {
+            sigset_t broken;  // a reader that closes early ends the copy, not the process
+            sigemptyset(&broken);
+            sigaddset(&broken, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &broken, nullptr);
+            {
+                std::ifstream in(source, std::ios::binary);
+                std::ofstream out(this->fifo, std::ios::binary);
+                out << in.rdbuf();
+            }
+            isDone = true;
+        });
+    }
+    ~FifoFeed() {
+        if (!writer.joinable()) return;
+        const int drain = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        char bytes[4096];
+        while (!isDone && drain >= 0) {
+            if (read(drain, bytes, sizeof(bytes)) <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        writer.join();
+        if (drain >= 0) close(drain);
+    }
+    bool isMade() const { return writer.joinable(); }
+
+private:
+    std::string fifo;
+    std::atomic<bool> isDone{false};
+    std::thread writer;
+};
+
 // The number a frame of the numbered clip shows: read along its middle row. `rgba` holds
 // width x height pixels of 4 bytes in any row order; the columns scale with the width.
 inline int shownNumber(const std::vector<uint8_t>& rgba, int width, int height) {
@@ -67,6 +110,11 @@ inline int shownNumber(const std::vector<uint8_t>& rgba, int width, int height) 
     return number;
 }
 
+inline bool isPlayerThread(const std::string& name) {
+    return name == "hlc-vdecode" || name == "hlc-vcache" || name == "hlc-vscan" || name == "hlc-adecode" ||
+           name == "hlc-aout";
+}
+
 // How many threads of this process carry one of the player's names.
 inline int playerThreadCount() {
     int count = 0;
@@ -74,7 +122,7 @@ inline int playerThreadCount() {
         std::ifstream comm(task.path() / "comm");
         std::string name;
         std::getline(comm, name);
-        if (name == "hlc-vdecode" || name == "hlc-vcache" || name == "hlc-adecode" || name == "hlc-aout") ++count;
+        if (isPlayerThread(name)) ++count;
     }
     return count;
 }
@@ -87,7 +135,7 @@ inline double playerThreadCpuSeconds() {
         std::ifstream comm(task.path() / "comm");
         std::string name;
         std::getline(comm, name);
-        if (name != "hlc-vdecode" && name != "hlc-vcache" && name != "hlc-adecode" && name != "hlc-aout") continue;
+        if (!isPlayerThread(name)) continue;
         std::ifstream stat(task.path() / "stat");
         std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
         // Fields after the name in parentheses: state is the 3rd field, utime and stime the 14th and 15th.

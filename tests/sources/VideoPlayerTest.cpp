@@ -1,15 +1,13 @@
 // The video player on real clips: its clock against the wall clock, seeking, backward play, the
 // loop, the frame cache and its budget, other codecs, and files it cannot play.
 #include <gtest/gtest.h>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <thread>
 
 #include "engine/sources/FrameCacheBudget.h"
@@ -318,23 +316,16 @@ TEST_F(PlayerTest, EveryCodecPlaysAtItsOwnSize) {
 }
 
 // A clip read from a pipe cannot be read through for its length: it streams, says why it is not
-// cached although the cache is switched on, and plays its frames in order.
+// cached although the cache is switched on, and plays its frames in order. At its end it cannot go
+// back to its start: it holds its last frame, says so once and seeks no more.
 TEST_F(PlayerTest, AClipFromAPipeStreamsWithoutTheCache) {
     const std::string webm =
         makeClip(dir, "numbered.webm",
                  numberedPicture(4, 25) + "-c:v libvpx-vp9 -b:v 1M -deadline realtime -cpu-used 8 -f webm pipe:1 >");
     ASSERT_FALSE(webm.empty());
     const std::string pipe = (dir.path() / "live.webm").string();
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    std::thread writer([&] {
-        sigset_t broken;  // a reader that closes early ends the copy, not the process
-        sigemptyset(&broken);
-        sigaddset(&broken, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &broken, nullptr);
-        std::ifstream in(webm, std::ios::binary);
-        std::ofstream out(pipe, std::ios::binary);
-        out << in.rdbuf();
-    });
+    FifoFeed feed(webm, pipe);
+    ASSERT_TRUE(feed.isMade());
     IOSurfaceVideoPlayer::configureFrameCache(true, 0);
     LogCapture log;
     EXPECT_TRUE(player.load(pipe));
@@ -345,9 +336,68 @@ TEST_F(PlayerTest, AClipFromAPipeStreamsWithoutTheCache) {
     EXPECT_FALSE(player.cacheStatus().ready);
     EXPECT_FALSE(player.cacheStatus().refused);
     ASSERT_GE(shown.size(), 10u);
+    for (const double end = nowSeconds() + 10.0 * kTimeScale; !player.getIsMovieDone() && nowSeconds() < end;) {
+        std::vector<Shown> more = run(0.1);
+        shown.insert(shown.end(), more.begin(), more.end());
+    }
     for (size_t i = 1; i < shown.size(); ++i) EXPECT_GT(shown[i].number, shown[i - 1].number);
+    ASSERT_TRUE(player.getIsMovieDone());
+    EXPECT_EQ(shown.back().number, 99);
+    EXPECT_FALSE(player.isSeekable());
+    auto seekGeneration = [&] {
+        std::lock_guard lock(player.internals().mutex);
+        return player.internals().seekGeneration;
+    };
+    const uint64_t seeks = seekGeneration();
+    EXPECT_TRUE(run(0.5).empty());
+    EXPECT_EQ(textureNumber(), 99);
+    EXPECT_TRUE(player.getIsMovieDone());
+    EXPECT_EQ(seekGeneration(), seeks);
+    const std::string line = "reached the end of " + pipe + ", which cannot be sought: its last frame stays";
+    const std::vector<LogCapture::Entry> entries = log.entries();
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [&](const auto& entry) { return entry.message == line; }),
+              1);
     player.close();
-    writer.join();
+}
+
+// A long raw stream (the 4 s clip 5000 times over: 500,000 frames) has to be read through for its
+// length, which takes a second or more: it plays from its start meanwhile, closing it stops the
+// reading, and a position asked for meanwhile is sought once the length is known.
+TEST_F(PlayerTest, ALongRawStreamPlaysWhileItIsReadThroughForItsLength) {
+    const std::string piece =
+        makeClip(dir, "piece.h264", numberedPicture(4, 25) + "-c:v libx264 -g 50 -pix_fmt yuv420p -f h264");
+    HALCYRA_REQUIRE_CLIP(piece);
+    std::ifstream in(piece, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    clip = (dir.path() / "long.h264").string();
+    {
+        std::ofstream out(clip, std::ios::binary);
+        for (int i = 0; i < 5000; ++i) out << bytes;
+    }
+    ASSERT_TRUE(player.load(clip));
+    player.play();
+    std::vector<Shown> shown;
+    for (const double end = nowSeconds() + 5.0 * kTimeScale; shown.empty() && nowSeconds() < end;) shown = run(0.01);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(player.getDuration(), 0.0f) << "the first frame waited for the length";
+    EXPECT_LE(shown.front().number, 3) << "not from the start";  // the first may come after the next is due
+    std::vector<Shown> more = run(0.3);
+    shown.insert(shown.end(), more.begin(), more.end());
+    for (size_t i = 1; i < shown.size(); ++i) EXPECT_GT(shown[i].number, shown[i - 1].number);
+    const double before = nowSeconds();
+    player.close();
+    EXPECT_LT(nowSeconds() - before, 1.0 * kTimeScale);
+    EXPECT_EQ(playerThreadCount(), 0);
+
+    // Read through, it knows its length, and goes to a position asked for before it knew it (as a
+    // file source's range start is asked for at once).
+    ASSERT_TRUE(player.load(clip));
+    player.setPosition(0.5f);
+    for (const double end = nowSeconds() + 60.0 * kTimeScale; player.getDuration() == 0.0f && nowSeconds() < end;)
+        run(0.1);
+    EXPECT_NEAR(player.getDuration(), 20000.0f, 0.1f);
+    EXPECT_EQ(player.getTotalNumFrames(), 500000);
+    EXPECT_FLOAT_EQ(player.getPosition(), 0.5f);  // the clock stands: not played since loading
 }
 
 TEST_F(PlayerTest, FilesItCannotPlayGiveOneLineAndNoThread) {
