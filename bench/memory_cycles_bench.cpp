@@ -1,8 +1,9 @@
 // Resident memory across a scripted show on the running engine: each cycle adds ten generator
 // sources, each feeding an effect, plays them for a second, then clears the graph. Prints the
-// resident set after playing (the cycle's peak), after clearing and after handing the allocator's
-// free memory back (malloc_trim: what remains is held by the program), one line per cycle; the
-// counters give the first and last peak and the last one as a share of the first.
+// resident set after playing (the cycle's peak) and after clearing, one line per cycle, and at the
+// end what remains once the allocator hands its free memory back (malloc_trim: held by the program;
+// trimming every cycle would hide memory the allocator keeps from show to show). The counters give
+// the first and last peak and the last one as a share of the first.
 // HALCYRA_MEMORY_CYCLES sets the number of cycles (default 20).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -48,15 +49,14 @@ void BM_ShowCycles(benchmark::State& state) {
             hlc_clear_graph();
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             const double cleared = residentMb();
-            malloc_trim(0);  // what the allocator keeps but the program no longer uses
-            const double trimmed = residentMb();
             if (cycle == 0) firstPeak = peak;
             lastPeak = peak;
-            std::printf("cycle %3d: resident %.1f MB playing, %.1f MB cleared, %.1f MB after malloc_trim\n",
-                        cycle + 1, peak, cleared, trimmed);
+            std::printf("cycle %3d: resident %.1f MB playing, %.1f MB cleared\n", cycle + 1, peak, cleared);
             std::fflush(stdout);
         }
     }
+    malloc_trim(0);  // what the allocator keeps but the program no longer uses
+    std::printf("after malloc_trim: resident %.1f MB\n", residentMb());
     state.counters["first_peak_MB"] = firstPeak;
     state.counters["last_peak_MB"] = lastPeak;
     state.counters["last_over_first"] = firstPeak > 0.0 ? lastPeak / firstPeak : 0.0;

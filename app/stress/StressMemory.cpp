@@ -31,6 +31,57 @@ void StressTest::memory(int cycles) {
     schedule([this] { logMemory("memory: undo history flushed"); }, 2000);
 }
 
+void StressTest::show(int cycles) {
+    const QStringList pairs = qEnvironmentVariable("HALCYRA_SHOW").split(';', Qt::SkipEmptyParts);
+    const int seconds = qEnvironmentVariableIntValue("HALCYRA_SHOW_SECONDS");
+    const auto typeNamed = [](const QString& name, bool isSource) {
+        for (const CatalogItem& item :
+             isSource ? EngineBridge::instance().sourceCatalog() : EngineBridge::instance().shaderCatalog())
+            if (item.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0) return item.type;
+        return -1;
+    };
+    schedule(
+        [this] {
+            selectInputsNamed("Sample");
+            EngineBridge::instance().selectSampleTrack(0);
+            setInputRunning(true);
+        },
+        // The browser makes its tiles' previews in the first seconds; the first cycle is measured with them.
+        20000);
+    for (int cycle = 1; cycle <= cycles; ++cycle) {
+        schedule(
+            [this, pairs, typeNamed] {
+                if (pairs.isEmpty()) {
+                    for (int pair = 0; pair < 5; ++pair) addSourceWithEffect();
+                    return;
+                }
+                for (const QString& pair : pairs) {
+                    const QString sourceName = pair.section('>', 0, 0).trimmed();
+                    const bool isFile = sourceName.startsWith("file:");
+                    const int source = isFile ? 0 : typeNamed(sourceName, true);
+                    const int effect = typeNamed(pair.section('>', 1, 1), false);
+                    if (source < 0 || effect < 0) {
+                        fail("show: no source and effect called " + pair);
+                        continue;
+                    }
+                    const QString sourceId = isFile ? editor()->addFileSource(sourceName.mid(5), nullptr)
+                                                    : editor()->addShader(source, true, QString(), nullptr);
+                    editor()->addShader(effect, false, sourceId, nullptr);
+                }
+            },
+            100);
+        schedule(
+            [this, cycle] {
+                const bool sounding = EngineBridge::instance().audioState().sourceRunning;
+                logMemory(QString("show: cycle %1 playing, sound %2").arg(cycle).arg(sounding ? "on" : "off"));
+            },
+                 (seconds > 0 ? seconds : 10) * 1000);
+        schedule([] { EngineBridge::instance().clearGraph(); }, 15);
+        schedule([this, cycle] { logMemory(QString("show: cycle %1 cleared").arg(cycle)); }, 2000);
+    }
+    schedule([this] { setInputRunning(false); }, 15);
+}
+
 void StressTest::engineStall() {
     schedule([] { hlc_debug_stall_engine(1200); }, 15);
     schedule(

@@ -139,6 +139,7 @@ void StressTest::enqueueScenario(const QString& name) {
         {"workspace", [&] { workspace(cycles); }},
         {"savetiming", [&] { saveTiming(); }},
         {"memory", [&] { memory(cycles); }},
+        {"show", [&] { show(cycles); }},
         {"enginestall", [&] { engineStall(); }},
         {"renderall", [&] { renderAll(); }},
     };

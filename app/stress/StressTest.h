@@ -175,6 +175,11 @@ private:
 
     // Memory, engine stall and render-all (StressMemory.cpp).
     void memory(int cycles);
+    // A scripted show for long memory runs: per cycle the pairs of HALCYRA_SHOW play with the sample
+    // track sounding for HALCYRA_SHOW_SECONDS (default 10), then the graph is cleared; a memory line
+    // after playing and one after clearing. HALCYRA_SHOW is "Source>Effect;Source>Effect" by
+    // catalogue names (a source "file:<path>" is that clip); unset, each cycle draws five random pairs.
+    void show(int cycles);
     void engineStall();
     void renderAll();
 

@@ -1,6 +1,8 @@
 // The flat interface's lifecycle, figure and debug entries.
 #include "engine/api/halcyra_engine.h"
 
+#include <malloc.h>
+
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +83,11 @@ bool hlc_engine_init(void) {
     ofxMidi::ignoreBrokenPipes();
     // The engine's printf-style lines and JSON numbers use "." whatever locale the program chose.
     std::setlocale(LC_NUMERIC, "C");
+    // Under the software renderer every texture and frame buffer is heap memory, made and freed with
+    // each node. A fixed threshold maps blocks of a megabyte or more on their own, so a freed frame
+    // buffer goes back to the system at once; the allocator's own sliding threshold rises after the
+    // first such free and then keeps each cleared graph's buffers in the heap, which grows show by show.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     try {
         EngineLoop::instance().setup();
     } catch (const std::exception& e) {

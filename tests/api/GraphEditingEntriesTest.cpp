@@ -4,14 +4,18 @@
 #include <set>
 #include <string>
 
+#include "engine/api/EngineThread.h"
 #include "engine/core/ObjectRegistry.h"
 #include "engine/graph/Command.h"
 #include "engine/graph/Settings.h"
+#include "engine/graph/Shader.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/parameters/OscillationService.h"
 #include "engine/parameters/Oscillator.h"
 #include "engine/parameters/Parameter.h"
 #include "engine/parameters/ParameterService.h"
+#include "engine/kit/ofFbo.h"
+#include "engine/sources/VideoSource.h"
 #include "engine/sources/VideoSourceService.h"
 #include "tests/api/EngineFixture.h"
 #include "tests/graph/GraphTestSupport.h"
@@ -358,4 +362,48 @@ TEST_F(GraphEditing, LeakTestReturnsLiveCountsToTheirBaseline) {
     EXPECT_FALSE(hlc_can_undo());
     hlc_engine_stop();
     EXPECT_TRUE(ShaderChainerService::getService()->allShaders().empty());
+}
+
+// What a long show leans on: a cleared graph waits in the undo history without its frame buffers,
+// the node editor's previews of its nodes go when the editor lets them go, and the nodes themselves
+// go once more steps than the history keeps have pushed the clear out.
+TEST_F(GraphEditing, AClearedGraphWaitsForUndoWithoutFrameBuffersAndGoesOnceTheHistoryDropsIt) {
+    hlc_engine_start();
+    const std::string source = take(hlc_add_shader_video_source(plasmaSource));
+    const std::string effect = take(hlc_add_shader(hsbType));
+    ASSERT_FALSE(source.empty());
+    ASSERT_FALSE(effect.empty());
+    take(hlc_make_connection(source.c_str(), effect.c_str(), 1, 0, 0));
+    for (const std::string& id : {source, effect}) hlc_start_sharing_frames(id.c_str());
+    ASSERT_TRUE(eventually([&] {
+        return hlc_get_frame_exchange(source.c_str()) != nullptr && hlc_get_frame_exchange(effect.c_str()) != nullptr;
+    }));
+    const auto [sourceNode, effectNode] = runOnEngineThread([&] {
+        return std::pair<std::weak_ptr<VideoSource>, std::weak_ptr<Shader>>(
+            VideoSourceService::getService()->videoSourceForId(source), shader(effect));
+    });
+    auto allocated = [](const std::weak_ptr<Connectable>& node) {
+        return runOnEngineThread([node] {
+            const std::shared_ptr<Connectable> held = node.lock();
+            const std::shared_ptr<ofFbo> frame = held ? held->frame() : nullptr;
+            return frame && frame->isAllocated();
+        });
+    };
+    ASSERT_TRUE(allocated(sourceNode));
+    ASSERT_TRUE(allocated(effectNode));
+
+    hlc_clear_graph();
+    EXPECT_TRUE(hlc_can_undo());
+    EXPECT_FALSE(sourceNode.expired());  // held for undo
+    EXPECT_FALSE(allocated(sourceNode));
+    EXPECT_FALSE(allocated(effectNode));
+    for (const std::string& id : {source, effect}) hlc_stop_sharing_frames(id.c_str());
+    EXPECT_EQ(hlc_get_frame_exchange(source.c_str()), nullptr);
+    EXPECT_EQ(hlc_get_frame_exchange(effect.c_str()), nullptr);
+
+    // The history keeps ten steps: ten more additions push the clear (and the graph it holds) out.
+    for (size_t step = 0; step < CommandStack::maxSteps; ++step) take(hlc_add_shader(hsbType));
+    EXPECT_TRUE(sourceNode.expired());
+    EXPECT_TRUE(effectNode.expired());
+    hlc_engine_stop();
 }
