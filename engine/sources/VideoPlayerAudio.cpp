@@ -326,8 +326,9 @@ void IOSurfaceVideoPlayer::AudioOutput::outputLoop() {
                 const size_t frames = std::min(static_cast<size_t>(wanted), buffer.size() / 2);
                 // Inactive, the clock itself tells which chunks are past: the device's queue does not
                 // count while nothing is heard.
-                const bool isWaiting = render(
-                    buffer.data(), frames, isActive ? position + static_cast<double>(queued) / rate : position, isActive);
+                const bool isWaiting =
+                    render(buffer.data(), frames, isActive ? position + static_cast<double>(queued) / rate : position,
+                           isActive);
                 // While the decoder seeks, only a little silence is queued at a time: a full buffer of
                 // it would hold the new position's sound back by as much.
                 const size_t written = isWaiting ? std::min(frames, static_cast<size_t>(rate) / kWaitingParts) : frames;

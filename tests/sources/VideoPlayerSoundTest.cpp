@@ -57,8 +57,9 @@ public:
         for (const Onset& onset : onsets) {
             if (onset.peak <= 0.0f) continue;
             // Packets near the onset's own: arrival minus the samples counted up to its end.
-            auto near = std::lower_bound(packets.begin(), packets.end(), onset.sample,
-                                         [](const Packet& packet, uint64_t sample) { return packet.endSample <= sample; });
+            auto near =
+                std::lower_bound(packets.begin(), packets.end(), onset.sample,
+                                 [](const Packet& packet, uint64_t sample) { return packet.endSample <= sample; });
             const double around = near == packets.end() ? packets.back().arrived : near->arrived;
             double offset = 1e18;
             for (const Packet& packet : packets)
@@ -269,18 +270,22 @@ TEST(PlayerSound, ClicksStayWithThePictureThroughSeeksPausesAndLoops) {
         run(0.01);
     ASSERT_TRUE(player.internals().audio && player.internals().audio->isStreaming) << "the sound did not open";
     run(0.2);
-    phase("start", [&] { player.play(); }, 1.3);  // clicks at 0 and 1
-    player.setLoopState(1);                        // the seeks stay inside the clip
+    phase(
+        "start", [&] { player.play(); }, 1.3);  // clicks at 0 and 1
+    player.setLoopState(1);                     // the seeks stay inside the clip
     const float seeks[] = {0.10f, 0.30f, 0.05f, 0.25f, 0.40f, 0.15f, 0.35f, 0.20f, 0.45f, 0.08f};
     for (size_t i = 0; i < std::size(seeks); ++i)  // clip time 2 * fraction: the click at 1 within 0.9 s
-        phase("seek " + std::to_string(i), [&] { player.setPosition(seeks[i]); }, 0.95);
+        phase(
+            "seek " + std::to_string(i), [&] { player.setPosition(seeks[i]); }, 0.95);
     player.setPosition(0.1f);
     run(0.2);
     player.setPaused(true);
     run(0.6);
-    phase("resume", [&] { player.setPaused(false); }, 0.9);
+    phase(
+        "resume", [&] { player.setPaused(false); }, 0.9);
     player.setLoopState(3);
-    phase("loops", [&] { player.setPosition(0.0f); }, 10.0);  // five times round the two-second clip
+    phase(
+        "loops", [&] { player.setPosition(0.0f); }, 10.0);  // five times round the two-second clip
     const double end = nowSeconds();
     player.setVolume(0.0f);
     run(0.3);
