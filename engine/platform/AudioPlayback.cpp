@@ -1,6 +1,8 @@
 #include "engine/platform/AudioPlayback.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 
 #include "engine/platform/PulseConnection.h"
@@ -8,6 +10,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr int64_t kWakeUpCheckUs = 5000;
 
 class PulsePlayback final : public AudioPlayback {
 public:
@@ -74,30 +77,48 @@ public:
             }
             auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
             if (left.count() <= 0 || server.takeWakeUp()) return 0;
-            if (!server.iterate(left.count())) {
+            // In short steps: a wake-up that comes just before the main loop prepares its poll is
+            // cleared by it, and would otherwise wait for the server's next message.
+            if (!server.iterate(std::min<int64_t>(left.count(), kWakeUpCheckUs))) {
                 PulseConnection::fail(error, "pa_mainloop_iterate", server.contextError());
                 return -1;
             }
         }
     }
 
-    uint64_t queuedFrames() override {
-        pa_usec_t latencyUs = 0;
-        int isNegative = 0;
-        if (!stream || pa_stream_get_latency(stream, &latencyUs, &isNegative) < 0 || isNegative) return 0;
-        return latencyUs * streamRate / 1000000;
+    bool queuedFrames(int64_t& frames) override {
+        // From the server's last report (it comes every 100 ms and with every drop), moved on by
+        // the time since: what was written, less what the server had read, plus what the sink had
+        // mixed but not yet played. Not pa_stream_get_latency: its smoothed clock drifts tens of
+        // milliseconds from the server's after a drop, and it never counts below zero.
+        const pa_timing_info* timing = stream ? pa_stream_get_timing_info(stream) : nullptr;
+        if (!timing || timing->write_index_corrupt || timing->read_index_corrupt) return false;
+        const double reportAgeUs = static_cast<double>(timing->sink_usec) -
+                                   static_cast<double>(timing->transport_usec) -
+                                   static_cast<double>(pa_timeval_age(&timing->timestamp));
+        frames = (timing->write_index - timing->read_index) / static_cast<int64_t>(frameBytes) +
+                 static_cast<int64_t>(std::floor(reportAgeUs * streamRate / 1000000.0));
+        return true;
     }
 
     bool write(const float* samples, size_t frameCount, std::string& error) override {
-        if (pa_stream_write(stream, samples, frameCount * frameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+        // After a drop the write goes where the server reads next, over what it still held: one
+        // message, so the sink never plays a gap between a flush and the data that follows it (a
+        // flush let it drop the first milliseconds of that data).
+        const pa_seek_mode_t seek = isDropping ? PA_SEEK_RELATIVE_ON_READ : PA_SEEK_RELATIVE;
+        isDropping = false;
+        if (pa_stream_write(stream, samples, frameCount * frameBytes, nullptr, 0, seek) < 0)
             return PulseConnection::fail(error, "pa_stream_write", server.contextError());
         return true;
     }
 
-    void discardQueued() override {
-        if (!stream) return;
-        // Ordered with the writes on the connection: the next write follows the flush.
-        if (pa_operation* flush = pa_stream_flush(stream, nullptr, nullptr)) pa_operation_unref(flush);
+    int64_t discardQueued() override {
+        if (!stream) return 0;
+        // The sink's share of the latency was mixed already: only the stream's queue is replaced.
+        const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+        const int64_t held = timing ? static_cast<int64_t>(timing->sink_usec * streamRate / 1000000) : 0;
+        isDropping = true;
+        return held;
     }
 
     void wakeUp() override { server.wakeUp(); }
@@ -118,6 +139,7 @@ private:
     uint32_t streamRate = 48000;
     size_t frameBytes = 8;
     size_t requestedBytes = 0;
+    bool isDropping = false;  // the next write replaces what the stream still holds
     bool isQueryDone = false;
 };
 

@@ -24,12 +24,16 @@ public:
     // Waits at most timeoutMs until the server wants data; the number of frames it wants, 0 when
     // the wait timed out or was woken, -1 when the stream or the server failed.
     virtual int64_t waitWritable(int timeoutMs, std::string& error) = 0;
-    // Frames written but not yet heard: the stream's current latency.
-    virtual uint64_t queuedFrames() = 0;
+    // Frames written but not yet heard: the stream's current latency, the output's own share
+    // included; negative after an underrun (the server read on past the last write). False while
+    // the server has not yet told where playback stands (just after a drop).
+    virtual bool queuedFrames(int64_t& frames) = 0;
     // Writes `frameCount` frames (2 floats each).
     virtual bool write(const float* samples, size_t frameCount, std::string& error) = 0;
-    // Drops what was written but not yet heard, so that the next write is heard next.
-    virtual void discardQueued() = 0;
+    // Drops what was written but not yet heard, so that the next write is heard next (the next
+    // write replaces it). Returns the frames that stay ahead of that write: what the output itself
+    // already holds, which no drop reaches.
+    virtual int64_t discardQueued() = 0;
     // Ends a waitWritable (or an open or start) in progress at once. Any thread, even before open.
     virtual void wakeUp() = 0;
     // Stops the stream and disconnects; also done by the destructor.

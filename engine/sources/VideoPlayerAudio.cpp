@@ -7,6 +7,9 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -29,13 +32,30 @@ constexpr double kHeadSeconds = 0.6;  // how much of the clip's first sound is k
 // holding back samples: a seek or a resume may leave sound and picture up to 40 ms apart otherwise.
 constexpr double kFineDriftSeconds = 0.004;
 constexpr int kDriftBuffers = 6;
+constexpr double kFineStepSeconds = 0.002;  // at most this much is skipped or held back at a time
+// Sound that is off by more than the tolerance is placed this close to the clock; the first sound
+// after a jump may be this late (what the device still held) and is played as it comes.
+constexpr double kAlignSeconds = 0.0005;
+constexpr double kJumpLateSeconds = 0.015;
+// A jump this thread saw later than this after the player made it is followed from where the clock
+// is, not from where it jumped to.
+constexpr double kMaxLateSeconds = 0.05;
+constexpr double kSettleSeconds = 0.5;
+constexpr double kSettleToleranceSeconds = 0.004;
 constexpr double kDriftSmoothing = 0.3;
 // A clock that moves by more than this between two buffers (a seek, a loop, a resume) makes the
 // output drop what the device still holds, so the new position is heard at once.
 constexpr double kJumpSeconds = 0.05;
-constexpr double kDropSettleSeconds = 0.3;
-constexpr uint32_t kDeviceBufferMs = 50;
+// The device buffer. Longer than the 50 ms a sound card would need: on a busy machine the output
+// thread, or the sound server itself, may be held up for well over 100 ms, and what plays meanwhile
+// must already be queued. Its length delays nothing that matters: a jump, a start and a stop drop
+// what is queued; only a change between two volumes above 0 is heard this much later.
+constexpr uint32_t kDeviceBufferMs = 200;
 constexpr int kWaitMs = 200;
+constexpr int kOutputNice = -10;
+// While the decoder seeks the output writes 1/kWaitingParts of a second of silence at a time.
+constexpr int kWaitingParts = 200;
+constexpr std::chrono::milliseconds kWaitingPause{4};
 constexpr std::chrono::milliseconds kRetryPause{500};
 constexpr std::chrono::milliseconds kDecodePause{10};
 }  // namespace
@@ -105,6 +125,10 @@ double IOSurfaceVideoPlayer::AudioOutput::chunkEnd(const AudioChunk& chunk) cons
 }
 
 void IOSurfaceVideoPlayer::AudioOutput::resync(double time) {
+    isAligning = true;
+    settleUntil = steadySeconds() + kSettleSeconds;
+    if (!hasJumped) jumpLate = kJumpLateSeconds;  // not a jump of the player's: a drift
+    hasJumped = true;
     if (resyncFromHead(time)) return;
     resyncTarget = time;
     resyncRequested = true;
@@ -123,8 +147,14 @@ void IOSurfaceVideoPlayer::AudioOutput::keepHead(const AudioChunk& chunk) {
 bool IOSurfaceVideoPlayer::AudioOutput::resyncFromHead(double time) {
     if (head.empty() || time < head.front().time || time > headEnd - 0.1) return false;
     chunks.clear();
-    for (const AudioChunk& chunk : head)
-        if (chunkEnd(chunk) > time) chunks.push_back(chunk);
+    // From the new position on, less what this thread may have come late to the jump: the sound
+    // that starts the position (a loop's first beat) is played a little late rather than cut.
+    const double from = time - jumpLate;
+    for (const AudioChunk& chunk : head) {
+        if (chunkEnd(chunk) <= from) continue;
+        chunks.push_back(chunk);
+        if (chunk.time < from) chunks.back().readPosition = static_cast<size_t>((from - chunk.time) * rate) * 2;
+    }
     lastQueuedEnd = headEnd;
     resyncTarget = headEnd;
     resyncRequested = true;
@@ -134,8 +164,12 @@ bool IOSurfaceVideoPlayer::AudioOutput::resyncFromHead(double time) {
     return true;
 }
 
-void IOSurfaceVideoPlayer::AudioOutput::followJump(double time) {
+void IOSurfaceVideoPlayer::AudioOutput::followJump(double time, double lateBy) {
     std::lock_guard lock(mutex);
+    jumpLate = kJumpLateSeconds + lateBy;
+    isAligning = true;
+    hasJumped = true;
+    settleUntil = steadySeconds() + kSettleSeconds;
     if (resyncRequested && !resyncKeepsQueue) return;
     if (chunks.empty()) {
         if (endOfFile) resync(time);
@@ -226,14 +260,18 @@ void IOSurfaceVideoPlayer::AudioOutput::decodeLoop() {
 
 void IOSurfaceVideoPlayer::AudioOutput::outputLoop() {
     setCurrentThreadName("hlc-aout");
+    // A busy machine may hold a normal thread back for longer than the device buffer lasts, and the
+    // device then plays a gap. Raised where the system allows it (a user without the right to raise
+    // priority keeps the normal one).
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kOutputNice);
     std::vector<float> buffer(static_cast<size_t>(rate) * 2);  // one second: more than any request
     bool wasActive = false;
     double lastPosition = 0.0;
     double lastSteady = 0.0;
-    // Just after the queue was dropped the server's latency figure still counts the dropped sound:
-    // for a moment the output counts what it wrote since then itself.
+    // Until the server answers a drop, the output counts what is queued itself from the drop on.
     double droppedAt = -1.0;
-    uint64_t writtenSinceDrop = 0;
+    int64_t heldAtDrop = 0;
+    int64_t writtenSinceDrop = 0;
     while (!stop) {
         std::unique_ptr<AudioPlayback> stream = makeAudioPlayback();
         {
@@ -243,6 +281,7 @@ void IOSurfaceVideoPlayer::AudioOutput::outputLoop() {
         }
         std::string error;
         if (stream->open(error) && stream->start(static_cast<uint32_t>(rate), kDeviceBufferMs, error)) {
+            isStreaming = true;
             while (!stop) {
                 int64_t wanted = stream->waitWritable(kWaitMs, error);
                 if (wanted < 0) break;
@@ -254,38 +293,57 @@ void IOSurfaceVideoPlayer::AudioOutput::outputLoop() {
                 const double now = steadySeconds();
                 const bool hasJumped = isActive && (!wasActive || position < lastPosition - kJumpSeconds ||
                                                     position > lastPosition + (now - lastSteady) + kJumpSeconds);
+                // Sound that stops (pause, mute, another speed) is silent at once as well, not once
+                // the device has played what it holds.
+                const bool hasStopped = wasActive && !isActive;
                 wasActive = isActive;
                 lastPosition = position;
                 lastSteady = now;
-                uint64_t queued = 0;
+                int64_t queued = 0;
                 if (hasJumped) {
                     // Written at once, woken by the player rather than at the device's next request.
-                    stream->discardQueued();
-                    followJump(position);
+                    heldAtDrop = stream->discardQueued();
+                    // How long after the player's jump this thread saw it (a busy machine).
+                    const double sinceMoved = now - movedAt.load();
+                    followJump(position, sinceMoved >= 0.0 && sinceMoved < kMaxLateSeconds ? sinceMoved : 0.0);
                     wanted = std::max<int64_t>(wanted, rate * static_cast<int64_t>(kDeviceBufferMs) / 1000);
                     droppedAt = now;
                     writtenSinceDrop = 0;
+                    queued = heldAtDrop;
+                } else if (hasStopped) {
+                    stream->discardQueued();
+                    wanted = std::max<int64_t>(wanted, rate * static_cast<int64_t>(kDeviceBufferMs) / 1000);
                 } else {
                     if (wanted == 0) continue;
-                    if (droppedAt >= 0.0 && now - droppedAt < kDropSettleSeconds) {
-                        const double played = (now - droppedAt) * rate;
-                        queued = static_cast<uint64_t>(std::max(static_cast<double>(writtenSinceDrop) - played, 0.0));
-                    } else {
-                        queued = stream->queuedFrames();
+                    if (!stream->queuedFrames(queued)) {
+                        // The server has not yet answered the drop: what it held then, plus what was
+                        // written since, less what has been heard since.
+                        const double played = droppedAt >= 0.0 ? (now - droppedAt) * rate : 0.0;
+                        queued = static_cast<int64_t>(
+                            std::max(static_cast<double>(heldAtDrop + writtenSinceDrop) - played, 0.0));
                     }
                 }
                 const size_t frames = std::min(static_cast<size_t>(wanted), buffer.size() / 2);
-                writtenSinceDrop += frames;
                 // Inactive, the clock itself tells which chunks are past: the device's queue does not
                 // count while nothing is heard.
-                render(buffer.data(), frames, isActive ? position + static_cast<double>(queued) / rate : position,
-                       isActive);
-                if (!stream->write(buffer.data(), frames, error)) break;
+                const bool isWaiting =
+                    render(buffer.data(), frames, isActive ? position + static_cast<double>(queued) / rate : position,
+                           isActive);
+                // While the decoder seeks, only a little silence is queued at a time: a full buffer of
+                // it would hold the new position's sound back by as much.
+                const size_t written = isWaiting ? std::min(frames, static_cast<size_t>(rate) / kWaitingParts) : frames;
+                writtenSinceDrop += static_cast<int64_t>(written);
+                if (!stream->write(buffer.data(), written, error)) break;
+                if (isWaiting) {
+                    std::unique_lock lock(sleepMutex);
+                    wakeUp.wait_for(lock, kWaitingPause, [this] { return stop.load(); });
+                }
             }
         }
         {
             std::lock_guard lock(playbackMutex);
             playback = nullptr;
+            isStreaming = false;
         }
         stream->close();
         if (stop) break;
@@ -294,12 +352,12 @@ void IOSurfaceVideoPlayer::AudioOutput::outputLoop() {
     }
 }
 
-void IOSurfaceVideoPlayer::AudioOutput::render(float* buffer, size_t frameCount, double time, bool isActive) {
+bool IOSurfaceVideoPlayer::AudioOutput::render(float* buffer, size_t frameCount, double time, bool isActive) {
     std::fill(buffer, buffer + frameCount * 2, 0.0f);
     std::lock_guard lock(mutex);
     if (!isActive) {
         while (!chunks.empty() && time > chunkEnd(chunks.front())) chunks.pop_front();
-        return;
+        return false;
     }
     if (!resyncRequested) {
         if (!chunks.empty()) {
@@ -307,26 +365,39 @@ void IOSurfaceVideoPlayer::AudioOutput::render(float* buffer, size_t frameCount,
             const double next = first.time + static_cast<double>(first.readPosition / 2) / rate;
             if (std::fabs(next - time) > kResyncSeconds) {
                 resync(time);
-                if (!resyncKeepsQueue) return;  // silent until the decoder has sought
+                if (!resyncKeepsQueue) return true;  // silent until the decoder has sought
             }
         } else if (endOfFile && time < lastQueuedEnd - kResyncSeconds) {
             resync(time);
-            if (!resyncKeepsQueue) return;
+            if (!resyncKeepsQueue) return true;
         }
     }
     const float gain = volume.load();
     size_t done = 0;
+    // How far the sound may lie behind and ahead of the clock before samples are skipped or held
+    // back: 40 ms in steady play, 4 ms for a moment after a jump (where the device's queue stands is
+    // known well only once the server has answered the drop). Sound that is off by more (a jump, an
+    // underrun, a stall of this thread) is placed to the sample, over as many buffers as that
+    // takes: stopping at the edge of the tolerance would leave it up to 40 ms off. Only the first
+    // sound after a jump may come a little late: the device still holds a few milliseconds it had
+    // mixed, and skipping them would cut what starts the new position (a loop's first beat).
+    const double tolerance = steadySeconds() < settleUntil ? kSettleToleranceSeconds : kDriftToleranceSeconds;
+    double lateTolerance = tolerance;
+    double earlyTolerance = tolerance;
     if (!chunks.empty()) {
         const AudioChunk& first = chunks.front();
         const double offset = first.time + static_cast<double>(first.readPosition / 2) / rate - time;
         driftAverage += kDriftSmoothing * (offset - driftAverage);
-        if (std::fabs(offset) > kDriftToleranceSeconds) {
-            driftAverage = 0.0;  // corrected below at once
+        if (std::fabs(offset) > tolerance) isAligning = true;
+        if (isAligning) {
+            earlyTolerance = kAlignSeconds;
+            lateTolerance = hasJumped ? jumpLate : kAlignSeconds;
+            driftAverage = 0.0;
             driftBuffers = 0;
         } else if (++driftBuffers >= kDriftBuffers && std::fabs(driftAverage) > kFineDriftSeconds) {
             // A steady offset within the tolerance: skip the samples the sound is behind by, or
-            // hold it back by the time it is ahead.
-            auto shift = static_cast<size_t>(std::fabs(driftAverage) * rate);
+            // hold it back by the time it is ahead, a little at a time, so that no sound is lost.
+            auto shift = static_cast<size_t>(std::min(std::fabs(driftAverage), kFineStepSeconds) * rate);
             if (driftAverage > 0.0) {
                 done = std::min(shift, frameCount);
             } else {
@@ -347,9 +418,9 @@ void IOSurfaceVideoPlayer::AudioOutput::render(float* buffer, size_t frameCount,
         const size_t left = (chunk.samples.size() - chunk.readPosition) / 2;
         const double offset =
             chunk.time + static_cast<double>(chunk.readPosition / 2) / rate - (time + static_cast<double>(done) / rate);
-        if (offset < -kDriftToleranceSeconds) {
+        if (offset < -lateTolerance) {
             chunk.readPosition += std::min(static_cast<size_t>(-offset * rate), left) * 2;
-        } else if (offset > kDriftToleranceSeconds) {
+        } else if (offset > earlyTolerance) {
             done += std::min(static_cast<size_t>(offset * rate), frameCount - done);
         } else {
             const size_t copied = std::min(left, frameCount - done);
@@ -358,12 +429,18 @@ void IOSurfaceVideoPlayer::AudioOutput::render(float* buffer, size_t frameCount,
             for (size_t i = 0; i < copied * 2; ++i) to[i] = from[i] * gain;
             chunk.readPosition += copied * 2;
             done += copied;
+            // Placed: chunk edges a sample apart are played as they come.
+            lateTolerance = earlyTolerance = tolerance;
+            isAligning = false;
+            hasJumped = false;
         }
         if (chunk.readPosition >= chunk.samples.size()) chunks.pop_front();
     }
+    return chunks.empty() && (resyncRequested || !endOfFile);
 }
 
 void IOSurfaceVideoPlayer::AudioOutput::clockMoved() {
+    movedAt = steadySeconds();
     std::lock_guard lock(playbackMutex);
     if (playback) playback->wakeUp();
 }

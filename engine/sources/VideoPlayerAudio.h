@@ -45,13 +45,16 @@ public:
     ~AudioOutput();  // stops and joins both threads
 
     // Fills `frameCount` stereo frames for the moment `time` (clip seconds) at which the first of
-    // them will be heard. Output thread; public for tests.
-    void render(float* buffer, size_t frameCount, double time, bool isActive);
+    // them will be heard. True when it is silent only because the sound is not yet there (the
+    // decoder seeks). Output thread; public for tests.
+    bool render(float* buffer, size_t frameCount, double time, bool isActive);
 
     std::atomic<float> volume{0.0f};
     // The player's clock jumped, started or stopped: the output looks at it now rather than at the
     // device's next request. Any thread.
     void clockMoved();
+    // The output stream is open: what is rendered from now on is heard.
+    std::atomic<bool> isStreaming{false};
     int rateHz() const { return rate; }
 
 private:
@@ -66,9 +69,10 @@ private:
     // Refills the queue from the kept first sound when `time` lies inside it, and has the decode
     // thread continue after it; false when it does not. Caller holds the audio mutex.
     bool resyncFromHead(double time);
-    // After the clock jumped to `time`: the queue is refilled there (from the kept first sound, or
-    // by a seek of the decoder) unless it already continues from there.
-    void followJump(double time);
+    // After the clock jumped to `time`, seen `lateBy` seconds after the jump: the queue is refilled
+    // there (from the kept first sound, or by a seek of the decoder) unless it already continues
+    // from there.
+    void followJump(double time, double lateBy);
 
     // Set before the threads start, read-only after.
     const double startTime;
@@ -83,6 +87,7 @@ private:
     std::atomic<bool> stop{false};
     std::thread decodeThread;
     std::thread outputThread;
+    std::atomic<double> movedAt{-1.0};  // steady seconds of the last clockMoved
     std::mutex playbackMutex;           // guards `playback` for the destructor's wake-up
     AudioPlayback* playback = nullptr;  // the output thread's stream while it has one
     std::mutex sleepMutex;              // with wakeUp: the output thread's retry pause ends at stop
@@ -104,6 +109,12 @@ private:
     // the buffers it has been measured over; a steady offset of a few milliseconds is corrected.
     double driftAverage = 0.0;
     int driftBuffers = 0;
+    // The sound is off the clock by more than the tolerance: it is placed on it to the sample.
+    bool isAligning = false;
+    bool hasJumped = false;     // the clock jumped and no sound of the new position was played yet
+    double settleUntil = -1.0;  // steady seconds: until then, after a jump, the tolerance is narrow
+    // How late the first sound after the last jump may be and still be played rather than skipped.
+    double jumpLate = 0.0;
 };
 
 }  // namespace halcyra

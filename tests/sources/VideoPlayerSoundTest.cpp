@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "engine/platform/SystemAudioCapture.h"
 #include "engine/sources/IOSurfaceVideoPlayer.h"
 #include "engine/sources/IOSurfaceVideoPlayerImpl.h"
+#include "engine/sources/VideoPlayerAudio.h"
 #include "tests/sources/VideoClipSupport.h"
 
 namespace halcyra::test {
@@ -21,6 +23,13 @@ namespace {
 
 // Records the sink's monitor on a thread of its own: every click's onset (steady seconds) with its
 // peak. Other tests may play tones into the same sink; a click is short, a tone is not.
+//
+// Sound is placed by its count of samples, not by when its packet reached this thread: the monitor
+// delivers an unbroken stream at the sink's rate, but a busy machine may hold the recording thread
+// back for a tenth of a second and then hand it several packets at once. A packet arrives no
+// earlier than its last sample was mixed, so the earliest arrival relative to the samples counted
+// (taken over the packets within a few seconds, which keeps the two clocks' slow drift out) ties
+// the count to the steady clock.
 class MonitorRecorder {
 public:
     static constexpr float kLoud = 0.05f;
@@ -43,18 +52,41 @@ public:
     // Clicks only: onsets after 0.2 s of quiet whose sound is over within 10 ms.
     std::vector<Click> clicks() {
         std::lock_guard lock(mutex);
+        const double rate = format.sampleRateHz;
         std::vector<Click> found;
-        for (const Click& click : clickList)
-            if (click.peak > 0.0f) found.push_back(click);
+        for (const Onset& onset : onsets) {
+            if (onset.peak <= 0.0f) continue;
+            // Packets near the onset's own: arrival minus the samples counted up to its end.
+            auto near =
+                std::lower_bound(packets.begin(), packets.end(), onset.sample,
+                                 [](const Packet& packet, uint64_t sample) { return packet.endSample <= sample; });
+            const double around = near == packets.end() ? packets.back().arrived : near->arrived;
+            double offset = 1e18;
+            for (const Packet& packet : packets)
+                if (std::fabs(packet.arrived - around) < kTieSeconds)
+                    offset = std::min(offset, packet.arrived - static_cast<double>(packet.endSample) / rate);
+            found.push_back({offset + static_cast<double>(onset.sample) / rate, onset.peak});
+        }
         return found;
     }
 
 private:
+    static constexpr double kTieSeconds = 2.0;
+    struct Packet {
+        double arrived;      // steady seconds
+        uint64_t endSample;  // samples counted up to the end of this packet
+    };
+    struct Onset {
+        uint64_t sample;  // its first loud sample, counted from the start of the recording
+        float peak;       // -1 when the sound lasted: no click
+    };
+
     void record() {
-        const double rate = format.sampleRateHz;
         const size_t channels = format.channelCount;
-        double quietSince = 0.0;  // seconds of quiet before the current sample
-        Click* latest = nullptr;  // the newest click
+        const auto clickSamples = static_cast<uint64_t>(0.01 * format.sampleRateHz);
+        const auto quietSamples = static_cast<uint64_t>(0.2 * format.sampleRateHz);
+        uint64_t counted = 0;
+        uint64_t quietFor = 0;  // samples of quiet before the current one
         while (!isStopping) {
             std::string error;
             if (capture->wait(50, error) != SystemAudioCapture::WaitResult::Ready) continue;
@@ -62,23 +94,23 @@ private:
             if (!capture->nextPacket(packet, error) || packet.frameCount == 0) continue;
             const double arrived = nowSeconds();
             std::lock_guard lock(mutex);
-            for (size_t i = 0; i < packet.frameCount; ++i) {
+            for (size_t i = 0; i < packet.frameCount; ++i, ++counted) {
                 const float level = packet.samples ? std::fabs(packet.samples[i * channels]) : 0.0f;
-                const double time = arrived - static_cast<double>(packet.frameCount - i) / rate;
                 if (level > kLoud) {
-                    if (quietSince > 0.2) {
-                        clickList.push_back({time, level});
-                        latest = &clickList.back();
-                    } else if (latest && time < latest->time + 0.01) {
-                        latest->peak = std::max(latest->peak, level);
-                    } else if (latest && time < latest->time + 0.2) {
+                    Onset* latest = onsets.empty() ? nullptr : &onsets.back();
+                    if (quietFor > quietSamples) {
+                        onsets.push_back({counted, level});
+                    } else if (latest && counted < latest->sample + clickSamples) {
+                        if (latest->peak > 0.0f) latest->peak = std::max(latest->peak, level);
+                    } else if (latest && counted < latest->sample + quietSamples) {
                         latest->peak = -1.0f;  // sound that lasts (another test's tone) is no click
                     }
-                    quietSince = 0.0;
+                    quietFor = 0;
                 } else {
-                    quietSince += 1.0 / rate;
+                    ++quietFor;
                 }
             }
+            packets.push_back({arrived, counted});
             capture->releasePacket();
         }
         capture->close();
@@ -89,7 +121,8 @@ private:
     std::thread thread;
     std::atomic<bool> isStopping{false};
     std::mutex mutex;
-    std::deque<Click> clickList;  // a deque: `open` points into it while it grows
+    std::vector<Packet> packets;
+    std::vector<Onset> onsets;
 };
 
 TEST(PlayerSound, ClicksLineUpWithTheirFramesAndFollowMuteAndVolume) {
@@ -184,15 +217,27 @@ struct ClockTrace {
         const Anchor& anchor = *(after - 1);
         return std::min(anchor.clip + (anchor.isPlaying ? steady - anchor.steady : 0.0), duration);
     }
+    // The steady seconds at which the clock passed a whole second of the clip (where the clip
+    // clicks) while it ran, up to `until`.
+    std::vector<double> clickMoments(double until) const {
+        std::vector<double> moments;
+        for (size_t i = 0; i < anchors.size(); ++i) {
+            const Anchor& anchor = anchors[i];
+            if (!anchor.isPlaying) continue;
+            const double end = i + 1 < anchors.size() ? anchors[i + 1].steady : until;
+            const double clipEnd = std::min(anchor.clip + (end - anchor.steady), duration);
+            for (double second = std::ceil(anchor.clip); second < clipEnd; second += 1.0)
+                moments.push_back(anchor.steady + (second - anchor.clip));
+        }
+        return moments;
+    }
 };
 
-// Not yet steady enough for the suite: after a jump a few clicks still land 20-90 ms off or go
-// missing on a loaded machine. Run it by hand with --gtest_also_run_disabled_tests.
-TEST(PlayerSound, DISABLED_ClicksStayWithThePictureThroughSeeksPausesAndLoops) {
+TEST(PlayerSound, ClicksStayWithThePictureThroughSeeksPausesAndLoops) {
     GlContext gl;
     HALCYRA_REQUIRE_GL(gl);
     MonitorRecorder recorder;
-    if (!recorder.start()) GTEST_SKIP() << "no sound server";
+    HALCYRA_NEEDS_SERVICE("pulseaudio", recorder.start(), "no sound server");
     TempDir dir;
     std::string clip = makeNumberedClip(dir, 2);  // clicks at clip times 0 and 1
     HALCYRA_REQUIRE_CLIP(clip);
@@ -211,59 +256,68 @@ TEST(PlayerSound, DISABLED_ClicksStayWithThePictureThroughSeeksPausesAndLoops) {
     };
     struct Phase {
         std::string name;
-        double from, to;  // steady seconds
-        int clicksWanted;
+        double from;  // steady seconds, just before the phase's own step
     };
     std::vector<Phase> phases;
-    auto phase = [&](const std::string& name, int clicksWanted, double seconds) {
-        const double from = nowSeconds();
+    auto phase = [&](const std::string& name, const std::function<void()>& step, double seconds) {
+        phases.push_back({name, nowSeconds()});
+        step();
         run(seconds);
-        phases.push_back({name, from, nowSeconds(), clicksWanted});
     };
-    run(0.5);  // the sound opens while the clock stands at 0
-    player.play();
-    phase("start", 2, 1.3);  // clicks at 0 and 1
-    player.setLoopState(1);  // the seeks stay inside the clip
+    // The sound opens while the clock stands at 0 (on a busy machine that may take a while).
+    const double opening = nowSeconds();
+    while (!(player.internals().audio && player.internals().audio->isStreaming) && nowSeconds() < opening + 10.0)
+        run(0.01);
+    ASSERT_TRUE(player.internals().audio && player.internals().audio->isStreaming) << "the sound did not open";
+    run(0.2);
+    phase(
+        "start", [&] { player.play(); }, 1.3);  // clicks at 0 and 1
+    player.setLoopState(1);                     // the seeks stay inside the clip
     const float seeks[] = {0.10f, 0.30f, 0.05f, 0.25f, 0.40f, 0.15f, 0.35f, 0.20f, 0.45f, 0.08f};
-    for (size_t i = 0; i < std::size(seeks); ++i) {
-        player.setPosition(seeks[i]);  // clip time 2 * fraction: the click at 1 within 0.9 s
-        phase("seek " + std::to_string(i), 1, 0.95);
-    }
+    for (size_t i = 0; i < std::size(seeks); ++i)  // clip time 2 * fraction: the click at 1 within 0.9 s
+        phase(
+            "seek " + std::to_string(i), [&] { player.setPosition(seeks[i]); }, 0.95);
     player.setPosition(0.1f);
     run(0.2);
     player.setPaused(true);
     run(0.6);
-    player.setPaused(false);
-    phase("resume", 1, 0.9);
-    player.setPosition(0.0f);
+    phase(
+        "resume", [&] { player.setPaused(false); }, 0.9);
     player.setLoopState(3);
-    phase("loops", 9, 10.0);  // five times round the two-second clip
+    phase(
+        "loops", [&] { player.setPosition(0.0f); }, 10.0);  // five times round the two-second clip
+    const double end = nowSeconds();
     player.setVolume(0.0f);
     run(0.3);
 
+    auto phaseOf = [&](double steady) {
+        std::string name = "before the start";
+        for (const Phase& p : phases)
+            if (steady >= p.from) name = p.name;
+        return name;
+    };
     std::vector<MonitorRecorder::Click> clicks = recorder.clicks();
+    // Every click heard lies on a whole second of the clip (a frame that clicks).
     std::vector<double> offsets;
-    int missed = 0;
-    for (const Phase& p : phases) {
-        SCOPED_TRACE(p.name);
-        int heard = 0, atZero = 0;
-        for (const auto& click : clicks) {
-            if (click.time < p.from || click.time >= p.to) continue;
-            const double at = trace.clipAt(click.time);
-            const double offset = at - std::round(at);  // every click is on a whole second
-            EXPECT_NEAR(offset, 0.0, 0.020) << "click at clip time " << at;
-            offsets.push_back(std::fabs(offset));
-            ++heard;
-            if (std::lround(at) % 2 == 0) ++atZero;  // the clip's start (2 is the end of the lap before)
-        }
-        // One click lost to the loaded machine's recording is forgiven over the whole run, not more.
-        EXPECT_GE(heard, p.clicksWanted - 1);
-        missed += std::max(p.clicksWanted - heard, 0);
-        if (p.name == "loops") {
-            EXPECT_GE(atZero, 5) << "a loop lost its first click";
-        }
+    for (const auto& click : clicks) {
+        if (click.time < phases.front().from - 0.02 || click.time > end + 0.05) continue;
+        const double at = trace.clipAt(click.time);
+        const double offset = at - std::round(at);
+        EXPECT_NEAR(offset, 0.0, 0.020) << "click at clip time " << at << " (" << phaseOf(click.time) << ")";
+        offsets.push_back(std::fabs(offset));
     }
-    EXPECT_LE(missed, 1);
+    // And every whole second the clock passed was heard: the clip's start on every loop too.
+    const std::vector<double> moments = trace.clickMoments(end);
+    int lapStarts = 0;
+    for (double moment : moments) {
+        const bool isHeard = std::any_of(clicks.begin(), clicks.end(),
+                                         [&](const auto& click) { return std::fabs(click.time - moment) < 0.05; });
+        const double at = trace.clipAt(moment + 0.001);
+        EXPECT_TRUE(isHeard) << "no click at clip time " << std::lround(at) << " (" << phaseOf(moment) << ")";
+        if (moment >= phases.back().from && std::lround(at) == 0) ++lapStarts;
+    }
+    EXPECT_GE(moments.size(), 23u) << "the clock did not run through the script";
+    EXPECT_GE(lapStarts, 5) << "fewer than five loops";
     ASSERT_FALSE(offsets.empty());
     std::sort(offsets.begin(), offsets.end());
     EXPECT_LE(offsets[offsets.size() / 2], 0.010) << "median offset";
