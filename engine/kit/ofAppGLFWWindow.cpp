@@ -21,6 +21,11 @@ bool ofInitGLFW() {
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display) return;
         initialised = glfwInit() == GLFW_TRUE;
+        if (!initialised) {
+            const char* why = nullptr;
+            glfwGetError(&why);
+            ofLogWarning("GLFW") << "could not start on display " << display << ": " << (why ? why : "no reason given");
+        }
     });
     return initialised;
 }
@@ -38,6 +43,11 @@ ofAppGLFWWindow::ofAppGLFWWindow(const ofGLFWWindowSettings& settings) {
     GLFWwindow* share = nullptr;
     if (settings.shareContextWith) share = static_cast<GLFWwindow*>(settings.shareContextWith->getWindowContext());
     window = glfwCreateWindow(settings.width, settings.height, settings.title.c_str(), nullptr, share);
+    if (!window) {
+        const char* why = nullptr;
+        glfwGetError(&why);
+        ofLogWarning("GLFW") << "could not open a window: " << (why ? why : "no reason given");
+    }
     glfwDefaultWindowHints();
     if (window) glfwSetWindowRefreshCallback(window, nullptr);
 }
