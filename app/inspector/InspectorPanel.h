@@ -37,7 +37,7 @@ struct Pad;
 QString positionPartnerName(const ParameterInfo& p);
 // True when all eight crop and placement names are present.
 bool hasTransformParameters(const QList<ParameterInfo>& list);
-// "paramId/type/optionCount/hasOscillator;" over the shown list: values are not part of it.
+// "paramId/type/optionCount/hasOscillator;" over the shown list, leaving the values out.
 QString parameterSignature(const QList<ParameterInfo>& shown);
 // (value - min) / (max - min), 0 for a range of zero width; not clamped.
 float normalisedPosition(float value, float minimum, float maximum);

@@ -75,7 +75,7 @@ public:
     DriverPanel* audioDriverPanel() const { return driverPanel; }
 
     // The row's MIDI panel is made outside the row: until it is attached through attachMidiPanel the
-    // "MIDI" button stays hidden. An attached panel takes part in the one-open-panel rule, is visible
+    // "MIDI" button stays hidden. An attached panel follows the one-open-panel rule, is visible
     // from the start when the parameter has a binding, and gets every record update passes on.
     void attachMidiPanel(QWidget* panel, std::function<void(const ParameterInfo&)> setState = {});
     // Installed once by the program: attaches a MIDI panel to every new row that takes panels.
