@@ -243,7 +243,8 @@ void tickEffectPreview(PreviewInstance& preview, const std::shared_ptr<ofFbo>& i
     // An effect without program files of its own (Overlay, Stage, Scrapbook) draws without a program;
     // one whose files were there at first and are gone reads grey.
     if (!preview.hasProgramFile) preview.hasProgramFile = fileExists();
-    if (!programLoaded(preview.shader) && preview.loadAttempts < kMaxLoadAttempts && fileExists()) {
+    if (*preview.hasProgramFile && !programLoaded(preview.shader) && preview.loadAttempts < kMaxLoadAttempts &&
+        fileExists()) {
         preview.loadAttempts++;
         shader.loadProgram(path);
     }
