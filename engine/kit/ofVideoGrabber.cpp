@@ -37,9 +37,15 @@ bool ofVideoGrabber::isInitialized() const {
 
 void ofVideoGrabber::update() {
     frameNew = false;
-    if (!isInitialized() || !capture->grabFrame(pixels)) return;
-    texture.loadData(pixels.data(), capture->width(), capture->height(), GL_RGBA);
-    frameNew = true;
+    if (!isInitialized()) return;
+    if (capture->grabFrame(pixels)) {
+        texture.loadData(pixels.data(), capture->width(), capture->height(), GL_RGBA);
+        frameNew = true;
+    }
+    if (!capture->isOpen()) {  // lost while open; a picture taken just before still counts
+        lastError = capture->lostReason();
+        capture.reset();
+    }
 }
 
 void ofVideoGrabber::draw(float x, float y, float w, float h) const {

@@ -40,7 +40,8 @@ public:
     bool isInitialized() const;
     const std::string& getLastError() const { return lastError; }
 
-    // Takes the newest picture, if one came, into the texture.
+    // Takes the newest picture, if one came, into the texture. When the device went away while
+    // open, the grabber closes: isInitialized() turns false and getLastError() says why.
     void update();
     bool isFrameNew() const { return frameNew; }
     void draw(float x, float y, float w, float h) const;

@@ -15,6 +15,7 @@ public:
 
     std::vector<CameraDevice> listDevices() override {
         std::vector<CameraDevice> devices;
+        if (*options.isUnplugged) return devices;
         for (size_t i = 0; i < options.deviceNames.size(); ++i)
             devices.push_back({static_cast<int>(i), options.deviceNames[i], ""});
         return devices;
@@ -24,6 +25,10 @@ public:
         (void)frameRate;
         close();
         ++*options.openCount;
+        if (*options.isUnplugged) {
+            error = "no video capture device " + std::to_string(id);
+            return false;
+        }
         if (id < 0 || id >= static_cast<int>(options.deviceNames.size())) {
             error = "no test camera " + std::to_string(id);
             return false;
@@ -36,17 +41,27 @@ public:
         }
         frameWidth = w;
         frameHeight = h;
+        deviceName = options.deviceNames[id];
         opened = true;
         return true;
     }
 
-    void close() override { opened = false; }
+    void close() override {
+        opened = false;
+        lost.clear();
+    }
     bool isOpen() const override { return opened; }
+    const std::string& lostReason() const override { return lost; }
     int width() const override { return frameWidth; }
     int height() const override { return frameHeight; }
 
     bool grabFrame(std::vector<uint8_t>& rgba) override {
         if (!opened) return false;
+        if (*options.isUnplugged) {
+            close();
+            lost = deviceName + ": No such device";
+            return false;
+        }
         const uint32_t number = ++*options.framesDelivered;
         const size_t count = static_cast<size_t>(frameWidth) * frameHeight;
         const int channels = options.nativeFormat == CameraPixelFormat::RGB ? 3 : 4;
@@ -74,6 +89,8 @@ public:
 private:
     TestCameraOptions options;
     bool opened = false;
+    std::string deviceName;  // of the open device
+    std::string lost;
     int frameWidth = 0, frameHeight = 0;
 };
 }  // namespace

@@ -32,8 +32,13 @@ public:
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
     // The newest picture when one arrived since the last call: RGBA8, top row first. Pictures of
-    // an RGB device are widened to opaque RGBA here.
+    // an RGB device are widened to opaque RGBA here. A device that went away or failed while open
+    // (unplugged, a driver error) closes the capture here: isOpen() turns false and lostReason()
+    // says why.
     virtual bool grabFrame(std::vector<uint8_t>& rgba) = 0;
+    // Why the capture closed by itself, e.g. "/dev/video0: No such device"; empty while open, after
+    // close() and after a failed open().
+    virtual const std::string& lostReason() const = 0;
     virtual int width() const = 0;
     virtual int height() const = 0;
 };
@@ -50,7 +55,9 @@ std::unique_ptr<CameraCapture> makeV4L2CameraCapture(const std::string& deviceFo
 // The test back-end: devices named as given, accepting only the listed formats; every grabFrame
 // delivers a new picture whose number (1, 2, 3 ...) is written into the red channel of every pixel
 // and whose green channel is 255 - number % 256. `nativeFormat` is what the device produces: RGB
-// data is widened to RGBA by the capture layer, as a real RGB camera's would be.
+// data is widened to RGBA by the capture layer, as a real RGB camera's would be. While `isUnplugged`
+// is set the devices are gone as an unplugged camera's would be: an open capture reports the loss
+// at its next grabFrame, nothing is listed and open() fails with "no video capture device N".
 struct TestCameraOptions {
     std::vector<std::string> deviceNames{"Test Camera"};
     std::vector<CameraPixelFormat> acceptedFormats{CameraPixelFormat::RGB, CameraPixelFormat::RGBA};
@@ -58,5 +65,7 @@ struct TestCameraOptions {
     // Shared with the test: how many times open() was called, and the frames delivered so far.
     std::shared_ptr<int> openCount = std::make_shared<int>(0);
     std::shared_ptr<uint32_t> framesDelivered = std::make_shared<uint32_t>(0);
+    // Shared with the test: the switch that unplugs (true) and plugs back (false) the devices.
+    std::shared_ptr<bool> isUnplugged = std::make_shared<bool>(false);
 };
 std::unique_ptr<CameraCapture> makeTestCameraCapture(const TestCameraOptions& options);

@@ -76,6 +76,7 @@ public:
             error = devices[id].path + ": " + std::strerror(errno);
             return false;
         }
+        devicePath = devices[id].path;
         if (!negotiate(w, h, format, error) || !startStreaming(frameRate, error)) {
             close();
             return false;
@@ -93,33 +94,61 @@ public:
         buffers.clear();
         if (fd >= 0) ::close(fd);
         fd = -1;
+        lost.clear();
     }
 
     bool isOpen() const override { return fd >= 0; }
+    const std::string& lostReason() const override { return lost; }
     int width() const override { return frameWidth; }
     int height() const override { return frameHeight; }
 
     bool grabFrame(std::vector<uint8_t>& rgba) override {
         if (fd < 0) return false;
         bool got = false;
-        // Drain the queue so the newest picture wins.
+        // Drain the queue so the newest picture wins. A streaming queue with buffers queued polls
+        // POLLERR only when the driver gave up on it, and an unregistered (unplugged) device polls
+        // POLLERR | POLLHUP and fails every ioctl with ENODEV: either way the device is gone.
         for (;;) {
             pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
+            if (poll(&p, 1, 0) <= 0) break;
+            if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
+                loseDevice(queryError());
+                break;
+            }
+            if (!(p.revents & POLLIN)) break;
             v4l2_buffer buffer{};
             buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
             buffer.memory = V4L2_MEMORY_MMAP;
-            if (xioctl(fd, VIDIOC_DQBUF, &buffer) != 0) break;
+            if (xioctl(fd, VIDIOC_DQBUF, &buffer) != 0) {
+                if (errno != EAGAIN) loseDevice(errno);
+                break;
+            }
             if (buffer.index < buffers.size()) {
                 convert(static_cast<const uint8_t*>(buffers[buffer.index].start), buffer.bytesused, rgba);
                 got = true;
             }
-            xioctl(fd, VIDIOC_QBUF, &buffer);
+            // A buffer not handed back starves the stream: the device is as good as gone.
+            if (xioctl(fd, VIDIOC_QBUF, &buffer) != 0 && errno != EAGAIN) {
+                loseDevice(errno);
+                break;
+            }
         }
         return got;
     }
 
 private:
+    // Why poll flagged the device: the errno of a capability query (ENODEV once it is unplugged),
+    // or EIO when the device still answers but its queue failed.
+    int queryError() const {
+        v4l2_capability caps{};
+        return xioctl(fd, VIDIOC_QUERYCAP, &caps) == 0 ? EIO : errno;
+    }
+
+    void loseDevice(int error) {
+        close();
+        lost = devicePath + ": " + std::strerror(error);
+    }
+
     struct Buffer {
         void* start = MAP_FAILED;
         size_t length = 0;
@@ -212,6 +241,8 @@ private:
     }
 
     std::string folder;
+    std::string devicePath;  // of the open device
+    std::string lost;
     int fd = -1;
     uint32_t devicePixelFormat = 0;
     uint32_t bytesPerLine = 0;

@@ -9,8 +9,14 @@
 #include "engine/kit/ofFbo.h"
 #include "engine/kit/ofGraphics.h"
 #include "engine/kit/ofLog.h"
+#include "engine/kit/ofUtils.h"
 #include "engine/parameters/JsonMember.h"
 #include "engine/parameters/Parameter.h"
+
+namespace {
+// How often a lost camera is looked for: a listing opens every video device node.
+constexpr uint64_t kDeviceLookIntervalMs = 2000;
+}  // namespace
 
 // ---- settings --------------------------------------------------------------------------------
 
@@ -68,7 +74,10 @@ void WebcamSource::setup() {
                                    << " \u2014 leaving source inactive";
         return;
     }
-    fbo->allocate(w, h, GL_RGBA, 0);
+    // A camera that comes back keeps its last picture up until its first new one.
+    if (!isDeviceLost || !fbo->isAllocated() || fbo->getWidth() != w || fbo->getHeight() != h)
+        fbo->allocate(w, h, GL_RGBA, 0);
+    isDeviceLost = false;
     deviceNames.clear();
     for (const ofVideoDevice& d : grabber.listDevices()) deviceNames.push_back(d.deviceName);
     std::sort(deviceNames.begin(), deviceNames.end());
@@ -79,10 +88,13 @@ void WebcamSource::setup() {
 void WebcamSource::saveFrame() {
     if (webcamSettings->device->intValue != lastDevice) {
         lastDevice = webcamSettings->device->intValue;
+        isDeviceLost = false;  // another camera was chosen
         setup();
     }
+    if (isDeviceLost) lookForLostDevice();
     if (!active) return;
     grabber.update();
+    if (!grabber.isInitialized()) loseDevice();
     if (!grabber.isFrameNew()) return;
 
     const LayoutStateService* layout = LayoutStateService::getService();
@@ -105,8 +117,35 @@ void WebcamSource::saveFrame() {
     webcamSettings->crop.apply(rawFrame->getTexture(), fbo);
 }
 
+void WebcamSource::loseDevice() {
+    active = false;
+    isDeviceLost = true;
+    isReopenArmed = true;
+    nextDeviceLookMs = ofGetElapsedTimeMillis() + kDeviceLookIntervalMs;
+    ofLogWarning("WebcamSource") << "device " << webcamSettings->device->intValue << " lost: " << grabber.getLastError()
+                                 << " \u2014 keeping its last picture";
+}
+
+// Quiet and cheap while the camera stays away: one listing per interval, no set-up. A listed
+// device is set up once; should that fail, the next attempt waits until the device has been
+// missing from a listing, so a camera that is there but will not open does not repeat set-up lines.
+void WebcamSource::lookForLostDevice() {
+    const uint64_t nowMs = ofGetElapsedTimeMillis();
+    if (nowMs < nextDeviceLookMs) return;
+    nextDeviceLookMs = nowMs + kDeviceLookIntervalMs;
+    const int device = webcamSettings->device->intValue;
+    if (device < 0 || device >= static_cast<int>(grabber.listDevices().size())) {
+        isReopenArmed = true;
+        return;
+    }
+    if (!isReopenArmed) return;
+    isReopenArmed = false;
+    setup();
+}
+
 void WebcamSource::teardown() {
     active = false;
+    isDeviceLost = false;
     grabber.close();
     if (fbo) fbo->clear();
     if (optionalShaderFbo) optionalShaderFbo->clear();

@@ -2,9 +2,12 @@
 // A live camera (video-source kind 0). Setup negotiates RGB, then RGBA, with the camera at the
 // output size; each frame step that brings a new picture draws it stretched into a raw frame
 // (offered to the texture manager as "sourceRaw:<id>" for a crop editor) and runs the crop and
-// placement of its settings from there into the source's frame.
+// placement of its settings from there into the source's frame. A camera that goes away while it
+// plays is reported once; the frame keeps its last picture and the camera is set up again when it
+// is listed again.
 //
 // Threads: engine thread only.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,7 +47,14 @@ public:
     ofVideoGrabber grabber;
     bool active = false;
     int lastDevice = -1;
+    bool isDeviceLost = false;  // the open camera went away; looked for until it is back
 
 private:
+    void loseDevice();
+    void lookForLostDevice();
+
+    // Engine thread only.
+    uint64_t nextDeviceLookMs = 0;
+    bool isReopenArmed = false;  // the next look that lists the device sets it up
     LifetimeTracker lifetime;
 };

@@ -109,6 +109,52 @@ TEST_F(WebcamSourceTest, SavesAndLoadsItsDeviceAndCrop) {
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Error hydrating WebcamSource from json"), std::string::npos);
 }
 
+TEST_F(WebcamSourceTest, AnUnpluggedCameraSaysSoOnceKeepsItsLastPictureAndComesBack) {
+    install({});
+    LogCapture log;
+    auto source =
+        std::static_pointer_cast<WebcamSource>(sources->makeWebcamVideoSource("Cam", 0, {1, 2}, "cam", json(0)));
+    sources->addVideoSource(source, "cam", json(0));
+    for (int frame = 1; frame <= 3; ++frame) sources->update();
+    const Rgba lastPicture{3, 252, 0, 255};
+    ASSERT_TRUE(near(at(pixels(*source->fbo), 320, 160, 90), lastPicture, 0));
+    const auto linesSince = [&](size_t first) {
+        std::vector<std::string> lines;
+        const auto entries = log.entries();
+        for (size_t i = first; i < entries.size(); ++i)
+            if (entries[i].module == "WebcamSource") lines.push_back(entries[i].message);
+        return lines;
+    };
+
+    // Ten seconds of frame steps unplugged: one line, the last picture stays, no set-up is tried.
+    const size_t beforeUnplug = log.entries().size();
+    *options.isUnplugged = true;
+    for (int step = 0; step < 100; ++step) {
+        now += 0.1;
+        sources->update();
+    }
+    EXPECT_EQ(linesSince(beforeUnplug),
+              std::vector<std::string>{"device 0 lost: Test Camera: No such device \u2014 keeping its last picture"});
+    EXPECT_TRUE(near(at(pixels(*source->fbo), 320, 160, 90), lastPicture, 0));
+    EXPECT_EQ(*options.openCount, 1);
+
+    // Plugged back: set up again within one look (every 2 s), and the camera's frames flow again.
+    const size_t beforePlug = log.entries().size();
+    *options.isUnplugged = false;
+    const double pluggedAt = now;
+    while (*options.openCount == 1 && now < pluggedAt + 5) {
+        now += 0.1;
+        sources->update();
+    }
+    EXPECT_EQ(*options.openCount, 2);
+    EXPECT_LE(now - pluggedAt, 2.15);
+    EXPECT_TRUE(source->active);
+    EXPECT_TRUE(near(at(pixels(*source->fbo), 320, 160, 90), {4, 251, 0, 255}, 0));
+    sources->update();
+    EXPECT_TRUE(near(at(pixels(*source->fbo), 320, 160, 90), {5, 250, 0, 255}, 0));
+    EXPECT_EQ(linesSince(beforePlug), std::vector<std::string>{"device 0 negotiated RGB @ 320x180"});
+}
+
 TEST(V4L2Camera, AFolderWithoutVideoNodesListsNothingAndOpensNothing) {
     TempDir dev;
     std::ofstream(dev.path() / "video0") << "not a device";
