@@ -138,21 +138,36 @@ TEST_F(WebcamSourceTest, AnUnpluggedCameraSaysSoOnceKeepsItsLastPictureAndComesB
     EXPECT_TRUE(near(at(pixels(*source->fbo), 320, 160, 90), lastPicture, 0));
     EXPECT_EQ(*options.openCount, 1);
 
-    // Plugged back: set up again within one look (every 2 s), and the camera's frames flow again.
+    // Plugged back: set up again at the next look (every 2 s), and the camera's frames flow again.
+    const auto secondsUntilOpened = [&](int opens) {
+        const double start = now;
+        while (*options.openCount < opens && now < start + 5) {
+            now += 0.1;
+            sources->update();
+        }
+        return now - start;
+    };
     const size_t beforePlug = log.entries().size();
     *options.isUnplugged = false;
-    const double pluggedAt = now;
-    while (*options.openCount == 1 && now < pluggedAt + 5) {
-        now += 0.1;
-        sources->update();
-    }
+    EXPECT_LE(secondsUntilOpened(2), 2.15);
     EXPECT_EQ(*options.openCount, 2);
-    EXPECT_LE(now - pluggedAt, 2.15);
     EXPECT_TRUE(source->active);
     EXPECT_TRUE(near(at(pixels(*source->fbo), 320, 160, 90), {4, 251, 0, 255}, 0));
     sources->update();
     EXPECT_TRUE(near(at(pixels(*source->fbo), 320, 160, 90), {5, 250, 0, 255}, 0));
     EXPECT_EQ(linesSince(beforePlug), std::vector<std::string>{"device 0 negotiated RGB @ 320x180"});
+
+    // Pulled and put back at once: a line for this loss too, and the set-up waits for the next look.
+    const size_t beforeSecondLoss = log.entries().size();
+    *options.isUnplugged = true;
+    now += 0.1;
+    sources->update();
+    *options.isUnplugged = false;
+    EXPECT_NEAR(secondsUntilOpened(3), 2.0, 0.15);
+    EXPECT_EQ(*options.openCount, 3);
+    EXPECT_EQ(linesSince(beforeSecondLoss),
+              (std::vector<std::string>{"device 0 lost: Test Camera: No such device \u2014 keeping its last picture",
+                                        "device 0 negotiated RGB @ 320x180"}));
 }
 
 TEST(V4L2Camera, AFolderWithoutVideoNodesListsNothingAndOpensNothing) {
