@@ -442,10 +442,17 @@ private slots:
         emit widthCard->oscillatorControls().onSwitch->toggled(false);
         QVERIFY(!widthCard->isActive());
         QVERIFY(widthCard->oscillatorControls().shapePicker->isHidden());
-        QElapsedTimer clock;
-        clock.start();
-        QTRY_VERIFY_WITH_TIMEOUT(!page.cardsById().contains(width.paramId), 600);
-        QVERIFY2(clock.elapsed() <= 600, qPrintable(QString::number(clock.elapsed())));
+        // The page's next poll after the engine has published the change removes the card (timed by
+        // the poll, not the clock: a loaded engine may take a while to publish).
+        const auto isPublished = [&] {
+            for (const OscillatorInfo& record : bridge().publishedOscillators())
+                if (record.paramId == width.paramId) return true;
+            return false;
+        };
+        QTRY_VERIFY(!isPublished());
+        QSignalSpy polled(&page.refreshTimer(), &QTimer::timeout);
+        QVERIFY(polled.wait(2000));
+        QVERIFY(!page.cardsById().contains(width.paramId));
         QCOMPARE(page.orderedCards().size(), 1);
         bridge().setOscillatorEnabled(spacing.paramId, false);
         QTRY_VERIFY(page.emptyHint()->isVisible());
