@@ -45,7 +45,7 @@ float normalisedPosition(float value, float minimum, float maximum);
 class InspectorPanel : public QWidget {
     Q_OBJECT
 public:
-    // The source panels (text, file and icon sources) are made outside the inspector: a maker builds one
+    // The source panels (text, file and icon sources) are made outside this panel: a maker builds one
     // for a node whose source state is valid and returns its widget and the call that refreshes it
     // from the engine (empty for panels that are not refreshed).
     struct SourcePanel {

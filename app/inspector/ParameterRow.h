@@ -1,5 +1,5 @@
 #pragma once
-// The inspector's editor of one engine parameter, and the two-decimal value field of its Float rows.
+// The side panel's editor of one engine parameter, and the two-decimal value field of its Float rows.
 //
 // A row picks its control from the parameter's type (slider and value field for Float, stepper or
 // picker for Int, switch for Bool, swatch for Color, line edit for Text), sends every user change to

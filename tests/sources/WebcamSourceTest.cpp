@@ -17,6 +17,13 @@ protected:
         options = chosen;
         setCameraCaptureFactory([this] { return makeTestCameraCapture(options); });
     }
+    // A webcam source on device 0, added to the service as the editor adds one.
+    std::shared_ptr<WebcamSource> addCamera() {
+        auto source =
+            std::static_pointer_cast<WebcamSource>(sources->makeWebcamVideoSource("Cam", 0, {1, 2}, "cam", json(0)));
+        sources->addVideoSource(source, "cam", json(0));
+        return source;
+    }
     void TearDown() override {
         setCameraCaptureFactory({});
         SourceKindsTest::TearDown();
@@ -27,9 +34,7 @@ protected:
 TEST_F(WebcamSourceTest, PublishesTheTestCamerasFramesInOrder) {
     install({});
     LogCapture log;
-    auto source =
-        std::static_pointer_cast<WebcamSource>(sources->makeWebcamVideoSource("Cam", 0, {1, 2}, "cam", json(0)));
-    sources->addVideoSource(source, "cam", json(0));
+    auto source = addCamera();
     EXPECT_TRUE(source->active);
     EXPECT_TRUE(log.contains("WebcamSource", "device 0 negotiated RGB @ 320x180"));
     for (uint32_t frame = 1; frame <= 3; ++frame) {
@@ -112,9 +117,7 @@ TEST_F(WebcamSourceTest, SavesAndLoadsItsDeviceAndCrop) {
 TEST_F(WebcamSourceTest, AnUnpluggedCameraSaysSoOnceKeepsItsLastPictureAndComesBack) {
     install({});
     LogCapture log;
-    auto source =
-        std::static_pointer_cast<WebcamSource>(sources->makeWebcamVideoSource("Cam", 0, {1, 2}, "cam", json(0)));
-    sources->addVideoSource(source, "cam", json(0));
+    auto source = addCamera();
     for (int frame = 1; frame <= 3; ++frame) sources->update();
     const Rgba lastPicture{3, 252, 0, 255};
     ASSERT_TRUE(near(at(pixels(*source->fbo), 320, 160, 90), lastPicture, 0));
