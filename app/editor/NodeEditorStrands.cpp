@@ -145,10 +145,7 @@ QImage NodeEditorView::grabFrame(const QString& nodeId, QSize size) {
         QOpenGLFramebufferObject fbo(size, QOpenGLFramebufferObject::NoAttachment, GL_TEXTURE_2D);
         if (fbo.bind()) {
             FramePresenter::setViewport(0, 0, size.width(), size.height());
-            if (FramePresenter::drawFrame(exchange, 1, 1.0f, 0.0f)) {
-                fenceDraws();
-                image = fbo.toImage(true).convertToFormat(QImage::Format_RGB32);
-            }
+            if (FramePresenter::drawFrame(exchange, 1, 1.0f, 0.0f)) image = fbo.toImage(true).convertToFormat(QImage::Format_RGB32);
             fbo.release();
         }
     }

@@ -69,7 +69,6 @@ NodeEditorView::NodeEditorView(QWidget* parent) : QGraphicsView(parent) {
     connect(&Prefs::instance(), &Prefs::changed, this, &NodeEditorView::onPrefChanged);
     connect(&downloadTimer, &QTimer::timeout, this, &NodeEditorView::pollDownloads);
 
-    setFenceAtEnd(true);  // a paint of the canvas draws a frame per card
     auto* glViewport = new QOpenGLWidget;
     QSurfaceFormat format = glViewport->format();
     format.setSamples(4);
@@ -355,9 +354,6 @@ void NodeEditorView::drawNodeFrame(QPainter* painter, NodeItem* card, const QRec
     if (!isReady()) initPresenter();
     FramePresenter::setViewport(left, viewHeight - bottom, right - left, bottom - top);
     FramePresenter::drawFrame(exchange, StripsAndCards, opacity, float(radius * device.m11() * ratio));
-    // On the canvas itself the cards' frames are fenced together at the end of the paint (drawForeground).
-    auto* canvas = qobject_cast<QOpenGLWidget*>(viewport());
-    if (!canvas || QOpenGLContext::currentContext() != canvas->context()) fenceDraws();
     glViewport(0, 0, viewWidth, viewHeight);
     painter->endNativePainting();
 }
@@ -400,11 +396,6 @@ void NodeEditorView::drawBackground(QPainter* painter, const QRectF& rect) {
 
 void NodeEditorView::drawForeground(QPainter* painter, const QRectF&) {
     ++paints;
-    if (hasUnfencedDraws()) {
-        painter->beginNativePainting();
-        fenceDraws();
-        painter->endNativePainting();
-    }
     if (!dragOver && !blendHintVisible) return;
     painter->save();
     painter->resetTransform();

@@ -117,14 +117,6 @@ void FramePresenter::setViewport(int x, int y, int width, int height) {
 bool FramePresenter::drawFrame(FrameExchange* exchange, int reader, float opacity, float radius, bool* newFrame) {
     if (newFrame) *newFrame = false;
     if (!exchange || !program) return false;
-    // The reader may move on to a newer slot below; its read of the one it leaves must be fenced first.
-    for (auto it = unfencedReads.begin(); it != unfencedReads.end(); ++it)
-        if (it->exchange == exchange && it->reader == reader) {
-            fenceRead(*it);
-            unfencedReads.erase(it);
-            glFlush();
-            break;
-        }
     const exchangeAccess::ReaderSlot read = exchangeAccess::acquireReaderSlot(exchange, reader);
     if (read.slot < 0) return false;
     // The GPU waits for the engine's copy; this thread goes on at once.
@@ -151,27 +143,11 @@ bool FramePresenter::drawFrame(FrameExchange* exchange, int reader, float opacit
     glUseProgram(0);
     if (isBlended) glDisable(GL_BLEND);
 
-    lastGeneration = read.generation;
-    if (fenceAtEnd) {
-        unfencedReads.push_back({exchange, reader, read.slot});
-    } else {
-        fenceRead({exchange, reader, read.slot});
-        glFlush();  // so the engine's context can wait on the fence
-    }
-    return true;
-}
-
-void FramePresenter::fenceRead(const UnfencedRead& read) {
     GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-    if (GLsync previous = exchangeAccess::swapReaderFence(read.exchange, read.reader, read.slot, fence))
-        glDeleteSync(previous);
-}
-
-void FramePresenter::fenceDraws() {
-    if (unfencedReads.empty()) return;
-    for (const UnfencedRead& read : unfencedReads) fenceRead(read);
-    unfencedReads.clear();
-    glFlush();  // so the engine's context can wait on the fences
+    glFlush();  // so the engine's context can wait on the fence
+    if (GLsync previous = exchangeAccess::swapReaderFence(exchange, reader, read.slot, fence)) glDeleteSync(previous);
+    lastGeneration = read.generation;
+    return true;
 }
 
 void FramePresenter::releasePresenter() {

@@ -6,7 +6,6 @@
 // with its own context current.
 #include <QOpenGLFunctions_3_3_Core>
 #include <cstdint>
-#include <vector>
 
 class FrameExchange;
 
@@ -33,14 +32,6 @@ public:
     // True when it drew. newFrame (optional) receives whether the reader moved to a newer frame.
     bool drawFrame(FrameExchange* exchange, int reader, float opacity = 1.0f, float radius = 0.0f,
                    bool* newFrame = nullptr);
-    // A view that draws many frames in one paint can fence them all at its end (fenceDraws). Each fence
-    // submits the work queued so far: one per frame meant one submission per card, and the software
-    // GL keeps finished submissions, with the buffers they drew into, until it reuses them, which
-    // after a resize kept the view's old buffers alive for many seconds.
-    void setFenceAtEnd(bool on) { fenceAtEnd = on; }
-    // Fences the draws made since the last call and hands the fences to their exchanges.
-    void fenceDraws();
-    bool hasUnfencedDraws() const { return !unfencedReads.empty(); }
     // Deletes the GL objects; the view's context must be current.
     void releasePresenter();
 
@@ -58,13 +49,4 @@ private:
     GLint radiusLocation = -1;
     int rectX = 0, rectY = 0, rectWidth = 0, rectHeight = 0;
     uint64_t lastGeneration = 0;
-
-    struct UnfencedRead {
-        FrameExchange* exchange;
-        int reader;
-        int slot;
-    };
-    void fenceRead(const UnfencedRead& read);
-    bool fenceAtEnd = false;
-    std::vector<UnfencedRead> unfencedReads;
 };

@@ -1,6 +1,5 @@
 // The presenter on an exchange the test fills itself (no engine): a frame shrunk eight times is
-// box-filtered instead of aliasing, the frame's top row lands at the top of the target, and reads
-// fenced at the end of a paint never leave a slot unfenced.
+// box-filtered instead of aliasing, and the frame's top row lands at the top of the target.
 // epoxy comes before any Qt GL header; the test's own GL calls go through epoxy.
 #include <epoxy/gl.h>
 
@@ -112,51 +111,6 @@ private slots:
         QCOMPARE(level(pixels, 50, 59), 255);  // GL row 59 is the top of the target
         QCOMPARE(level(pixels, 50, 0), 0);
         glDeleteTextures(1, &halves);
-    }
-
-    void aViewThatFencesAtTheEndFencesAReadBeforeLeavingItsSlot() {
-        // A canvas draws every card and fences them all at the end of its paint; a reader that meets a
-        // newer frame of the same output within that paint fences its read of the older one first, or
-        // the engine could overwrite a slot the GPU still samples.
-        const GLuint white = makeTexture(4, 4, [](int, int) { return true; });
-        FrameExchange exchange;
-        std::array<GLuint, FrameExchange::kSlots> textures{};
-        textures.fill(white);
-        exchange.setSlotTextures(textures);
-        const auto publishFrame = [&exchange] {
-            const FrameExchange::WriteSlot slot = exchange.acquireWriteSlot();
-            exchange.publish(slot.slot, glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
-            return slot.slot;
-        };
-        // The reader's fence stored for a slot, left in place.
-        const auto readerFence = [&exchange](int slot) {
-            GLsync fence = exchange.swapReadFence(StripsAndCards, slot, nullptr);
-            exchange.swapReadFence(StripsAndCards, slot, fence);
-            return fence;
-        };
-
-        FramePresenter presenter;
-        presenter.initPresenter();
-        presenter.setFenceAtEnd(true);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        presenter.setViewport(0, 0, 100, 60);
-        const int first = publishFrame();
-        QVERIFY(presenter.drawFrame(&exchange, StripsAndCards));
-        QVERIFY(presenter.hasUnfencedDraws());
-        QVERIFY(!readerFence(first));
-
-        const int second = publishFrame();
-        QVERIFY(second != first);
-        QVERIFY(presenter.drawFrame(&exchange, StripsAndCards));
-        QVERIFY2(readerFence(first), "the older slot was left without a fence");
-        QVERIFY(!readerFence(second));
-
-        presenter.fenceDraws();
-        QVERIFY(!presenter.hasUnfencedDraws());
-        QVERIFY(readerFence(second));
-        for (GLsync fence : exchange.takeAllFences()) glDeleteSync(fence);
-        presenter.releasePresenter();
-        glDeleteTextures(1, &white);
     }
 
     void cleanupTestCase() {
