@@ -133,7 +133,7 @@ bool IconSelector(Parameter& p) {
         auto tile = std::make_shared<ParameterTileItem>();
         tile->name = icon->name;
         tile->category = icon->category;
-        // The icon library keeps paths, not pictures: its tiles show their names.
+        if (icon->preview.isAllocated()) tile->textureId = icon->preview.getTexture().getId();
         tile->index = static_cast<int32_t>(tiles.size());
         tiles.push_back(std::move(tile));
     }

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "engine/kit/ofAppGLFWWindow.h"
+#include "engine/kit/ofGraphics.h"
+#include "engine/kit/ofImage.h"
 #include "engine/kit/ofLog.h"
+#include "engine/kit/ofShader.h"
 #include "engine/kit/ofUtils.h"
 
 IconLibrary& IconLibrary::instance() {
@@ -11,10 +15,28 @@ IconLibrary& IconLibrary::instance() {
     return *library;
 }
 
-// The previews would only serve an engine-side icon picker, which nothing draws; they are located
-// (previewPath) but not rendered.
-IconLibrary::IconLibrary() {
+IconLibrary::IconLibrary() : solidColorShader(std::make_shared<ofShader>()) {
+    if (ofHasCurrentContext()) solidColorShader->load("shaders/SolidColor");
     scanIcons();
+}
+
+void Icon::renderPreview(ofShader& solidColorShader) {
+    if (!ofHasCurrentContext()) return;
+    ofImage picture;
+    picture.load(previewPath);
+    if (!preview.allocate(previewSize, previewSize, GL_RGBA, 0)) return;
+    preview.begin();
+    ofClear(0, 0, 0, 0);
+    if (picture.getTexture().isAllocated() && solidColorShader.isLoaded()) {
+        solidColorShader.begin();
+        solidColorShader.setUniformTexture("tex", picture.getTexture(), 4);
+        solidColorShader.setUniform4f("color", 1, 1, 1, 1);
+        solidColorShader.setUniform1f("colorMix", 1);
+        ofSetColor(255);
+        picture.draw(0, 0, previewSize, previewSize);
+        solidColorShader.end();
+    }
+    preview.end();
 }
 
 void IconLibrary::scanIcons() {
@@ -33,10 +55,13 @@ void IconLibrary::scanIcons() {
             icon->path = file.string();
             icon->previewPath = (std::filesystem::absolute(categoryPath, error) / "previews" / icon->name).string();
             icon->category = categoryPath.filename().string();
+            icon->renderPreview(*solidColorShader);
             found.push_back(icon);
         }
     }
     std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a->name < b->name; });
     list = std::move(found);
     if (list.empty()) ofLogWarning("IconLibrary") << "no icons in \"" << ofToDataPath("images") << "\"";
+    if (!list.empty() && !ofHasCurrentContext())
+        ofLogWarning("IconLibrary") << "no GL context: the icon previews are not drawn";
 }

@@ -166,6 +166,50 @@ TEST_F(IconSourceTest, TheLibraryListsCategoryFilesSortedByName) {
     EXPECT_TRUE(std::filesystem::is_regular_file(icons[circle]->path));
     EXPECT_TRUE(std::filesystem::is_regular_file(icons[circle]->previewPath));
     for (const auto& icon : icons) EXPECT_NE(icon->category, "previews");
+
+    // Each preview was drawn when the library was built: the shape in white on transparent.
+    const ofFbo& preview = icons[circle]->preview;
+    ASSERT_TRUE(preview.isAllocated());
+    save("icon_preview_circle", preview);
+    const auto px = pixels(preview);
+    EXPECT_TRUE(near(at(px, Icon::previewSize, 50, 50), white));
+    EXPECT_EQ(at(px, Icon::previewSize, 3, 3)[3], 0);
+    for (const auto& icon : icons) {
+        ASSERT_TRUE(icon->preview.isAllocated()) << icon->name;
+        EXPECT_TRUE(inkOf(pixels(icon->preview), 100, 100, 128).any()) << icon->name;
+    }
+}
+
+// A preview comes from the file of the icon's name in its category's "previews" folder, not from
+// the icon; an icon without one gets a transparent preview.
+TEST_F(IconSourceTest, APreviewIsDrawnFromThePreviewsFileAndAMissingOneLeavesItClear) {
+    TempDir data;
+    const auto animals = data.path() / "images" / "animals";
+    std::filesystem::create_directories(animals / "previews");
+    std::filesystem::create_directories(data.path() / "shaders");
+    for (const char* file : {"SolidColor.vert", "SolidColor.frag"})
+        std::filesystem::copy_file(dataDir() / "shaders" / file, data.path() / "shaders" / file);
+    // The icon is opaque red all over; its preview file is opaque blue on the left half only.
+    std::vector<uint8_t> icon(40 * 40 * 4), leftHalf(40 * 40 * 4, 0);
+    for (int i = 0; i < 40 * 40; ++i) {
+        icon[i * 4] = icon[i * 4 + 3] = 255;
+        if (i % 40 < 20) leftHalf[i * 4 + 2] = leftHalf[i * 4 + 3] = 255;
+    }
+    writePng(animals / "cat.png", 40, 40, icon);
+    writePng(animals / "previews" / "cat.png", 40, 40, leftHalf);
+    writePng(animals / "dog.png", 40, 40, icon);
+    ofSetDataPathRoot(data.path());
+
+    const auto icons = IconLibrary::instance().icons();
+    ASSERT_EQ(icons.size(), 2u);
+    const ofFbo& cat = icons[0]->preview;
+    ASSERT_TRUE(cat.isAllocated());
+    EXPECT_EQ(cat.getWidth(), 100);
+    EXPECT_EQ(cat.getHeight(), 100);
+    const auto px = pixels(cat);
+    EXPECT_TRUE(near(at(px, 100, 25, 50), white)) << "the previews file, tinted white";
+    EXPECT_EQ(at(px, 100, 75, 50)[3], 0);
+    EXPECT_FALSE(inkOf(pixels(icons[1]->preview), 100, 100, 0).any()) << "dog.png has no preview file";
 }
 
 TEST_F(IconSourceTest, DrawsTheChosenIconCentredAndTheMaskFillsIt) {
