@@ -303,7 +303,18 @@ void ConfigService::takeFinishedSaves() {
         std::lock_guard lock(writer->mutex);
         outcomes.swap(writer->outcomes);
     }
+    const std::string config = outcomes.empty() ? std::string() : configPath();
     for (Writer::Outcome& outcome : outcomes) {
+        if (outcome.path == config) {
+            // A failed config.json keeps its change pending and is tried again shortly, not only at
+            // the next change or comparison: a disk that was full for a moment loses nothing.
+            failedConfigSaves = outcome.isWritten ? 0 : failedConfigSaves + 1;
+            if (!outcome.isWritten) {
+                isDirty = true;
+                retryAt = ofGetElapsedTimef() +
+                          std::chrono::duration<float>(SafeFile::retryDelay(failedConfigSaves)).count();
+            }
+        }
         if (int total = outcome.buildMs + outcome.dumpMs + outcome.writeMs; total > 250) {
             logMessage("[engine] slow save %d ms: build %d (%s), dump %d, write %d (%zu bytes)", total, outcome.buildMs,
                        outcome.slowSections.empty() ? "no slow section" : outcome.slowSections.c_str(), outcome.dumpMs,
@@ -331,9 +342,7 @@ void ConfigService::saveNow() {
 }
 
 std::shared_future<bool> ConfigService::queueSaveNow() {
-    isDirty = false;
-    // A failed write is tried again at the next change or at the next comparison, which finds the
-    // document still differing from the last one saved.
+    isDirty = false;  // set again when the write fails (takeFinishedSaves)
     return queueSave(configPath());
 }
 
@@ -345,7 +354,8 @@ void ConfigService::markDirty() {
 void ConfigService::update() {
     SettingsStore::instance().saveIfDue(SettingsStore::Clock::now());
     takeFinishedSaves();
-    if (isDirty && ofGetElapsedTimef() - dirtySince >= 1.0f) queueSaveNow();
+    const float now = ofGetElapsedTimef();
+    if (isDirty && now - dirtySince >= 1.0f && (failedConfigSaves == 0 || now >= retryAt)) queueSaveNow();
 }
 
 std::shared_future<bool> ConfigService::checkForChanges() {

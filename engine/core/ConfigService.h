@@ -49,6 +49,8 @@ public:
     // Writes config.json now and waits for it; a failed write stays pending.
     void saveNow();
     // Queues config.json's save without waiting (the frame step's saves); the future as queueSave's.
+    // A write that fails leaves the change pending: update tries it again after
+    // SafeFile::retryDelay, and the failure is logged once for as long as it reads the same.
     std::shared_future<bool> queueSaveNow();
     // Waits until every queued save is written, then takes their outcomes (tests, shutdown).
     void waitForSaves();
@@ -124,4 +126,6 @@ private:
     std::string slowSections;                         // from the last currentConfig
     bool isConfigPathBlocked = false;                 // an unreadable config.json could not be moved aside
     std::string lastSaveError;                        // the failure last reported; each is logged once
+    int failedConfigSaves = 0;                        // config.json's failed writes in a row
+    float retryAt = 0.0f;                             // kit elapsed seconds of its next try after one
 };

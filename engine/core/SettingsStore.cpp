@@ -224,10 +224,10 @@ bool SettingsStore::save() {
         std::lock_guard lock(mutex);
         isNew = line != data->lastSaveError;
         data->lastSaveError = line;
-        // The change stays pending; attempts back off from one second to a minute.
+        // The change stays pending and is tried again after a short back-off.
         data->isDirty = true;
         data->failedSaves++;
-        data->retryAfter = Clock::now() + std::chrono::seconds(std::min(60, 1 << std::min(data->failedSaves - 1, 6)));
+        data->retryAfter = Clock::now() + SafeFile::retryDelay(data->failedSaves);
     }
     if (isNew) ofLogError("SettingsStore") << line;
     return false;

@@ -59,8 +59,8 @@ public:
     // overwrite it.
     bool load(const std::string& path);
     // Writes the file; false when there is no path yet or the write failed. A failure is logged once
-    // for as long as it reads the same; the change stays pending and saveIfDue retries it after a
-    // back-off of 1 s, doubling up to 60 s.
+    // for as long as it reads the same; the change stays pending and saveIfDue retries it after
+    // SafeFile::retryDelay.
     bool save();
     // Saves when a change is pending and `now` is at least saveDelay after it.
     bool saveIfDue(Clock::time_point now);

@@ -1,8 +1,14 @@
 #include "engine/library/LibraryService.h"
 
+#include <sys/statvfs.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 
@@ -23,6 +29,8 @@ const char* const userAgent = "quennic_downloader/1.0";
 // Largest catalogue and thumbnail held in memory; a larger reply fails its request.
 constexpr uint64_t maxCatalogueBytes = 16u << 20;
 constexpr uint64_t maxThumbnailBytes = 8u << 20;
+// A download leaves at least a twentieth of its disk free, or this much on a large disk.
+constexpr uint64_t maxDiskReserveBytes = 256u << 20;
 // Error bodies are logged only this far.
 constexpr size_t maxLoggedBodyBytes = 512;
 
@@ -296,12 +304,28 @@ bool numberAfter(const std::string& text, const std::string& prefix, char termin
         !std::isdigit(static_cast<unsigned char>(text[prefix.size()])))
         return false;
     char* end = nullptr;
+    errno = 0;
     number = std::strtoull(text.c_str() + prefix.size(), &end, 10);
-    return end && *end == terminator;
+    return errno != ERANGE && end && *end == terminator;
 }
 
-// The first number of a Content-Range ("bytes 100-199/300" gives 100); false for another form.
-bool rangeStart(const std::string& text, uint64_t& start) { return numberAfter(text, "bytes ", '-', start); }
+// A Content-Range of a partial answer, "bytes 100-199/300"; a total of "*" (unknown) gives 0.
+struct ByteRange {
+    uint64_t start = 0, end = 0, total = 0;
+    uint64_t length() const { return end - start + 1; }
+};
+
+// False for another form, or a range that is empty or passes the total.
+bool parseContentRange(const std::string& text, ByteRange& range) {
+    size_t dash = text.find('-'), slash = text.find('/');
+    if (dash == std::string::npos || slash == std::string::npos || slash < dash) return false;
+    if (!numberAfter(text.substr(0, dash + 1), "bytes ", '-', range.start) ||
+        !numberAfter(text.substr(dash + 1, slash - dash), "", '/', range.end) || range.end < range.start)
+        return false;
+    range.total = 0;
+    if (text.compare(slash + 1, std::string::npos, "*") == 0) return true;
+    return numberAfter(text.substr(slash + 1), "", '\0', range.total) && range.end < range.total;
+}
 
 // The length of an unsatisfiable range's answer ("bytes */300" gives 300); false for another form.
 bool unsatisfiedLength(const std::string& text, uint64_t& length) {
@@ -311,6 +335,16 @@ bool unsatisfiedLength(const std::string& text, uint64_t& length) {
 std::string headerValue(const SSLClient::Headers& headers, const char* name) {
     auto found = headers.find(name);
     return found == headers.end() ? std::string() : found->second;
+}
+
+// The room left on the disk holding `folder`, and how much of it a download leaves free: a twentieth
+// of the disk, at most maxDiskReserveBytes. False when the disk cannot be asked.
+bool diskRoom(const std::string& folder, uint64_t& freeBytes, uint64_t& reserveBytes) {
+    struct statvfs disk {};
+    if (::statvfs(folder.c_str(), &disk) != 0) return false;
+    freeBytes = static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize;
+    reserveBytes = std::min<uint64_t>(maxDiskReserveBytes, static_cast<uint64_t>(disk.f_blocks) * disk.f_frsize / 20);
+    return true;
 }
 }  // namespace
 
@@ -347,7 +381,8 @@ void LibraryService::downloadFile(const std::shared_ptr<LibraryFile>& file, std:
     file->paused = false;  // asking again after a pause resumes
 
     std::error_code ec;
-    fs::create_directories(fs::path(target).parent_path(), ec);
+    const std::string folder = fs::path(target).parent_path().string();
+    fs::create_directories(folder, ec);
     uint64_t offset = 0;
     if (fs::exists(partial, ec)) {
         auto size = fs::file_size(partial, ec);
@@ -360,9 +395,12 @@ void LibraryService::downloadFile(const std::shared_ptr<LibraryFile>& file, std:
     enum class Mode { Append, Replace, Restart, Finished };
     Mode mode = Mode::Replace;
     OutFile out;
-    bool isOpenFailed = false;
+    bool isOpened = false, isOpenFailed = false, isClosed = true;
     SSLClient::Result result;
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    // Why the transfer stopped for good (its line; the part is dropped), and how an answer disagreed
+    // with what it announced (the file starts again once, then the transfer fails).
+    std::string failure, mismatch;
+    for (int attempt = 0;; ++attempt) {
         SSLClient client(host);
         logMessage("Using SSLClient for host: %s", host.c_str());
         client.setConnectionTimeout(15000);
@@ -376,38 +414,96 @@ void LibraryService::downloadFile(const std::shared_ptr<LibraryFile>& file, std:
             if (!validator.empty()) headers.emplace("If-Range", validator);
         }
         mode = Mode::Replace;
+        mismatch.clear();
+        uint64_t answerLength = 0;  // the body this answer announced; 0: not announced
+        uint64_t wholeSize = 0;     // the video's size the answer announced; 0: not announced
+        uint64_t answerBytes = 0;
+        uint64_t reserveBytes = 0, roomCheckAt = 0;
+        // False (with `failure` set) when the disk would keep less than its reserve after `more`
+        // bytes, the whole answer when `isAnnounced`.
+        auto hasRoom = [&](uint64_t more, bool isAnnounced) {
+            uint64_t freeBytes = 0;
+            if (!diskRoom(folder, freeBytes, reserveBytes)) return true;
+            roomCheckAt = answerBytes + std::clamp<uint64_t>(reserveBytes / 4, 65536, 1u << 20);
+            if (freeBytes >= more + reserveBytes) return true;
+            const std::string announced =
+                isAnnounced && more > 0 ? formatString(", %llu announced", static_cast<unsigned long long>(more)) : "";
+            failure = formatString("Error: Stopped downloading %s: the disk holding the library is almost full "
+                                   "(%llu bytes free%s)",
+                                   name, static_cast<unsigned long long>(freeBytes), announced.c_str());
+            return false;
+        };
         client.setHeadCheck([&](int32_t status, const SSLClient::Headers& answer) {
             if (status == 200 || status == 206) {
                 std::string tag = headerValue(answer, "ETag");
                 rememberValidator(partial, tag.empty() || tag.rfind("W/", 0) == 0 ? headerValue(answer, "Last-Modified") : tag);
             }
-            uint64_t number = 0;
+            uint64_t contentLength = 0;
+            const bool hasLength = numberAfter(headerValue(answer, "Content-Length"), "", '\0', contentLength);
             if (status == 206) {
                 // Appended only where the range starts at the part's end; a whole file sent as a
                 // range replaces the part; any other range cannot be used.
-                bool isKnown = rangeStart(headerValue(answer, "Content-Range"), number);
-                mode = isKnown && offset > 0 && number == offset ? Mode::Append
-                       : isKnown && number == 0                  ? Mode::Replace
-                                                                 : Mode::Restart;
-                return mode != Mode::Restart;
+                ByteRange range;
+                bool isKnown = parseContentRange(headerValue(answer, "Content-Range"), range);
+                mode = isKnown && offset > 0 && range.start == offset ? Mode::Append
+                       : isKnown && range.start == 0                   ? Mode::Replace
+                                                                       : Mode::Restart;
+                if (mode == Mode::Restart) return false;
+                answerLength = range.length();
+                wholeSize = range.total;
+                // Only a range that ends the video, with a body of its length, completes it.
+                if (hasLength && contentLength != answerLength)
+                    mismatch = formatString("a body of %llu bytes for a range of %llu",
+                                            static_cast<unsigned long long>(contentLength),
+                                            static_cast<unsigned long long>(answerLength));
+                else if (range.total > 0 && range.end + 1 != range.total)
+                    mismatch = "a range that stops before the end of the video";
+                return mismatch.empty() && hasRoom(answerLength, true);
             }
             if (status == 416 && offset > 0) {
                 // The part already holds the whole file when the server's length is its size.
+                uint64_t number = 0;
                 bool isKnown = unsatisfiedLength(headerValue(answer, "Content-Range"), number);
                 mode = isKnown && number == offset ? Mode::Finished : Mode::Restart;
             }
+            if (status == 200) {
+                answerLength = wholeSize = hasLength ? contentLength : 0;
+                return hasRoom(answerLength, true);
+            }
             return true;
         });
+        const uint64_t ceiling = clipCeilingBytes.load();
         auto sink = [&](int32_t status, const char* data, size_t size) {
             if (status != 200 && status != 206) return true;  // an error page is not the video
+            const uint64_t start = mode == Mode::Append ? offset : 0;
+            if (answerLength > 0 && answerBytes + size > answerLength) {
+                mismatch = formatString("a body longer than the %llu bytes announced",
+                                        static_cast<unsigned long long>(answerLength));
+                return false;
+            }
+            if (answerLength == 0 && start + answerBytes + size > ceiling) {
+                failure = formatString("Error: Stopped downloading %s at %llu bytes: a clip whose length is not "
+                                       "announced may not be larger",
+                                       name, static_cast<unsigned long long>(start + answerBytes));
+                return false;
+            }
+            if (answerBytes >= roomCheckAt && !hasRoom(size, false)) return false;
             if (!out.file) {
                 out.file = std::fopen(partial.c_str(), mode == Mode::Append ? "ab" : "wb");
+                isOpened = out.file != nullptr;
                 isOpenFailed = !out.file;
                 if (!out.file) return false;
             }
-            return std::fwrite(data, 1, size, out.file) == size;
+            if (std::fwrite(data, 1, size, out.file) != size) {
+                failure = formatString("Error: Failed to write %s: %s", partial.c_str(), std::strerror(errno));
+                return false;
+            }
+            answerBytes += size;
+            return true;
         };
-        uint64_t base = offset;
+        const uint64_t base = offset;
+        int loggedPercent = -1;
+        std::chrono::steady_clock::time_point loggedAt{};
         auto progress = [&](uint64_t received, uint64_t contentLength) {
             if (!file->downloading) file->downloading = true;
             if (file->paused) {
@@ -419,35 +515,75 @@ void LibraryService::downloadFile(const std::shared_ptr<LibraryFile>& file, std:
             uint64_t total = contentLength == 0 ? 0 : contentLength + start;
             file->bytesDownloaded = bytes;
             file->totalBytes = total;
+            // A line per whole percent, or per second when the length is unknown: a long clip
+            // arrives in tens of thousands of chunks.
             if (total > 0) {
                 float fraction = static_cast<float>(bytes) / static_cast<float>(total);
                 file->progress = fraction;
-                logMessage("Download Progress: %llu / %llu (%.1f%%)", static_cast<unsigned long long>(bytes),
-                           static_cast<unsigned long long>(total), static_cast<double>(fraction * 100.0f));
+                if (int percent = static_cast<int>(fraction * 100.0f); percent != loggedPercent) {
+                    loggedPercent = percent;
+                    logMessage("Download Progress: %llu / %llu (%.1f%%)", static_cast<unsigned long long>(bytes),
+                               static_cast<unsigned long long>(total), static_cast<double>(fraction * 100.0f));
+                }
             } else {
                 file->progress = 0.0f;
-                logMessage("Download Progress: %llu bytes / Unknown total", static_cast<unsigned long long>(bytes));
+                auto now = std::chrono::steady_clock::now();
+                if (loggedAt == std::chrono::steady_clock::time_point{} || now - loggedAt >= std::chrono::seconds(1)) {
+                    loggedAt = now;
+                    logMessage("Download Progress: %llu bytes / Unknown total", static_cast<unsigned long long>(bytes));
+                }
             }
             return true;
         };
         result = client.get(path, headers, progress, sink);
-        if (mode != Mode::Restart || attempt > 0) break;
-        // The server cannot continue this part: the file starts again from its first byte.
-        logMessage("The server cannot resume %s from byte %llu; downloading it again from the start", name,
-                   static_cast<unsigned long long>(offset));
-        out.close();
+        isClosed = out.close();
+        const int32_t status = result.response ? result.response->status : 0;
+        if (failure.empty() && mismatch.empty() && isClosed && (status == 200 || status == 206)) {
+            std::error_code sizeError;
+            uint64_t size = isOpened ? static_cast<uint64_t>(fs::file_size(partial, sizeError)) : 0;
+            if (answerLength > 0 && answerBytes != answerLength)
+                mismatch = formatString("a body of %llu bytes where %llu were announced",
+                                        static_cast<unsigned long long>(answerBytes),
+                                        static_cast<unsigned long long>(answerLength));
+            else if (wholeSize > 0 && (sizeError || size != wholeSize))
+                mismatch = formatString("a file of %llu bytes where the video has %llu",
+                                        static_cast<unsigned long long>(size), static_cast<unsigned long long>(wholeSize));
+        }
+        if ((mode != Mode::Restart && mismatch.empty()) || !failure.empty() || attempt > 0) break;
+        // The server cannot continue this part, or its answer cannot be trusted: the file starts
+        // again from its first byte.
+        if (mismatch.empty())
+            logMessage("The server cannot resume %s from byte %llu; downloading it again from the start", name,
+                       static_cast<unsigned long long>(offset));
+        else
+            logMessage("The answer for %s does not match what it announced (%s); downloading it again from the start",
+                       name, mismatch.c_str());
         fs::remove(partial, ec);
         forgetValidator(partial);
         offset = 0;
+        isOpened = false;
         file->bytesDownloaded = 0;
     }
-    bool isClosed = out.close();
 
     auto failOpen = [&] {
         logMessage("Error: Failed to open file %s for writing.", partial.c_str());
         std::cerr << "Error: Failed to open file " << partial << " for writing." << std::endl;
         file->downloading = false;
     };
+    // A part that cannot be trusted, or that takes the room of the disk, is dropped with one line.
+    if (!failure.empty() || !mismatch.empty()) {
+        if (failure.empty())
+            failure = formatString("Error: Failed to download file %s. URL: %s. The answer does not match what it "
+                                   "announced (%s)",
+                                   name, url, mismatch.c_str());
+        logMessage("%s", failure.c_str());
+        fs::remove(partial, ec);
+        forgetValidator(partial);
+        file->bytesDownloaded = 0;
+        file->progress = 0.0f;
+        file->downloading = false;
+        return;
+    }
     if (isOpenFailed) return failOpen();
     if (!result.response) {
         logMessage("Error: Failed to download file %s. URL: %s. Error: %s (%d)", name, url,
@@ -468,7 +604,7 @@ void LibraryService::downloadFile(const std::shared_ptr<LibraryFile>& file, std:
     }
     if (!isFinishedPart) {
         if (!isClosed) return failOpen();
-        if (!fs::exists(partial, ec)) {  // an empty video still leaves a file behind
+        if (!isOpened && mode != Mode::Append) {  // an empty video still leaves a file behind, and no old part
             OutFile empty;
             empty.file = std::fopen(partial.c_str(), "wb");
             if (!empty.file || !empty.close()) return failOpen();

@@ -7,7 +7,10 @@
 // renames it to the video's name only when the answer is complete, so a video on disk is always
 // whole. A 206 is appended only when its Content-Range starts at the part's end; one that starts
 // elsewhere, or a 416 whose length is not the part's, starts the file again; a 416 whose length is
-// the part's size finishes it. One transfer per video at a time: a second caller's completion waits
+// the part's size finishes it. An answer whose body does not match its range, or that leaves the
+// part at another size than the video's, starts the file again once, then fails. A clip stops at
+// its announced length, or at the clip ceiling when none is announced, and a transfer stops before
+// the disk holding the library is nearly full; both drop the part. One transfer per video at a time: a second caller's completion waits
 // for the running transfer; a pause stops it and keeps the bytes received.
 // Names from the catalogue must be plain file names: an entry whose filename or thumbnailFilename
 // would leave the library folder, ends in ".part", or whose thumbnail would take the name of a
@@ -17,6 +20,8 @@
 // by taskMutex, the running transfers by transferMutex; no operation holds two of them. Record
 // state fields are atomics (LibraryFile.h). Fetches, thumbnails and transfers run on background
 // threads; the completion callback of a transfer is queued to the engine thread.
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <future>
 #include <map>
@@ -59,6 +64,10 @@ public:
     void downloadFile(const std::shared_ptr<LibraryFile>& file, std::function<void()> onComplete);
     // Asks a running transfer to stop at its next chunk; nothing when it is not downloading.
     void pauseDownload(const std::shared_ptr<LibraryFile>& file);
+    // The largest clip whose length the server does not announce; a clip with an announced length
+    // may have that length.
+    static constexpr uint64_t defaultClipCeilingBytes = 4ull << 30;
+    void setClipCeiling(uint64_t bytes) { clipCeilingBytes = bytes; }
 
     static bool parseHttpsUrl(const std::string& url, std::string& host, std::string& path);
 
@@ -78,6 +87,8 @@ private:
     std::string validatorFor(const std::string& partial);
     void rememberValidator(const std::string& partial, const std::string& validator);
     void forgetValidator(const std::string& partial);
+
+    std::atomic<uint64_t> clipCeilingBytes{defaultClipCeilingBytes};
 
     std::mutex catalogueMutex;
     std::map<std::string, std::shared_ptr<LibraryFile>> catalogue;  // guarded by catalogueMutex

@@ -118,6 +118,7 @@ void StrandService::scanFolder(const std::string& folder, StrandMap StrandServic
         if (fs::is_directory(entry, ec)) continue;
         std::string fileName = entry.filename().string();
         if (fileName.find(".json") == std::string::npos) continue;
+        if (SafeFile::isTemporaryName(fileName)) continue;  // a save under way, or one that was killed
         const std::string path = absolute(entry.string());
         std::string text;
         if (SafeFile::readAll(path, text) != SafeFile::ReadResult::Read) continue;

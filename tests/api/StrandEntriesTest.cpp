@@ -203,6 +203,31 @@ TEST_F(Strands, RenameAndDeleteStayInsideTheStrandsFolder) {
     for (const auto& strand : listed(hlc_get_strands)) EXPECT_NE(strand.id, id);
 }
 
+TEST_F(Strands, SavesRemoveWhatKilledSavesLeftAndNoneIsListed) {
+    // What a save killed before its rename leaves: a temporary file beside each file the user keeps.
+    const std::string strand = folder + "Glow.json";
+    const std::string workspace = (appData.path() / "shows" / "set.json").string();
+    const std::string config = (appData.path() / "config.json").string();
+    const std::string settings = (appData.path() / "halcyra" / "preferences.json").string();
+    fs::create_directories(appData.path() / "shows");
+    for (const std::string& file : {strand, workspace, config, settings})
+        std::ofstream(file + ".tmp-Q1w2E3") << R"({"configType": "strand"})";
+
+    StrandService::getService()->reload();
+    EXPECT_TRUE(listed(hlc_get_strands).empty());
+
+    ASSERT_TRUE(hlc_save_strand_from_node_with_preview(effect.c_str(), strand.c_str(), "Glow", writePreview("Glow").c_str()));
+    ASSERT_TRUE(hlc_save_workspace_to_path(workspace.c_str(), "set"));
+    hlc_save_default_config();
+    for (const std::string& file : {strand, workspace, config, settings}) {
+        EXPECT_TRUE(fs::exists(file)) << file;
+        EXPECT_FALSE(fs::exists(file + ".tmp-Q1w2E3")) << file;
+    }
+    auto strands = listed(hlc_get_strands);
+    ASSERT_EQ(strands.size(), 1u);
+    EXPECT_EQ(strands[0].name, "Glow");
+}
+
 TEST_F(Strands, UnwritableSaveRegistersNothing) {
     std::ofstream(folder + "file") << "a file, not a folder";
     const std::string path = folder + "file/none.json";

@@ -16,6 +16,7 @@
 #include "engine/parameters/MidiSmoothingService.h"
 #include "engine/sources/FrameCacheBudget.h"
 #include "tests/core/SettingsTestFiles.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 
 using nlohmann::json;
@@ -38,7 +39,8 @@ protected:
     }
     void TearDown() override { ofSetElapsedTimeSource({}); }
 
-    fs::path configFile() const { return appData.path() / "config.json"; }
+    fs::path configFile() const { return configFile(appData.path()); }
+    static fs::path configFile(const fs::path& folder) { return folder / "config.json"; }
     json savedConfig() const { return json::parse(readText(configFile())); }
 
     // Frame steps until `until`, then waits for the writer thread, as a later look at the disk would.
@@ -185,7 +187,7 @@ TEST_F(ConfigServiceTest, QueuedSavesAreWrittenInTheOrderTheyWereMade) {
     EXPECT_EQ(config->workspace()->name, "show");
 }
 
-TEST_F(ConfigServiceTest, FailedWriteKeepsTheOldFileAndRetriesAtTheNextChangeOrComparison) {
+TEST_F(ConfigServiceTest, FailedWriteKeepsTheOldFileAndTheChangePending) {
     ConfigService* config = ConfigService::getService();
     config->saveNow();
     std::string before = readText(configFile());
@@ -210,11 +212,45 @@ TEST_F(ConfigServiceTest, FailedWriteKeepsTheOldFileAndRetriesAtTheNextChangeOrC
         << log.entries()[0].message;
     EXPECT_TRUE(temporaryFiles(configFile()).empty());
 
-    // Not retried every second: the next attempt waits for a change or the comparison.
+    // Still pending: tried again once the disk has room, without another change.
     runUntil(seconds + 5);
-    EXPECT_EQ(readText(configFile()), before);
-    compare();
     EXPECT_EQ(savedConfig()["workspace"]["name"], "w");
+}
+
+TEST_F(ConfigServiceTest, AFullDiskThatIsFreedGetsThePendingChangeWithinSeconds) {
+    halcyra::test::SmallDisk disk(appData.path() / "small", 4 << 20);
+    HALCYRA_REQUIRE_SMALL_DISK(disk);
+    setenv("HALCYRA_APPDATA", (appData.path() / "small").c_str(), 1);
+    ConfigService* config = ConfigService::getService();
+    config->saveNow();
+    ASSERT_TRUE(fs::exists(configFile(appData.path() / "small")));
+    ASSERT_TRUE(disk.fill());
+
+    LogCapture log;
+    config->setWorkspace(std::make_shared<Workspace>(Workspace{"pending", "/pending.json"}));
+    config->markDirty();
+    // Frame steps of 0.1 s; each waits for what it queued, as the disk would have it by then.
+    auto step = [&] {
+        seconds += 0.1;
+        config->update();
+        config->waitForSaves();
+    };
+    auto isSaved = [&] {
+        json saved = json::parse(readText(configFile(appData.path() / "small")), nullptr, false);
+        return saved.is_object() && saved.value("/workspace/name"_json_pointer, "") == "pending";
+    };
+    while (log.entries().empty() && seconds < 200) step();
+    for (int i = 0; i < 100; ++i) step();  // ten seconds of a full disk
+    ASSERT_FALSE(isSaved());
+    ASSERT_EQ(log.entries().size(), 1u);  // one line for the fault, not one per try
+    EXPECT_NE(log.entries()[0].message.find("No space left on device"), std::string::npos) << log.entries()[0].message;
+
+    disk.free();
+    const double freedAt = seconds;
+    while (!isSaved() && seconds < freedAt + 60) step();
+    EXPECT_TRUE(isSaved());
+    EXPECT_LE(seconds - freedAt, 5.0);
+    EXPECT_TRUE(temporaryFiles(configFile(appData.path() / "small")).empty());
 }
 
 TEST_F(ConfigServiceTest, AConfigThatIsNotARegularFileIsReportedAndNeverReplaced) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -311,4 +315,27 @@ TEST(SafeFile, TwoWritersOfOneFileNeverPublishABrokenFile) {
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(broken.load(), 0);
     EXPECT_TRUE(temporaryFiles(path).empty());
+}
+
+TEST(SafeFile, TheNextSaveRemovesWhatAKilledSaveOfTheSameFileLeft) {
+    TempDir dir;
+    const fs::path path = dir.path() / "config.json";
+    const fs::path killed[] = {dir.path() / "config.json.tmp-a1B2c3", dir.path() / "config.json.tmp-ZZZZZZ"};
+    const fs::path kept[] = {
+        dir.path() / "other.json.tmp-a1B2c3",   // another file's
+        dir.path() / "config.json.tmp-abc",     // not a name a save makes
+        dir.path() / "config.json.tmp-a1B2c3d",
+        dir.path() / "config.json.tmp-busy01",  // a save under way holds it
+    };
+    for (const fs::path& file : killed) writeText(file, "{\"half\": ");
+    for (const fs::path& file : kept) writeText(file, "{}");
+    int busy = ::open(kept[3].c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+
+    std::string error;
+    ASSERT_TRUE(SafeFile::replaceContents(path.string(), "{\"whole\": true}", error)) << error;
+    for (const fs::path& file : killed) EXPECT_FALSE(fs::exists(file)) << file;
+    for (const fs::path& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
+    EXPECT_EQ(readText(path), "{\"whole\": true}");
+    ::close(busy);
 }

@@ -9,9 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/ConfigService.h"
 #include "engine/core/EngineLoop.h"
 #include "engine/library/LibraryService.h"
 #include "tests/parameters/StdoutCapture.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/WebTestServer.h"
 
 namespace fs = std::filesystem;
@@ -52,6 +54,18 @@ protected:
         server.setRoute("/api/media", 200, catalogue.dump());
         library->fetchLibraryFiles();
         library->waitForTasks();
+    }
+
+    // Publishes `video` as the only entry of the catalogue, with `part` on disk as its partial file.
+    std::shared_ptr<LibraryFile> publishWithPart(const std::string& name, const std::string& video,
+                                                 const std::string& query, const std::string& part) {
+        server.putFile(name, video);
+        fetch(nlohmann::json::array({entry("r", name, query)}));
+        auto file = library->fileForId("r");
+        if (!file) return nullptr;
+        fs::create_directories(fs::path(file->partialPath()).parent_path());
+        std::ofstream(file->partialPath(), std::ios::binary) << part;
+        return file;
     }
 
     halcyra::test::TempDir appData;
@@ -195,13 +209,8 @@ TEST_F(LibraryTest, AResumedPartGrowsOnlyWithTheBytesThatFollowIt) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string name = "r" + std::to_string(n++) + ".mp4";
-        server.putFile(name, video);
-        fetch(nlohmann::json::array({entry("r", name, c.query)}));
-        auto file = library->fileForId("r");
+        auto file = publishWithPart("r" + std::to_string(n++) + ".mp4", video, c.query, c.onDisk);
         ASSERT_TRUE(file);
-        fs::create_directories(fs::path(file->partialPath()).parent_path());
-        std::ofstream(file->partialPath(), std::ios::binary) << c.onDisk;
         const size_t before = server.requests().size();
         std::string log = captureStdout([&] { library->downloadFile(file, {}); });
         EXPECT_NE(log.find(c.line), std::string::npos) << log;
@@ -287,5 +296,85 @@ TEST_F(LibraryTest, FailedTransfersLeaveNothingCounted) {
         EXPECT_NE(log.find(c.line), std::string::npos) << log;
         EXPECT_FALSE(library->isOnDisk(file));
         EXPECT_FALSE(file->downloading.load());
+    }
+}
+
+TEST_F(LibraryTest, AnAnswerThatDoesNotMatchItsRangeNeverCompletesAClip) {
+    const std::string video = randomBytes(1000000);
+    const std::string part = video.substr(0, 300000);
+    struct Case {
+        const char* name;
+        std::string query;
+        bool isWhole;  // the restarted download brings the video
+    } cases[] = {
+        {"the whole file as the body of a range", "?range=overlong", true},
+        {"the same without a length, found as the bytes come", "?range=overlong&nolength=1", true},
+        {"every answer longer than its range", "?range=always-overlong&nolength=1", false},
+        {"every answer announcing more than its range", "?range=always-overlong", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto file = publishWithPart("m" + std::to_string(n++) + ".mp4", video, c.query, part);
+        ASSERT_TRUE(file);
+        const size_t before = server.requests().size();
+        std::string log = captureStdout([&] { library->downloadFile(file, {}); });
+        EXPECT_NE(log.find("does not match what it announced"), std::string::npos) << log;
+        ASSERT_EQ(server.requests().size() - before, 2u);  // restarted once from the first byte
+        EXPECT_EQ(server.requests().back().header("Range"), "");
+        EXPECT_FALSE(fs::exists(file->partialPath()));
+        if (c.isWhole) {
+            EXPECT_EQ(readFile(file->localPath()), video);
+        } else {
+            EXPECT_FALSE(fs::exists(file->localPath()));
+            EXPECT_EQ(log.find("Successfully downloaded"), std::string::npos);
+            // One line for the failure after the line of the restart.
+            size_t errors = 0;
+            for (size_t at = log.find("Error: "); at != std::string::npos; at = log.find("Error: ", at + 1)) errors++;
+            EXPECT_EQ(errors, 1u) << log;
+        }
+    }
+}
+
+TEST_F(LibraryTest, AClipWithoutAnEndStopsAtItsCeilingAndDropsItsPart) {
+    library->setClipCeiling(4u << 20);
+    auto file = std::make_shared<LibraryFile>();
+    file->filename = "endless.mp4";
+    file->url = server.url("/big?mb=64&nolength=1");
+    std::string log = captureStdout([&] { library->downloadFile(file, {}); });
+    library->setClipCeiling(LibraryService::defaultClipCeilingBytes);
+    EXPECT_NE(log.find("Error: Stopped downloading endless.mp4 at"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(file->partialPath()));
+    EXPECT_FALSE(library->isOnDisk(file));
+    EXPECT_FALSE(file->downloading.load());
+    // Progress is told once a second, not once a chunk.
+    size_t lines = 0;
+    for (size_t at = log.find("Download Progress"); at != std::string::npos; at = log.find("Download Progress", at + 1))
+        lines++;
+    EXPECT_LE(lines, 10u) << log;
+}
+
+TEST_F(LibraryTest, ADownloadStopsBeforeTheDiskHoldingTheLibraryIsFull) {
+    halcyra::test::SmallDisk disk(fs::path(ConfigService::videosFolder()), 4 << 20);
+    HALCYRA_REQUIRE_SMALL_DISK(disk);
+    struct Case {
+        const char* name;
+        std::string path;
+    } cases[] = {
+        {"a clip without a length", "/big?mb=64&nolength=1"},
+        {"a clip announcing more than the disk has", "/big?mb=8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto file = std::make_shared<LibraryFile>();
+        file->filename = "big.mp4";
+        file->url = server.url(c.path);
+        std::string log = captureStdout([&] { library->downloadFile(file, {}); });
+        EXPECT_NE(log.find("Error: Stopped downloading big.mp4: the disk holding the library is almost full"),
+                  std::string::npos)
+            << log;
+        EXPECT_FALSE(fs::exists(file->partialPath()));
+        EXPECT_FALSE(library->isOnDisk(file));
+        EXPECT_GT(fs::space(ConfigService::videosFolder()).available, 3u << 20);  // the room is given back
     }
 }

@@ -9,7 +9,10 @@ ROOT/requests.log as one JSON line {"method", "path", "headers": [[name, value].
   /files/NAME[?slow=1|?nolength=1]  ROOT/files/NAME with Range support (206, Content-Range), an
                                     ETag and If-Range; ?range=whole answers a range with the
                                     whole file as 206, ?range=elsewhere with one that starts a
-                                    byte after the file's start
+                                    byte after the file's start, ?range=overlong with the range's
+                                    Content-Range but the whole file as its body,
+                                    ?range=always-overlong answers every request with a 206 whose
+                                    body is the range followed by the whole file
   /stall                            never answers
   /drip                             announces 1000 bytes and sends two every half second
   /big?mb=N                         N MiB of zeros (with Content-Length; ?nolength=1 without)
@@ -74,16 +77,22 @@ class Handler(BaseHTTPRequestHandler):
         if_range = self.headers.get("If-Range")
         if if_range is not None and if_range != etag:
             ranged = None  # the file changed: the whole of it
+        lie = query.get("range", [""])[0]
         if ranged and ranged.startswith("bytes=") and ranged.endswith("-"):
             start = int(ranged[6:-1])
             if start >= size:
                 return self.reply(416, b"", {"Content-Range": "bytes */%d" % size})
-            if query.get("range") == ["whole"]:
+            if lie == "whole":
                 start = 0
-            elif query.get("range") == ["elsewhere"]:
+            elif lie == "elsewhere":
                 start = 1
             status = 206
+        if lie == "always-overlong":
+            status = 206
+        if status == 206:
             headers["Content-Range"] = "bytes %d-%d/%d" % (start, size - 1, size)
+        # Where each stretch of the body starts in the file; each runs to the file's end.
+        pieces = {"overlong": [0], "always-overlong": [start, 0]}.get(lie, [start]) if status == 206 else [start]
         slow = "slow" in query
         self.send_response(status)
         for k, v in headers.items():
@@ -91,21 +100,22 @@ class Handler(BaseHTTPRequestHandler):
         if "nolength" in query:
             self.send_header("Connection", "close")
         else:
-            self.send_header("Content-Length", str(size - start))
+            self.send_header("Content-Length", str(sum(size - piece for piece in pieces)))
         self.end_headers()
         with open(path, "rb") as f:
-            f.seek(start)
-            while True:
-                chunk = f.read(16384 if slow else 1 << 20)
-                if not chunk:
-                    break
-                try:
-                    self.wfile.write(chunk)
-                    self.wfile.flush()
-                except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
-                    return
-                if slow:
-                    time.sleep(0.05)
+            for piece in pieces:
+                f.seek(piece)
+                while True:
+                    chunk = f.read(16384 if slow else 1 << 20)
+                    if not chunk:
+                        break
+                    try:
+                        self.wfile.write(chunk)
+                        self.wfile.flush()
+                    except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+                        return
+                    if slow:
+                        time.sleep(0.05)
         if "nolength" in query:
             self.close_connection = True
 
