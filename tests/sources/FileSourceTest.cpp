@@ -367,12 +367,14 @@ TEST_F(FileSourceEntries, RawPipedAndTransportStreamClipsSeekPlayEveryFrameAndLo
 }
 
 // A transport stream is read through for its key frames beside playback; meanwhile it starts at its
-// first frame, shown within a few engine steps of its addition.
+// first frame, shown within a few engine steps of its addition. A minute of grain makes the reading
+// through last longer than the start.
 TEST_F(FileSourceEntries, ATransportStreamStartsAtItsFirstFrame) {
     constexpr int kRate = 30;
+    std::string picture = numberedPicture(60, kRate);
+    picture.insert(picture.rfind('"'), ",noise=alls=24:allf=t");
     const std::string clip = makeClip(clips, "numbered.ts",
-                                      numberedPicture(4, kRate) +
-                                          "-c:v libx264 -g 30 -sc_threshold 0 -crf 12 -pix_fmt yuv420p");
+                                      picture + "-c:v libx264 -g 30 -sc_threshold 0 -crf 12 -pix_fmt yuv420p");
     HALCYRA_REQUIRE_CLIP(clip);
     std::vector<StepSampler::Sample> samples;
     double addedAt = 0.0;
