@@ -362,6 +362,9 @@ void MainWindow::updateUiState() {
 
 void MainWindow::setStageMode(bool on) {
     if (on) nodeEditor->scene()->clearSelection();  // the selection's signal closes the inspector
+    // The welcome screen belongs to the editor. Over the stage's previews it also upsets the window's
+    // composition of them: previews made beneath it show a copy of the window instead of their node.
+    if (on && welcome) welcome->hide();
     stageMode = on;
     stack->setCurrentIndex(on ? 1 : 0);
     actionBar->setVisible(!on);

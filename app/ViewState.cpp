@@ -5,6 +5,7 @@
 #include <QToolButton>
 
 #include "app/MainWindow.h"
+#include "app/WorkspaceFiles.h"
 #include "bridge/EngineBridge.h"
 
 namespace {
@@ -45,11 +46,19 @@ void keepViewState(MainWindow& window) {
     if (QSettings().value(kMaximizedKey, false).toBool())
         window.setWindowState(window.windowState() | Qt::WindowMaximized);
     window.installEventFilter(new MaximizedMemory(&window));
-    QObject::connect(window.stageModeButton(), &QToolButton::toggled, &window,
+    QToolButton* stage = window.stageModeButton();
+    QToolButton* audio = audioPanelButton(window);
+    QObject::connect(stage, &QToolButton::toggled, &window,
                      [](bool on) { EngineBridge::instance().setLayoutFlag(kStageFlag, on); });
-    if (QToolButton* audio = audioPanelButton(window))
+    if (audio)
         QObject::connect(audio, &QToolButton::toggled, &window,
                          [](bool on) { EngineBridge::instance().setLayoutFlag(kAudioPanelFlag, on); });
+    // An opened workspace brings the flags it was saved with, but not the view: the flags follow
+    // the view again, or the next start would show what the file says rather than what was left.
+    QObject::connect(window.workspaceFiles(), &WorkspaceFiles::opened, &window, [stage, audio] {
+        EngineBridge::instance().setLayoutFlag(kStageFlag, stage->isChecked());
+        if (audio) EngineBridge::instance().setLayoutFlag(kAudioPanelFlag, audio->isChecked());
+    });
 }
 
 void restoreViewState(MainWindow& window) {

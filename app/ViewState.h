@@ -6,8 +6,8 @@
 // Threads: GUI thread.
 class MainWindow;
 
-// From the window's constructor, once its toolbar exists: applies the stored maximised state and
-// keeps the three states up to date from then on.
+// From the window's constructor, once its toolbar and workspace files exist: applies the stored
+// maximised state and keeps the three states up to date from then on, also over an opened workspace.
 void keepViewState(MainWindow& window);
 // Once the engine runs and has loaded the workspace: turns stage mode and the audio panel on as
 // the workspace left them, through their toolbar buttons.

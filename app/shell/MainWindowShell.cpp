@@ -97,7 +97,8 @@ void MainWindow::afterEngineStart() {
                            [this, item] { runScriptItem(item); });
     }
     if (scriptedRun()) return;
-    if (WelcomeOverlay::isEnabledAtLaunch()) showWelcome();
+    // A launch that went back to the stage stays there; the welcome screen is the editor's.
+    if (WelcomeOverlay::isEnabledAtLaunch() && !stageMode) showWelcome();
     guide->autoStart();
 }
 
@@ -108,6 +109,7 @@ void MainWindow::showSettings() {
 }
 
 void MainWindow::showWelcome() {
+    if (stageButton->isChecked()) stageButton->setChecked(false);  // its choices open the editor's work
     welcome->setGeometry(stack->rect());
     welcome->showAnimated();
 }

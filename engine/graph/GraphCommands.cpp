@@ -6,6 +6,7 @@
 
 #include "engine/core/ConfigService.h"
 #include "engine/core/Identifiers.h"
+#include "engine/core/LayoutStateService.h"
 #include "engine/core/Logging.h"
 #include "engine/graph/Settings.h"
 #include "engine/graph/Shader.h"
@@ -177,12 +178,22 @@ void AddShaderVideoSourceCommand::undo() {
     VideoSourceService::getService()->removeVideoSource(source->id);
 }
 
+OutputSizeEdit::Size OutputSizeEdit::current() {
+    const LayoutStateService* layout = LayoutStateService::getService();
+    return {layout->outputWidth, layout->outputHeight};
+}
+
+void OutputSizeEdit::putBack(const Size& from, const Size& to) const {
+    if (sizeBefore == sizeAfter || current() != from) return;
+    LayoutStateService::getService()->setResolution(to.first, to.second);
+}
+
 void AddFileVideoSourceCommand::execute() {
     VideoSourceService* sources = VideoSourceService::getService();
     const bool firstTime = !source;
     if (firstTime) source = sources->makeFileVideoSource(name, path, ofVec2f(0.0f, 0.0f), generateId(), nullptr);
     if (!source) return;
-    sources->addVideoSource(source, source->id, nullptr);
+    outputSize.execute(firstTime, [&] { sources->addVideoSource(source, source->id, nullptr); });
     if (!firstTime) {
         registration.restore();
         registration.restoreStageMark();
@@ -193,6 +204,7 @@ void AddFileVideoSourceCommand::undo() {
     if (!source) return;
     registration.capture(*source);
     VideoSourceService::getService()->removeVideoSource(source->id);
+    outputSize.undo();
 }
 
 // ---- library video sources ----
@@ -200,7 +212,7 @@ void AddLibraryVideoSourceCommand::execute() {
     VideoSourceService* sources = VideoSourceService::getService();
     const bool firstTime = !source;
     if (firstTime) source = std::make_shared<LibrarySource>(generateId(), file);
-    sources->addVideoSource(source, source->id, nullptr);
+    outputSize.execute(firstTime, [&] { sources->addVideoSource(source, source->id, nullptr); });
     if (!firstTime) {
         registration.restore();
         registration.restoreStageMark();
@@ -211,6 +223,7 @@ void AddLibraryVideoSourceCommand::undo() {
     if (!source) return;
     registration.capture(*source);
     VideoSourceService::getService()->removeVideoSource(source->id);
+    outputSize.undo();
 }
 // ---- end of library video sources ----
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/effects/generators/ShaderTypes.h"
@@ -70,6 +71,35 @@ public:
     NodeRegistration registration;
 };
 
+// The output size around the addition of a clip, which makes the output as large as itself when it
+// is the first: undoing the addition puts the size from before it back, redoing it the clip's size,
+// each only while the output still has the size the other left (a later change of the size stays).
+class OutputSizeEdit {
+public:
+    // Runs `add`, recording the size before and after it the first time.
+    template <class Add>
+    void execute(bool isFirstTime, Add add) {
+        const Size before = current();
+        add();
+        if (isFirstTime) {
+            sizeBefore = before;
+            sizeAfter = current();
+        } else {
+            putBack(sizeBefore, sizeAfter);
+        }
+    }
+    // Call after the removal that undoes the addition.
+    void undo() { putBack(sizeAfter, sizeBefore); }
+
+private:
+    using Size = std::pair<float, float>;
+    static Size current();
+    // Sets `to` when the output has the size `from` and the addition changed the size at all.
+    void putBack(const Size& from, const Size& to) const;
+    Size sizeBefore{0.0f, 0.0f};
+    Size sizeAfter{0.0f, 0.0f};
+};
+
 // A video-file source; its id is made by the first execute.
 class AddFileVideoSourceCommand : public Command {
 public:
@@ -81,6 +111,7 @@ public:
     const std::string path;
     std::shared_ptr<VideoSource> source;  // made by the first execute
     NodeRegistration registration;
+    OutputSizeEdit outputSize;
 };
 
 // ---- library video sources ----
@@ -93,6 +124,7 @@ public:
     const std::shared_ptr<LibraryFile> file;
     std::shared_ptr<VideoSource> source;  // made by the first execute
     NodeRegistration registration;
+    OutputSizeEdit outputSize;
 };
 // ---- end of library video sources ----
 

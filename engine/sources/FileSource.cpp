@@ -19,8 +19,8 @@ namespace {
 // Loop-state values of the player: 3 restarts the clip at its end, 1 stops there.
 constexpr int16_t kPlayerLoops = 3;
 constexpr int16_t kPlayerStopsAtEnd = 1;
-// How close (as a fraction of the clip) counts as being at the range's start or end.
-constexpr float kRangeTolerance = 0.01f;
+// How far (as a fraction of the clip) the Position Parameter must move to count as a seek.
+constexpr float kSeekTolerance = 0.01f;
 
 // A member, or null when it is missing (so reading it raises the library's type error).
 const nlohmann::json& member(const nlohmann::json& config, const char* key) {
@@ -74,10 +74,13 @@ void FileSource::setup() {
             layout->setResolution(static_cast<float>(clipWidth), static_cast<float>(clipHeight));
     }
 
-    player.setVolume(0.0f);
-    mute->value = 1.0f;
-    mute->intValue = 1;
-    mute->boolValue = true;
+    // A new source starts muted; one that was loaded or set keeps its choice, also through the
+    // set-up that every change of the output size runs again.
+    if (!hasMuteChoice) {
+        writeWithMirrors(*mute, 1.0f);
+        hasMuteChoice = true;
+    }
+    player.setVolume(mute->boolValue ? 0.0f : volume->value);
 
     player.setPosition(rangeStart);
     player.play();
@@ -123,9 +126,17 @@ void FileSource::saveFrame() {
 
     if (player.isFrameNew() && fbo->isAllocated()) {
         fbo->begin();
-        ofClear(0, 0, 0, 255);
+        ofPushStyle();
+        if (player.hasAlpha()) {
+            // Transparent where the clip is, its alpha copied rather than blended over the clear.
+            ofClear(0, 0, 0, 0);
+            ofDisableAlphaBlending();
+        } else {
+            ofClear(0, 0, 0, 255);
+        }
         ofSetColor(255, 255, 255, 255);
         player.draw(0, 0, static_cast<float>(fbo->getWidth()), static_cast<float>(fbo->getHeight()));
+        ofPopStyle();
         fbo->end();
     }
 }
@@ -133,8 +144,10 @@ void FileSource::saveFrame() {
 void FileSource::followPlaybackRange() {
     // A clip read from a pipe cannot go back: at its end its last frame stays (the player says so).
     if (player.getIsMovieDone() && !player.isSeekable()) return;
+    // The clock runs to the range end, so the range's last frame has its time before the loop; the
+    // player's end comes after the clip's last frame has had its own.
     const float at = player.getPosition();
-    if (std::fabs(at - rangeEnd) < kRangeTolerance || player.getIsMovieDone()) {
+    if (at >= rangeEnd || player.getIsMovieDone()) {
         if (boomerang->boolValue && player.getSpeed() > 0.0f && boomerangForward) {
             logMessage("Boomeranging");
             player.setPosition(rangeEnd);
@@ -150,7 +163,7 @@ void FileSource::followPlaybackRange() {
         }
         if (player.isPlaying()) return;
     } else {
-        if (std::fabs(at - rangeStart) < kRangeTolerance && !boomerangForward && boomerang->boolValue) {
+        if (at <= rangeStart && !boomerangForward && boomerang->boolValue) {
             player.setPosition(rangeStart);
             player.setSpeed(1.0f);
             player.play();
@@ -158,7 +171,7 @@ void FileSource::followPlaybackRange() {
             return;
         }
         if (!player.isPlaying() && playing) player.play();
-        if (std::fabs(lastAppliedPosition - position->value) <= kRangeTolerance) {
+        if (std::fabs(lastAppliedPosition - position->value) <= kSeekTolerance) {
             position->value = at;
             lastAppliedPosition = at;
             return;
@@ -193,6 +206,7 @@ nlohmann::json FileSource::serialize() {
         {"mute", mute->boolValue},
         {"volume", volume->value},
         {"boomerang", boomerang->boolValue},
+        {"speed", speed->value},
         {"settings", videoSourceSettings->serialize()},
         {"x", savedPosition().x},
         {"y", savedPosition().y},
@@ -207,10 +221,13 @@ void FileSource::load(const nlohmann::json& config) {
     path = member(config, "path").get<std::string>();
     member(config, "id").get<std::string>();  // the id is fixed at construction; only its type is checked
     sourceName = member(config, "sourceName").get<std::string>();
-    mute->boolValue = member(config, "mute").get<bool>();
+    writeWithMirrors(*mute, member(config, "mute").get<bool>() ? 1.0f : 0.0f);
+    hasMuteChoice = true;
     volume->value = clampedVolume(member(config, "volume").get<float>());
     videoSourceSettings->load(member(config, "settings"));
     boomerang->boolValue = member(config, "boomerang").get<bool>();
+    // Optional: files written before the speed was saved play at the speed the source has.
+    if (auto saved = config.find("speed"); saved != config.end()) writeWithMirrors(*speed, saved->get<float>());
     applyPlaybackRange();
 }
 
@@ -224,8 +241,8 @@ void FileSource::teardown() {
 }
 
 void FileSource::setMute(bool isMuted) {
-    mute->boolValue = isMuted;
-    mute->value = isMuted ? 1.0f : 0.0f;
+    writeWithMirrors(*mute, isMuted ? 1.0f : 0.0f);
+    hasMuteChoice = true;
     player.setVolume(isMuted ? 0.0f : volume->value);
 }
 

@@ -5,8 +5,9 @@
 // (boomerang), plays the clip's sound and may keep the clip in the RAM frame cache.
 //
 // Its five Parameters ("Volume", "Position", "Boomerang", "Speed", "Mute") belong to the source
-// alone: they are neither in its settings nor registered for modulation. Every file source starts
-// muted, whatever its JSON says; the first one to load sets the output resolution to its clip.
+// alone: they are neither in its settings nor registered for modulation. A new file source starts
+// muted, one loaded from JSON as it was saved; the first one to load sets the output resolution to
+// its clip.
 //
 // Threads: engine thread only (the flat interface hands its calls over); the player's own threads
 // are the player's.
@@ -26,14 +27,16 @@ public:
     FileSource(std::string id, std::string name, std::string path, VideoSourceType type = VideoSourceType_File);
     ~FileSource() override;
 
-    // Opens the clip (once per path), makes the output as large as the first clip, starts muted
-    // at the range start and looping; allocates `fbo`. A failed open leaves the source without frames.
+    // Opens the clip (once per path), makes the output as large as the first clip, starts at the
+    // range start and looping (muted, unless loaded or set otherwise); allocates `fbo`. A failed open
+    // leaves the source without frames.
     void setup() override;
     // Advances the player at most once per clip frame, follows the range, and draws a new frame.
     void saveFrame() override;
     nlohmann::json serialize() override;
-    // Reads "path", "id", "sourceName", "mute", "volume", "settings", "boomerang" in this order; a
-    // missing or mistyped key raises the JSON library's type error. A non-object is logged and ignored.
+    // Reads "path", "id", "sourceName", "mute", "volume", "settings", "boomerang" in this order, then
+    // "speed" when present; a missing or mistyped key raises the JSON library's type error. A
+    // non-object is logged and ignored.
     void load(const nlohmann::json& config) override;
     // Stops and closes the player (joining its threads) and frees the frame buffers.
     void teardown() override;
@@ -62,6 +65,7 @@ public:
     std::shared_ptr<Parameter> mute;       // "Mute", 0 (0..1)
     bool playing = false;
     bool resolutionApplied = false;
+    bool hasMuteChoice = false;  // loaded or set: set-up keeps the Mute state instead of muting
     float lastAppliedPosition = 0.0f;
     float rangeStart = 0.0f;
     float rangeEnd = 1.0f;

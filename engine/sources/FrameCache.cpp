@@ -128,7 +128,13 @@ void IOSurfaceVideoPlayer::Impl::cacheLoop() {
             break;
         }
         if (isDrained) break;
-        if (av_read_frame(clip.demuxer, packet) < 0) {
+        if (const int read = av_read_frame(clip.demuxer, packet); read < 0) {
+            // A cut or damaged file leaves the cache incomplete: it claims no frame it lacks.
+            if (isReadFailure(read, clip.demuxer->pb)) {
+                tellReadFailure(read);
+                isFailed = true;
+                break;
+            }
             avcodec_send_packet(clip.decoder, nullptr);
             isDrained = true;
         } else {

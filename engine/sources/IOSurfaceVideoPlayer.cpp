@@ -104,6 +104,7 @@ void IOSurfaceVideoPlayer::Impl::reanchor() {
 }
 
 void IOSurfaceVideoPlayer::Impl::requestSeek(double t) {
+    isAtLoadStart = false;
     ++seekGeneration;
     seekTarget = t;
     seekRequested = true;
@@ -171,6 +172,8 @@ void IOSurfaceVideoPlayer::Impl::decodeLoop() {
                 if (convertCachedFrame(*slot, pixels)) enqueueFrame(time, std::move(pixels), generation);
             }
             lock.lock();
+        } else if (isReadFailureTold) {
+            endOfStream = true;  // the file is cut or damaged: the frame on screen stays
         } else {
             lock.unlock();
             const bool hasMore = decodeNextFrame(generation, skipBefore);
@@ -221,6 +224,12 @@ void IOSurfaceVideoPlayer::Impl::tellReadFailure(int error) {
     ofLogError(kModule) << "can't read " << path << " any further (" << reason << ") — its last frame stays";
 }
 
+bool IOSurfaceVideoPlayer::Impl::isReadFailure(int error, AVIOContext* io) const {
+    if (error != AVERROR_EOF) return true;
+    const int64_t bytes = io && fileBytes > 0 ? avio_size(io) : -1;
+    return bytes >= 0 && bytes < fileBytes;
+}
+
 bool IOSurfaceVideoPlayer::Impl::decodeNextFrame(uint64_t generation, double skipBefore) {
     while (true) {
         int received = avcodec_receive_frame(decoder, decodedFrame);
@@ -231,7 +240,7 @@ bool IOSurfaceVideoPlayer::Impl::decodeNextFrame(uint64_t generation, double ski
         }
         const int read = av_read_frame(demuxer, packet);
         if (read < 0) {
-            if (read != AVERROR_EOF) tellReadFailure(read);
+            if (isReadFailure(read, demuxer->pb)) tellReadFailure(read);
             avcodec_send_packet(decoder, nullptr);  // drain what the decoder holds
         } else {
             if (packet->stream_index == videoStream) avcodec_send_packet(decoder, packet);
@@ -426,11 +435,14 @@ bool IOSurfaceVideoPlayer::load(const std::string& path) {
     const bool isTransportStream = isFormat(demuxer, "mpegts");
     const bool isProgramStream = isFormat(demuxer, "mpeg");
     p.isSeekable = !demuxer->pb || (demuxer->pb->seekable & AVIO_SEEKABLE_NORMAL);
+    p.fileBytes = demuxer->pb && p.isSeekable ? avio_size(demuxer->pb) : -1;
     p.isLengthFromScan = isProgramStream;
     p.isTimedByOwnTimestamps = isProgramStream;
     if (isProgramStream) p.duration = 0.0f;
     p.isScanPending = (p.duration <= 0.0f || isTransportStream) && demuxer->pb && p.isSeekable;
-    p.seekIndex = p.isScanPending && video->start_time == AV_NOPTS_VALUE
+    // So does a transport stream, whose seeks by time land past its first key frame: sought to its
+    // start right after it opens, it would show nothing until its second.
+    p.seekIndex = p.isScanPending && (video->start_time == AV_NOPTS_VALUE || isTransportStream)
                       ? std::make_shared<const SeekIndex>(SeekIndex{{KeyFrame{}}, true})
                       : nullptr;
     p.nextUntimedTime = 0.0;
@@ -447,6 +459,7 @@ bool IOSurfaceVideoPlayer::load(const std::string& path) {
         p.stop = false;
         p.endOfStream = false;
         p.seekRequested = false;
+        p.isAtLoadStart = true;
         p.isReadFailureTold = false;
         p.scannedDuration = 0.0f;
         p.playing = false;
@@ -539,6 +552,7 @@ void IOSurfaceVideoPlayer::update() {
         while (p.queue.size() >= 2 && p.queue[1].time <= t) {
             p.pool.push_back(std::move(p.queue.front().pixels));
             p.queue.pop_front();
+            p.isAtLoadStart = false;
         }
         // Playing backwards, a frame later than the one on screen (decoded after a seek back) would
         // step forwards for a moment: it is dropped, unless a seek of the caller's brought it.
@@ -552,8 +566,13 @@ void IOSurfaceVideoPlayer::update() {
             p.queue.pop_front();
             p.playerCondition.notify_all();
             hasNewFrame = true;
+            p.isAtLoadStart = false;
         }
-        ended = p.endOfStream && p.queue.empty() && p.speed >= 0.0f && t >= p.lastShownTime;
+        // The end comes once the last frame has been on screen for its interval (the clock stops at
+        // the clip's length, which may come sooner).
+        double lastFrameEnd = (hasNewFrame ? shown.time : p.lastShownTime) + interval;
+        if (p.duration > 0.0f) lastFrameEnd = std::min(lastFrameEnd, static_cast<double>(p.duration));
+        ended = p.endOfStream && p.queue.empty() && p.speed >= 0.0f && t >= lastFrameEnd;
         // Backward play: the decoder only runs forwards, so each frame interval of clip time it is
         // sent back to the frame the next update will want. Asking for the frame one interval
         // behind the clock, after this update took its frame, keeps a frame due at every update
@@ -636,7 +655,7 @@ void IOSurfaceVideoPlayer::setPosition(float fraction) {
         std::lock_guard lock(p.mutex);
         p.anchorPosition = static_cast<double>(fraction) * p.duration;
         p.anchorTime = steadySeconds();
-        p.requestSeek(p.anchorPosition);
+        if (!(p.isAtLoadStart && p.anchorPosition <= 0.0)) p.requestSeek(p.anchorPosition);
         p.done = false;
     }
     p.soundFollows();
@@ -700,6 +719,10 @@ int IOSurfaceVideoPlayer::getTotalNumFrames() const {
 
 bool IOSurfaceVideoPlayer::isSeekable() const {
     return impl->isSeekable;
+}
+
+bool IOSurfaceVideoPlayer::hasAlpha() const {
+    return impl->cacheFormat == AV_PIX_FMT_YUVA420P;
 }
 
 bool IOSurfaceVideoPlayer::isLoaded() const {

@@ -76,8 +76,9 @@ public:
     int getTotalNumFrames() const;  // frame rate x duration rounded; 1 when below 2
     bool isLoaded() const;
     bool isSeekable() const;      // false for an input that can only be read on (a pipe)
+    bool hasAlpha() const;        // the clip's pixel format carries transparency
     bool isFrameNew() const;      // the last update uploaded a frame
-    bool getIsMovieDone() const;  // a forward run reached its end
+    bool getIsMovieDone() const;  // a forward run reached its end and its last frame had its time
 
     class AudioOutput;
     struct Impl;

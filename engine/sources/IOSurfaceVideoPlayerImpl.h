@@ -5,7 +5,7 @@
 // Who touches what:
 // - set by `load` before the threads start, read-only while they run: the FFmpeg contexts of the
 //   decode thread, videoStream, timeBase, startTime, path, width, height, frameRate, isSeekable,
-//   isTimedByOwnTimestamps;
+//   fileBytes, isTimedByOwnTimestamps;
 // - duration and totalFrames: also set by the engine thread when it takes over the packet scan's
 //   results (duration under the player mutex, before any cache thread starts);
 // - the player mutex: queue, pool, stop, endOfStream, the seek fields, the clock fields
@@ -30,6 +30,7 @@
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
+struct AVIOContext;
 struct AVPacket;
 struct SwsContext;
 
@@ -95,6 +96,8 @@ struct IOSurfaceVideoPlayer::Impl {
     // False for an input that can only be read on (a pipe): seeks are ignored and the clip holds
     // its last frame at its end.
     bool isSeekable = true;
+    // The file's size when it was opened; -1 for an input without one (a pipe).
+    int64_t fileBytes = -1;
     // Frames without a timestamp (every frame of a raw stream, the last one of a program stream)
     // follow the frame before by one interval; after a seek they count on from the key frame.
     double nextUntimedTime = 0.0;  // decode thread
@@ -126,11 +129,14 @@ struct IOSurfaceVideoPlayer::Impl {
     bool stop = false;
     bool endOfStream = false;
     bool seekRequested = false;
-    // Set by the decode thread when it wrote the clip's one line for a file that can no longer be
-    // read (removed from under the player, cut, damaged); cleared by load.
+    // Set by the decode or cache thread when it wrote the clip's one line for a file that can no
+    // longer be read (cut, damaged); cleared by load. The decoder reads no further after it.
     bool isReadFailureTold = false;
     double seekTarget = 0.0;
     uint64_t seekGeneration = 0;
+    // Set by load, cleared by the first seek or shown frame: the decoder is still at the clip's
+    // start, so a seek to 0 (every source's first) has nothing to move.
+    bool isAtLoadStart = false;
     bool playing = false;
     float speed = 1.0f;
     double anchorPosition = 0.0;
@@ -191,6 +197,9 @@ struct IOSurfaceVideoPlayer::Impl {
     bool decodeNextFrame(uint64_t generation, double skipBefore);
     // Logs, once per loaded clip, that its file cannot be read on (`error` is FFmpeg's code).
     void tellReadFailure(int error);
+    // Whether a read that ended with `error` on `io` failed: an error, or an end that came only
+    // because the file is now shorter than when it was opened (cut while playing).
+    bool isReadFailure(int error, AVIOContext* io) const;
     // Queues a frame of `generation`, waiting while the queue is full; a stale frame's buffer
     // goes back to the pool.
     void enqueueFrame(double time, std::vector<uint8_t>&& pixels, uint64_t generation);

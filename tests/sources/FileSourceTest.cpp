@@ -9,6 +9,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/api/halcyra_engine.h"
@@ -164,6 +165,7 @@ public:
         double time;
         int number;
     };
+    // An empty id samples -1 at every step until `watch` names the source.
     explicit StepSampler(const std::string& id) {
         std::lock_guard lock(mutex);
         watchedId = id;
@@ -171,6 +173,10 @@ public:
         hlc_register_step_ended_callback(&StepSampler::sample);
     }
     ~StepSampler() { hlc_register_step_ended_callback(nullptr); }
+    void watch(const std::string& id) {
+        std::lock_guard lock(mutex);
+        watchedId = id;
+    }
     std::vector<Sample> taken() {
         std::lock_guard lock(mutex);
         return samples;
@@ -186,9 +192,9 @@ private:
     static inline std::vector<Sample> samples;
 };
 
-// How the numbers sampled at engine steps walk through a clip of `frames` frames at `rate`. A
-// frame may be passed over only when the engine step itself came late: when the steps on both
-// sides of the gap lie as far apart as the frames passed over last.
+// How the numbers sampled at engine steps walk through a clip of `frames` frames at `rate`, looping
+// back to frame `first`. A frame may be passed over only when the engine step itself came late: when
+// the steps on both sides of the gap lie as far apart as the frames passed over last.
 struct FrameWalk {
     int distinct = 1;       // frames seen
     int passedOver = 0;     // frames missed between steps that came on time
@@ -198,7 +204,7 @@ struct FrameWalk {
     std::string backwards;  // the first other step to an earlier frame, "" when none
 };
 
-FrameWalk walkFrames(const std::vector<StepSampler::Sample>& samples, int rate, int frames = 0) {
+FrameWalk walkFrames(const std::vector<StepSampler::Sample>& samples, int rate, int frames = 0, int first = 0) {
     FrameWalk walk;
     const double interval = 1.0 / rate;
     for (size_t i = 1; i < samples.size(); ++i) {
@@ -206,9 +212,9 @@ FrameWalk walkFrames(const std::vector<StepSampler::Sample>& samples, int rate, 
         if (to == from) continue;
         ++walk.distinct;
         if (to < from) {
-            if (frames > 0 && from >= frames - 4 && to <= 2) {
+            if (frames > 0 && from >= frames - 4 && to <= first + 2) {
                 ++walk.loops;
-                walk.missedAtLoops += frames - 1 - from + to;
+                walk.missedAtLoops += frames - 1 - from + to - first;
             } else if (walk.backwards.empty()) {
                 walk.backwards = "frame " + std::to_string(to) + " after " + std::to_string(from);
             }
@@ -260,6 +266,30 @@ TEST_F(FileSourceEntries, EveryFrameOfTheClipIsShownInOrder) {
         EXPECT_LT(walk.stalledOver, walk.distinct / 10) << "too many late engine steps to judge";
         hlc_remove_connectable(id.c_str());
     }
+}
+
+// The clip's last frames are shown on every loop, the very last one too: a range over the clip's last
+// second (frames 570 to 599 of a 20 s clip) loops once a second.
+TEST_F(FileSourceEntries, TheLastFramesOfTheClipAreShownOnEveryLoop) {
+    HALCYRA_REQUIRE_REAL_TIME();
+    constexpr int kRate = 30, kFrames = 600, kFirst = 570;
+    const std::string clip = makeNumberedClip(clips, 20, false, kRate);
+    HALCYRA_REQUIRE_CLIP(clip);
+    const std::string id = addClip(clip);
+    hlc_set_file_source_range(id.c_str(), 0.95f, 1.0f);
+    ASSERT_TRUE(eventually([&] { return shown(id) >= kFirst; }));
+    std::vector<StepSampler::Sample> samples;
+    {
+        StepSampler sampler(id);
+        std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+        samples = sampler.taken();
+    }
+    const FrameWalk walk = walkFrames(samples, kRate, kFrames, kFirst);
+    EXPECT_EQ(walk.backwards, "");
+    EXPECT_GE(walk.loops, 3);
+    EXPECT_EQ(walk.missedAtLoops, 0) << "frames at the clip's end or the range's start were not shown";
+    EXPECT_LE(walk.passedOver, 1) << "frames passed over between engine steps that came on time";
+    EXPECT_LT(walk.stalledOver, walk.distinct / 10) << "too many late engine steps to judge";
 }
 
 // Clips whose container gives no length (a raw stream, a WebM written to a pipe, as recorders
@@ -336,6 +366,39 @@ TEST_F(FileSourceEntries, RawPipedAndTransportStreamClipsSeekPlayEveryFrameAndLo
     EXPECT_EQ(playerThreadCount(), 0);
 }
 
+// A transport stream is read through for its key frames beside playback; meanwhile it starts at its
+// first frame, shown within a few engine steps of its addition. A minute of grain makes the reading
+// through last longer than the start.
+TEST_F(FileSourceEntries, ATransportStreamStartsAtItsFirstFrame) {
+    constexpr int kRate = 30;
+    std::string picture = numberedPicture(60, kRate);
+    picture.insert(picture.rfind('"'), ",noise=alls=24:allf=t");
+    const std::string clip = makeClip(clips, "numbered.ts",
+                                      picture + "-c:v libx264 -g 30 -sc_threshold 0 -crf 12 -pix_fmt yuv420p");
+    HALCYRA_REQUIRE_CLIP(clip);
+    std::vector<StepSampler::Sample> samples;
+    double addedAt = 0.0;
+    {
+        StepSampler sampler("");
+        addedAt = nowSeconds();
+        const std::string id = take(hlc_add_file_video_source("numbered.ts", clip.c_str()));
+        sampler.watch(id);
+        ASSERT_TRUE(eventually([&] {
+            samples = sampler.taken();
+            return std::any_of(samples.begin(), samples.end(), [](auto& sample) { return sample.number >= 0; });
+        })) << "no frame";
+    }
+    const auto first = std::find_if(samples.begin(), samples.end(), [](auto& sample) { return sample.number >= 0; });
+    ASSERT_NE(first, samples.end());
+    const double delayMs = (first->time - addedAt) * 1000.0;
+    RecordProperty("firstFrameMs", static_cast<int>(delayMs));
+    std::printf("first frame %d after %.0f ms, %d engine steps\n", first->number, delayMs,
+                static_cast<int>(first - samples.begin()));
+    // Frame 0, or a frame of its first few when the decoder was slow to start on a loaded machine;
+    // never one of the second key frame's (30 and on).
+    EXPECT_LE(first->number, 6 * kTimeScale);
+}
+
 // A clip read from a pipe plays to its end and stays on its last frame: the source cannot take it
 // back to its start, and does not try again at every engine step.
 TEST_F(FileSourceEntries, AClipFromAPipeStaysOnItsLastFrame) {
@@ -387,6 +450,73 @@ TEST_F(FileSourceEntries, ClipsOfManyFormatsPlayOneAfterAnother) {
         hlc_remove_connectable(id.c_str());
     }
     EXPECT_EQ(playerThreadCount(), 0);
+}
+
+// A clip with transparency (left half opaque green, right half transparent) over a colour generator
+// through an Overlay: the colour shows where the clip is transparent, from the decoder and from the
+// frame cache alike.
+TEST_F(FileSourceEntries, AClipWithAlphaLetsWhatIsBelowShowThrough) {
+    const std::string clip = makeClip(clips, "half.mov",
+                                      "-f lavfi -i \"color=c=black:s=160x90:r=25:d=4,format=rgba,"
+                                      "geq=r=0:g=255:b=0:a='255*lt(X\\,W/2)'\" -c:v png");
+    HALCYRA_REQUIRE_CLIP(clip);
+    const std::string id = take(hlc_add_file_video_source("half", clip.c_str()));
+    hlc_set_file_source_use_frame_cache(id.c_str(), 0);
+    const std::string colour = take(hlc_add_shader_video_source(24));  // Solid Color
+    const std::string overlay = take(hlc_add_shader(77));
+    ASSERT_FALSE(take(hlc_make_connection(colour.c_str(), overlay.c_str(), 1, 0, 0)) == "");
+    // Channels within 2 of each other (the cache keeps colours as YUV).
+    auto isNear = [](unsigned a, unsigned b) {
+        for (int shift = 0; shift < 32; shift += 8)
+            if (std::abs(static_cast<int>((a >> shift) & 255u) - static_cast<int>((b >> shift) & 255u)) > 2)
+                return false;
+        return true;
+    };
+    // The Overlay's picture without the clip, once the colour has settled over its first frames.
+    unsigned below = 0;
+    ASSERT_TRUE(eventually([&] {
+        const unsigned previous = std::exchange(below, hlc_debug_frame_pixel(overlay.c_str(), 0.75f, 0.5f));
+        if (below == 0 || below != previous) return false;
+        watch(colour, 0.3);  // some frames later
+        return hlc_debug_frame_pixel(overlay.c_str(), 0.75f, 0.5f) == below;
+    }));
+    ASSERT_EQ(below >> 24, 255u);
+    ASSERT_NE(below & 0xffffffu, 0u) << "a black colour would not tell";
+    ASSERT_FALSE(take(hlc_make_connection(id.c_str(), overlay.c_str(), 1, 0, 1)) == "");
+    for (const bool isCached : {false, true}) {
+        SCOPED_TRACE(isCached ? "from the frame cache" : "from the decoder");
+        if (isCached) {
+            hlc_set_file_source_use_frame_cache(id.c_str(), 1);
+            ASSERT_TRUE(eventually([&] { return hlc_get_file_source_state(id.c_str()).cacheReady == 1; }));
+            watch(id, 0.3);  // the decoder hands over to the cache
+        }
+        EXPECT_TRUE(eventually([&] { return isNear(hlc_debug_frame_pixel(overlay.c_str(), 0.25f, 0.5f), 0xff00ff00u); }))
+            << std::hex << hlc_debug_frame_pixel(overlay.c_str(), 0.25f, 0.5f);
+        EXPECT_EQ(hlc_debug_frame_pixel(id.c_str(), 0.75f, 0.5f) >> 24, 0u) << "the clip's own frame is transparent";
+        const unsigned shown = hlc_debug_frame_pixel(overlay.c_str(), 0.75f, 0.5f);
+        EXPECT_TRUE(isNear(shown, below)) << std::hex << shown << " where the colour is " << below;
+    }
+}
+
+// Undoing the first clip puts back the output size it set, and redoing it the clip's size; a size
+// chosen after the addition stays through its undo.
+TEST_F(FileSourceEntries, UndoingTheFirstClipPutsTheOutputSizeBack) {
+    const std::string clip = makeNumberedClip(clips, 3, false);
+    HALCYRA_REQUIRE_CLIP(clip);
+    hlc_set_resolution(1);  // 640 x 360
+    ASSERT_TRUE(eventually([] { return hlc_get_output_width() == 640.0f; }));
+    addClip(clip);
+    EXPECT_EQ(hlc_get_output_width(), kNumberedWidth);
+    hlc_undo();
+    EXPECT_EQ(hlc_get_output_width(), 640.0f);
+    EXPECT_EQ(hlc_get_output_height(), 360.0f);
+    hlc_redo();
+    EXPECT_EQ(hlc_get_output_width(), kNumberedWidth);
+    EXPECT_EQ(hlc_get_output_height(), kNumberedHeight);
+    hlc_set_resolution(0);  // 426 x 240
+    ASSERT_TRUE(eventually([] { return hlc_get_output_width() == 426.0f; }));
+    hlc_undo();
+    EXPECT_EQ(hlc_get_output_width(), 426.0f);
 }
 
 TEST_F(FileSourceEntries, TheRangeLoopStaysInsideAndBoomerangTurnsRound) {
@@ -452,6 +582,7 @@ TEST_F(FileSourceEntries, ASavedWorkspaceBringsTheSourceBack) {
     std::string id = addClip(clip);
     hlc_set_file_source_volume(id.c_str(), 0.3f);
     hlc_set_file_source_mute(id.c_str(), 0);
+    hlc_set_file_source_speed(id.c_str(), 1.5f);
     hlc_set_file_source_boomerang(id.c_str(), 1);
     hlc_set_file_source_range(id.c_str(), 0.5f, 0.7f);
     hlc_set_connectable_position(id.c_str(), 12.0f, 34.0f);
@@ -466,6 +597,7 @@ TEST_F(FileSourceEntries, ASavedWorkspaceBringsTheSourceBack) {
     EXPECT_EQ(source["mute"], false);
     EXPECT_FLOAT_EQ(source["volume"].get<float>(), 0.3f);
     EXPECT_EQ(source["boomerang"], true);
+    EXPECT_FLOAT_EQ(source["speed"].get<float>(), 1.5f);
     EXPECT_FLOAT_EQ(source["settings"]["param"]["start"]["value"].get<float>(), 0.5f);
     EXPECT_EQ(source["x"], 12.0f);
 
@@ -475,10 +607,21 @@ TEST_F(FileSourceEntries, ASavedWorkspaceBringsTheSourceBack) {
     HLCFileSourceState state = hlc_get_file_source_state(id.c_str());
     ASSERT_EQ(state.valid, 1);
     EXPECT_FLOAT_EQ(state.volume, 0.3f);
-    EXPECT_EQ(state.mute, 1);  // every file source starts muted
+    EXPECT_FLOAT_EQ(state.speed, 1.5f);
+    EXPECT_EQ(state.mute, 0);  // as saved, through the set-up that the clip's output size runs again
     ASSERT_TRUE(eventually([&] { return shown(id) >= 0; }));
     for (int number : watch(id, 1.0)) EXPECT_TRUE(number >= 124 && number <= 175) << number;
     EXPECT_GE(hlc_get_file_source_state(id.c_str()).position, 0.49f);
+
+    // A file written before the speed was saved plays at normal speed.
+    nlohmann::json older = nlohmann::json::parse(std::ifstream(path));
+    older["sources"][id].erase("speed");
+    older["sources"][id]["mute"] = true;
+    std::ofstream(path) << older.dump();
+    hlc_clear_graph();
+    ASSERT_TRUE(hlc_load_workspace(path.c_str()));
+    EXPECT_FLOAT_EQ(hlc_get_file_source_state(id.c_str()).speed, 1.0f);
+    EXPECT_EQ(hlc_get_file_source_state(id.c_str()).mute, 1);
 }
 
 TEST_F(FileSourceEntries, ShutdownEndsTheClipsThreadsAndLeavesTheSavedWorkspace) {
@@ -486,6 +629,8 @@ TEST_F(FileSourceEntries, ShutdownEndsTheClipsThreadsAndLeavesTheSavedWorkspace)
     HALCYRA_REQUIRE_CLIP(clip);
     std::string id = addClip(clip);
     EXPECT_GT(playerThreadCount(), 0);
+    hlc_set_file_source_speed(id.c_str(), 2.0f);
+    hlc_set_file_source_mute(id.c_str(), 0);
     hlc_save_default_config();
     auto readConfig = [&] {
         std::ifstream file(appData.path() / "config.json");
@@ -508,6 +653,8 @@ TEST_F(FileSourceEntries, ShutdownEndsTheClipsThreadsAndLeavesTheSavedWorkspace)
     EXPECT_TRUE(hlc_engine_is_running());
     EXPECT_EQ(hlc_get_file_source_state(id.c_str()).valid, 1);
     EXPECT_TRUE(eventually([&] { return shown(id) >= 0; }));
+    EXPECT_FLOAT_EQ(hlc_get_file_source_state(id.c_str()).speed, 2.0f);
+    EXPECT_EQ(hlc_get_file_source_state(id.c_str()).mute, 0);
 }
 
 TEST_F(FileSourceEntries, BadFilesLeaveEmptySourcesAndTheRestLoads) {
@@ -541,33 +688,45 @@ TEST_F(FileSourceEntries, BadFilesLeaveEmptySourcesAndTheRestLoads) {
 }
 
 // A clip whose file goes away while it plays: removed from its folder (the open file stays readable,
-// so the clip plays on), or cut to nothing as when its drive goes (one line, the last frame stays).
-// The engine never stops; nothing spins.
+// so the clip plays on), or cut to nothing or to half as when its drive goes or a copy is cut short,
+// while it streams with its frame cache off or still to fill (one line, the last frame stays, and the
+// cache claims no frame it does not have). The engine never stops; nothing spins.
 TEST_F(FileSourceEntries, AClipWhoseFileGoesKeepsAFrameAndTheShowGoesOn) {
     struct Case {
         const char* name;
         void (*takeAway)(const std::filesystem::path&);
         bool playsOn;
+        bool isCaching;  // the frame cache starts on the file once it is cut
+    };
+    auto cutToNothing = [](const std::filesystem::path& path) { std::filesystem::resize_file(path, 0); };
+    auto cutToHalf = [](const std::filesystem::path& path) {
+        std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
     };
     const Case cases[] = {
-        {"removed", [](const std::filesystem::path& path) { std::filesystem::remove(path); }, true},
-        {"cut to nothing", [](const std::filesystem::path& path) { std::filesystem::resize_file(path, 0); }, false},
+        {"removed", [](const std::filesystem::path& path) { std::filesystem::remove(path); }, true, false},
+        {"cut to nothing", cutToNothing, false, false},
+        {"cut to nothing while caching", cutToNothing, false, true},
+        {"cut to half while caching", cutToHalf, false, true},
     };
+    // The cache of a clip starts with the clip unless this is off; each case starts its own.
+    hlc_set_setting_number("performance.frameCache", 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir folder;
-        // The numbered clip with grain, some 2 MB: far more than the reader holds in memory.
+        // The numbered clip with grain, some 2 MB: far more than the reader holds in memory. Its
+        // index comes first, so that a half of the file still opens.
         const std::string clip = makeClip(folder, "grainy.mp4",
                                           "-f lavfi -i \"color=c=black:s=160x90:r=25:d=10,format=gray,"
                                           "geq=lum='255*gt(bitand(N\\,pow(2\\,floor(X*10/W)))\\,0)',"
-                                          "noise=alls=24:allf=t\" -an -c:v libx264 -g 10 -crf 12 -pix_fmt yuv420p");
+                                          "noise=alls=24:allf=t\" -an -c:v libx264 -g 10 -crf 12 -pix_fmt yuv420p "
+                                          "-movflags +faststart");
         HALCYRA_REQUIRE_CLIP(clip);
         const std::string id = addClip(clip);
-        hlc_set_file_source_use_frame_cache(id.c_str(), 0);  // streams from its file, as a long clip does
         watch(id, 0.6);
 
         LogCapture log;
         c.takeAway(clip);
+        if (c.isCaching) hlc_set_file_source_use_frame_cache(id.c_str(), 1);
         const double cpu = playerThreadCpuSeconds();
         const std::vector<int> numbers = watch(id, 8.0);
         const double cpuUsed = playerThreadCpuSeconds() - cpu;
@@ -594,9 +753,15 @@ TEST_F(FileSourceEntries, AClipWhoseFileGoesKeepsAFrameAndTheShowGoesOn) {
             const std::vector<int> later = watch(id, 0.5);
             EXPECT_EQ(later.back(), numbers.back()) << "the last frame stays";
         }
+        if (c.isCaching) {
+            const HLCFileSourceState state = hlc_get_file_source_state(id.c_str());
+            EXPECT_EQ(state.cacheReady, 0) << "the cache of a cut file is never complete";
+            EXPECT_EQ(state.cachedFrames, 0) << "and claims no frames";
+        }
         EXPECT_TRUE(hlc_engine_is_running());
         hlc_remove_video_source(id.c_str());
     }
+    hlc_set_setting_number("performance.frameCache", 1);
 }
 
 }  // namespace
