@@ -131,6 +131,8 @@ struct IOSurfaceVideoPlayer::Impl {
     bool isReadFailureTold = false;
     double seekTarget = 0.0;
     uint64_t seekGeneration = 0;
+    double lastQueuedAt = 0.0;  // steady seconds of the last frame queued
+    uint64_t lastQueuedGeneration = UINT64_MAX;  // the seek generation of that frame
     bool playing = false;
     float speed = 1.0f;
     double anchorPosition = 0.0;
@@ -195,6 +197,17 @@ struct IOSurfaceVideoPlayer::Impl {
     // goes back to the pool.
     void enqueueFrame(double time, std::vector<uint8_t>&& pixels, uint64_t generation);
     std::vector<uint8_t> acquireFrameBuffer();
+    // Forward play: true for a frame at clip time `time` whose successor is already due, which no
+    // update would show; the picture then skips it rather than falling behind its clock. The first
+    // frame of a seek goes through, and some frame every few intervals when the decoder itself
+    // cannot keep up.
+    bool isPassedByClock(double time, uint64_t generation);
+    // Forward play: drops queued frames whose successor (the next queued one, or a frame at
+    // `incoming`) is due. Caller holds the player mutex.
+    void dropPassedFrames(double incoming);
+    // Waits for an update to take a frame, a seek or a stop; while the clock runs forwards, at
+    // most one frame interval.
+    void waitForFrameTaken(std::unique_lock<std::mutex>& lock);
     // Converts cached YUV bytes to RGBA into `pixels`; false when no conversion is possible.
     bool convertCachedFrame(const std::vector<uint8_t>& yuv, std::vector<uint8_t>& pixels);
 
