@@ -170,7 +170,7 @@ void IOSurfaceVideoPlayer::Impl::decodeLoop() {
             lock.unlock();
             if (slot && !isPassedByClock(time, generation)) {
                 std::vector<uint8_t> pixels = acquireFrameBuffer();
-                if (convertCachedFrame(*slot, pixels)) enqueueFrame(time, std::move(pixels), generation);
+                if (convertCachedFrame(slot.get(), pixels)) enqueueFrame(time, std::move(pixels), generation);
             }
             lock.lock();
         } else {
@@ -261,7 +261,7 @@ bool IOSurfaceVideoPlayer::Impl::decodeNextFrame(uint64_t generation, double ski
     return true;
 }
 
-bool IOSurfaceVideoPlayer::Impl::convertCachedFrame(const std::vector<uint8_t>& yuv, std::vector<uint8_t>& pixels) {
+bool IOSurfaceVideoPlayer::Impl::convertCachedFrame(const uint8_t* yuv, std::vector<uint8_t>& pixels) {
     const auto format = static_cast<AVPixelFormat>(cacheFormat);
     cacheToRgba =
         sws_getCachedContext(cacheToRgba, width, height, format, width, height,
@@ -269,7 +269,7 @@ bool IOSurfaceVideoPlayer::Impl::convertCachedFrame(const std::vector<uint8_t>& 
     if (!cacheToRgba) return false;
     uint8_t* source[4] = {};
     int sourceStrides[4] = {};
-    if (av_image_fill_arrays(source, sourceStrides, yuv.data(), format, width, height, 1) < 0) return false;
+    if (av_image_fill_arrays(source, sourceStrides, yuv, format, width, height, 1) < 0) return false;
     uint8_t* planes[4] = {pixels.data(), nullptr, nullptr, nullptr};
     int strides[4] = {width * 4, 0, 0, 0};
     sws_scale(cacheToRgba, source, sourceStrides, 0, height, planes, strides);

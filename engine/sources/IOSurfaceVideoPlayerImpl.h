@@ -71,8 +71,9 @@ struct SeekIndex {
     bool byBytes = true;
 };
 
-// YUV 4:2:0 (with a full-size alpha plane for clips that have alpha), planar, no row padding.
-using CachedFrame = std::shared_ptr<std::vector<uint8_t>>;
+// One cached frame: YUV 4:2:0 (with a full-size alpha plane for clips that have alpha), planar, no
+// row padding, then the scaler's slack. It points into its clip's cache block and keeps it alive.
+using CachedFrame = std::shared_ptr<const uint8_t>;
 
 struct IOSurfaceVideoPlayer::Impl {
     ~Impl();
@@ -209,7 +210,7 @@ struct IOSurfaceVideoPlayer::Impl {
     // most one frame interval.
     void waitForFrameTaken(std::unique_lock<std::mutex>& lock);
     // Converts cached YUV bytes to RGBA into `pixels`; false when no conversion is possible.
-    bool convertCachedFrame(const std::vector<uint8_t>& yuv, std::vector<uint8_t>& pixels);
+    bool convertCachedFrame(const uint8_t* yuv, std::vector<uint8_t>& pixels);
 
     // ---- Frame cache (FrameCache.cpp) ----
     void startCacheThread();
@@ -217,7 +218,9 @@ struct IOSurfaceVideoPlayer::Impl {
     // Empties the slots and gives the reservation back to the budget.
     void releaseCache();
     void cacheLoop();
-    void storeCachedFrame(AVFrame* frame, double time, SwsContext*& toYuv, int frameBytes);
+    // Converts a decoded frame into its slot's place in `block` (slots `stride` bytes apart).
+    void storeCachedFrame(AVFrame* frame, double time, SwsContext*& toYuv, const std::shared_ptr<uint8_t>& block,
+                          size_t stride);
 
     // The clock for the sound: the position, and whether the clip plays forward at normal speed.
     double soundClock(bool& normalSpeed);
