@@ -231,7 +231,7 @@ void BM_CachedFrameSteps1080p(benchmark::State& state) {
     double convertSeconds = 0, uploadSeconds = 0;
     for (auto _ : state) {
         double start = now();
-        p.convertCachedFrame(*slot, pixels);
+        p.convertCachedFrame(slot.get(), pixels);
         convertSeconds += now() - start;
         start = now();
         glBindTexture(GL_TEXTURE_2D, p.texture.getId());

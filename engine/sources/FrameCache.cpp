@@ -1,6 +1,7 @@
 // The frame-cache part of IOSurfaceVideoPlayer: a thread of its own decodes the clip a second time,
 // at low priority, and keeps every frame by index as YUV 4:2:0; once complete, the decode thread
 // serves frames from it.
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -10,8 +11,6 @@ extern "C" {
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
-
-#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +49,19 @@ struct CacheDecoder {
         return avcodec_open2(decoder, codec, nullptr) >= 0;
     }
 };
+// The memory of one clip's cache: one anonymous mapping, in huge pages where the system allows
+// them. One block rather than a buffer per frame: each fresh buffer of a few megabytes was mapped,
+// faulted in page by page and zeroed, which cost the cache thread more than decoding the frame.
+// Unmapped when the last frame pointing into it goes. Null when the system has no room.
+std::shared_ptr<uint8_t> mapCacheBlock(size_t bytes) {
+    constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+    const size_t mapped = bytes + kHugePage;
+    void* start = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (start == MAP_FAILED) return nullptr;
+    auto* aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(start) + kHugePage - 1) & ~(kHugePage - 1));
+    madvise(aligned, bytes, MADV_HUGEPAGE);
+    return std::shared_ptr<uint8_t>(aligned, [start, mapped](uint8_t*) { munmap(start, mapped); });
+}
 }  // namespace
 
 void IOSurfaceVideoPlayer::Impl::startCacheThread() {
@@ -69,18 +81,14 @@ void IOSurfaceVideoPlayer::Impl::stopCacheThread() {
 }
 
 void IOSurfaceVideoPlayer::Impl::releaseCache() {
-    bool hadFrames = false;
     {
         std::lock_guard lock(cacheMutex);
-        hadFrames = !cacheSlots.empty();
         cacheSlots.clear();
         cacheSlots.shrink_to_fit();
     }
     FrameCacheBudget::instance().release(reservedBytes.exchange(0));
     cacheReady = false;
     cachedFrames = 0;
-    // Hand the freed frames back to the system at once rather than keeping them in the heap.
-    if (hadFrames) malloc_trim(0);
 }
 
 void IOSurfaceVideoPlayer::Impl::cacheLoop() {
@@ -105,7 +113,9 @@ void IOSurfaceVideoPlayer::Impl::cacheLoop() {
         cachedFrames = 0;
     };
     CacheDecoder clip;
-    if (!clip.open(path)) {
+    const size_t stride = (static_cast<size_t>(frameBytes) + kScalerSlackBytes + 63) / 64 * 64;
+    std::shared_ptr<uint8_t> block = clip.open(path) ? mapCacheBlock(static_cast<size_t>(totalFrames) * stride) : nullptr;
+    if (!block) {
         abandon();
         return;
     }
@@ -118,7 +128,7 @@ void IOSurfaceVideoPlayer::Impl::cacheLoop() {
     while (!cacheStop) {
         int received = avcodec_receive_frame(clip.decoder, frame);
         if (received == 0) {
-            storeCachedFrame(frame, clipTime(frame, nextUntimed), toYuv, frameBytes);
+            storeCachedFrame(frame, clipTime(frame, nextUntimed), toYuv, block, stride);
             av_frame_unref(frame);
             continue;
         }
@@ -175,23 +185,25 @@ void IOSurfaceVideoPlayer::Impl::cacheLoop() {
     av_packet_free(&packet);
 }
 
-void IOSurfaceVideoPlayer::Impl::storeCachedFrame(AVFrame* frame, double time, SwsContext*& toYuv, int frameBytes) {
+void IOSurfaceVideoPlayer::Impl::storeCachedFrame(AVFrame* frame, double time, SwsContext*& toYuv,
+                                                  const std::shared_ptr<uint8_t>& block, size_t stride) {
     const int index = std::clamp(static_cast<int>(std::lround(time * frameRate)), 0, totalFrames - 1);
     toYuv = sws_getCachedContext(toYuv, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width,
                                  height, static_cast<AVPixelFormat>(cacheFormat), SWS_BILINEAR, nullptr, nullptr,
                                  nullptr);
     if (!toYuv) return;
-    auto stored = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(frameBytes) + kScalerSlackBytes);
+    // Each index has its own place: a later frame of the same index replaces the earlier one there
+    // (the decode thread reads the cache only once it is complete).
+    uint8_t* place = block.get() + static_cast<size_t>(index) * stride;
     uint8_t* planes[4] = {};
     int strides[4] = {};
-    if (av_image_fill_arrays(planes, strides, stored->data(), static_cast<AVPixelFormat>(cacheFormat), width, height,
-                             1) < 0)
+    if (av_image_fill_arrays(planes, strides, place, static_cast<AVPixelFormat>(cacheFormat), width, height, 1) < 0)
         return;
     sws_scale(toYuv, frame->data, frame->linesize, 0, frame->height, planes, strides);
     std::lock_guard lock(cacheMutex);
     if (static_cast<size_t>(index) >= cacheSlots.size()) return;
     if (!cacheSlots[static_cast<size_t>(index)]) ++cachedFrames;
-    cacheSlots[static_cast<size_t>(index)] = std::move(stored);
+    cacheSlots[static_cast<size_t>(index)] = CachedFrame(block, place);
 }
 
 // ---- Public operations ------------------------------------------------------------------------

@@ -12,6 +12,7 @@ extern "C" {
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "engine/kit/ofLog.h"
 #include "engine/platform/ThreadName.h"
@@ -129,10 +130,11 @@ void IOSurfaceVideoPlayer::Impl::decodeLoop() {
     double skipBefore = 0;  // clip time of the last seek while streaming
     std::unique_lock lock(mutex);
     while (true) {
-        playerCondition.wait(lock, [&] {
-            return stop || seekRequested || (cacheEnabled && cacheReady) != isServingCache ||
-                   (!endOfStream && queue.size() < kQueueLength);
-        });
+        while (!stop && !seekRequested && (cacheEnabled && cacheReady) == isServingCache) {
+            dropPassedFrames(std::numeric_limits<double>::infinity());
+            if (!endOfStream && queue.size() < kQueueLength) break;
+            waitForFrameTaken(lock);
+        }
         if (stop) return;
         if ((cacheEnabled && cacheReady) != isServingCache) {
             // Switch sources at the clock position, as a seek does.
@@ -167,9 +169,9 @@ void IOSurfaceVideoPlayer::Impl::decodeLoop() {
             const double time = index / static_cast<double>(frameRate);
             ++index;
             lock.unlock();
-            if (slot) {
+            if (slot && !isPassedByClock(time, generation)) {
                 std::vector<uint8_t> pixels = acquireFrameBuffer();
-                if (convertCachedFrame(*slot, pixels)) enqueueFrame(time, std::move(pixels), generation);
+                if (convertCachedFrame(slot.get(), pixels)) enqueueFrame(time, std::move(pixels), generation);
             }
             lock.lock();
         } else if (isReadFailureTold) {
@@ -248,7 +250,7 @@ bool IOSurfaceVideoPlayer::Impl::decodeNextFrame(uint64_t generation, double ski
         }
     }
     const double time = clipTime(decodedFrame, nextUntimedTime);
-    if (skipBefore > time + 0.5 / std::max(frameRate, 1.0f)) {
+    if (skipBefore > time + 0.5 / std::max(frameRate, 1.0f) || isPassedByClock(time, generation)) {
         av_frame_unref(decodedFrame);
         return true;
     }
@@ -268,7 +270,7 @@ bool IOSurfaceVideoPlayer::Impl::decodeNextFrame(uint64_t generation, double ski
     return true;
 }
 
-bool IOSurfaceVideoPlayer::Impl::convertCachedFrame(const std::vector<uint8_t>& yuv, std::vector<uint8_t>& pixels) {
+bool IOSurfaceVideoPlayer::Impl::convertCachedFrame(const uint8_t* yuv, std::vector<uint8_t>& pixels) {
     const auto format = static_cast<AVPixelFormat>(cacheFormat);
     cacheToRgba =
         sws_getCachedContext(cacheToRgba, width, height, format, width, height,
@@ -276,23 +278,57 @@ bool IOSurfaceVideoPlayer::Impl::convertCachedFrame(const std::vector<uint8_t>& 
     if (!cacheToRgba) return false;
     uint8_t* source[4] = {};
     int sourceStrides[4] = {};
-    if (av_image_fill_arrays(source, sourceStrides, yuv.data(), format, width, height, 1) < 0) return false;
+    if (av_image_fill_arrays(source, sourceStrides, yuv, format, width, height, 1) < 0) return false;
     uint8_t* planes[4] = {pixels.data(), nullptr, nullptr, nullptr};
     int strides[4] = {width * 4, 0, 0, 0};
     sws_scale(cacheToRgba, source, sourceStrides, 0, height, planes, strides);
     return true;
 }
 
+bool IOSurfaceVideoPlayer::Impl::isPassedByClock(double time, uint64_t generation) {
+    std::lock_guard lock(mutex);
+    // The first frame after a seek is shown however late: it tells where the clip went.
+    if (!playing || speed <= 0.0f || lastQueuedGeneration != generation) return false;
+    const double interval = 1.0 / std::max(frameRate, 1.0f);
+    // Two intervals late: a decoder a frame behind for a moment (after a seek) catches up in the
+    // queue without a frame lost. The clip's last frame has no successor to stand for it.
+    if (time + 2.0 * interval > currentTime() || (duration > 0.0f && time + 1.5 * interval >= duration)) return false;
+    // A decoder slower than the clip still shows what it can, a frame every two intervals or so.
+    return steadySeconds() - lastQueuedAt < std::max(2.0 * interval, 0.05);
+}
+
+void IOSurfaceVideoPlayer::Impl::dropPassedFrames(double incoming) {
+    if (!playing || speed <= 0.0f || queue.empty()) return;
+    const double t = currentTime();
+    while (!queue.empty() && (queue.size() >= 2 ? queue[1].time : incoming) <= t) {
+        pool.push_back(std::move(queue.front().pixels));
+        queue.pop_front();
+    }
+}
+
 void IOSurfaceVideoPlayer::Impl::enqueueFrame(double time, std::vector<uint8_t>&& pixels, uint64_t generation) {
     std::unique_lock lock(mutex);
     while (!stop && seekGeneration == generation) {
+        // Frames the clock has passed go here, not only when an update comes: an engine that
+        // draws a few frames a second still shows the frame of the moment, not one a queue behind.
+        dropPassedFrames(time);
         if (queue.size() < kQueueLength) {
             queue.push_back(QueuedFrame{time, std::move(pixels)});
+            lastQueuedAt = steadySeconds();
+            lastQueuedGeneration = generation;
             return;
         }
-        playerCondition.wait(lock);
+        waitForFrameTaken(lock);
     }
     pool.push_back(std::move(pixels));
+}
+
+void IOSurfaceVideoPlayer::Impl::waitForFrameTaken(std::unique_lock<std::mutex>& lock) {
+    // While the clock runs forwards, queued frames may fall due without an update taking them.
+    if (playing && speed > 0.0f)
+        playerCondition.wait_for(lock, std::chrono::duration<double>(1.0 / std::max(frameRate, 1.0f)));
+    else
+        playerCondition.wait(lock);
 }
 
 std::vector<uint8_t> IOSurfaceVideoPlayer::Impl::acquireFrameBuffer() {

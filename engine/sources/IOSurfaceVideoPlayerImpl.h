@@ -72,8 +72,9 @@ struct SeekIndex {
     bool byBytes = true;
 };
 
-// YUV 4:2:0 (with a full-size alpha plane for clips that have alpha), planar, no row padding.
-using CachedFrame = std::shared_ptr<std::vector<uint8_t>>;
+// One cached frame: YUV 4:2:0 (with a full-size alpha plane for clips that have alpha), planar, no
+// row padding, then the scaler's slack. It points into its clip's cache block and keeps it alive.
+using CachedFrame = std::shared_ptr<const uint8_t>;
 
 struct IOSurfaceVideoPlayer::Impl {
     ~Impl();
@@ -137,6 +138,8 @@ struct IOSurfaceVideoPlayer::Impl {
     // Set by load, cleared by the first seek or shown frame: the decoder is still at the clip's
     // start, so a seek to 0 (every source's first) has nothing to move.
     bool isAtLoadStart = false;
+    double lastQueuedAt = 0.0;  // steady seconds of the last frame queued
+    uint64_t lastQueuedGeneration = UINT64_MAX;  // the seek generation of that frame
     bool playing = false;
     float speed = 1.0f;
     double anchorPosition = 0.0;
@@ -204,8 +207,19 @@ struct IOSurfaceVideoPlayer::Impl {
     // goes back to the pool.
     void enqueueFrame(double time, std::vector<uint8_t>&& pixels, uint64_t generation);
     std::vector<uint8_t> acquireFrameBuffer();
+    // Forward play: true for a frame at clip time `time` whose successor is already due, which no
+    // update would show; the picture then skips it rather than falling behind its clock. The first
+    // frame of a seek goes through, and some frame every few intervals when the decoder itself
+    // cannot keep up.
+    bool isPassedByClock(double time, uint64_t generation);
+    // Forward play: drops queued frames whose successor (the next queued one, or a frame at
+    // `incoming`) is due. Caller holds the player mutex.
+    void dropPassedFrames(double incoming);
+    // Waits for an update to take a frame, a seek or a stop; while the clock runs forwards, at
+    // most one frame interval.
+    void waitForFrameTaken(std::unique_lock<std::mutex>& lock);
     // Converts cached YUV bytes to RGBA into `pixels`; false when no conversion is possible.
-    bool convertCachedFrame(const std::vector<uint8_t>& yuv, std::vector<uint8_t>& pixels);
+    bool convertCachedFrame(const uint8_t* yuv, std::vector<uint8_t>& pixels);
 
     // ---- Frame cache (FrameCache.cpp) ----
     void startCacheThread();
@@ -213,7 +227,9 @@ struct IOSurfaceVideoPlayer::Impl {
     // Empties the slots and gives the reservation back to the budget.
     void releaseCache();
     void cacheLoop();
-    void storeCachedFrame(AVFrame* frame, double time, SwsContext*& toYuv, int frameBytes);
+    // Converts a decoded frame into its slot's place in `block` (slots `stride` bytes apart).
+    void storeCachedFrame(AVFrame* frame, double time, SwsContext*& toYuv, const std::shared_ptr<uint8_t>& block,
+                          size_t stride);
 
     // The clock for the sound: the position, and whether the clip plays forward at normal speed.
     double soundClock(bool& normalSpeed);

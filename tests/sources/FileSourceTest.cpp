@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -157,18 +160,22 @@ TEST_F(FileSourceEntries, TheVolumeStaysInsideItsRange) {
     EXPECT_FLOAT_EQ(hlc_get_file_source_state(id.c_str()).volume, 1.0f);
 }
 
-// The number a source shows at the end of every engine step, read on the engine thread itself,
-// so that the time between steps tells a late engine step from a frame the player passed over.
+// The number a source shows at the end of every engine step, and the clip's clock at that step,
+// read on the engine thread itself, so that the time between steps tells a late engine step from a
+// frame the player passed over. A hold keeps the engine thread that long at the end of every step:
+// an engine slowed down as by a heavy graph on a busy machine.
 class StepSampler {
 public:
     struct Sample {
         double time;
         int number;
+        double clockSeconds;  // the clip's clock (its position times its length)
     };
     // An empty id samples -1 at every step until `watch` names the source.
-    explicit StepSampler(const std::string& id) {
+    explicit StepSampler(const std::string& id, int holdMs = 0) {
         std::lock_guard lock(mutex);
         watchedId = id;
+        hold = std::chrono::milliseconds(holdMs);
         samples.clear();
         hlc_register_step_ended_callback(&StepSampler::sample);
     }
@@ -184,11 +191,19 @@ public:
 
 private:
     static void sample() {
-        std::lock_guard lock(mutex);
-        samples.push_back({nowSeconds(), FileSourceEntries::shown(watchedId)});
+        std::chrono::milliseconds holdFor{0};
+        {
+            std::lock_guard lock(mutex);
+            const HLCFileSourceState state = hlc_get_file_source_state(watchedId.c_str());
+            samples.push_back({nowSeconds(), FileSourceEntries::shown(watchedId),
+                               static_cast<double>(state.position) * state.duration});
+            holdFor = hold;
+        }
+        std::this_thread::sleep_for(holdFor);
     }
     static inline std::mutex mutex;
     static inline std::string watchedId;
+    static inline std::chrono::milliseconds hold{0};
     static inline std::vector<Sample> samples;
 };
 
@@ -290,6 +305,42 @@ TEST_F(FileSourceEntries, TheLastFramesOfTheClipAreShownOnEveryLoop) {
     EXPECT_EQ(walk.missedAtLoops, 0) << "frames at the clip's end or the range's start were not shown";
     EXPECT_LE(walk.passedOver, 1) << "frames passed over between engine steps that came on time";
     EXPECT_LT(walk.stalledOver, walk.distinct / 10) << "too many late engine steps to judge";
+}
+
+// With the engine held to about four steps a second, a clip's picture keeps to its clock, from
+// the decoder and from the frame cache: frames are passed over, never slowed, so at every step the
+// frame shown and the time bar (the position) agree, and the picture runs through the whole clip.
+TEST_F(FileSourceEntries, ThePictureKeepsToItsClockWhenTheEngineRunsSlow) {
+    HALCYRA_REQUIRE_REAL_TIME();
+    constexpr int kRate = 30;
+    std::string clip = makeNumberedClip(clips, 10, false, kRate);
+    HALCYRA_REQUIRE_CLIP(clip);
+    for (const bool isCached : {false, true}) {
+        SCOPED_TRACE(isCached ? "from the cache" : "from the decoder");
+        std::string id = addClip(clip);
+        hlc_set_file_source_use_frame_cache(id.c_str(), isCached);
+        if (isCached) {
+            ASSERT_TRUE(eventually([&] { return hlc_get_file_source_state(id.c_str()).cacheReady == 1; },
+                                   std::chrono::seconds(30)));
+        }
+        hlc_set_file_source_position(id.c_str(), 0.05f);
+        std::vector<StepSampler::Sample> samples;
+        {
+            StepSampler sampler(id, 250);
+            std::this_thread::sleep_for(std::chrono::seconds(5));
+            samples = sampler.taken();
+        }
+        ASSERT_GE(samples.size(), 8u);
+        int farthest = 0;
+        for (size_t i = 2; i < samples.size(); ++i) {  // the first steps may still show the frame before the seek
+            const int due = static_cast<int>(std::floor(samples[i].clockSeconds * kRate + 0.5));
+            farthest = std::max(farthest, samples[i].number);
+            EXPECT_LE(std::abs(samples[i].number - due), 2)
+                << "frame " << samples[i].number << " at clip time " << samples[i].clockSeconds;
+        }
+        EXPECT_GE(farthest, 100) << "the picture ran on with its clock";
+        hlc_remove_connectable(id.c_str());
+    }
 }
 
 // Clips whose container gives no length (a raw stream, a WebM written to a pipe, as recorders
