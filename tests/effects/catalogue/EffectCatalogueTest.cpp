@@ -249,6 +249,8 @@ TEST_F(EffectCatalogueTest, BlurAtFullAmountIsOneSmoothHump) {
 // again.
 TEST_F(EffectCatalogueTest, EveryEffectRendersWithBadNumbersInEveryKnob) {
     setTime(3.0f);
+    // The scenes that follow the wall clock (Full House) draw the same picture before and after.
+    ofSetElapsedTimeSource([] { return 3.0; });
     for (ShaderType type : everyEffectType()) {
         SCOPED_TRACE(shaderTypeName(type));
         auto effect = makeEffect(type, "bad", nlohmann::json(0));
@@ -284,6 +286,7 @@ TEST_F(EffectCatalogueTest, EveryEffectRendersWithBadNumbersInEveryKnob) {
             EXPECT_GT(after, 0.5) << "draws nothing after bad input";
         }
     }
+    ofSetElapsedTimeSource({});
 }
 
 // A saved workspace with huge numbers in every knob builds every effect, which then renders.
