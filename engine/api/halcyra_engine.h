@@ -841,7 +841,9 @@ HLC_API void hlc_free_shader_compile_result(HLCShaderCompileResult* result);
 
 /* ---- Video-file sources -------------------------------------------------------------------
  * A video-file source plays its clip in a loop inside its range, starts muted, and saves its path,
- * volume, mute, boomerang and range with the workspace. The setters hand their call to the engine
+ * volume, mute, speed, boomerang and range with the workspace, which bring them back when it loads
+ * (a file without a speed plays at 1). Adding the first clip makes the output as large as the clip;
+ * undoing that addition puts the output size back. The setters hand their call to the engine
  * thread, find the source by id and do nothing for a NULL id, an unknown id or a source of another
  * kind; they record no undo step and do not notify. Fails: nothing changes. Frees: nothing. */
 

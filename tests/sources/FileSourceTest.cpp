@@ -428,11 +428,12 @@ TEST_F(FileSourceEntries, ATransportStreamStartsAtItsFirstFrame) {
                                       picture + "-c:v libx264 -g 30 -sc_threshold 0 -crf 12 -pix_fmt yuv420p");
     HALCYRA_REQUIRE_CLIP(clip);
     std::vector<StepSampler::Sample> samples;
-    double addedAt = 0.0;
+    double addedAt = 0.0, addReturnedAt = 0.0;
     {
         StepSampler sampler("");
         addedAt = nowSeconds();
         const std::string id = take(hlc_add_file_video_source("numbered.ts", clip.c_str()));
+        addReturnedAt = nowSeconds();
         sampler.watch(id);
         ASSERT_TRUE(eventually([&] {
             samples = sampler.taken();
@@ -443,8 +444,8 @@ TEST_F(FileSourceEntries, ATransportStreamStartsAtItsFirstFrame) {
     ASSERT_NE(first, samples.end());
     const double delayMs = (first->time - addedAt) * 1000.0;
     RecordProperty("firstFrameMs", static_cast<int>(delayMs));
-    std::printf("first frame %d after %.0f ms, %d engine steps\n", first->number, delayMs,
-                static_cast<int>(first - samples.begin()));
+    std::printf("first frame %d after %.0f ms (%.0f ms after the addition returned), %d engine steps\n",
+                first->number, delayMs, (first->time - addReturnedAt) * 1000.0, static_cast<int>(first - samples.begin()));
     // Frame 0, or a frame of its first few when the decoder was slow to start on a loaded machine;
     // never one of the second key frame's (30 and on).
     EXPECT_LE(first->number, 6 * kTimeScale);
