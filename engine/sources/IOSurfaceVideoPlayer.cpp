@@ -93,15 +93,22 @@ double steadySeconds() {
 
 double IOSurfaceVideoPlayer::Impl::currentTime() const {
     double t = anchorPosition;
-    if (playing) t += (steadySeconds() - anchorTime) * speed;
+    // Before its anchor (a start that waits for the sound) the clock stands.
+    if (playing) t += std::max(steadySeconds() - anchorTime, 0.0) * speed;
     t = std::max(t, 0.0);
     if (duration > 0.0f) t = std::min(t, static_cast<double>(duration));
     return t;
 }
 
 void IOSurfaceVideoPlayer::Impl::reanchor() {
+    const double now = steadySeconds();
+    if (playing && now < anchorTime) return;  // a start still waiting for its sound keeps its moment
     anchorPosition = currentTime();
-    anchorTime = steadySeconds();
+    anchorTime = now;
+}
+
+double IOSurfaceVideoPlayer::Impl::soundStartDelay() const {
+    return audio && audio->volume > 0.0f && audio->isStreaming ? audio->startDelaySeconds.load() : 0.0;
 }
 
 void IOSurfaceVideoPlayer::Impl::requestSeek(double t) {
@@ -118,7 +125,12 @@ void IOSurfaceVideoPlayer::Impl::requestSeek(double t) {
 double IOSurfaceVideoPlayer::Impl::soundClock(bool& normalSpeed) {
     std::lock_guard lock(mutex);
     normalSpeed = playing && std::fabs(speed - 1.0f) < 0.01f;
-    return currentTime();
+    // Runs on through a start's wait: before the anchor the clip time lies before the anchor's
+    // position, so the sound places the start's first sample at the anchor itself.
+    double t = anchorPosition;
+    if (playing) t += (steadySeconds() - anchorTime) * speed;
+    if (duration > 0.0f) t = std::min(t, static_cast<double>(duration));
+    return t;
 }
 
 // ---- Decode thread ----------------------------------------------------------------------------
@@ -658,6 +670,7 @@ void IOSurfaceVideoPlayer::play() {
         std::lock_guard lock(impl->mutex);
         if (impl->playing) return;
         impl->reanchor();
+        impl->anchorTime += impl->soundStartDelay();
         impl->playing = true;
     }
     impl->soundFollows();
@@ -666,7 +679,9 @@ void IOSurfaceVideoPlayer::play() {
 void IOSurfaceVideoPlayer::setPaused(bool paused) {
     {
         std::lock_guard lock(impl->mutex);
+        const bool isStarting = !impl->playing && !paused;
         impl->reanchor();
+        if (isStarting) impl->anchorTime += impl->soundStartDelay();
         impl->playing = !paused;
     }
     impl->soundFollows();
@@ -690,7 +705,7 @@ void IOSurfaceVideoPlayer::setPosition(float fraction) {
     {
         std::lock_guard lock(p.mutex);
         p.anchorPosition = static_cast<double>(fraction) * p.duration;
-        p.anchorTime = steadySeconds();
+        p.anchorTime = steadySeconds() + p.soundStartDelay();
         if (!(p.isAtLoadStart && p.anchorPosition <= 0.0)) p.requestSeek(p.anchorPosition);
         p.done = false;
     }

@@ -175,8 +175,14 @@ struct IOSurfaceVideoPlayer::Impl {
 
     // Clock position in seconds, clamped to 0..duration. Caller holds the player mutex.
     double currentTime() const;
-    // anchorPosition = currentTime, anchorTime = now. Caller holds the player mutex.
+    // anchorPosition = currentTime, anchorTime = now; a start still waiting for its sound stays as
+    // it is. Caller holds the player mutex.
     void reanchor();
+    // How long a start, a resume or a jump of the clock waits before it runs, so that its sound is
+    // heard with its first frame rather than after it: what the output cannot take back (the sound
+    // server's own share) and the moment the output thread needs to see the jump. 0 without sound.
+    // Engine thread.
+    double soundStartDelay() const;
     // A new seek generation towards clip time t; queued frames go back to the pool. Caller holds
     // the player mutex.
     void requestSeek(double t);
@@ -231,7 +237,8 @@ struct IOSurfaceVideoPlayer::Impl {
     void storeCachedFrame(AVFrame* frame, double time, SwsContext*& toYuv, const std::shared_ptr<uint8_t>& block,
                           size_t stride);
 
-    // The clock for the sound: the position, and whether the clip plays forward at normal speed.
+    // The clock for the sound: the position (running on through a start's wait), and whether the
+    // clip plays forward at normal speed.
     double soundClock(bool& normalSpeed);
     // After a change of the clock (engine thread, without the player mutex): the sound looks at it
     // at once, so a seek, loop or resume is heard without waiting for the device's next request.

@@ -40,6 +40,10 @@ constexpr double kJumpLateSeconds = 0.015;
 // A jump this thread saw later than this after the player made it is followed from where the clock
 // is, not from where it jumped to.
 constexpr double kMaxLateSeconds = 0.05;
+// What a start's wait allows this thread to see the jump after the player made it.
+constexpr double kWakeSeconds = 0.025;
+// A picture may wait this long for its sound at most; an output that holds more plays late instead.
+constexpr double kMaxStartDelaySeconds = 0.1;
 constexpr double kSettleSeconds = 0.5;
 constexpr double kSettleToleranceSeconds = 0.004;
 constexpr double kDriftSmoothing = 0.3;
@@ -145,7 +149,9 @@ void IOSurfaceVideoPlayer::AudioOutput::keepHead(const AudioChunk& chunk) {
 }
 
 bool IOSurfaceVideoPlayer::AudioOutput::resyncFromHead(double time) {
-    if (head.empty() || time < head.front().time || time > headEnd - 0.1) return false;
+    // A time a little before the start (a start that waits for its sound) is served from the head
+    // too: the render holds it back to its moment.
+    if (head.empty() || time < head.front().time - kResyncSeconds || time > headEnd - 0.1) return false;
     chunks.clear();
     // From the new position on, less what this thread may have come late to the jump: the sound
     // that starts the position (a loop's first beat) is played a little late rather than cut.
@@ -303,6 +309,8 @@ void IOSurfaceVideoPlayer::AudioOutput::outputLoop() {
                 if (hasJumped) {
                     // Written at once, woken by the player rather than at the device's next request.
                     heldAtDrop = stream->discardQueued();
+                    startDelaySeconds =
+                        std::min(static_cast<double>(heldAtDrop) / rate + kWakeSeconds, kMaxStartDelaySeconds);
                     // How long after the player's jump this thread saw it (a busy machine).
                     const double sinceMoved = now - movedAt.load();
                     followJump(position, sinceMoved >= 0.0 && sinceMoved < kMaxLateSeconds ? sinceMoved : 0.0);

@@ -31,7 +31,8 @@ namespace halcyra {
 
 class IOSurfaceVideoPlayer::AudioOutput {
 public:
-    // The player's clock position in seconds; sets normalSpeed while it runs forward at speed 1.
+    // The player's clock position in seconds, running on through a start's wait (earlier than the
+    // position the clock stands at until its anchor); sets normalSpeed while it runs forward at speed 1.
     using ClockCallback = std::function<double(bool& normalSpeed)>;
 
     struct AudioChunk {
@@ -55,6 +56,9 @@ public:
     void clockMoved();
     // The output stream is open: what is rendered from now on is heard.
     std::atomic<bool> isStreaming{false};
+    // How long after a jump of the clock its sound can be heard at the soonest: what the sound server
+    // still holds at a drop, and a moment for this thread to wake. Written by the output thread.
+    std::atomic<double> startDelaySeconds{0.03};
     int rateHz() const { return rate; }
 
 private:

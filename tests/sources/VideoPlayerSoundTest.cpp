@@ -311,7 +311,7 @@ TEST(PlayerSound, ClicksStayWithThePictureThroughSeeksPausesAndLoops) {
     int lapStarts = 0;
     for (double moment : moments) {
         const bool isHeard = std::any_of(clicks.begin(), clicks.end(),
-                                         [&](const auto& click) { return std::fabs(click.time - moment) < 0.05; });
+                                         [&](const auto& click) { return std::fabs(click.time - moment) < 0.020; });
         const double at = trace.clipAt(moment + 0.001);
         EXPECT_TRUE(isHeard) << "no click at clip time " << std::lround(at) << " (" << phaseOf(moment) << ")";
         if (moment >= phases.back().from && std::lround(at) == 0) ++lapStarts;
