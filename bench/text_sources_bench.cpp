@@ -1,8 +1,12 @@
 // Cost of the text sources at 1280 x 720: one engine frame of a still text (drawn once, then kept)
-// and of a moving one (drawn every frame: multisampled layer and the Stroke program), outline off
-// and on, and one font reload at 72 and at 400 points (what the settling
-// time of a dragged size slider avoids doing every frame).
+// and of a moving one (drawn every frame: a multisampled layer of the text's own size and the Stroke
+// program over it), outline off and on, in wall time finished with glFinish and in processor time
+// of the whole process ("cpuMs": the software rasteriser's threads included); and one font reload
+// at 72 and at 400 points (what the settling time of a dragged size slider avoids doing every frame).
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
 
 #include "engine/core/LayoutStateService.h"
 #include "engine/kit/ofAppGLFWWindow.h"
@@ -13,6 +17,12 @@
 #include "engine/sources/TextSource.h"
 
 namespace {
+
+double processCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
 
 std::shared_ptr<ofAppBaseWindow> openGl() {
     ofGLFWWindowSettings settings;
@@ -36,12 +46,15 @@ void BM_TextFrame(benchmark::State& state) {
     source->setup();
     const bool isMoving = state.range(1) != 0;
     int frame = 0;
+    glFinish();
+    const double cpuStart = processCpuMs();
     for (auto _ : state) {
         // A moving text is drawn every frame; a still one only once.
         if (isMoving) source->displayText->x->value = 0.1f + 0.001f * static_cast<float>(++frame % 100);
         source->saveFrame();
         glFinish();
     }
+    state.counters["cpuMs"] = (processCpuMs() - cpuStart) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_TextFrame)

@@ -13,6 +13,9 @@ uniform float edgeSoftness;
 uniform float minThresh;
 uniform float maxThresh;
 uniform vec4 inkBox;  // optional: the ink's pixel box (left, top, right, bottom); empty means unknown
+// Optional: the frame's pixel box when the layer is a piece of it placed there; the outline's reads
+// stop at its edges as they would at the edges of a layer the size of the frame.
+uniform vec4 frameBox;
 
 in vec2 texCoordVarying;
 out vec4 fragColor;
@@ -35,11 +38,14 @@ void main()
                     pixel.y > inkBox.y - weight - 1.0 && pixel.y < inkBox.w + weight + 1.0);
     if (weight > 0.0 && strokeColor.a > 0.0 && nearInk && layer.a < 0.999) {
         vec2 texel = 1.0 / max(dimensions, vec2(1.0));
+        bool inFrame = frameBox.z > frameBox.x;
+        vec2 frameLo = inFrame ? (frameBox.xy + 0.5) * texel : vec2(0.0);
+        vec2 frameHi = inFrame ? (frameBox.zw - 0.5) * texel : vec2(1.0);
         for (int i = 0; i < steps; ++i) {
             float angle = 6.2831853 * float(i) / float(steps);
             vec2 direction = vec2(cos(angle), sin(angle)) * texel;
-            ring = max(ring, texture(tex, texCoordVarying + direction * weight).a);
-            ring = max(ring, texture(tex, texCoordVarying + direction * weight * 0.5).a);
+            ring = max(ring, texture(tex, clamp(texCoordVarying + direction * weight, frameLo, frameHi)).a);
+            ring = max(ring, texture(tex, clamp(texCoordVarying + direction * weight * 0.5, frameLo, frameHi)).a);
         }
     }
     float lo = min(minThresh, maxThresh);

@@ -23,6 +23,7 @@ void readValue(const nlohmann::json& json, const char* key, Parameter& p, const 
 
 void AnimatedTextSource::setup() {
     TextSource::setup();
+    allocateLayer(fbo->getWidth(), fbo->getHeight());
     restart(engineTime());
 }
 

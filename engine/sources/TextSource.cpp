@@ -56,7 +56,20 @@ std::shared_ptr<Settings> TextSource::settings() {
     return displayText;
 }
 
-void TextSource::allocateFrames(int width, int height) {
+void TextSource::allocateFrame(int width, int height) {
+    // Single-sampled: the composing pass covers whole pixels, so samples would only cost a resolve.
+    ofFboSettings s;
+    s.width = std::max(1, width);
+    s.height = std::max(1, height);
+    s.internalformat = GL_RGBA;
+    s.minFilter = GL_LINEAR;
+    s.maxFilter = GL_LINEAR;
+    fbo->allocate(s);
+    textFbo.clear();
+    drawnLook.reset();
+}
+
+void TextSource::allocateLayer(int width, int height) {
     ofFboSettings s;
     s.width = std::max(1, width);
     s.height = std::max(1, height);
@@ -64,9 +77,7 @@ void TextSource::allocateFrames(int width, int height) {
     s.numSamples = clampedInt(displayText->textAntialiasing->value, 4, 16);  // more than any driver offers
     s.minFilter = GL_LINEAR;
     s.maxFilter = GL_LINEAR;
-    fbo->allocate(s);
     textFbo.allocate(s);
-    drawnLook.reset();
 }
 
 TextSource::Look TextSource::lookOf(float scale) const {
@@ -112,7 +123,7 @@ bool TextSource::fontWorthRetrying() const {
 }
 
 void TextSource::setup() {
-    allocateFrames(outputWidth(), outputHeight());
+    allocateFrame(outputWidth(), outputHeight());
     lastAntialiasing = displayText->textAntialiasing->value;
     font.setLetterSpacing(1.0f);
     loadFont(clampedFontSize(displayText->fontSize));
@@ -120,7 +131,8 @@ void TextSource::setup() {
     if (displayText->applyFontSelection()) loadFont(clampedFontSize(displayText->fontSize));
 }
 
-void TextSource::setStrokeUniforms(bool outline, bool withEdgeSoftness, const ofRectangle& inkBox) {
+void TextSource::setStrokeUniforms(bool outline, bool withEdgeSoftness, const ofRectangle& inkBox,
+                                   const ofRectangle& frameBox) {
     const DisplayText& t = *displayText;
     const ofFloatColor fill = colorOf(*t.color);
     const ofFloatColor edge = colorOf(*t.strokeColor);
@@ -132,7 +144,8 @@ void TextSource::setStrokeUniforms(bool outline, bool withEdgeSoftness, const of
     strokeShader.setUniform1f("weight", outline ? t.strokeWeight->value : 0.5f);
     strokeShader.setUniform1f("fineness", 64.0f);
     if (withEdgeSoftness) strokeShader.setUniform1f("edgeSoftness", t.edgeSmoothing->value);
-    strokeShader.setUniform2f("dimensions", static_cast<float>(fbo->getWidth()), static_cast<float>(fbo->getHeight()));
+    strokeShader.setUniform2f("dimensions", static_cast<float>(textFbo.getWidth()),
+                              static_cast<float>(textFbo.getHeight()));
     if (outline) {
         strokeShader.setUniform1f("minThresh", 0.1f);
         strokeShader.setUniform1f("maxThresh", 0.6f);
@@ -141,22 +154,8 @@ void TextSource::setStrokeUniforms(bool outline, bool withEdgeSoftness, const of
         strokeShader.setUniform4f("inkBox", inkBox.x, inkBox.y, inkBox.getRight(), inkBox.getBottom());
     else  // no ink: a box far outside the frame, so nothing searches for an outline
         strokeShader.setUniform4f("inkBox", -1.0e6f, -1.0e6f, -1.0e6f + 1.0f, -1.0e6f + 1.0f);
+    strokeShader.setUniform4f("frameBox", frameBox.x, frameBox.y, frameBox.getRight(), frameBox.getBottom());
     strokeShader.setUniformTexture("tex", textFbo.getTexture(), 4);
-}
-
-void TextSource::compose(const ofFloatColor& clear, const ofRectangle& inkBox) {
-    fbo->begin();
-    ofClear(clear.r * 255.0f, clear.g * 255.0f, clear.b * 255.0f, clear.a * 255.0f);
-    ofEnableSmoothing();
-    ofEnableAlphaBlending();
-    ofSetColor(255);
-    strokeShader.begin();
-    setStrokeUniforms(displayText->stroke->boolValue, true, inkBox);
-    textFbo.draw(0, 0);
-    strokeShader.end();
-    ofDisableAlphaBlending();
-    ofDisableSmoothing();
-    fbo->end();
 }
 
 void TextSource::saveFrame() {
@@ -190,11 +189,11 @@ void TextSource::saveFrame() {
     }
     if (fbo->getWidth() != width || fbo->getHeight() != height || lastAntialiasing != t.textAntialiasing->value) {
         lastAntialiasing = t.textAntialiasing->value;
-        allocateFrames(width, height);
+        allocateFrame(width, height);
         font.setLetterSpacing(1.0f);
         strokeShader.load("shaders/Stroke");
     }
-    if (!fbo->isAllocated() || !textFbo.isAllocated()) return;
+    if (!fbo->isAllocated()) return;
 
     if (cropped) {
         const float p = static_cast<float>(static_cast<int>(std::ceil(pad)) + 2);
@@ -210,6 +209,43 @@ void TextSource::saveFrame() {
     drawnLook = look;
 
     const ofFloatColor clear = t.background->boolValue ? colorOf(*t.backgroundColor) : ofFloatColor(0, 0, 0, 0);
+    // Where the ink lies in the frame (the font's box at the origin, scaled).
+    const ofRectangle unscaled = font.isLoaded() ? font.getStringBoundingBox(t.text, 0, 0, true) : ofRectangle{};
+    drawText(clear, scale,
+             {textOffset.x + unscaled.x * scale, textOffset.y + unscaled.y * scale, unscaled.width * scale,
+              unscaled.height * scale});
+}
+
+void TextSource::drawText(const ofFloatColor& clear, float scale, const ofRectangle& inkBox) {
+    const DisplayText& t = *displayText;
+    const bool outline = t.stroke->boolValue;
+    const bool ink = font.isLoaded() && !t.text.empty() && inkBox.width > 0 && inkBox.height > 0;
+    // The layer holds the ink with room for the outline: the outline reaches Stroke Weight past the
+    // ink and reads as far again, and antialiasing spills a few pixels past the font's box.
+    const int margin = 2 * static_cast<int>(std::ceil(outline ? t.strokeWeight->value : 0.5f)) + 6;
+    // Whole pixels, so that the glyphs meet the samples exactly as they would in the frame.
+    const int left = static_cast<int>(std::floor(inkBox.x)) - margin;
+    const int top = static_cast<int>(std::floor(inkBox.y)) - margin;
+    const int width = static_cast<int>(std::ceil(inkBox.getRight())) + margin - left;
+    const int height = static_cast<int>(std::ceil(inkBox.getBottom())) + margin - top;
+    if (ink) {
+        // Grown in steps and kept while the text moves, so a moving text allocates nothing.
+        const auto roundUp = [](int n) { return (n + 63) / 64 * 64; };
+        const bool tooSmall = !textFbo.isAllocated() || textFbo.getWidth() < width || textFbo.getHeight() < height;
+        const bool tooBig = textFbo.isAllocated() && textFbo.getWidth() * textFbo.getHeight() >
+                                                         4 * roundUp(width) * roundUp(height);
+        if (tooSmall || tooBig) allocateLayer(roundUp(width), roundUp(height));
+    }
+    const auto clearFrame = [&] {
+        ofClear(clear.r * 255.0f, clear.g * 255.0f, clear.b * 255.0f, clear.a * 255.0f);
+    };
+    if (!ink || !textFbo.isAllocated()) {  // the layer would be clear: nothing to compose
+        fbo->begin();
+        clearFrame();
+        fbo->end();
+        return;
+    }
+
     textFbo.begin();
     ofEnableSmoothing();
     ofEnableAlphaBlending();
@@ -222,7 +258,7 @@ void TextSource::saveFrame() {
         ofColor(ofColor::clamp(static_cast<int>(fill.r * 255.0f)), ofColor::clamp(static_cast<int>(fill.g * 255.0f)),
                 ofColor::clamp(static_cast<int>(fill.b * 255.0f)), ofColor::clamp(static_cast<int>(fill.a * 255.0f))));
     ofPushMatrix();
-    ofTranslate(textOffset.x, textOffset.y, 0);
+    ofTranslate(textOffset.x - static_cast<float>(left), textOffset.y - static_cast<float>(top), 0);
     ofScale(scale, scale, 1);
     font.drawString(t.text, 0, 0);
     ofPopMatrix();
@@ -231,11 +267,20 @@ void TextSource::saveFrame() {
     ofDisableSmoothing();
     textFbo.end();
 
-    // Where the ink lies in the layer (the font's box at the origin, scaled).
-    const ofRectangle unscaled = font.isLoaded() ? font.getStringBoundingBox(t.text, 0, 0, true) : ofRectangle{};
-    const ofRectangle inkBox{textOffset.x + unscaled.x * scale, textOffset.y + unscaled.y * scale,
-                             unscaled.width * scale, unscaled.height * scale};
-    compose(clear, inkBox);
+    const float x = static_cast<float>(left), y = static_cast<float>(top);
+    fbo->begin();
+    clearFrame();
+    ofEnableSmoothing();
+    ofEnableAlphaBlending();
+    ofSetColor(255);
+    strokeShader.begin();
+    setStrokeUniforms(outline, true, {inkBox.x - x, inkBox.y - y, inkBox.width, inkBox.height},
+                      {-x, -y, static_cast<float>(fbo->getWidth()), static_cast<float>(fbo->getHeight())});
+    textFbo.draw(x, y);
+    strokeShader.end();
+    ofDisableAlphaBlending();
+    ofDisableSmoothing();
+    fbo->end();
 }
 
 void TextSource::centerText() {

@@ -1,7 +1,8 @@
 #pragma once
 // A line or block of text drawn every frame with a TrueType font (video-source kind 5). The text is
-// first drawn into a multisampled text layer, then through the "shaders/Stroke" program (soft edges,
-// optional outline) into the source's frame. A font size change scales the loaded font at once and
+// first drawn into a multisampled text layer just big enough for its ink (and outline), then through
+// the "shaders/Stroke" program (soft edges, optional outline) into its place in the source's frame,
+// which is single-sampled: a moving text costs one draw at its own size, not full-frame passes. A font size change scales the loaded font at once and
 // reloads it once the size has stood still for more than 0.15 s.
 //
 // Threads: engine thread only.
@@ -57,7 +58,7 @@ public:
     float pendingFontSizeSince = 0.0f;
     std::string lastText;
     ofShader strokeShader;
-    ofFbo textFbo;
+    ofFbo textFbo;  // the text layer: multisampled, the ink's box plus a margin (the frame for the animated kinds)
     ofVec2f textOffset{0.0f, 0.0f};
     float lastAntialiasing = 8.0f;
     std::string failedFontStamp;  // path and modification time of the font file that last failed
@@ -65,18 +66,21 @@ public:
 protected:
     // For the animated kinds, which share everything but their kind number and frame step.
     TextSource(std::string id, std::string name, std::shared_ptr<DisplayText> displayText, VideoSourceType kind);
-    // Allocates the frame and the text layer at w x h with the Text Antialiasing sample count.
-    void allocateFrames(int width, int height);
+    // Allocates the single-sampled frame at w x h and drops the text layer.
+    void allocateFrame(int width, int height);
+    // Allocates the text layer at w x h with the Text Antialiasing sample count.
+    void allocateLayer(int width, int height);
     // Loads the font from fontPath at `size`, as every text kind does (`contours` as the kind asks).
     void loadFont(int32_t size, bool contours = true);
     // Whether an unloaded font should be tried again this frame: a path that failed is retried only
     // once its file changes, so a broken font is not reloaded (and logged) every frame.
     bool fontWorthRetrying() const;
     // Sets the Stroke program's uniforms; `outline` false gives the pass-through form. `inkBox` is
-    // the text's pixel box in the layer, which spares the outline search everywhere else.
-    void setStrokeUniforms(bool outline, bool withEdgeSoftness, const ofRectangle& inkBox);
-    // Draws textFbo into the source's frame, cleared to `clear` first.
-    void compose(const ofFloatColor& clear, const ofRectangle& inkBox);
+    // the text's pixel box in the layer, which spares the outline search everywhere else;
+    // `frameBox`, when not empty, is the frame's box in the layer, where the outline's reads stop
+    // as they would at the frame's edges.
+    void setStrokeUniforms(bool outline, bool withEdgeSoftness, const ofRectangle& inkBox,
+                           const ofRectangle& frameBox = {});
 
 private:
     // Everything the picture depends on: the frame is drawn again only when one of them changes.
@@ -93,6 +97,9 @@ private:
         bool operator==(const Look&) const = default;
     };
     Look lookOf(float scale) const;
+    // Draws the text at the frame's textOffset into a layer sized to `inkBox` (frame pixels) and
+    // composes it there into the frame, cleared to `clear` first.
+    void drawText(const ofFloatColor& clear, float scale, const ofRectangle& inkBox);
     std::optional<Look> drawnLook;  // what the frame shows; empty after an allocation or a font load
 
     LifetimeTracker lifetime;

@@ -28,7 +28,7 @@ TEST_F(TextSourceTest, DrawsItsTextInsideTheFontsBoxAtTheGivenPosition) {
     source->saveFrame();
     ASSERT_TRUE(source->fbo->isAllocated());
     EXPECT_EQ(source->fbo->getWidth(), 320);
-    EXPECT_GE(source->fbo->getNumSamples(), 4);
+    EXPECT_GE(source->textFbo.getNumSamples(), 4);
     save("text_halcyra_40", *source->fbo);
 
     const ofRectangle box = source->font.getStringBoundingBox("Halcyra", 32, 90);  // origin 0.1 * 320, 0.5 * 180
@@ -112,6 +112,131 @@ TEST_F(TextSourceTest, AnUnchangedTextIsDrawnOnlyOnce) {
     source->displayText->x->value += 0.01f;
     source->saveFrame();
     EXPECT_GT(inkOf(pixels(*source->fbo), 320, 180).count, 0) << "a change was not drawn";
+}
+
+// The picture of a text drawn the plain way: a multisampled layer the size of the frame holding the
+// ink, then the Stroke program over the whole frame.
+std::vector<uint8_t> fullFramePicture(TextSource& source, float scale) {
+    const DisplayText& t = *source.displayText;
+    const int w = source.fbo->getWidth(), h = source.fbo->getHeight();
+    ofFboSettings s;
+    s.width = w;
+    s.height = h;
+    s.internalformat = GL_RGBA;
+    s.numSamples = static_cast<int>(t.textAntialiasing->value);
+    s.minFilter = s.maxFilter = GL_LINEAR;
+    ofFbo layer, frame;
+    layer.allocate(s);
+    frame.allocate(s);
+    layer.begin();
+    ofEnableAlphaBlending();
+    ofEnableAntiAliasing();
+    ofClear(0, 0, 0, 0);
+    const auto& fill = *t.color->color;
+    ofSetColor(static_cast<int>(fill[0] * 255), static_cast<int>(fill[1] * 255), static_cast<int>(fill[2] * 255),
+               static_cast<int>(fill[3] * 255));
+    ofPushMatrix();
+    ofTranslate(source.textOffset.x, source.textOffset.y, 0);
+    ofScale(scale, scale, 1);
+    source.font.drawString(t.text, 0, 0);
+    ofPopMatrix();
+    ofDisableAntiAliasing();
+    ofDisableAlphaBlending();
+    layer.end();
+
+    ofShader stroke;
+    EXPECT_TRUE(stroke.load("shaders/Stroke"));
+    const ofRectangle box = source.font.getStringBoundingBox(t.text, 0, 0, true);
+    const auto& edge = *t.strokeColor->color;
+    const bool outline = t.stroke->boolValue;
+    frame.begin();
+    const auto& back = *t.backgroundColor->color;
+    if (t.background->boolValue)
+        ofClear(back[0] * 255, back[1] * 255, back[2] * 255, back[3] * 255);
+    else
+        ofClear(0, 0, 0, 0);
+    ofEnableAlphaBlending();
+    ofSetColor(255);
+    stroke.begin();
+    stroke.setUniform4f("backgroundColor", fill[0], fill[1], fill[2], 0);
+    stroke.setUniform4f("strokeColor", outline ? edge[0] : fill[0], outline ? edge[1] : fill[1],
+                        outline ? edge[2] : fill[2], outline ? edge[3] : 0);
+    stroke.setUniform1f("weight", outline ? t.strokeWeight->value : 0.5f);
+    stroke.setUniform1f("fineness", 64);
+    stroke.setUniform1f("edgeSoftness", t.edgeSmoothing->value);
+    stroke.setUniform2f("dimensions", static_cast<float>(w), static_cast<float>(h));
+    stroke.setUniform1f("minThresh", 0.1f);
+    stroke.setUniform1f("maxThresh", 0.6f);
+    const float x = source.textOffset.x + box.x * scale, y = source.textOffset.y + box.y * scale;
+    stroke.setUniform4f("inkBox", x, y, x + box.width * scale, y + box.height * scale);
+    stroke.setUniformTexture("tex", layer.getTexture(), 4);
+    layer.draw(0, 0);
+    stroke.end();
+    ofDisableAlphaBlending();
+    frame.end();
+    std::vector<uint8_t> px;
+    EXPECT_TRUE(frame.readToPixels(px));
+    return px;
+}
+
+// A moving text is drawn in a layer of its own size, placed in the frame: the picture is the one a
+// full-frame layer gives, wherever the text stands, the frame's edges included.
+TEST_F(TextSourceTest, AMovingTextDrawsInALayerOfItsOwnSizeTheFullFramePicture) {
+    struct Case {
+        const char* name;
+        bool stroke, background, scaled;
+        float x, y;
+    };
+    const Case cases[] = {
+        {"plain", false, false, false, 0.2f, 0.5f},
+        {"outline", true, false, false, 0.13f, 0.61f},
+        {"outline_on_background", true, true, false, 0.3f, 0.45f},
+        {"outline_past_left_top", true, false, false, -0.05f, 0.08f},
+        {"outline_past_right_bottom", true, false, false, 0.62f, 1.02f},
+        {"scaled_outline", true, false, true, 0.1f, 0.7f},
+    };
+    setOutput(640, 360);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto source = makeText("Halcyra gO", 40);
+        DisplayText& t = *source->displayText;
+        t.stroke->setBoolValue(c.stroke);
+        t.strokeWeight->value = 6;
+        t.strokeColor->setColor(1, 0, 0, 1);
+        t.color->setColor(1, 1, 0.5f, 1);
+        t.background->setBoolValue(c.background);
+        t.backgroundColor->setColor(0, 0, 1, 1);
+        source->setup();
+        source->saveFrame();
+        if (c.scaled) {
+            t.fontSize = 52;  // drawn scaled until the size settles
+            source->saveFrame();
+        }
+        // Moving: every frame at a new position, the last one compared.
+        for (int frame = 0; frame < 3; ++frame) {
+            t.x->value = c.x + 0.0137f * static_cast<float>(frame);
+            t.y->value = c.y;
+            source->saveFrame();
+        }
+        ASSERT_EQ(source->font.getSize(), 40);
+        const float scale = c.scaled ? 52.0f / 40.0f : 1.0f;
+        save(std::string("text_moving_") + c.name, *source->fbo);
+        const auto got = pixels(*source->fbo);
+        const auto want = fullFramePicture(*source, scale);
+        ASSERT_EQ(got.size(), want.size());
+        int differing = 0, worst = 0;
+        for (size_t i = 0; i < got.size(); ++i) {
+            const int d = std::abs(got[i] - want[i]);
+            worst = std::max(worst, d);
+            differing += d > 0;
+        }
+        EXPECT_LE(worst, 2);
+        EXPECT_LE(differing, 40);
+        EXPECT_GT(inkOf(got, 640, 360).count, 200);
+        // The multisampled work is the text's size, not the frame's.
+        EXPECT_LT(source->textFbo.getWidth() * source->textFbo.getHeight(), 640 * 360 / 4);
+        EXPECT_EQ(source->fbo->getNumSamples(), 0);
+    }
 }
 
 TEST_F(TextSourceTest, AFontSizeChangeReloadsOnlyOnceTheSizeHasSettled) {
