@@ -83,6 +83,8 @@ float band(int first)
     return sum / 8.0;
 }
 
+float lows;  // band(0) of this frame, set first thing in main
+
 // An aperture-shaped disc: a rounded polygon of `blades` sides, softened by the focus. The side
 // count enters through cos(n a), taken as the real part of the n-th power of the unit direction.
 float bokeh(vec2 d, float r, float soft)
@@ -141,8 +143,9 @@ vec3 lightLayer(vec2 p, float offset, float cell, float r, float soft, float see
     }
     if (best < r * r * 1.6 && bestPick < share) {
         vec3 neon = hue(fract(bestPick * 3.0)) * neonMix + vec3(0.9, 0.9, 1.0) * (1.0 - neonMix) * 0.5;
-        float beat = clamp(audio[bestBin] + audio[bestBin + 1], 0.0, 1.5);
-        col = (neon * wDown + shared) * bokeh(bestOffset, r, soft) * bestGain * (0.8 + 2.2 * beat);
+        // Every light swells with the bass and each also with its own bin.
+        float beat = clamp(lows + 2.0 * audio[bestBin], 0.0, 1.5);
+        col = (neon * wDown + shared) * bokeh(bestOffset, r, soft) * bestGain * (1.0 + 1.6 * beat);
     }
     return col * cityGlow;
 }
@@ -154,7 +157,6 @@ vec3 city(vec2 p)
     vec3 col = mix(vec3(0.02, 0.02, 0.04), vec3(0.05, 0.04, 0.08), smoothstep(-0.5, 0.5, p.y));
     // Light of the city on the low clouds and the wet road below.
     vec3 ambient = vec3(0.35, 0.15, 0.3) * wDown + vec3(0.3, 0.2, 0.1) * wRes + vec3(0.4, 0.22, 0.06) * wHwy + vec3(0.45, 0.25, 0.08) * wTun;
-    float lows = band(0);
     col += ambient * cityGlow * (1.0 + 2.5 * lows) * (0.25 * smoothstep(0.0, 0.6, p.y) + 0.3 * exp(-abs(p.y + 0.05) * 5.0));
     col += ambient * 0.15 * smoothstep(-0.2, -0.5, p.y);
     // Rain falling outside, slanted by the wind: faint streaks that thicken with the drive.
@@ -183,6 +185,7 @@ vec3 city(vec2 p)
 
 void main()
 {
+    lows = band(0);
     float aspect = dimensions.x / dimensions.y;
     vec2 uv = texCoordVarying;
     vec2 p = (uv - 0.5) * vec2(aspect, 1.0);
