@@ -294,7 +294,7 @@ private slots:
             QString path, line;
             bool accepted;
         };
-        for (const Case& c : {Case{folder, "[graph] cannot drop clips: only image and video files become sources", false},
+        for (const Case& c : {Case{folder, "[graph] ERROR cannot drop clips: only image and video files become sources", false},
                               Case{fakeClip, "[graph] ERROR cannot add notes.mp4: no video that can be played", true},
                               Case{brokenPicture, "[graph] ERROR cannot add broken.png: not an image that can be read", true},
                               Case{folderWithSuffix, "[graph] ERROR cannot add holiday.mp4: it is a folder, not a file", true},
