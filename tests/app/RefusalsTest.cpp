@@ -1,11 +1,10 @@
 // What the person sees when the program refuses a gesture, on the real main window and engine: a
-// Webcam tile without a camera, bad files and a folder dropped on the canvas, a wire that would close
-// a cycle and a wire from a node into itself. Each refusal leaves the graph as it was and is told
-// once in the log panel and once as a notice on the canvas; a scripted addition that was refused is
-// reported as failed.
+// Webcam tile without a camera, a wire that would close a cycle and a wire from a node into itself
+// (bad files dropped on the canvas are InputSourcesTest's). Each refusal leaves the graph as it was
+// and is told once in the log panel and once as a notice on the canvas; a scripted addition that was
+// refused is reported as failed.
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -80,16 +79,6 @@ private slots:
     void cleanupTestCase() { delete window; }
 
     void eachRefusalIsToldOnceInTheLogAndOnTheCanvas() {
-        const QString fakeClip = media.filePath("broken.mp4");
-        QFile text(fakeClip);
-        QVERIFY(text.open(QIODevice::WriteOnly));
-        text.write("this is a text file, not a video\n");
-        text.close();
-        const QString brokenPicture = media.filePath("broken.png");
-        QFile picture(brokenPicture);
-        QVERIFY(picture.open(QIODevice::WriteOnly));
-        picture.write(QByteArray(64, '\0'));
-        picture.close();
         const QString folder = media.filePath("clips");
         QVERIFY(QDir().mkpath(folder));
 
@@ -111,10 +100,6 @@ private slots:
         QList<Case> cases{
             {"folder", "[graph] ERROR cannot drop clips: only image and video files become sources",
              "Cannot drop clips: only image and video files become sources", [&] { dropFiles({folder}); }},
-            {"text named .mp4", "[graph] ERROR cannot add broken.mp4: no video that can be played",
-             "Cannot add broken.mp4: no video that can be played", [&] { dropFiles({fakeClip}); }},
-            {"corrupt picture", "[graph] ERROR cannot add broken.png: not an image that can be read",
-             "Cannot add broken.png: not an image that can be read", [&] { dropFiles({brokenPicture}); }},
             {"cycle", "[graph] ERROR cannot connect Darken to Lighten: it would close a cycle, Lighten already feeds Darken",
              "Cannot connect Darken to Lighten: it would close a cycle, Lighten already feeds Darken",
              [&] { dragWire(pin(darken, OutputPort), pin(lighten, InputPort)); }},
