@@ -490,8 +490,6 @@ void InspectorPanel::refresh() {
     refreshPresetRow(fresh);
     if (modBadge) modBadge->setVisible(bridge.publishedSourceOverride(nodeId));
     refreshSwitcherButton();
-    for (const GraphNode& fresh : bridge.publishedGraphNodes())  // never waits for the engine
-        if (fresh.id == nodeId) followNode(fresh);
     if (textPanel.refresh) textPanel.refresh();
     if (filePanel.refresh) filePanel.refresh();
 }
