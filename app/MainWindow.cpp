@@ -56,12 +56,7 @@ private:
 
 namespace {
 
-// A named, empty page or panel: the place a panel of a later build goes.
-QWidget* panelPlaceholder(const QString& name, QWidget* parent = nullptr) {
-    auto* widget = new QWidget(parent);
-    widget->setObjectName(name);
-    return widget;
-}
+constexpr int kRefusalNoticeMs = 5000;
 
 const QRegularExpression& strandSlug() {
     static const QRegularExpression slug("^[A-Za-z0-9_-]{1,128}$");
@@ -94,6 +89,8 @@ MainWindow::MainWindow(const QString& dataPath) : dataPath(dataPath) {
     connect(nodeEditor, &NodeEditorView::nodeSelected, this, &MainWindow::onNodeSelected);
     connect(nodeEditor, &NodeEditorView::editShaderRequested, this,
             [this](const QString& id, const QString& name) { editShader(id, name); });
+    connect(nodeEditor, &NodeEditorView::logged, this, &MainWindow::log);
+    connect(nodeEditor, &NodeEditorView::refused, this, &MainWindow::reportRefusal);
     stageView = new StageView(nodeEditor, stack);
     stagePage = stageView;
     connect(stageView, &StageView::exitRequested, this, [this] { setStageMode(false); });
@@ -108,7 +105,12 @@ MainWindow::MainWindow(const QString& dataPath) : dataPath(dataPath) {
     connect(actionBar, &ActionBar::undo, this, [] { EngineBridge::instance().undo(); });
     connect(actionBar, &ActionBar::redo, this, [] { EngineBridge::instance().redo(); });
     connect(actionBar, &ActionBar::screenshot, this, &MainWindow::captureScreenshot);
-    connect(actionBar, &ActionBar::clearAll, this, &MainWindow::onNew);
+    connect(actionBar, &ActionBar::clearAll, this, [this] {
+        onNew();
+        // The canvas takes the keys again, so Ctrl+Z at once brings the graph back wherever the focus
+        // was (a field of the inspector that went with the nodes, the log).
+        editorPage->setFocus(Qt::OtherFocusReason);
+    });
     connect(actionBar, &ActionBar::zoomToFit, nodeEditor, &NodeEditorView::zoomToFit);
     toastView = new Toast(stack);
 
@@ -155,7 +157,9 @@ MainWindow::MainWindow(const QString& dataPath) : dataPath(dataPath) {
 }
 
 void MainWindow::buildPanels() {
-    browser = panelPlaceholder("browser", this);
+    // The browser's frame: the splitter sizes it, the browser panel fills it.
+    browser = new QWidget(this);
+    browser->setObjectName("browser");
     // The catalogue browser fills the browser's place; a picked item becomes a node.
     browserPanel = new BrowserPanel(browser);
     auto* browserLayout = new QVBoxLayout(browser);
@@ -422,6 +426,14 @@ void MainWindow::log(const QString& text) {
     if (!logMirror) return;
     logMirror->write((QTime::currentTime().toString("HH:mm:ss.zzz ") + text + "\n").toUtf8());
     logMirror->flush();
+}
+
+void MainWindow::reportRefusal(const QString& line, const QString& notice) {
+    // The same refusal again while its notice still shows (a drag that leaves and enters again, a
+    // second click) keeps the notice up and says nothing new.
+    const bool isShown = toastView->isVisible() && toastView->message() == notice;
+    toastView->showMessage(notice, kRefusalNoticeMs);
+    if (!isShown) log(line);
 }
 
 void MainWindow::sampleStats() {

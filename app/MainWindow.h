@@ -45,6 +45,8 @@ public:
 
     // One line to the log panel and, with HALCYRA_LOG set, to its mirror file with a time stamp.
     void log(const QString& text);
+    // A refused gesture: its line in the log and its notice on the canvas, once.
+    void reportRefusal(const QString& line, const QString& notice);
     void updateUiState();
     void setStageMode(bool on);
     void onNodeSelected(const QString& id);

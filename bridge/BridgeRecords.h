@@ -158,6 +158,7 @@ struct AudioState {
     float loudnessScale = 1.0f;
     int beatCount = 0;
     bool sourceRunning = false;
+    bool sourceLost = false;  // its sound server went away; it listens again once the server answers
     int sourceType = 0;
     QList<float> bands;     // at most 13
     QList<float> waveform;  // at most 256

@@ -131,6 +131,8 @@ public:
     bool probeVideoFile(const QString& path) const;
     int cameraCount() const;
     QString makeConnection(const QString& startId, const QString& endId, int outputSlot, int inputSlot);
+    // Whether that connection would close a cycle, the reason makeConnection refuses it.
+    bool wouldCloseCycle(const QString& startId, const QString& endId) const;
     QString createBlendBetween(const QString& fromId, const QString& toId);
     QString replaceConnectable(const QString& id, int type, bool isSource);
     void copyConnectables(const QStringList& ids);

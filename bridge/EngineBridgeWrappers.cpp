@@ -85,6 +85,12 @@ QString EngineBridge::makeConnection(const QString& startId, const QString& endI
     return takeString(hlc_make_connection(start.constData(), end.constData(), type, outputSlot, inputSlot));
 }
 
+bool EngineBridge::wouldCloseCycle(const QString& startId, const QString& endId) const {
+    if (!isRunning()) return false;
+    const QByteArray start = utf8(startId), end = utf8(endId);
+    return hlc_connection_would_close_cycle(start.constData(), end.constData());
+}
+
 QString EngineBridge::createBlendBetween(const QString& fromId, const QString& toId) {
     const QByteArray from = utf8(fromId), to = utf8(toId);
     return takeString(hlc_create_blend_between(from.constData(), to.constData()));

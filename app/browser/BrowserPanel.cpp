@@ -4,7 +4,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMenu>
 #include <QSettings>
 #include <QStackedWidget>
@@ -208,8 +207,6 @@ BrowserPanel::BrowserPanel(QWidget* parent) : QWidget(parent) {
         QSettings().setValue(kCollapsedKey, list);
     });
 
-    for (int i = 2; i < kTabCount; ++i) setPage(i, nullptr);
-
     const QStringList collapsedTitles = QSettings().value(kCollapsedKey).toStringList();
     grid->setCollapsedGroups(QSet<QString>(collapsedTitles.begin(), collapsedTitles.end()));
     const bool live = storedLive();
@@ -250,19 +247,13 @@ void BrowserPanel::setTab(int index) {
         }
         populate();
     } else {
-        stack->setCurrentWidget(pages[index]);
+        if (pages[index]) stack->setCurrentWidget(pages[index]);
         pool->setVisibleKeys({});
     }
 }
 
 void BrowserPanel::setPage(int index, QWidget* page) {
-    if (index < 2 || index >= kTabCount) return;
-    if (!page) {
-        auto* label = new QLabel("Coming soon");
-        label->setAlignment(Qt::AlignCenter);
-        label->setStyleSheet(QString("color: %1;").arg(Theme::text3.name()));
-        page = label;
-    }
+    if (index < 2 || index >= kTabCount || !page) return;
     if (QWidget* old = pages[index]) {
         stack->removeWidget(old);
         old->deleteLater();

@@ -1,7 +1,7 @@
 #pragma once
 // The catalogue sidebar of the main window. Five tabs: "Sources" and "Effects" show the engine's
 // catalogues as a grid of live tiles grouped by category, searchable and filterable to favourites;
-// "Osc", "Library" and "Strands" show the pages the main window installs (placeholders until then).
+// "Osc", "Library" and "Strands" show the pages the main window installs.
 // A tile is used by dragging it onto the node editor, by activating it, or by "Add to Canvas" in its
 // context menu; the last two emit itemPicked. The panel keeps its tab and collapsed groups in the Qt
 // settings ("browser/tab", "browser/collapsed") and the live-preview switch in "browser.livePreview".
@@ -43,7 +43,7 @@ public:
 
     void setTab(int index);
     int tab() const { return currentTab; }
-    // Installs the widget of tab 2, 3 or 4; null installs a "Coming soon" placeholder.
+    // Installs the widget of tab 2, 3 or 4 (null is ignored); the panel owns it from then on.
     void setPage(int index, QWidget* page);
     // Reads the three catalogues from the engine (nothing while it is stopped) and repopulates.
     void refresh();

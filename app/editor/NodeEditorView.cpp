@@ -117,7 +117,13 @@ NodeEditorView::~NodeEditorView() {
     }
 }
 
-void NodeEditorView::log(const QString& text) const { qInfo().noquote() << text; }
+void NodeEditorView::log(const QString& text) { emit logged(text); }
+
+void NodeEditorView::refuse(const QString& reason) {
+    QString notice = reason;
+    if (!notice.isEmpty()) notice[0] = notice[0].toUpper();
+    emit refused("[graph] ERROR " + reason, notice);
+}
 
 // ---- Rebuild and selection -----------------------------------------------------------------------
 
@@ -597,7 +603,13 @@ void NodeEditorView::finishConnectionDrag(QPoint pos) {
     PortItem* target = portAt(mapToScene(pos), start);
     showConnectionTargets(nullptr, nullptr);
     viewport()->update();
-    if (!target) return;
+    if (!target) {
+        // Let go on another pin of the same card: a wire from a node into itself.
+        PortItem* own = portAt(mapToScene(pos), nullptr);
+        if (own && own != start && own->card() == start->card() && own->kind != start->kind)
+            refuse("cannot connect " + start->card()->name + " to itself");
+        return;
+    }
     EngineBridge& bridge = EngineBridge::instance();
     if (start->kind == OutputPort && target->kind == OutputPort) {
         const QString first = start->nodeId(), second = target->nodeId();
@@ -608,6 +620,9 @@ void NodeEditorView::finishConnectionDrag(QPoint pos) {
     PortItem* in = start->kind == OutputPort ? target : start;
     if (!bridge.makeConnection(out->nodeId(), in->nodeId(), out->index, in->index).isEmpty())
         autoAdvancePreview(out->nodeId(), in->nodeId(), out->index);
+    else if (bridge.wouldCloseCycle(out->nodeId(), in->nodeId()))
+        refuse(QString("cannot connect %1 to %2: it would close a cycle, %2 already feeds %1")
+                   .arg(out->card()->name, in->card()->name));
 }
 
 void NodeEditorView::placeBlend(const QString& blendId, const QString& first, const QString& second) {
@@ -733,7 +748,7 @@ QString NodeEditorView::addInputSource(int kind, const QPointF* pos) {
         }
         WorkspaceFiles::rememberDialogFolder(folderKind, path);
     } else if (kind == 0 && EngineBridge::instance().cameraCount() == 0) {
-        log("[graph] ERROR no camera found: no webcam source added");
+        refuse("no camera found: no webcam source added");
         return QString();
     }
     return addCheckedInput(kind, path, pos);
@@ -741,12 +756,12 @@ QString NodeEditorView::addInputSource(int kind, const QPointF* pos) {
 
 QString NodeEditorView::addCheckedInput(int kind, const QString& path, const QPointF* pos) {
     if (const QString problem = fileProblem(kind, path); !problem.isEmpty()) {
-        log(QString("[graph] ERROR cannot add %1: %2").arg(QFileInfo(path).fileName(), problem));
+        refuse(QString("cannot add %1: %2").arg(QFileInfo(path).fileName(), problem));
         return QString();
     }
     const QString id = EngineBridge::instance().addInputSource(kind, path);
     if (id.isEmpty())
-        log("[graph] ERROR the engine added no source for " + (path.isEmpty() ? QString("input kind %1").arg(kind) : path));
+        refuse("the engine added no source for " + (path.isEmpty() ? QString("input kind %1").arg(kind) : path));
     else
         placeNewNode(id, pos ? *pos : nextNodePosition());
     return id;
@@ -792,12 +807,11 @@ QString NodeEditorView::droppableFile(const QMimeData* mime) {
 void NodeEditorView::dragEnterEvent(QDragEnterEvent* event) {
     const QMimeData* mime = event->mimeData();
     if (!mime->hasFormat(catalogMime) && droppableFile(mime).isEmpty()) {
-        // Refused; the drag ends with the no-drop cursor, and the log says why.
+        // Refused; the drag ends with the no-drop cursor, and the window says why.
         QStringList names;
         for (const QUrl& url : mime->urls())
             if (url.isLocalFile()) names << QFileInfo(url.toLocalFile()).fileName();
-        if (!names.isEmpty())
-            log("[graph] cannot drop " + names.join(", ") + ": only image and video files become sources");
+        if (!names.isEmpty()) refuse("cannot drop " + names.join(", ") + ": only image and video files become sources");
         return;
     }
     event->acceptProposedAction();

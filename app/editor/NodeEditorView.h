@@ -112,6 +112,10 @@ signals:
     void editShaderRequested(QString shaderId, QString name);
     void nodeSelected(QString id);
     void selectionChanged(QStringList ids);
+    // One line for the program's log, tagged ("[graph] ...", "[strand] ...").
+    void logged(QString line);
+    // A gesture the editor refused: the log line and the same reason as a short sentence for the person.
+    void refused(QString line, QString notice);
 
 protected:
     void drawBackground(QPainter* painter, const QRectF& rect) override;
@@ -141,7 +145,9 @@ private:
     void placeBlend(const QString& blendId, const QString& first, const QString& second);
     void cutEdges();
     void selectAdjacent(bool backward);
-    void log(const QString& text) const;
+    void log(const QString& text);
+    // Refuses a gesture with its reason (lower case, no tag): "[graph] ERROR " + reason in the log.
+    void refuse(const QString& reason);
 
     QHash<QString, NodeItem*> nodes;
     QHash<QString, EdgeItem*> edges;

@@ -178,6 +178,7 @@ InspectorPanel::InspectorPanel(QWidget* parent) : QWidget(parent) {
     header->setContentsMargins(16, 12, 12, 12);
     header->setSpacing(8);
     dotLabel = new QLabel(headerWidget);
+    dotLabel->setObjectName("headerDot");
     nameLabel = new QLabel(headerWidget);
     nameLabel->setStyleSheet(QString("color: %1; font-size: 11pt; font-weight: 600;").arg(Theme::text.name()));
     resetButton = makePanelIconButton(Reset, "Reset all parameters", headerWidget);
@@ -238,12 +239,9 @@ void InspectorPanel::showNodes(const QStringList& ids) {
         for (const GraphNode& each : EngineBridge::instance().publishedGraphNodes(ids))
             if (ids.contains(each.id)) found.append(each);
 
-    // The same single node with the same selection: keep the page, follow a rename.
+    // The same single node with the same selection: keep the page, follow a rename or a pause.
     if (found.size() == 1 && found.first().id == nodeId && ids == selectedIds) {
-        if (found.first().name != node.name) {
-            node = found.first();
-            nameLabel->setText(node.name);
-        }
+        followNode(found.first());
         return;
     }
 
@@ -325,7 +323,7 @@ void InspectorPanel::showNode(const GraphNode& shown) {
     EngineBridge& bridge = EngineBridge::instance();
     nodeId = shown.id;
     node = shown;
-    dotLabel->setPixmap(dotPixmap(node.isShader ? Theme::accent : Theme::success));
+    showHeaderDot();
     nameLabel->setText(node.name);
     resetButton->show();
 
@@ -370,6 +368,18 @@ void InspectorPanel::showNode(const GraphNode& shown) {
 
     buildParameterRows(bridge.publishedParameters(nodeId));
     if (isVisible()) refreshTimer.start();
+}
+
+// The dot says what the node's card says: grey while paused, else the colour of its kind.
+void InspectorPanel::showHeaderDot() {
+    dotLabel->setPixmap(dotPixmap(!node.enabled ? Theme::text3 : node.isShader ? Theme::accent : Theme::success));
+}
+
+void InspectorPanel::followNode(const GraphNode& fresh) {
+    if (fresh.name != node.name) nameLabel->setText(fresh.name);
+    const bool isPauseChanged = fresh.enabled != node.enabled;
+    node = fresh;
+    if (isPauseChanged) showHeaderDot();
 }
 
 void InspectorPanel::addPresetRow() {

@@ -135,6 +135,9 @@ private:
     void refreshPositionBlocks(const QList<ParameterInfo>& fresh);
     void refreshPresetRow(const QList<ParameterInfo>& fresh);
     void refreshSwitcherButton();
+    void showHeaderDot();
+    // Follows the shown node's name and pause from a fresh record.
+    void followNode(const GraphNode& fresh);
 
     QString nodeId;
     GraphNode node;

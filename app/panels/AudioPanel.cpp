@@ -432,11 +432,18 @@ void AudioPanel::refreshControls() {
     sourcePicker->setCurrentIndex(currentIndex);
     const QString currentName = currentIndex >= 0 ? names[currentIndex] : QString();
 
-    statusLabel->setText(
-        running ? QString("<span style='color:%1'>●</span> <span style='color:%2'>Listening</span> "
-                          "<span style='color:%3'>via %4</span>")
-                      .arg(Theme::danger.name(), Theme::text2.name(), Theme::text3.name(), currentName.toHtmlEscaped())
-                : QString("<span style='color:%1'>● Inactive</span>").arg(Theme::text3.name()));
+    // A source whose sound server went away is neither listening nor off: it comes back by itself.
+    statusLabel->setToolTip(state.sourceLost ? "The sound server went away; listening again once it is back"
+                                             : QString());
+    if (state.sourceLost)
+        statusLabel->setText(QString("<span style='color:%1'>●</span> <span style='color:%2'>Lost %3</span>")
+                                 .arg(Theme::warning.name(), Theme::text2.name(), currentName.toHtmlEscaped()));
+    else
+        statusLabel->setText(
+            running ? QString("<span style='color:%1'>●</span> <span style='color:%2'>Listening</span> "
+                              "<span style='color:%3'>via %4</span>")
+                          .arg(Theme::danger.name(), Theme::text2.name(), Theme::text3.name(), currentName.toHtmlEscaped())
+                    : QString("<span style='color:%1'>● Inactive</span>").arg(Theme::text3.name()));
     statusLabel->setStyleSheet("font-size: 8pt;");
 
     trackControls->setVisible(file.valid);

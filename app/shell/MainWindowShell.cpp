@@ -133,8 +133,9 @@ void MainWindow::runScriptItem(const QString& item) {
         const QList<CatalogItem> entries = list < 2 ? catalog(list == 1) : EngineBridge::instance().inputCatalog();
         for (const CatalogItem& entry : entries) {
             if (entry.name.compare(item, Qt::CaseInsensitive) != 0) continue;
-            log("[script] added " + entry.name);
-            addCatalogItem(entry);
+            // Said after the addition: a refused one (a webcam without a camera) is no addition.
+            const bool isAdded = !addCatalogItem(entry).isEmpty();
+            log(QString("[script] %1 %2").arg(isAdded ? "added" : "ERROR could not add", entry.name));
             return;
         }
     }

@@ -115,6 +115,7 @@ HLCAudioState hlc_get_audio_state(void) {
         state.loudnessScale = valueOf(f.loudnessScale);
         state.beatCount = f.beatCount;
         state.running = source->active;
+        state.lost = source->isServerLost;
         state.sourceType = source->type();
         // The rows live in the fixed audio block, so no vector the sample thread resizes is read.
         constexpr int bandCount = std::min<int>(AudioFeatures::kMelRowLength, 13);

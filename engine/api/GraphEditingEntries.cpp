@@ -92,6 +92,15 @@ char* hlc_make_connection(const char* startId, const char* endId, int connection
     });
 }
 
+bool hlc_connection_would_close_cycle(const char* startId, const char* endId) {
+    if (!startId || !endId) return false;
+    return runOnEngineThread([start = std::string(startId), end = std::string(endId)] {
+        std::shared_ptr<Connectable> startNode = findConnectable(start);
+        std::shared_ptr<Connectable> endNode = findConnectable(end);
+        return startNode && endNode && ShaderChainerService::getService()->wouldCloseCycle(startNode, endNode);
+    });
+}
+
 void hlc_remove_connection(const char* connectionId) {
     if (!connectionId) return;
     editAndNotify([id = std::string(connectionId)] {

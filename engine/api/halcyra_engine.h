@@ -335,6 +335,11 @@ HLC_API char* hlc_add_shader_video_source(int shaderSourceType);
 HLC_API char* hlc_make_connection(const char* startId, const char* endId, int connectionType, int outputSlot,
                                   int inputSlot);
 
+/* Whether connecting the start node to the end node would close a cycle (they are one node, or the
+ * end already feeds the start): why hlc_make_connection refuses such a wire. Thread: engine (handed
+ * over). Fails: false for a missing node. Frees: nothing. */
+HLC_API bool hlc_connection_would_close_cycle(const char* startId, const char* endId);
+
 /* Removes the connection with that id. Recorded; notifies. */
 HLC_API void hlc_remove_connection(const char* connectionId);
 
@@ -637,6 +642,7 @@ typedef struct HLCAudioState {
     float loudnessScale;
     int beatCount;
     bool running; /* the source is started */
+    bool lost;    /* the sound server went away under the source, which listens again once it answers */
     int sourceType;
     float bands[13]; /* the band row */
     int bandCount;

@@ -48,9 +48,7 @@ AudioSourceService* AudioSourceService::getService() {
 }
 
 AudioSourceService::AudioSourceService()
-    : sampleTrackParameter(std::make_shared<Parameter>("Sample Track", 0.0f, 0.0f, 1.0f, ParameterType_Int)) {
-    logMessage("BPM::startFresh");
-}
+    : sampleTrackParameter(std::make_shared<Parameter>("Sample Track", 0.0f, 0.0f, 1.0f, ParameterType_Int)) {}
 
 void AudioSourceService::setup() {
     loadSampleTracks();

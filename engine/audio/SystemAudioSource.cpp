@@ -11,7 +11,11 @@
 #include "engine/platform/ThreadName.h"
 
 namespace {
-const char* const kModule = "SystemAudioSource_win";
+const char* const kModule = "SystemAudioSource";
+// The one line of a capture that the sound server dropped while it ran.
+std::string lostLine(const std::string& error) {
+    return "lost the sound server (" + error + "); listening again once it answers";
+}
 
 // The capture thread asks for the real-time class that the sound server's own threads use.
 void requestSoundPriority() {
@@ -131,7 +135,7 @@ void SystemAudioSource::capture(SystemAudioCapture& device) {
         if (!running.load()) break;
         if (result == SystemAudioCapture::WaitResult::Timeout) continue;
         if (result == SystemAudioCapture::WaitResult::Failed) {
-            ofLogError(kModule) << error;
+            ofLogError(kModule) << lostLine(error);
             isServerLost = true;
             break;
         }
@@ -139,7 +143,7 @@ void SystemAudioSource::capture(SystemAudioCapture& device) {
         while (true) {
             SystemAudioCapture::Packet packet;
             if (!device.nextPacket(packet, error)) {
-                ofLogError(kModule) << error;
+                ofLogError(kModule) << lostLine(error);
                 isServerLost = true;
                 return;
             }

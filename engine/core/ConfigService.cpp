@@ -381,6 +381,11 @@ std::shared_future<bool> ConfigService::checkForChanges() {
 void ConfigService::load(const std::string& path) {
     json document;
     ReadResult result = readJsonFile(path, document);
+    if (result == ReadResult::Missing) {
+        // A first start: nothing saved yet, which is no failure.
+        ofLogNotice("ConfigService") << "no saved workspace at " << path << " yet: starting with an empty graph";
+        return;
+    }
     if (result == ReadResult::Empty) return;
     if (result == ReadResult::Unusable || (result == ReadResult::Read && !document.is_object())) {
         // The next save would replace it: keep what the user had under another name first.
@@ -393,7 +398,7 @@ void ConfigService::load(const std::string& path) {
         if (result == ReadResult::Unusable) return;  // not JSON: nothing loaded
     }
     if (!document.is_object()) {
-        logMessage("Failed to parse JSON file.");
+        logMessage("%s holds no workspace (its JSON is not an object): nothing loaded", path.c_str());
         return;
     }
     loadDocument(document);

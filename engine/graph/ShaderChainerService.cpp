@@ -249,7 +249,7 @@ std::shared_ptr<Connection> ShaderChainerService::makeConnection(const std::shar
                    isRegistered(start) ? "end" : "start");
         return nullptr;
     }
-    if (start == end || reachesDownstream(end, start)) {
+    if (wouldCloseCycle(start, end)) {
         logMessage("Refused connection %s -> %s: it would close a cycle", startId.c_str(), endId.c_str());
         return nullptr;
     }
@@ -359,6 +359,11 @@ bool ShaderChainerService::isRegistered(const std::shared_ptr<Connectable>& node
     if (auto source = std::dynamic_pointer_cast<VideoSource>(node))
         return VideoSourceService::getService()->videoSourceForId(source->id) == source;
     return false;
+}
+
+bool ShaderChainerService::wouldCloseCycle(const std::shared_ptr<Connectable>& start,
+                                           const std::shared_ptr<Connectable>& end) {
+    return start == end || reachesDownstream(end, start);
 }
 
 bool ShaderChainerService::reachesDownstream(const std::shared_ptr<Connectable>& from,

@@ -77,6 +77,9 @@ public:
     // Takes the connection out of the map and both ends; with clearOnDisconnect, an effect that lost
     // its main input is cleared to transparent black.
     void removeConnection(const std::string& id);
+    // Whether joining `start` to `end` would close a cycle: they are one node, or `end` already feeds
+    // `start`. makeConnection refuses such a connection.
+    bool wouldCloseCycle(const std::shared_ptr<Connectable>& start, const std::shared_ptr<Connectable>& end);
     // Every input connection (slot order), then every output connection (slot, then list order).
     void removeConnectionsOf(const std::shared_ptr<Connectable>& node);
     // Re-makes every connection of `from` on `to` with the same slots; `from` keeps its inputs and

@@ -208,14 +208,14 @@ std::string ofxMidiIn::getInPortName(int index) {
     return ofxMidi::portNameFor(midi->getPortName(static_cast<unsigned>(index)));
 }
 
-bool ofxMidiIn::openPort(int index) {
+bool ofxMidiIn::openPort(int index, int number) {
     if (index < 0 || index >= getNumInPorts()) {
         ofLogError("ofxMidiIn") << "port " << index << " out of range";
         return false;
     }
     closePort();
     portName = getInPortName(index);
-    portNum = index;
+    portNum = number < 0 ? index : number;
     midi->openPort(static_cast<unsigned>(index), "in");
     return midi->isPortOpen();
 }

@@ -104,8 +104,9 @@ public:
     void listInPorts();
     int getNumInPorts();
     std::string getInPortName(int index);
-    // Connects to the port; false (and a log line) for an index or name that names none.
-    bool openPort(int index);
+    // Connects to the port; false (and a log line) for an index or name that names none. Messages
+    // carry `number` as their port number (the index when it is negative).
+    bool openPort(int index, int number = -1);
     bool openPort(const std::string& name);
     void closePort();
 

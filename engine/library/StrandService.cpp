@@ -250,7 +250,7 @@ void StrandService::renameStrand(const std::string& id, const std::string& newNa
     const std::string newPath = (fs::path(oldPath).parent_path() / (newName + ".json")).generic_string();
     std::error_code ec;
     if (newPath != oldPath && fs::exists(newPath, ec)) {
-        std::cout << "Tried to rename Strand " << id << " to " << newName << ", which already exists" << std::endl;
+        logMessage("Tried to rename Strand %s to %s, which already exists", id.c_str(), newName.c_str());
         return;
     }
     bool exists = fs::exists(oldPath, ec);

@@ -75,11 +75,14 @@ MidiService::Ports MidiService::openPorts() {
     auto probeOut = std::make_unique<ofxMidiOut>(outputClient);
     probeIn->listInPorts();
     probeOut->listOutPorts();
+    // Inputs are numbered among themselves: the program's own output ports, listed by the system
+    // after a reconnection, neither become inputs nor shift the controllers' numbers.
     for (int i = 0; i < probeIn->getNumInPorts(); ++i) {
         if (probeIn->getInPortName(i).rfind(ownClientPrefix, 0) == 0) continue;  // our own outputs
+        const int number = static_cast<int>(ports.inputs.size());
         ports.inputs.push_back(std::make_unique<ofxMidiIn>(inputClient));
         ports.inputs.back()->addListener(this);
-        ports.inputs.back()->openPort(i);
+        ports.inputs.back()->openPort(i, number);
     }
     // Outputs are opened like the inputs but never sent to.
     for (int i = 0; i < probeOut->getNumOutPorts(); ++i) {
@@ -180,7 +183,19 @@ void MidiService::handleMessage(const ofxMidiMessage& message) {
         return;
     }
     auto found = assignmentsByDescriptor.find(descriptor);
+    if (found == assignmentsByDescriptor.end()) found = findByPortName(message);
     if (found != assignmentsByDescriptor.end()) applyMessage(found->second.paramId, message);
+}
+
+// A controller that came back at another place in the port list is still the one its bindings name.
+std::map<std::string, MidiAssignment>::iterator MidiService::findByPortName(const ofxMidiMessage& message) {
+    const std::string unnumbered = descriptorFor(message).substr(std::to_string(message.portNum).size());
+    for (auto it = assignmentsByDescriptor.begin(); it != assignmentsByDescriptor.end(); ++it) {
+        const std::string& known = it->first;
+        const size_t colon = known.find(':');
+        if (colon != std::string::npos && known.compare(colon, std::string::npos, unnumbered) == 0) return it;
+    }
+    return assignmentsByDescriptor.end();
 }
 
 std::string MidiService::descriptorFor(const ofxMidiMessage& m) {

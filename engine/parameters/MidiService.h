@@ -51,7 +51,8 @@ public:
 
     // MIDI input thread: queues a copy of the message for handleMessage on the engine thread.
     void newMidiMessage(ofxMidiMessage& message) override;
-    // Learns from the message when a Parameter waits, else drives the Parameter bound to it.
+    // Learns from the message when a Parameter waits, else drives the Parameter bound to it: the
+    // binding of its exact descriptor, else one of the same port name and control on any port number.
     void handleMessage(const ofxMidiMessage& message);
     static std::string descriptorFor(const ofxMidiMessage& message);
     // Fills port number, port name, status, channel and control from a descriptor. Throws
@@ -91,6 +92,7 @@ public:
     std::shared_ptr<Parameter> learningParameter;
 
 private:
+    std::map<std::string, MidiAssignment>::iterator findByPortName(const ofxMidiMessage& message);
     struct Ports {
         std::vector<std::unique_ptr<ofxMidiIn>> inputs;
         std::vector<std::unique_ptr<ofxMidiOut>> outputs;

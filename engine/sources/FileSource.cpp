@@ -10,6 +10,7 @@
 #include "engine/graph/Settings.h"
 #include "engine/kit/ofFbo.h"
 #include "engine/kit/ofGraphics.h"
+#include "engine/kit/ofLog.h"
 #include "engine/kit/ofUtils.h"
 #include "engine/parameters/Parameter.h"
 #include "engine/sources/VideoSourceSettings.h"
@@ -149,13 +150,13 @@ void FileSource::followPlaybackRange() {
     const float at = player.getPosition();
     if (at >= rangeEnd || player.getIsMovieDone()) {
         if (boomerang->boolValue && player.getSpeed() > 0.0f && boomerangForward) {
-            logMessage("Boomeranging");
+            ofLogVerbose("FileSource") << "playing backwards from the range end";
             player.setPosition(rangeEnd);
             player.setSpeed(-speed->value);
             player.play();
             boomerangForward = false;
         } else if (!boomerang->boolValue) {
-            logMessage("Moving to %f", rangeStart);
+            ofLogVerbose("FileSource") << "looping to the range start " << rangeStart;
             position->value = rangeStart;
             lastAppliedPosition = rangeStart;
             player.setPosition(rangeStart);
@@ -176,7 +177,7 @@ void FileSource::followPlaybackRange() {
             lastAppliedPosition = at;
             return;
         }
-        logMessage("Moving slider");
+        ofLogVerbose("FileSource") << "seeking to " << position->value;
         lastAppliedPosition = position->value;
         player.setPosition(position->value);
     }

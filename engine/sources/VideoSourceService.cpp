@@ -13,6 +13,7 @@
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/gui/GraphGui.h"
 #include "engine/kit/ofFbo.h"
+#include "engine/kit/ofLog.h"
 #include "engine/parameters/JsonMember.h"
 #include "engine/sources/FeedbackSource.h"
 #include "engine/sources/FileSource.h"
@@ -109,8 +110,9 @@ void VideoSourceService::removeVideoSource(const std::string& id) {
             GraphGui::instance()->removeNodeView(source);
         }
         videoSources.erase(id);
-        logMessage("removeVideoSource(%s): source.use_count=%ld (anything > 1 is held by undo or copies)", id.c_str(),
-                   source.use_count());
+        // Who else keeps the source (undo, copies): a figure for tracing leaks, not for the log.
+        ofLogVerbose("VideoSourceService") << "removed video source " << id << ", still held " << source.use_count() - 1
+                                           << " more times";
     } else {
         logMessage("Tried to remove VideoSource %s, but it doesn't exist", id.c_str());
     }

@@ -286,6 +286,7 @@ private slots:
             const QRect header = panel.tileGrid()->headerRects()[1].rect;  // "Filter"
             QTest::mouseClick(panel.tileGrid()->viewport(), Qt::LeftButton, {}, header.center());
             QCOMPARE(QSettings().value("browser/collapsed").toStringList(), QStringList({"Filter"}));
+            panel.setPage(3, new QWidget);  // as the main window installs its library page
             panel.setTab(3);
             QCOMPARE(QSettings().value("browser/tab").toInt(), 3);
             QCOMPARE(panel.shownPage(), panel.page(3));

@@ -21,6 +21,7 @@
 
 #include "app/LogPanel.h"
 #include "app/MainWindow.h"
+#include "app/Toast.h"
 #include "app/browser/BrowserPanel.h"
 #include "app/browser/TileGridView.h"
 #include "app/editor/NodeEditorView.h"
@@ -294,7 +295,7 @@ private slots:
             QString path, line;
             bool accepted;
         };
-        for (const Case& c : {Case{folder, "[graph] cannot drop clips: only image and video files become sources", false},
+        for (const Case& c : {Case{folder, "[graph] ERROR cannot drop clips: only image and video files become sources", false},
                               Case{fakeClip, "[graph] ERROR cannot add notes.mp4: no video that can be played", true},
                               Case{brokenPicture, "[graph] ERROR cannot add broken.png: not an image that can be read", true},
                               Case{folderWithSuffix, "[graph] ERROR cannot add holiday.mp4: it is a folder, not a file", true},
@@ -304,6 +305,11 @@ private slots:
             const int lines = logText().count(c.line);
             QCOMPARE(dropFiles({c.path}, QPoint(300, 300)), c.accepted);
             QTRY_COMPARE(logText().count(c.line), lines + 1);
+            // The same reason as a notice on the canvas.
+            QString notice = c.line.mid(QString("[graph] ERROR ").size());
+            notice[0] = notice[0].toUpper();
+            QVERIFY(window->toast()->isVisible());
+            QVERIFY2(window->toast()->message().startsWith(notice), qPrintable(window->toast()->message()));
             QTest::qWait(100);
             QCOMPARE(nodeIds(), before);
             QCOMPARE(int(bridge().canUndo()), undoable);

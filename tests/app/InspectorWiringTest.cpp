@@ -57,6 +57,19 @@ private slots:
         QWidget* rowsBlock = inspector->rowsContainer();
         window.refreshGraph();
         QCOMPARE(inspector->rowsContainer(), rowsBlock);
+
+        // Space pauses the node: the header's dot greys as its card's does, and comes back with it.
+        auto dotColour = [inspector] {
+            return inspector->findChild<QLabel*>("headerDot")->pixmap().toImage().pixelColor(8, 8);
+        };
+        QCOMPARE(dotColour(), Theme::success);
+        editor->setFocus();
+        QTest::keyClick(editor, Qt::Key_Space);
+        QTRY_COMPARE(dotColour(), Theme::text3);
+        QCOMPARE(inspector->rowsContainer(), rowsBlock);
+        halcyra::uitest::saveForReview(inspector->grab().toImage(), "inspector-paused-node");
+        QTest::keyClick(editor, Qt::Key_Space);
+        QTRY_COMPARE(dotColour(), Theme::success);
         QTest::qWait(300);
         halcyra::uitest::saveForReview(window.grab().toImage(), "main-window-inspector");
 

@@ -33,6 +33,18 @@
 
 class MainWindowTest : public QObject {
     Q_OBJECT
+
+    // Shows the window, active, with its engine running and no welcome screen over the canvas.
+    static bool showReady(MainWindow& window) {
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window)) return false;
+        QApplication::setActiveWindow(&window);
+        if (!QTest::qWaitFor([] { return EngineBridge::instance().isRunning(); }, 15000)) return false;
+        if (!QTest::qWaitFor([&window] { return window.welcomeOverlay() != nullptr; }, 5000)) return false;
+        window.welcomeOverlay()->hide();
+        return true;
+    }
+
 private slots:
     void initTestCase() {
         halcyra::uitest::useTemporarySettings();
@@ -311,12 +323,7 @@ private slots:
     // presses at 100.7 BPM give 100.7 BPM, and at 120, 120.
     void tapsCountAtTheTimeOfTheirKeyEventsWhenHandledLate() {
         MainWindow window(HALCYRA_DATA_DIR);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QApplication::setActiveWindow(&window);
-        QTRY_VERIFY_WITH_TIMEOUT(EngineBridge::instance().isRunning(), 15000);
-        QTRY_VERIFY(window.welcomeOverlay());
-        window.welcomeOverlay()->hide();
+        QVERIFY(showReady(window));
         EngineBridge& bridge = EngineBridge::instance();
         bridge.setBpmMode(1);  // manual: the taps set the tempo
         QSignalSpy tapped(&bridge, &EngineBridge::tapped);
@@ -340,6 +347,32 @@ private slots:
             const double estimate = tapped.last().at(0).toDouble();
             QVERIFY2(std::fabs(estimate - bpm) < 0.5, qPrintable(QString("%1 BPM for %2").arg(estimate).arg(bpm)));
         }
+    }
+
+    // Ctrl+Z right after the action bar's Clear All brings the graph back, as the bar's own undo does.
+    void ctrlZRightAfterClearAllBringsTheGraphBack() {
+        MainWindow window(HALCYRA_DATA_DIR);
+        QVERIFY(showReady(window));
+        EngineBridge& bridge = EngineBridge::instance();
+        bridge.clearGraph();
+        QTRY_VERIFY(bridge.graphNodes().isEmpty());
+        const QString source = window.nodeEditorView()->addShader(12, true, QString(), nullptr);
+        QVERIFY(!source.isEmpty());
+        QTRY_VERIFY(window.inspectorPanel()->isVisible());
+        // The person was reading the log last.
+        window.logPanel()->show();
+        window.logPanel()->textView()->setFocus();
+        QTRY_VERIFY(window.logPanel()->textView()->hasFocus());
+        QToolButton* clearAll = nullptr;
+        for (QToolButton* button : window.findChildren<QToolButton*>())
+            if (button->toolTip() == "Clear all nodes") clearAll = button;
+        QVERIFY(clearAll);
+        QTest::mouseClick(clearAll, Qt::LeftButton);
+        QTRY_VERIFY(bridge.graphNodes().isEmpty());
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &window, Qt::Key_Z, Qt::ControlModifier);
+        QTRY_COMPARE(bridge.graphNodes().size(), qsizetype(1));
+        QCOMPARE(bridge.graphNodes().first().id, source);
     }
 
     void destroyingTheWindowStopsTheEngine() { QVERIFY(!EngineBridge::instance().isRunning()); }

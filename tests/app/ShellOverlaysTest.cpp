@@ -169,18 +169,21 @@ private slots:
         QVERIFY(guide->stepCard()->x() < 200);  // left, by the sidebar
         saveShot("tour-step-00-welcome");
 
-        // Nodes added through the bridge get their places here, as the editor's drops would give them.
-        const auto place = [&](const QString& id, QPointF at) {
-            bridge().setConnectablePosition(id, at);
-            editor->rebuild();
+        // Nodes are added where a drop would put them, through the editor as its drops add them.
+        // Empty when the card did not come to its place.
+        const auto addAt = [&](int type, bool asSource, QPointF at) -> QString {
+            const QString id = editor->addShader(type, asSource, QString(), &at);
+            const bool isPlaced = QTest::qWaitFor(
+                [&] { return editor->cards().contains(id) && editor->cards().value(id)->pos() == at; }, 5000);
+            return isPlaced ? id : QString();
         };
-        const QString first = bridge().addShaderSource(kPlasma);
-        place(first, {-250, -150});
+        const QString first = addAt(kPlasma, true, {-250, -150});
+        QVERIFY(!first.isEmpty());
         reach(HelpGuide::AddEffect);
         saveShot("tour-step-01-add-effect");
 
-        const QString effect = bridge().addShader(kLighten, QString());
-        place(effect, {150, -150});
+        const QString effect = addAt(kLighten, false, {150, -150});
+        QVERIFY(!effect.isEmpty());
         bridge().removeConnection(bridge().connections().isEmpty() ? QString() : bridge().connections()[0].id);
         reach(HelpGuide::Connect);
         QTRY_COMPARE(guide->pointerTitle(), QString("Let's connect our Source to the Effect."));
@@ -193,16 +196,18 @@ private slots:
         reach(HelpGuide::AddSecondSource);
         saveShot("tour-step-03-second-source");
 
-        const QString second = bridge().addShaderSource(kPlasmaTwo);
-        place(second, {-250, 150});
+        const QString second = addAt(kPlasmaTwo, true, {-250, 150});
+        QVERIFY(!second.isEmpty());
         reach(HelpGuide::CreateBlend);
         QTRY_COMPARE(guide->pointerTitle(), QString("Create a Blend"));
         QCOMPARE(guide->pointerTarget(), effect);  // the first node that feeds nothing
         saveShot("tour-step-04-create-blend");
 
+        // As the editor's output-to-output drag does: the blend, then its place before the graph news arrives.
         const QString blend = bridge().createBlendBetween(effect, second);
         QVERIFY(!blend.isEmpty());
-        place(blend, {500, 0});
+        bridge().setConnectablePosition(blend, {500, 0});
+        QTRY_VERIFY(editor->cards().contains(blend) && editor->cards().value(blend)->pos() == QPointF(500, 0));
         reach(HelpGuide::OpenSettings);
         QTRY_COMPARE(guide->pointerTarget(), blend);
         QCOMPARE(guide->pointerSide(), 2);

@@ -58,7 +58,7 @@ TEST(AudioSourceService, SampleTracksComeFromTheLeadingTempoAndSortByTitle) {
     std::string out;
     AudioSourceService* service = nullptr;
     out = captureStdout([&] { service = &serviceWithData(data.path()); });
-    EXPECT_NE(out.find("BPM::startFresh\n"), std::string::npos);
+    EXPECT_EQ(out, "");  // no debugging lines on standard output
 
     ASSERT_EQ(service->tracks.size(), 2u);
     EXPECT_EQ(service->tracks[0]->title, "Alpha");

@@ -95,7 +95,7 @@ TEST_F(SoundServerRestart, TheSourceIsLostWithOneLineAndRunsAgainOnceTheServerIs
     };
     const Case cases[] = {
         {"microphone", microphoneId(), "MicrophoneAudioSource", true},
-        {"system audio", AudioSourceService::kSystemSourceId, "SystemAudioSource_win", true},
+        {"system audio", AudioSourceService::kSystemSourceId, "SystemAudioSource", true},
         {"sample track", AudioSourceService::kFileSourceId, "FileAudioSource", false},
     };
     hlc_engine_start();
@@ -127,6 +127,7 @@ TEST_F(SoundServerRestart, TheSourceIsLostWithOneLineAndRunsAgainOnceTheServerIs
             return lines;
         };
         ASSERT_TRUE(eventually([&] { return lostLines() >= 1; }, 10s)) << "the loss is told";
+        EXPECT_TRUE(eventually([] { return hlc_get_audio_state().lost; })) << "the state says the source is lost";
         const int64_t frames = EngineLoop::instance().renderedFrames.load();
         EXPECT_TRUE(eventually([&] { return EngineLoop::instance().renderedFrames.load() > frames + 30; }, 10s));
         EXPECT_TRUE(hlc_engine_is_running());
@@ -140,6 +141,7 @@ TEST_F(SoundServerRestart, TheSourceIsLostWithOneLineAndRunsAgainOnceTheServerIs
         std::free(name);
         ASSERT_TRUE(eventually([&] { return log.contains("AudioSourceService", backLine); }, 15s));
         EXPECT_TRUE(hlc_is_audio_running());
+        EXPECT_FALSE(hlc_get_audio_state().lost);
         if (!c.isInput) {
             EXPECT_TRUE(eventually(isTrackPlaying, 10s));
         } else {

@@ -79,13 +79,13 @@ TEST(SystemAudioSource, CapturesAndReportsTheDeviceAndMixFormat) {
     source.setup();
     EXPECT_TRUE(source.active);
     EXPECT_TRUE(waitUntil([&] { return source.tracker.snapshot().streamTime > 0.0; }, 2s));
-    EXPECT_TRUE(log.contains("SystemAudioSource_win", "device: Scripted Speakers"));
-    EXPECT_TRUE(log.contains("SystemAudioSource_win", "mix format: 48000 Hz, 2ch float32"));
+    EXPECT_TRUE(log.contains("SystemAudioSource", "device: Scripted Speakers"));
+    EXPECT_TRUE(log.contains("SystemAudioSource", "mix format: 48000 Hz, 2ch float32"));
     EXPECT_EQ(source.sampleRate(), 48000.0f);
     EXPECT_EQ(source.channelCount(), 2);
 
     source.setup();  // already running
-    EXPECT_TRUE(log.contains("SystemAudioSource_win", "setup() called while already running — ignoring"));
+    EXPECT_TRUE(log.contains("SystemAudioSource", "setup() called while already running — ignoring"));
     source.stop();
     EXPECT_FALSE(source.active);
     EXPECT_FALSE(source.isCapturing());
@@ -112,7 +112,7 @@ TEST(SystemAudioSource, FailuresToStartLeaveTheSourceInactiveWithOneLine) {
         SystemAudioSource source(scripted(script));
         source.setup();
         EXPECT_FALSE(source.active) << c.line;
-        EXPECT_TRUE(log.contains("SystemAudioSource_win", c.line)) << c.line;
+        EXPECT_TRUE(log.contains("SystemAudioSource", c.line)) << c.line;
         EXPECT_EQ(errorCount(log), 1u) << c.line;
         source.toggle();  // inactive: tries again, and fails again
         EXPECT_FALSE(source.active);
@@ -176,7 +176,7 @@ TEST(SystemAudioSource, WithoutASoundServerOneLineAndNoCapture) {
     source.setup();
     EXPECT_FALSE(source.active);
     EXPECT_EQ(errorCount(log), 1u);
-    EXPECT_TRUE(log.contains("SystemAudioSource_win", "pa_context_connect failed: Connection refused"));
+    EXPECT_TRUE(log.contains("SystemAudioSource", "pa_context_connect failed: Connection refused"));
     source.stop();
     EXPECT_LT(std::chrono::steady_clock::now() - before, 3s);
 }
@@ -187,10 +187,10 @@ TEST(SystemAudioSource, CapturesWhatThePulseAudioSinkPlays) {
     SystemAudioSource source;
     source.setup();
     ASSERT_TRUE(source.active);
-    EXPECT_TRUE(log.contains("SystemAudioSource_win", "device: HalcyraNull"));
+    EXPECT_TRUE(log.contains("SystemAudioSource", "device: HalcyraNull"));
     std::string format = "mix format: " + std::to_string(static_cast<int>(source.sampleRate())) + " Hz, " +
                          std::to_string(source.channelCount()) + "ch float32";
-    EXPECT_TRUE(log.contains("SystemAudioSource_win", format)) << format;
+    EXPECT_TRUE(log.contains("SystemAudioSource", format)) << format;
 
     // A tone played into the sink reaches the analysis.
     ofSoundStream player;

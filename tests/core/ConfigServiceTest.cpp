@@ -298,11 +298,11 @@ TEST_F(ConfigServiceTest, UnreadableConfigIsKeptAsideBeforeItCanBeReplaced) {
     struct Case {
         const char* text;
         bool isKept;
-        const char* printed;
+        std::string printed;
     };
     const Case cases[] = {
         {R"({"layout": {"resolution": 4}, "work)", true, ""},  // truncated
-        {"[]", true, "Failed to parse JSON file.\n"},
+        {"[]", true, configFile().string() + " holds no workspace (its JSON is not an object): nothing loaded\n"},
         {"", false, ""},
     };
     for (const Case& c : cases) {
@@ -324,10 +324,14 @@ TEST_F(ConfigServiceTest, UnreadableConfigIsKeptAsideBeforeItCanBeReplaced) {
         EXPECT_EQ(readText(kept[0]), c.text);
     }
 
+    // A first start: no file is no parse failure.
     fs::remove(configFile());
+    LogCapture log;
     testing::internal::CaptureStdout();
     ConfigService::getService()->loadDefault();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to parse JSON file.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(log.contains("ConfigService", "no saved workspace at " + configFile().string() +
+                                                  " yet: starting with an empty graph"));
 }
 
 TEST_F(ConfigServiceTest, OpenedWorkspaceIsNamedAfterItsOwnFile) {

@@ -350,3 +350,36 @@ TEST_F(MidiServerRestart, TheProgramLivesThroughAServerRestartAndTheBindingWorks
     EXPECT_EQ(lostLines(), 1);
     EXPECT_TRUE(log.contains("MidiService", "MIDI system back: 1 inputs open again"));
 }
+
+// The program is back on the new server before the controller is: the controller's port is opened
+// when it appears, found by its name whatever its place in the list, and the learned knob works again.
+// The program's own output ports are never listed as inputs.
+TEST_F(MidiServerRestart, AControllerThatComesBackAfterTheProgramIsOpenedAndItsBindingWorks) {
+    auto controller = std::make_unique<TestController>("halcyra-late-back");
+    halcyra::test::LogCapture log;
+    startEngine(1);
+    EXPECT_EQ(learn(*controller, saturation, 7), "0:halcyra-late-back/controls:176:1:7:$");
+
+    jack.stop();
+    ASSERT_TRUE(eventually([&] { return !inputs().at(0).open; }, 20s));
+    controller.reset();
+    ASSERT_TRUE(jack.start());
+    // A device that only listens is there at once: the program opens an output port towards it.
+    RtMidiIn listener(RtMidi::UNIX_JACK, "halcyra-listener");
+    listener.openVirtualPort("in");
+    ASSERT_TRUE(eventually([&] { return log.contains("MidiService", "MIDI system back: 0 inputs open again"); }, 30s));
+    EXPECT_TRUE(inputs().empty());
+
+    controller = std::make_unique<TestController>("halcyra-late-back");
+    ASSERT_TRUE(eventually([&] {
+        auto list = inputs();
+        return list.size() == 1 && list[0].open && list[0].name == "halcyra-late-back/controls";
+    }, 30s)) << (inputs().empty() ? std::string("no input") : inputs()[0].name);
+    // Sent again until it moves: a message sent while the new connection is being made may be lost.
+    for (int value : {0, 127, 64}) {
+        EXPECT_TRUE(eventually([&] {
+            controller->controlChange(1, 7, value);
+            return valueOf(saturation) == 2.0f * value / 127.0f;
+        })) << value;
+    }
+}

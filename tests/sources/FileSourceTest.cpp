@@ -463,12 +463,19 @@ TEST_F(FileSourceEntries, AClipFromAPipeStaysOnItsLastFrame) {
     ASSERT_TRUE(feed.isMade());
     const std::string id = take(hlc_add_file_video_source("live", pipe.c_str()));
     EXPECT_TRUE(eventually([&] { return shown(id) == 49; }, std::chrono::milliseconds(10000)));
-    testing::internal::CaptureStdout();
-    const std::vector<int> after = watch(id, 0.5);
-    const std::string log = testing::internal::GetCapturedStdout();
+    const ofLogLevel level = ofGetLogLevel();
+    ofSetLogLevel(OF_LOG_VERBOSE);  // the loop's line is a tracing one
+    std::vector<int> after;
+    int loops = 0;
+    {
+        LogCapture log;
+        after = watch(id, 0.5);
+        for (const auto& entry : log.entries()) loops += entry.message.rfind("looping to the range start", 0) == 0;
+    }
+    ofSetLogLevel(level);
     EXPECT_EQ(std::count(after.begin(), after.end(), 49), static_cast<long>(after.size()))
         << testing::PrintToString(after);
-    EXPECT_EQ(log.find("Moving to"), std::string::npos) << log;
+    EXPECT_EQ(loops, 0);
     hlc_remove_connectable(id.c_str());
     EXPECT_EQ(playerThreadCount(), 0);
 }

@@ -73,14 +73,14 @@ TEST_F(SourceServiceTest, AResolutionChangeRunsSetupOnceUntilReleased) {
     EXPECT_EQ(b->setupCount, 2);
 }
 
-TEST_F(SourceServiceTest, RemovingASourceDisconnectsItAndLogsItsOwners) {
+TEST_F(SourceServiceTest, RemovingASourceDisconnectsItQuietly) {
     auto kept = addedSource("kept", {1, 2, 3, 255});
     auto effect = added(makeScaleShader("e"));
     join(kept, effect);
     const std::string widthId = kept->videoSourceSettings->width->paramId;
     kept->videoSourceSettings->registerParameters();
     std::string out = captureStdout([&] { sources->removeVideoSource("kept"); });
-    EXPECT_EQ(out, "removeVideoSource(kept): source.use_count=2 (anything > 1 is held by undo or copies)\n");
+    EXPECT_EQ(out, "");  // a removal is no news for the log
     EXPECT_EQ(sources->videoSourceForId("kept"), nullptr);
     EXPECT_TRUE(effect->inputs.empty());
     EXPECT_TRUE(graph->connections.empty());
@@ -88,8 +88,7 @@ TEST_F(SourceServiceTest, RemovingASourceDisconnectsItAndLogsItsOwners) {
     EXPECT_FALSE(kept->fbo->isAllocated());  // teardown ran
 
     addedSource("alone", {1, 2, 3, 255});
-    EXPECT_EQ(captureStdout([&] { sources->removeVideoSource("alone"); }),
-              "removeVideoSource(alone): source.use_count=1 (anything > 1 is held by undo or copies)\n");
+    EXPECT_EQ(captureStdout([&] { sources->removeVideoSource("alone"); }), "");
     EXPECT_EQ(captureStdout([&] { sources->removeVideoSource("alone"); }),
               "Tried to remove VideoSource alone, but it doesn't exist\n");
 }
