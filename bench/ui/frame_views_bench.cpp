@@ -17,6 +17,7 @@
 #include "app/Prefs.h"
 #include "app/views/PreviewWindow.h"
 #include "app/views/StageWidget.h"
+#include "bench/SmokeRun.h"
 #include "bridge/EngineBridge.h"
 #include "bench/ui/UiBenchSupport.h"
 
@@ -48,7 +49,7 @@ void BM_StageAndTwoOutputWindows(benchmark::State& state) {
         second.resize(480, 270);
         first.show();
         second.show();
-        QTest::qWait(1500);  // first frames, shader compiles
+        QTest::qWait(halcyra::bench::smokeOr(1500, 300));  // first frames, shader compiles
 
         StageWidget* views[] = {&stage, first.stage(), second.stage()};
         uint64_t shown[3], repeated[3], skipped[3];
@@ -60,7 +61,7 @@ void BM_StageAndTwoOutputWindows(benchmark::State& state) {
         const double cpuBefore = halcyra::uibench::threadCpuMs();
         QElapsedTimer clock;
         clock.start();
-        QTest::qWait(10000);
+        QTest::qWait(halcyra::bench::smokeOr(10000, 500));
         const double seconds = clock.elapsed() / 1000.0;
         const double cpuMs = halcyra::uibench::threadCpuMs() - cpuBefore;
 

@@ -20,12 +20,13 @@
 #include "app/stage/ChannelStrip.h"
 #include "app/stage/StageView.h"
 #include "app/views/StageWidget.h"
+#include "bench/SmokeRun.h"
 #include "bridge/EngineBridge.h"
 #include "bench/ui/UiBenchSupport.h"
 
 namespace {
 
-constexpr int kPhaseMs = 10000;
+const int kPhaseMs = halcyra::bench::smokeOr(10000, 1000);
 
 struct Phase {
     double engineFps = 0;
@@ -56,13 +57,13 @@ void BM_EightStripsOnStage(benchmark::State& state) {
     for (int filter : filters) bridge.addShader(filter, bridge.addShaderSource(12));
 
     for (auto _ : state) {
-        QTest::qWait(1500);  // first frames, shader compiles
+        QTest::qWait(halcyra::bench::smokeOr(1500, 300));  // first frames, shader compiles
         const Phase without = measure(bridge);
 
         StageView stage(nullptr);
         stage.resize(1400, 900);
         stage.show();
-        QTest::qWait(1500);
+        QTest::qWait(halcyra::bench::smokeOr(1500, 300));
         QList<StageWidget*> previews;
         for (ChannelStrip* strip : stage.stripMap()) previews.append(strip->preview());
         uint64_t stripFramesBefore = 0;
