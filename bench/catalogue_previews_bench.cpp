@@ -29,7 +29,7 @@ bool engineRunning() {
         engineStarted = true;
         hlc_set_data_path(HALCYRA_DATA_DIR);
         if (!hlc_engine_init()) return false;
-        hlc_set_resolution(3);  // 1280 x 720
+        hlc_set_resolution(halcyra::bench::smokeOr(3, 0));  // 1280 x 720; 240p in a smoke run
         const std::string plasma = take(hlc_add_shader_video_source(12));
         const std::string hsb = take(hlc_add_shader(1));
         const std::string blur = take(hlc_add_shader(101));

@@ -29,6 +29,9 @@ namespace {
 
 using halcyra::IOSurfaceVideoPlayer;
 
+// The clips' frame size: 1080p, and a small one in a smoke run, where only the path matters.
+const char* clipSize() { return halcyra::bench::smokeOr<const char*>("1920x1080", "320x180"); }
+
 double now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -61,7 +64,7 @@ struct Fixture {
         std::filesystem::create_directories(folder);
         clip = (folder / "1080p.mp4").string();
         std::string command =
-            "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=1920x1080:r=30:d=" + std::to_string(seconds) +
+            "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=" + std::string(clipSize()) + ":r=30:d=" + std::to_string(seconds) +
             " -c:v libx264 -preset veryfast -pix_fmt yuv420p '" + clip + "'";
         if (std::system(command.c_str()) != 0) clip.clear();
     }
@@ -258,7 +261,7 @@ void BM_LoadByContainer1080p(benchmark::State& state) {
     Fixture& f = fixture();
     const std::filesystem::path mp4 = f.folder / "load.mp4";
     std::string encode =
-        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=1920x1080:r=30:d=" +
+        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=" + std::string(clipSize()) + ":r=30:d=" +
         std::to_string(halcyra::bench::smokeOr(30, 3)) + " -c:v libx264 -preset ultrafast -b:v 12M -g 60 -pix_fmt yuv420p '" +
         mp4.string() + "'";
     for (const char* container : {"ts", "h264"})
@@ -299,7 +302,7 @@ void BM_PacketScanPerGigabyte(benchmark::State& state) {
     const std::filesystem::path piece = f.folder / (std::string("piece.") + (isTransportStream ? "ts" : "h264"));
     const std::filesystem::path big = f.folder / (std::string("big.") + (isTransportStream ? "ts" : "h264"));
     const std::string encode =
-        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=1920x1080:r=30:d=" +
+        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=" + std::string(clipSize()) + ":r=30:d=" +
         std::to_string(halcyra::bench::smokeOr(10, 2)) + " -c:v libx264 -preset ultrafast -b:v " +
         rate + " -maxrate " + rate + " -bufsize " + rate + " -g 60 -pix_fmt yuv420p '" + piece.string() + "'";
     if (std::system(encode.c_str()) != 0) {

@@ -32,7 +32,8 @@ QString filtered(EngineBridge& bridge, int type, const QString& upstream, float 
 
 void BM_StageAndTwoOutputWindows(benchmark::State& state) {
     EngineBridge& bridge = EngineBridge::instance();
-    bridge.setResolution(int(state.range(0)));
+    // A smoke run keeps the smallest size: it only walks the path.
+    bridge.setResolution(int(halcyra::bench::smokeOr<int64_t>(state.range(0), 0)));
     QTest::qWait(500);
     const QString plasma = bridge.addShaderSource(12);
     const QString lighter = filtered(bridge, 172, plasma, 0.3f);

@@ -51,7 +51,8 @@ Phase measure(EngineBridge& bridge) {
 
 void BM_EightStripsOnStage(benchmark::State& state) {
     EngineBridge& bridge = EngineBridge::instance();
-    bridge.setResolution(int(state.range(0)));
+    // A smoke run keeps the smallest size: it only walks the path.
+    bridge.setResolution(int(halcyra::bench::smokeOr<int64_t>(state.range(0), 0)));
     QTest::qWait(500);
     const int filters[] = {172, 173, 172, 173};
     for (int filter : filters) bridge.addShader(filter, bridge.addShaderSource(12));

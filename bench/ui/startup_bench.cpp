@@ -24,7 +24,7 @@ double launchUntil(const QString& program, const QStringList& arguments, const Q
     clock.start();
     process.start(program, arguments);
     double seconds = -1;
-    while (clock.elapsed() < 30000 && seconds < 0) {
+    while (clock.elapsed() < 120000 && seconds < 0) {  // a start takes seconds; a busy machine, many more
         QByteArray seen;
         if (mirror.isEmpty()) {
             process.waitForReadyRead(5);
