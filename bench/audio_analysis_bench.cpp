@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/SmokeRun.h"
 #include "engine/audio/AudioSource.h"
 
 namespace {
@@ -67,7 +68,7 @@ void BM_ProcessForBeat(benchmark::State& state) {
     BenchAudioSource source;
     runBuffers(state, [&](const float* samples, size_t count) { source.processForBeat({samples, count, 2, 44100}); });
 }
-BENCHMARK(BM_ProcessForBeat)->Iterations(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProcessForBeat)->Iterations(halcyra::bench::iterations(20000))->Unit(benchmark::kMicrosecond);
 
 void BM_BeatTrackerOnly(benchmark::State& state) {
     BeatTracker tracker;
@@ -75,7 +76,7 @@ void BM_BeatTrackerOnly(benchmark::State& state) {
         tracker.process(samples, static_cast<int>(count / 2), 2, 44100.0);
     });
 }
-BENCHMARK(BM_BeatTrackerOnly)->Iterations(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BeatTrackerOnly)->Iterations(halcyra::bench::iterations(20000))->Unit(benchmark::kMicrosecond);
 
 void BM_AnalysisOnly(benchmark::State& state) {
     BenchAudioSource source;
@@ -85,6 +86,6 @@ void BM_AnalysisOnly(benchmark::State& state) {
         source.analyze(mono);
     });
 }
-BENCHMARK(BM_AnalysisOnly)->Iterations(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnalysisOnly)->Iterations(halcyra::bench::iterations(20000))->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/SmokeRun.h"
 #include "engine/effects/generators/AudioFrame.h"
 #include "engine/graph/EffectFactory.h"
 #include "engine/graph/Shader.h"
@@ -76,7 +77,7 @@ BENCHMARK(BM_AudioGeneratorFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime()  // llvmpipe's threads included: CPU / cores estimates an idle machine
-    ->MinTime(1.0);
+    ->MinTime(halcyra::bench::minTime(1.0));
 
 // The generators Glassy to Glowing Rings, Simple Bars and Simple Shape included: the same frame.
 BENCHMARK(BM_AudioGeneratorFrame)
@@ -130,7 +131,7 @@ BENCHMARK(BM_AudioGeneratorFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
-    ->MinTime(0.5);
+    ->MinTime(halcyra::bench::minTime(0.5));
 
 void BM_AudioUpload(benchmark::State& state) {
     if (!ready()) {

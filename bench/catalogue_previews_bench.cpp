@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/SmokeRun.h"
 #include "engine/api/PreviewTable.h"
 #include "engine/api/halcyra_engine.h"
 
@@ -21,11 +22,14 @@ std::string take(char* text) {
     return value;
 }
 
+bool engineStarted = false;
+
 bool engineRunning() {
     static const bool ok = [] {
+        engineStarted = true;
         hlc_set_data_path(HALCYRA_DATA_DIR);
         if (!hlc_engine_init()) return false;
-        hlc_set_resolution(3);  // 1280 x 720
+        hlc_set_resolution(halcyra::bench::smokeOr(3, 0));  // 1280 x 720; 240p in a smoke run
         const std::string plasma = take(hlc_add_shader_video_source(12));
         const std::string hsb = take(hlc_add_shader(1));
         const std::string blur = take(hlc_add_shader(101));
@@ -53,14 +57,14 @@ void showWithPreviews(benchmark::State& state) {
     HLCCatalogEntry* scenes = hlc_get_source_shader_types(&count);
     for (int i = 0; i < count && i < wanted - effectCount; ++i) std::free(hlc_create_preview(scenes[i].type, true));
     hlc_free_shader_types(scenes, count);
-    std::this_thread::sleep_for(std::chrono::seconds(3));  // programs compiled, the budget settled
+    std::this_thread::sleep_for(std::chrono::milliseconds(halcyra::bench::smokeOr(3000, 300)));  // programs compiled, the budget settled
 
     const uint64_t rendersBefore = previewRenders();
     const auto start = std::chrono::steady_clock::now();
     double fpsSum = 0.0;
     int samples = 0;
     for (auto _ : state) {
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(halcyra::bench::smokeOr(2000, 200)));
         fpsSum += hlc_engine_fps();
         samples++;
     }
@@ -83,5 +87,15 @@ BENCHMARK(showWithPreviews)
     ->Args({24, 0})
     ->Args({11, 1})
     ->Args({11, 2})
-    ->Iterations(5)
+    ->Iterations(halcyra::bench::iterations(5))
     ->Unit(benchmark::kSecond);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The engine thread ends, and the graph goes, before the process's statics do: left running it
+    // crashed the program at exit.
+    if (engineStarted) hlc_engine_shutdown();
+    return 0;
+}

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/SmokeRun.h"
 #include "engine/audio/AudioSourceService.h"
 #include "engine/effects/generators/FlockingShader.h"
 #include "engine/effects/generators/GeneratorFactory.h"
@@ -87,7 +88,7 @@ BENCHMARK(BM_GeneratorFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
-    ->MinTime(0.5);
+    ->MinTime(halcyra::bench::minTime(0.5));
 
 // The empty generator, which has no ShaderType, made as generator index 11.
 void BM_EmptyGeneratorFrame(benchmark::State& state) {
@@ -97,7 +98,7 @@ void BM_EmptyGeneratorFrame(benchmark::State& state) {
     }
     runFrames(state, makeGenerator(11), "Select Shader");
 }
-BENCHMARK(BM_EmptyGeneratorFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK(BM_EmptyGeneratorFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(halcyra::bench::minTime(0.5));
 
 // One simulation step (grid, steering, move) of n boids on 1280 x 720 with the default rules and
 // the flock settled for 30 steps first.

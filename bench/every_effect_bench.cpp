@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/SmokeRun.h"
 #include "bench/GeneratorBenchSupport.h"
 #include "engine/effects/generators/ShaderTypes.h"
 #include "engine/graph/EffectFactory.h"
@@ -88,7 +89,7 @@ Timing timeAgainstGalaxy(ShaderType type, int frames, std::shared_ptr<Shader>& e
     auto galaxyOutput = halcyra::bench::blackFrame(kWidth, kHeight);
     float seconds = 3.0f;
     double unused = 0.0;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < halcyra::bench::smokeOr(2, 0); ++i) {
         timeFrame(*effect, output, seconds, unused, unused);
         timeFrame(**galaxy, galaxyOutput, seconds, unused, unused);
     }
@@ -128,7 +129,7 @@ void BM_EffectAgainstGalaxy(benchmark::State& state) {
     Timing timing;
     std::shared_ptr<Shader> effect;
     const char* rounds = std::getenv("HALCYRA_BENCH_ROUNDS");
-    const int frames = rounds ? std::clamp(std::atoi(rounds), 1, 1000) : 6;
+    const int frames = rounds ? std::clamp(std::atoi(rounds), 1, 1000) : halcyra::bench::smokeOr(6, 1);
     for (auto _ : state) timing = timeAgainstGalaxy(type, frames, effect);
     if (timing.ms < 0 || !effect) {
         state.SkipWithError("not made");

@@ -10,11 +10,12 @@
 #include <fstream>
 #include <random>
 
+#include "bench/SmokeRun.h"
 #include "engine/library/LibraryService.h"
 #include "tests/support/WebTestServer.h"
 
 namespace {
-constexpr size_t fileBytes = 200u << 20;
+const size_t fileBytes = halcyra::bench::smokeOr<size_t>(200u << 20, 4u << 20);
 
 halcyra::test::WebTestServer& server() {
     static halcyra::test::TempDir appData;
@@ -74,5 +75,5 @@ void curlCommand(benchmark::State& state) {
 }
 }  // namespace
 
-BENCHMARK(libraryDownload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(curlCommand)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(libraryDownload)->Unit(benchmark::kMillisecond)->Iterations(halcyra::bench::iterations(3))->UseRealTime();
+BENCHMARK(curlCommand)->Unit(benchmark::kMillisecond)->Iterations(halcyra::bench::iterations(3))->UseRealTime();

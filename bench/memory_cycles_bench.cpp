@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/SmokeRun.h"
 #include "engine/api/halcyra_engine.h"
 
 namespace {
@@ -33,7 +34,7 @@ void BM_ShowCycles(benchmark::State& state) {
     }
     hlc_engine_start();
     const char* text = std::getenv("HALCYRA_MEMORY_CYCLES");
-    const int cycles = text ? std::max(1, std::atoi(text)) : 20;
+    const int cycles = text ? std::max(1, std::atoi(text)) : halcyra::bench::smokeOr(20, 2);
     double firstPeak = 0.0, lastPeak = 0.0;
     for (auto _ : state) {
         for (int cycle = 0; cycle < cycles; ++cycle) {
@@ -44,7 +45,7 @@ void BM_ShowCycles(benchmark::State& state) {
                 std::free(source);
                 std::free(effect);
             }
-            std::this_thread::sleep_for(std::chrono::seconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(halcyra::bench::smokeOr(1000, 300)));
             const double peak = residentMb();
             hlc_clear_graph();
             std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "bench/SmokeRun.h"
+#include "tests/support/RequiredService.h"
 #include "engine/core/EngineLoop.h"
 #include "engine/kit/ofxMidi.h"
 #include "engine/parameters/MidiService.h"
@@ -82,7 +84,15 @@ public:
 
 void BM_MidiBurstOverJack(benchmark::State& state) {
     if (!ofxMidi::isJackServerRunning()) {
-        state.SkipWithError("no JACK server (scripts/bench.sh starts one)");
+        // Without a server the case reports an error, which fails the smoke run only where the
+        // server is required (scripts/test.sh started it, or CI=true).
+        if (halcyra::test::isServiceRequired("jack") || !halcyra::bench::isSmokeRun()) {
+            state.SkipWithError("no JACK server (scripts/bench.sh starts one)");
+            return;
+        }
+        for (auto _ : state) {
+        }
+        state.SetLabel("not run: no JACK server");
         return;
     }
     RtMidiOut out(RtMidi::UNIX_JACK, "halcyra-bench");
@@ -130,6 +140,6 @@ void BM_MidiBurstOverJack(benchmark::State& state) {
     state.counters["messagesSeen"] = listener.count.load();
     state.counters["lagMsToParameter"] = lagMs / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_MidiBurstOverJack)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_MidiBurstOverJack)->Unit(benchmark::kMillisecond)->Iterations(halcyra::bench::iterations(5))->UseRealTime();
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/SmokeRun.h"
 #include "engine/kit/ofAppGLFWWindow.h"
 #include "engine/sources/FrameCacheBudget.h"
 #include "engine/sources/IOSurfaceVideoPlayer.h"
@@ -27,6 +28,9 @@
 namespace {
 
 using halcyra::IOSurfaceVideoPlayer;
+
+// The clips' frame size: 1080p, and a small one in a smoke run, where only the path matters.
+const char* clipSize() { return halcyra::bench::smokeOr<const char*>("1920x1080", "320x180"); }
 
 double now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -50,7 +54,8 @@ struct Fixture {
     std::shared_ptr<ofAppBaseWindow> window;
     std::filesystem::path folder;
     std::string clip;
-    int frames = 240;  // 8 s at 30 frames per second
+    int seconds = halcyra::bench::smokeOr(8, 2);
+    int frames = seconds * 30;
     Fixture() {
         ofGLFWWindowSettings settings;
         settings.setGLVersion(3, 3);
@@ -59,9 +64,8 @@ struct Fixture {
         std::filesystem::create_directories(folder);
         clip = (folder / "1080p.mp4").string();
         std::string command =
-            "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=1920x1080:r=30:d=8 -c:v libx264 "
-            "-preset veryfast -pix_fmt yuv420p '" +
-            clip + "'";
+            "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=" + std::string(clipSize()) + ":r=30:d=" + std::to_string(seconds) +
+            " -c:v libx264 -preset veryfast -pix_fmt yuv420p '" + clip + "'";
         if (std::system(command.c_str()) != 0) clip.clear();
     }
     ~Fixture() { std::filesystem::remove_all(folder); }
@@ -120,7 +124,7 @@ void BM_DecodeThroughput1080p(benchmark::State& state) {
     state.counters["ffmpeg_fps"] = command;
     state.counters["ratio"] = command > 0 ? player / command : 0;
 }
-BENCHMARK(BM_DecodeThroughput1080p)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeThroughput1080p)->Iterations(halcyra::bench::iterations(3))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // CPU seconds of the whole process per second of playback, the engine's 60 Hz update included.
 double playbackCpuPerSecond(IOSurfaceVideoPlayer& player, double seconds) {
@@ -156,7 +160,7 @@ void BM_PlaybackCpu1080p(benchmark::State& state) {
                 return;
             }
         }
-        cpu = playbackCpuPerSecond(player, 4.0);
+        cpu = playbackCpuPerSecond(player, halcyra::bench::smokeOr(4.0, 0.5));
     }
     state.counters["cpu_ms_per_s"] = cpu * 1000.0;
 }
@@ -244,7 +248,7 @@ void BM_CachedFrameSteps1080p(benchmark::State& state) {
     state.counters["convert_ms"] = convertSeconds * 1000.0 / static_cast<double>(state.iterations());
     state.counters["upload_ms"] = uploadSeconds * 1000.0 / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_CachedFrameSteps1080p)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CachedFrameSteps1080p)->Iterations(halcyra::bench::iterations(50))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -257,8 +261,8 @@ void BM_LoadByContainer1080p(benchmark::State& state) {
     Fixture& f = fixture();
     const std::filesystem::path mp4 = f.folder / "load.mp4";
     std::string encode =
-        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=1920x1080:r=30:d=30 -c:v libx264 "
-        "-preset ultrafast -b:v 12M -g 60 -pix_fmt yuv420p '" +
+        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=" + std::string(clipSize()) + ":r=30:d=" +
+        std::to_string(halcyra::bench::smokeOr(30, 3)) + " -c:v libx264 -preset ultrafast -b:v 12M -g 60 -pix_fmt yuv420p '" +
         mp4.string() + "'";
     for (const char* container : {"ts", "h264"})
         encode += std::string(" && ffmpeg -nostdin -v error -y -i '") + mp4.string() + "' -c copy '" +
@@ -284,7 +288,7 @@ void BM_LoadByContainer1080p(benchmark::State& state) {
     state.counters["h264_ms"] = seconds[2] * 1000.0 / iterations;
     state.counters["MB"] = static_cast<double>(std::filesystem::file_size(mp4)) / 1048576.0;
 }
-BENCHMARK(BM_LoadByContainer1080p)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadByContainer1080p)->Iterations(halcyra::bench::iterations(3))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A clip of about 1 GiB that has to be read through for its length and key frames (a transport
 // stream or a raw H.264 stream, 1080p at the bit rate given in Mbit/s; made by repeating a 10 s
@@ -298,8 +302,8 @@ void BM_PacketScanPerGigabyte(benchmark::State& state) {
     const std::filesystem::path piece = f.folder / (std::string("piece.") + (isTransportStream ? "ts" : "h264"));
     const std::filesystem::path big = f.folder / (std::string("big.") + (isTransportStream ? "ts" : "h264"));
     const std::string encode =
-        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=1920x1080:r=30:d=10 -c:v libx264 "
-        "-preset ultrafast -b:v " +
+        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=" + std::string(clipSize()) + ":r=30:d=" +
+        std::to_string(halcyra::bench::smokeOr(10, 2)) + " -c:v libx264 -preset ultrafast -b:v " +
         rate + " -maxrate " + rate + " -bufsize " + rate + " -g 60 -pix_fmt yuv420p '" + piece.string() + "'";
     if (std::system(encode.c_str()) != 0) {
         state.SkipWithError("ffmpeg made no clip");
@@ -309,7 +313,8 @@ void BM_PacketScanPerGigabyte(benchmark::State& state) {
         std::ifstream in(piece, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::ofstream out(big, std::ios::binary);
-        for (uint64_t written = 0; written < (uint64_t{1} << 30); written += bytes.size()) out << bytes;
+        const uint64_t size = halcyra::bench::smokeOr<uint64_t>(uint64_t{1} << 30, uint64_t{32} << 20);
+        for (uint64_t written = 0; written < size; written += bytes.size()) out << bytes;
     }
     const double gigabytes = static_cast<double>(std::filesystem::file_size(big)) / (1u << 30);
     IOSurfaceVideoPlayer::configureFrameCache(false, 0);

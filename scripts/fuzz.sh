@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of tests/fuzz with clang (AddressSanitizer and UndefinedBehavior-
-# Sanitizer) in ./build-fuzz, seeds each corpus with files the engine writes, and runs the targets.
-# Not run by CI. Needs clang and libclang-rt-14-dev (Debian).
+# Sanitizer) in ./build-fuzz, seeds each corpus with files the engine writes, replays the corpus and
+# runs the targets. Needs clang and libclang-rt-14-dev (Debian). CI runs it after the tests with a few
+# seconds a target (scripts/test.sh): every target builds, and takes its seeds and a short run.
 #
 #   scripts/fuzz.sh [seconds] [target...]
 #     seconds  how long each target runs (default 600); all run at once, one process each
@@ -22,10 +23,18 @@ for tool in clang clang++; do
     command -v "$tool" >/dev/null || { echo "fuzz.sh: $tool is missing (apt-get install clang libclang-rt-14-dev)" >&2; exit 1; }
 done
 setup_ccache
+started=$SECONDS
 if [ ! -f "$FUZZ_BUILD/build.ninja" ]; then
-    CC=clang CXX=clang++ cmake -S "$ROOT" -B "$FUZZ_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALCYRA_FUZZ=ON
+    # -O1 and line tables only: the build compiles the whole engine again, instrumented, and at -O1
+    # it takes much less time than at -O2 while the targets run about as fast.
+    CC=clang CXX=clang++ cmake -S "$ROOT" -B "$FUZZ_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALCYRA_FUZZ=ON \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" >/dev/null
 fi
+# Only the targets and what they link (the engine): no Qt side, no tests, no benchmarks.
 cmake --build "$FUZZ_BUILD" --target $(printf 'halcyra_fuzz_%s ' "${targets[@]}")
+echo "fuzz.sh: built in $((SECONDS - started)) s"
+started=$SECONDS
 
 trap stop_services EXIT
 start_display
@@ -35,32 +44,43 @@ export LP_NUM_THREADS=1
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
+# One target: seeds first (the target writes what the engine saves into the corpus and replays the
+# corpus, running nothing else; a slow input is an artifact too), then the run. Every target at once.
+run_target() {
+    local target=$1 findings=$2 program="$FUZZ_BUILD/tests/fuzz/halcyra_fuzz_$1" corpus="$FUZZ_BUILD/corpus/$1"
+    mkdir -p "$corpus"
+    if ! HALCYRA_FUZZ_SEEDS="$corpus" "$program" -runs=0 "$corpus" -artifact_prefix="$findings/" \
+        >"$FUZZ_BUILD/$target.seed.log" 2>&1; then
+        echo "fuzz.sh: $target: its seeds failed (log: $FUZZ_BUILD/$target.seed.log)" >&2
+        tail -20 "$FUZZ_BUILD/$target.seed.log" >&2
+        return 1
+    fi
+    "$program" "$corpus" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 -max_len=65536 \
+        -artifact_prefix="$findings/" -print_final_stats=1 >"$FUZZ_BUILD/$target.log" 2>&1
+}
+
 pids=()
 declare -A findings_of
 for target in "${targets[@]}"; do
-    corpus="$FUZZ_BUILD/corpus/$target"
     findings=$(mktemp -d "${TMPDIR:-/tmp}/halcyra-fuzz-$target.XXXXXX")
     findings_of[$target]=$findings
-    mkdir -p "$corpus"
-    # Seeds: the target writes what the engine saves into the corpus, then runs nothing. Replaying the
-    # corpus can find a slow input too: its artifact goes with the others.
-    HALCYRA_FUZZ_SEEDS="$corpus" "$FUZZ_BUILD/tests/fuzz/halcyra_fuzz_$target" -runs=0 "$corpus" \
-        -artifact_prefix="$findings/" >"$FUZZ_BUILD/$target.seed.log" 2>&1
-    "$FUZZ_BUILD/tests/fuzz/halcyra_fuzz_$target" "$corpus" -max_total_time="$seconds" -timeout=60 \
-        -rss_limit_mb=4096 -max_len=65536 -artifact_prefix="$findings/" -print_final_stats=1 \
-        >"$FUZZ_BUILD/$target.log" 2>&1 &
+    run_target "$target" "$findings" &
     pids+=($!)
-    echo "fuzz.sh: $target runs for ${seconds}s (log: $FUZZ_BUILD/$target.log, findings: $findings)"
+    echo "fuzz.sh: $target runs for ${seconds}s after its seeds (log: $FUZZ_BUILD/$target.log, findings: $findings)"
 done
 
 status=0
 for i in "${!pids[@]}"; do
+    target=${targets[$i]}
     if wait "${pids[$i]}"; then
-        echo "fuzz.sh: ${targets[$i]}: no finding"
+        echo "fuzz.sh: $target: no finding"
+        rmdir "${findings_of[$target]}" 2>/dev/null || true
     else
-        echo "fuzz.sh: ${targets[$i]}: FINDING, see $FUZZ_BUILD/${targets[$i]}.log and ${findings_of[${targets[$i]}]}" >&2
+        echo "fuzz.sh: $target: FINDING, see $FUZZ_BUILD/$target.log and ${findings_of[$target]}" >&2
+        [ -f "$FUZZ_BUILD/$target.log" ] && tail -20 "$FUZZ_BUILD/$target.log" >&2
         status=1
     fi
-    grep -E "stat::number_of_executed_runs|stat::peak_rss_mb|cov: " "$FUZZ_BUILD/${targets[$i]}.log" | tail -3
+    grep -E "stat::number_of_executed_runs|stat::peak_rss_mb" "$FUZZ_BUILD/$target.log" 2>/dev/null || true
 done
+echo "fuzz.sh: seeded and ran in $((SECONDS - started)) s"
 exit $status

@@ -50,11 +50,19 @@ if [ "$status" -ne 0 ] && [ -s "$failed_list" ]; then
     ctest --test-dir "$BUILD" --output-on-failure -j "$jobs" --timeout "$timeout" --rerun-failed || status=$?
     [ "$status" -eq 0 ] && rm -f "$failed_list"
 fi
-# The stress pass, once the tests pass: the real program through scripted scenarios and the golden
-# check (scripts/stress.sh). It runs with the whole suite (no ctest arguments) or with
-# HALCYRA_STRESS_PASS=1; =0 leaves it out.
-if [ "$status" -eq 0 ] && { [ "${HALCYRA_STRESS_PASS:-}" = 1 ] ||
-    { [ $# -eq 0 ] && [ "${HALCYRA_STRESS_PASS:-}" != 0 ] && [ -z "$SANITIZE" ]; }; }; then
+# The passes after the tests, once they pass: each runs with the whole suite (no ctest arguments)
+# outside a sanitizer build, or when its variable (HALCYRA_FUZZ_PASS, HALCYRA_STRESS_PASS) is 1; 0
+# leaves it out. Arguments: the variable's value, then the ctest argument count.
+pass_wanted() {
+    [ "$status" -eq 0 ] && { [ "$1" = 1 ] || { [ "$2" -eq 0 ] && [ "$1" != 0 ] && [ -z "$SANITIZE" ]; }; }
+}
+# The fuzz pass: every libFuzzer target built (clang, in build-fuzz), its seeds replayed and a few
+# seconds of fuzzing each (scripts/fuzz.sh).
+if pass_wanted "${HALCYRA_FUZZ_PASS:-}" $#; then
+    bash "$ROOT/scripts/fuzz.sh" "${HALCYRA_FUZZ_SECONDS:-5}" || status=$?
+fi
+# The stress pass: the real program through scripted scenarios and the golden check (scripts/stress.sh).
+if pass_wanted "${HALCYRA_STRESS_PASS:-}" $#; then
     bash "$ROOT/scripts/stress.sh" || status=$?
 fi
 rerun_line

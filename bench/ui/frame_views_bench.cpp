@@ -17,6 +17,7 @@
 #include "app/Prefs.h"
 #include "app/views/PreviewWindow.h"
 #include "app/views/StageWidget.h"
+#include "bench/SmokeRun.h"
 #include "bridge/EngineBridge.h"
 #include "bench/ui/UiBenchSupport.h"
 
@@ -31,7 +32,8 @@ QString filtered(EngineBridge& bridge, int type, const QString& upstream, float 
 
 void BM_StageAndTwoOutputWindows(benchmark::State& state) {
     EngineBridge& bridge = EngineBridge::instance();
-    bridge.setResolution(int(state.range(0)));
+    // A smoke run keeps the smallest size: it only walks the path.
+    bridge.setResolution(int(halcyra::bench::smokeOr<int64_t>(state.range(0), 0)));
     QTest::qWait(500);
     const QString plasma = bridge.addShaderSource(12);
     const QString lighter = filtered(bridge, 172, plasma, 0.3f);
@@ -48,7 +50,7 @@ void BM_StageAndTwoOutputWindows(benchmark::State& state) {
         second.resize(480, 270);
         first.show();
         second.show();
-        QTest::qWait(1500);  // first frames, shader compiles
+        QTest::qWait(halcyra::bench::smokeOr(1500, 300));  // first frames, shader compiles
 
         StageWidget* views[] = {&stage, first.stage(), second.stage()};
         uint64_t shown[3], repeated[3], skipped[3];
@@ -60,7 +62,7 @@ void BM_StageAndTwoOutputWindows(benchmark::State& state) {
         const double cpuBefore = halcyra::uibench::threadCpuMs();
         QElapsedTimer clock;
         clock.start();
-        QTest::qWait(10000);
+        QTest::qWait(halcyra::bench::smokeOr(10000, 500));
         const double seconds = clock.elapsed() / 1000.0;
         const double cpuMs = halcyra::uibench::threadCpuMs() - cpuBefore;
 

@@ -13,6 +13,7 @@
 
 #include "app/Theme.h"
 #include "app/inspector/InspectorPanel.h"
+#include "bench/SmokeRun.h"
 #include "bench/ui/UiBenchSupport.h"
 #include "bridge/EngineBridge.h"
 #include "tests/app/UiTestSupport.h"
@@ -30,7 +31,7 @@ void BM_InspectorRefresh(benchmark::State& state) {
     state.counters["parameters"] = double(EngineBridge::instance().parameters(manyParameterNode()).size());
     state.counters["rows"] = double(panel.rows().size());
 }
-BENCHMARK(BM_InspectorRefresh)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_InspectorRefresh)->Unit(benchmark::kMillisecond)->MinTime(halcyra::bench::minTime(2.0));
 
 void BM_InspectorFirstBuild(benchmark::State& state) {
     InspectorPanel panel;
@@ -39,7 +40,7 @@ void BM_InspectorFirstBuild(benchmark::State& state) {
     for (auto _ : state) panel.buildParameterRows(parameters);  // includes the refresh that ends it
     state.counters["parameters"] = double(parameters.size());
 }
-BENCHMARK(BM_InspectorFirstBuild)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_InspectorFirstBuild)->Unit(benchmark::kMillisecond)->MinTime(halcyra::bench::minTime(2.0));
 
 }  // namespace
 

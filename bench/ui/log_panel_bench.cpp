@@ -10,6 +10,7 @@
 
 #include "app/LogPanel.h"
 #include "app/Theme.h"
+#include "bench/SmokeRun.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ void BM_LogBurst(benchmark::State& state) {
     state.counters["worstTurnMs"] = worstTurnMs;
     state.counters["linesShown"] = panel.textView()->document()->blockCount();
 }
-BENCHMARK(BM_LogBurst)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogBurst)->Arg(10000)->Iterations(halcyra::bench::iterations(5))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 
 #include "app/Theme.h"
 #include "app/editor/NodeEditorView.h"
+#include "bench/SmokeRun.h"
 
 namespace {
 
@@ -121,11 +122,11 @@ void BM_PaintEmpty1080p(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_PaintEmpty1080p)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_FirstBuild)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PaintEmpty1080p)->Unit(benchmark::kMillisecond)->Iterations(halcyra::bench::iterations(20));
+BENCHMARK(BM_FirstBuild)->Unit(benchmark::kMillisecond)->Iterations(halcyra::bench::iterations(5));
 BENCHMARK(BM_RebuildOneMoved)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildUnchanged)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Paint1080p)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Paint1080p)->Unit(benchmark::kMillisecond)->Iterations(halcyra::bench::iterations(20));
 
 int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

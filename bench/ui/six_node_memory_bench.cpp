@@ -13,6 +13,7 @@
 
 #include "app/MainWindow.h"
 #include "app/editor/NodeEditorView.h"
+#include "bench/SmokeRun.h"
 #include "bench/ui/UiBenchSupport.h"
 
 namespace {
@@ -48,12 +49,12 @@ void BM_SixNodeShowResident(benchmark::State& state) {
         window.resize(1440, 900);
         window.show();
         if (!QTest::qWaitForWindowExposed(&window)) state.SkipWithError("the window never showed");
-        QTest::qWait(3000);
+        QTest::qWait(halcyra::bench::smokeOr(3000, 300));
         const Resident before = resident();
         EngineBridge& bridge = EngineBridge::instance();
         QStringList ids;
         for (int type : {12, 65, 103, 24, 6, 2}) ids << bridge.addShaderSource(type);
-        QTest::qWait(6000);
+        QTest::qWait(halcyra::bench::smokeOr(6000, 600));
         const Resident after = resident();
         state.counters["rssWindow"] = before.totalMB;
         state.counters["rssSixNodes"] = after.totalMB;

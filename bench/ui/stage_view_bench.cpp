@@ -20,12 +20,13 @@
 #include "app/stage/ChannelStrip.h"
 #include "app/stage/StageView.h"
 #include "app/views/StageWidget.h"
+#include "bench/SmokeRun.h"
 #include "bridge/EngineBridge.h"
 #include "bench/ui/UiBenchSupport.h"
 
 namespace {
 
-constexpr int kPhaseMs = 10000;
+const int kPhaseMs = halcyra::bench::smokeOr(10000, 1000);
 
 struct Phase {
     double engineFps = 0;
@@ -50,19 +51,20 @@ Phase measure(EngineBridge& bridge) {
 
 void BM_EightStripsOnStage(benchmark::State& state) {
     EngineBridge& bridge = EngineBridge::instance();
-    bridge.setResolution(int(state.range(0)));
+    // A smoke run keeps the smallest size: it only walks the path.
+    bridge.setResolution(int(halcyra::bench::smokeOr<int64_t>(state.range(0), 0)));
     QTest::qWait(500);
     const int filters[] = {172, 173, 172, 173};
     for (int filter : filters) bridge.addShader(filter, bridge.addShaderSource(12));
 
     for (auto _ : state) {
-        QTest::qWait(1500);  // first frames, shader compiles
+        QTest::qWait(halcyra::bench::smokeOr(1500, 300));  // first frames, shader compiles
         const Phase without = measure(bridge);
 
         StageView stage(nullptr);
         stage.resize(1400, 900);
         stage.show();
-        QTest::qWait(1500);
+        QTest::qWait(halcyra::bench::smokeOr(1500, 300));
         QList<StageWidget*> previews;
         for (ChannelStrip* strip : stage.stripMap()) previews.append(strip->preview());
         uint64_t stripFramesBefore = 0;

@@ -13,6 +13,7 @@
 
 #include "app/inspector/InspectorPanel.h"
 #include "app/panels/AudioPanel.h"
+#include "bench/SmokeRun.h"
 #include "bench/ui/UiBenchSupport.h"
 #include "engine/api/halcyra_engine.h"
 
@@ -34,7 +35,7 @@ public:
                 hlc_is_audio_running();
             }
         });
-        QTest::qWait(6 * kStallMs);  // the engine's once-a-second rate settles on the held one
+        QTest::qWait(halcyra::bench::smokeOr(6, 1) * kStallMs);  // the engine's once-a-second rate settles on the held one
     }
     ~EngineHold() {
         done.store(true);
@@ -70,7 +71,7 @@ void BM_InspectorRefreshEngineAt2Fps(benchmark::State& state) {
     timeRefreshes(state, [&] { panel.refresh(); });
     state.counters["rows"] = double(panel.rows().size());
 }
-BENCHMARK(BM_InspectorRefreshEngineAt2Fps)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_InspectorRefreshEngineAt2Fps)->Unit(benchmark::kMillisecond)->Iterations(halcyra::bench::iterations(60));
 
 void BM_AudioPanelRefreshEngineAt2Fps(benchmark::State& state) {
     AudioPanel panel;
@@ -83,7 +84,7 @@ void BM_AudioPanelRefreshEngineAt2Fps(benchmark::State& state) {
         panel.refreshControls();
     });
 }
-BENCHMARK(BM_AudioPanelRefreshEngineAt2Fps)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_AudioPanelRefreshEngineAt2Fps)->Unit(benchmark::kMillisecond)->Iterations(halcyra::bench::iterations(60));
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
+#include "bench/SmokeRun.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ double launchUntil(const QString& program, const QStringList& arguments, const Q
     clock.start();
     process.start(program, arguments);
     double seconds = -1;
-    while (clock.elapsed() < 30000 && seconds < 0) {
+    while (clock.elapsed() < 120000 && seconds < 0) {  // a start takes seconds; a busy machine, many more
         QByteArray seen;
         if (mirror.isEmpty()) {
             process.waitForReadyRead(5);
@@ -51,7 +52,7 @@ void BM_WindowStartup(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowStartup)
     ->Iterations(1)
-    ->Repetitions(5)
+    ->Repetitions(halcyra::bench::smokeOr(5, 1))
     ->ReportAggregatesOnly(true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -68,7 +69,7 @@ void BM_HeadlessStartup(benchmark::State& state) {
 }
 BENCHMARK(BM_HeadlessStartup)
     ->Iterations(1)
-    ->Repetitions(5)
+    ->Repetitions(halcyra::bench::smokeOr(5, 1))
     ->ReportAggregatesOnly(true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -298,7 +298,10 @@ json StrandService::config() {
 
 void StrandService::loadConfig(const json& section) {
     if (!section.is_object()) return;
-    for (const auto& [key, value] : section.items()) {
+    for (const auto& item : section.items()) {
+        // Plain references, not a structured binding: clang 14 cannot capture one in a lambda.
+        const std::string& key = item.key();
+        const json& value = item.value();
         auto text = [&](const char* member) {
             auto found = value.is_object() ? value.find(member) : value.end();
             return found != value.end() && found->is_string() ? found->get<std::string>() : std::string();

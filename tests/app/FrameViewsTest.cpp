@@ -161,17 +161,28 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&stage));
         stage.setSource(white);
         QVERIFY(waitForFrames(stage));
+        // The new node's frames are there before the fade begins: the fade mixes over black, not
+        // over the clear colour of a node still waiting for its first frame.
+        StageWidget keeper;
+        keeper.resize(16, 16);
+        keeper.setSource(black);
+        keeper.show();
+        QVERIFY(waitForFrames(keeper));
         // Keep the picture still while the fade is measured: only the grab paints.
         stage.repaintTimer().stop();
+        // The fade's clock starts between these two, so they bracket its progress however long the
+        // thread waits for a processor in between.
+        QElapsedTimer startedBefore;
+        startedBefore.start();
         stage.crossFadeTo(black, 1000);
-        QElapsedTimer clock;
-        clock.start();
+        QElapsedTimer startedAfter;
+        startedAfter.start();
         QCOMPARE(bridge().frameShareCount(white), 1);
-        QCOMPARE(bridge().frameShareCount(black), 1);
+        QCOMPARE(bridge().frameShareCount(black), 2);  // the keeper and the stage
         QTest::qWait(250);
-        const qint64 before = clock.elapsed();
+        const qint64 before = startedAfter.elapsed();
         QImage image = stage.grabFramebuffer();
-        const qint64 after = clock.elapsed();
+        const qint64 after = startedBefore.elapsed();
         // white (the old node) at opacity 1 - t over black: level = 255 (1 - t).
         const double t = 1.0 - grey(image.pixel(80, 45)) / 255.0;
         QVERIFY2(t >= before / 1000.0 - 0.02 && t <= after / 1000.0 + 0.02,
@@ -391,8 +402,10 @@ private slots:
         QVERIFY(window->frameRateLabel()->text().endsWith("Preview -- FPS"));
         QVERIFY(window->frameRateLabel()->text().startsWith("Engine "));
         QTRY_VERIFY_WITH_TIMEOUT(!window->frameRateLabel()->text().endsWith("-- FPS"), 2000);
-        const QString rate = window->frameRateLabel()->text().section("Preview ", 1).section(' ', 0, 0);
-        QVERIFY2(rate.toInt() > 0, qPrintable(window->frameRateLabel()->text()));
+        // The window counts whole seconds: on a busy machine, where the engine may manage a frame a
+        // second, a second can pass without a new frame. One with frames shows their count.
+        auto previewRate = [&] { return window->frameRateLabel()->text().section("Preview ", 1).section(' ', 0, 0); };
+        QTRY_VERIFY2_WITH_TIMEOUT(previewRate().toInt() > 0, qPrintable(window->frameRateLabel()->text()), 20000);
         halcyra::uitest::saveForReview(window->grab().toImage(), "output-window-frame-rates");
         // A held key repeats; the repeats do not start the count again.
         QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, QString(), true);

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 #include "app/MainWindow.h"
@@ -18,6 +19,16 @@
 #include "bridge/EngineBridge.h"
 #include "engine/api/halcyra_engine.h"
 #include "tests/app/UiTestSupport.h"
+
+namespace {
+// Nanoseconds the calling thread has spent runnable but waiting for a processor (the kernel's count).
+qint64 runQueueWaitNs() {
+    std::ifstream stats("/proc/thread-self/schedstat");
+    qint64 runningNs = 0, waitingNs = 0;
+    stats >> runningNs >> waitingNs;
+    return waitingNs;
+}
+}  // namespace
 
 class InspectorWiringTest : public QObject {
     Q_OBJECT
@@ -119,13 +130,18 @@ private slots:
                 hlc_is_audio_running();
             }
         });
-        // The longest gap between two ticks of a 10 ms timer is the longest the window was held.
+        // The longest gap between two ticks of a 10 ms timer is the longest the window was held,
+        // less the time the GUI thread waited for a processor meanwhile: on a busy machine that is
+        // the load, not the window waiting for the engine.
         QElapsedTimer sinceTick;
         qint64 longestMs = 0;
+        qint64 queuedNs = runQueueWaitNs();
         QTimer ticker;
         ticker.setInterval(10);
         connect(&ticker, &QTimer::timeout, [&] {
-            longestMs = std::max(longestMs, sinceTick.restart());
+            const qint64 queuedNow = runQueueWaitNs();
+            longestMs = std::max(longestMs, sinceTick.restart() - (queuedNow - queuedNs) / 1000000);
+            queuedNs = queuedNow;
         });
         sinceTick.start();
         ticker.start();

@@ -33,12 +33,12 @@ bool isLockedNear(const AudioSource& source, double bpm) {
     return snapshot.locked && std::fabs(snapshot.bpm - bpm) < 3.0;
 }
 
-// Runs the beat clock of the current source for 4 s as the frame step would, and checks its
-// pulses strictly: one pulse per beat at 120 BPM, never two within half a beat nor a beat left
-// out, and the beat count rising by exactly one at each pulse and at no other time. On a loaded
-// machine a buffer handed over late or a late frame step can move a single pulse by a few tenths
-// of a second, so a left-out beat is a gap near a whole second and the tempo is judged by the
-// median spacing.
+// Runs the beat clock of the current source as the frame step would until it has given 8 pulses
+// (4 s at 120 BPM; at most 30 s), and checks its pulses strictly: one pulse per beat at 120 BPM,
+// never two within half a beat nor a beat left out, and the beat count rising by exactly one at each
+// pulse and at no other time. On a loaded machine a buffer handed over late or a late frame step can
+// move a single pulse by a few tenths of a second, so a left-out beat is a gap near a whole second
+// and the tempo is judged by the median spacing.
 void expectOnePulsePerBeat(AudioSourceService& audio, const std::string& what) {
     EXPECT_NEAR(audio.currentSource->features.bpm->value, 120.0f, 2.0f) << what;
     const AudioFeatures& features = audio.currentSource->features;
@@ -46,7 +46,7 @@ void expectOnePulsePerBeat(AudioSourceService& audio, const std::string& what) {
     PulseRecorder recorder(features);
     auto start = std::chrono::steady_clock::now();
     double seconds = 0.0;
-    while (seconds < 4.0) {
+    while (recorder.pulses.size() < 8 && seconds < 30.0) {
         audio.update();
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         recorder.observe(seconds, features.bpm->value);

@@ -309,7 +309,7 @@ private:
 class MidiServerRestart : public MidiPorts {
 protected:
     void SetUp() override {
-        if (!jack.start()) GTEST_SKIP() << "jackd could not be started";
+        HALCYRA_NEEDS_SERVICE("jack", jack.start(), "jackd could not be started");
         MidiPorts::SetUp();
     }
     PrivateJackServer jack;
