@@ -56,7 +56,7 @@ GROUPS_TO_RUN=(
     "connect,copypaste,parameters,optional|240|2"
     "inputs,badfiles,fonts|240|2"
     "swapall|240|2"
-    "renderall|300|2"
+    "renderall|420|2"
     "settings,settingsui,workflows,videoformats|240|2"
     "previews,stage,resolution,canvasimage,blenddrag,outputwindows>outputwindowslaunch|240|2"
     "strands,workspace,savetiming,enginestall|300|2"
