@@ -58,7 +58,7 @@ GROUPS_TO_RUN=(
     "swapall|240|2"
     "renderall|420|2"
     "settings,settingsui,workflows,videoformats|240|2"
-    "previews,stage,resolution,canvasimage,blenddrag,outputwindows>outputwindowslaunch|240|2"
+    "previews,stage,resolution,canvasimage,blenddrag,outputwindows>outputwindowslaunch|360|2"
     "strands,workspace,savetiming,enginestall|300|2"
     "audio,cachesettings,bpm,beattiming|300|2"
     "audiosettings>audiolaunch|180|2"
