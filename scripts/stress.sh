@@ -59,7 +59,8 @@ GROUPS_TO_RUN=(
     "renderall|420|2"
     "settings,settingsui,workflows,videoformats|240|2"
     "previews,stage,resolution,canvasimage,blenddrag,outputwindows>outputwindowslaunch|360|2"
-    "strands,workspace,savetiming,enginestall|300|2"
+    "strands,workspace,enginestall|300|2"
+    "savetiming|300|2"
     "audio,cachesettings,bpm,beattiming|300|2"
     "audiosettings>audiolaunch|180|2"
 )
