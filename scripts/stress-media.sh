@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the media of the audio, beat-timing and frame-cache stress scenarios in the folder $1 and
 # prints the environment that points the program at them (eval its output):
-#   data/             a copy of the data folder whose audio folder also holds "087Velvet.flac" (a kick
-#                     at 87 BPM) and "128Calibration.flac" (a click at 128 BPM, first beat at 0.5 s)
+#   data/             a copy of the data folder (HALCYRA_DATA_DIR, else the checkout's data/) whose audio
+#                     folder also holds "087Velvet.flac" (a kick at 87 BPM) and "128Calibration.flac"
+#                     (a click at 128 BPM, first beat at 0.5 s)
 #   calibration.mp4   60 s of picture with the calibration click as its sound (HALCYRA_CALIB_VIDEO)
 #   clip.mp4          a 3 s clip for the frame cache (HALCYRA_STRESS_VIDEO)
 # Everything is synthesised with sox and ffmpeg; nothing is downloaded.
@@ -10,6 +11,7 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 OUT="$1"
+DATA="${HALCYRA_DATA_DIR:-$ROOT/data}"
 RATE=48000
 mkdir -p "$OUT"
 work="$(mktemp -d)"
@@ -29,7 +31,7 @@ sox -q "$work/beat87.wav" "$work/velvet.wav" repeat 86
 
 rm -rf "$OUT/data"
 mkdir -p "$OUT/data"
-for entry in "$ROOT"/data/*; do
+for entry in "$DATA"/*; do
     [ "$(basename "$entry")" = golden ] || cp -r "$entry" "$OUT/data/"
 done
 sox -q "$work/velvet.wav" "$OUT/data/audio/087Velvet.flac"

@@ -3,7 +3,10 @@
 # under a time limit, in a fresh app-data folder. A launch fails on any "[stress] FAIL " line, on a
 # missing "[stress] done", on a non-zero exit or on running out of time. The work folders' pictures
 # (golden mismatches and the like) are kept in $HALCYRA_STRESS_KEEP (default: build/stress).
-# The golden check is not among the groups: ui.StressModeTest runs it in full (a few minutes).
+# The golden check is not among the groups: ui.StressModeTest runs it in full (a few minutes), once
+# by the program and once through this script. Every other scenario runs, the long ones shortened:
+# two cycles, and 5 s of listening where "bpm" and "beattiming" listen 20-30 s (HALCYRA_STRESS_SECONDS),
+# which still catches a tracker that never finds the tempo.
 # The clips of "videoformats" are made here with ffmpeg (never downloaded) unless HALCYRA_TEST_VIDEOS
 # names a folder of them.
 # Expects what scripts/test.sh sets up: a built program, a display and the data folder.
@@ -15,6 +18,14 @@
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 PROGRAM="$BUILD/app/halcyra"
+# The data folder the program reads (a copy of it, with the made sample tracks) and whose golden/
+# the golden check compares with: HALCYRA_DATA_DIR, else the checkout's data/.
+DATA="${HALCYRA_DATA_DIR:-$ROOT/data}"
+if [ ! -d "$DATA/shaders" ]; then
+    echo "stress.sh: HALCYRA_DATA_DIR ($DATA) is not a data folder: it has no shaders/" >&2
+    exit 2
+fi
+DATA="$(cd "$DATA" && pwd)"
 KEEP="${HALCYRA_STRESS_KEEP:-$BUILD/stress}"
 mkdir -p "$KEEP"
 
@@ -39,17 +50,25 @@ make_test_clips() {
 
 # group|seconds|cycles. On llvmpipe every step that adds a node waits for its program to compile, so
 # the cycles stay low; the limits leave room for a loaded machine.
+# "audiosettings" ends by choosing the input that "audiolaunch" expects after the restart.
 GROUPS_TO_RUN=(
-    "churn,swap,undo|240|2"
+    "churn,swap,undo,memory|240|2"
     "connect,copypaste,parameters,optional|240|2"
-    "inputs,badfiles|180|2"
+    "inputs,badfiles,fonts|240|2"
     "swapall|240|2"
+    "renderall|420|2"
     "settings,settingsui,workflows,videoformats|240|2"
-    "previews,blenddrag,outputwindows>outputwindowslaunch|150|2"
-    "audio,cachesettings|180|2"
-    "strands,enginestall|150|2"
+    "previews,stage,resolution,canvasimage,blenddrag,outputwindows>outputwindowslaunch|360|2"
+    "strands,workspace,enginestall|300|2"
+    "savetiming|300|2"
+    "audio,cachesettings,bpm,beattiming|300|2"
+    "audiosettings>audiolaunch|180|2"
 )
-if [ $# -ge 1 ]; then GROUPS_TO_RUN=("$1|${2:-300}|${3:-5}"); fi
+if [ $# -ge 1 ]; then
+    GROUPS_TO_RUN=("$1|${2:-300}|${3:-5}")
+else
+    export HALCYRA_STRESS_SECONDS="${HALCYRA_STRESS_SECONDS:-5}"
+fi
 
 # Made media lives in one temporary folder, removed at the end.
 MADE="$(mktemp -d)"
@@ -60,7 +79,7 @@ if [ -z "$CLIPS" ] && [[ "${GROUPS_TO_RUN[*]}" == *videoformats* ]]; then
     make_test_clips "$CLIPS"
 fi
 # Sample tracks, the calibration video and a clip for the audio, beat-timing and cache scenarios.
-eval "$(bash "$ROOT/scripts/stress-media.sh" "$MADE/media")"
+eval "$(HALCYRA_DATA_DIR="$DATA" bash "$ROOT/scripts/stress-media.sh" "$MADE/media")"
 
 # Launches: "scenarios|seconds|cycles|kept", kept 1 when the next launch goes on in the same folder.
 LAUNCHES=()
@@ -83,7 +102,7 @@ for group in "${LAUNCHES[@]}"; do
     started=$(date +%s)
     status=0
     HALCYRA_STRESS="$scenarios" HALCYRA_STRESS_CYCLES="$cycles" HALCYRA_LOG="$log" HALCYRA_NO_PUBLISH=1 \
-        HALCYRA_GOLDEN_DIR="$ROOT/data/golden" HALCYRA_TEST_VIDEOS="$CLIPS" \
+        HALCYRA_GOLDEN_DIR="$DATA/golden" HALCYRA_TEST_VIDEOS="$CLIPS" \
         timeout --kill-after=10 "$seconds" "$PROGRAM" --appdata "$appdata" >/dev/null 2>"$appdata/stderr.txt" ||
         status=$?
     took=$(($(date +%s) - started))

@@ -127,7 +127,7 @@ void StressTest::bpm() {
         if (!velvet && !track.name.contains("Halcyra Song") && !track.name.contains("Bass Cascade")) continue;
         schedule([index = track.index] { EngineBridge::instance().selectSampleTrack(index); }, 500);
         schedule([this] { setInputRunning(true); }, 500);
-        for (int t = 1; t <= 20; ++t) {
+        for (int t = 1; t <= listeningSeconds(20); ++t) {
             schedule(
                 [this, name = track.name, t] {
                     const AudioState state = EngineBridge::instance().audioState();
@@ -142,7 +142,7 @@ void StressTest::bpm() {
         }
         if (!velvet) continue;
         schedule([] { tapTempo(174.0, 8); }, 15);
-        for (int t = 1; t <= 8; ++t) {
+        for (int t = 1; t <= listeningSeconds(8); ++t) {
             schedule(
                 [this, t] {
                     log(QString("[stress] bpm: tapped 174 t=%1 bpm=%2")

@@ -86,7 +86,7 @@ void StressTest::measureBeat(const QString& name, bool probeVideo) {
                     .arg(acc->hits)
                     .arg(acc->samples));
         },
-        30000);
+        listeningSeconds(30) * 1000);
 }
 
 void StressTest::beatTiming() {

@@ -3,7 +3,9 @@
 // generator seeded with 1) and compared with its picture in HALCYRA_GOLDEN_DIR. HALCYRA_GOLDEN=record
 // renders twice and keeps what came out the same; =stabilize moves entries that differ to
 // unstable.txt; anything else checks. An entry whose program failed to load fails in every mode, by
-// the engine's own report, whatever its picture shows.
+// the engine's own report, whatever its picture shows. An unstable entry has no picture to match, so
+// it must still show that it works: it renders something, an effect's picture differs from its
+// input's, and a scene's frame changes from one moment to the next.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -61,6 +63,7 @@ constexpr Variation kVariations[] = {
     {"Match Blend", {{"Threshold", 0.6f}}, true},
 };
 const char* const kSecondInput = "ColorWheel";
+constexpr double kSceneTime = 12.5;
 
 const Variation* variationOf(const QString& effect) {
     for (const Variation& variation : kVariations)
@@ -194,7 +197,7 @@ void StressTest::golden() {
             Prefs::setNumber("output.customWidth", 256);
             Prefs::setNumber("output.customHeight", 144);
             Prefs::setString("output.resolution", "custom");
-            hlc_debug_freeze_time(12.5);
+            hlc_debug_freeze_time(kSceneTime);
             hlc_debug_suspend_rendering(true);
             for (const CatalogItem& item : EngineBridge::instance().sourceCatalog())
                 if (item.name == "Plasma") run->plasmaId = editor()->addShader(item.type, true, QString(), nullptr);
@@ -221,8 +224,19 @@ void StressTest::golden() {
                     hlc_debug_render_frames(8, 1);
                     const QImage picture = grabNodeImage(id);
                     const QImage input = entry.isSource ? QImage() : grabNodeImage(run->plasmaId);
-                    const bool isInputAtFullSize = entry.variation && entry.variation->mayMatchInput &&
-                                                   grabNodeFrame(id) == grabNodeFrame(run->plasmaId);
+                    const bool unstable = !record && run->knownUnstable.contains(entry.name);
+                    const bool mayMatchInput = entry.variation && entry.variation->mayMatchInput;
+                    const bool isInputAtFullSize = mayMatchInput && grabNodeFrame(id) == grabNodeFrame(run->plasmaId);
+                    // An unstable scene must still move: its frame a second of scene time later (and a
+                    // little wall-clock time, which some scenes follow instead) must not be the same.
+                    bool moves = true;
+                    if (unstable && entry.isSource) {
+                        const QImage before = grabNodeFrame(id);
+                        hlc_debug_freeze_time(kSceneTime + 1.0);
+                        hlc_debug_render_frames(8, 1);
+                        moves = grabNodeFrame(id) != before;
+                        hlc_debug_freeze_time(kSceneTime);
+                    }
                     const QString error = programError(id);
                     EngineBridge::instance().removeConnectable(id);
                     if (!secondId.isEmpty()) {
@@ -243,7 +257,7 @@ void StressTest::golden() {
                         run->failures << entry.name + " (draws its input unchanged)";
                         return;
                     }
-                    if (record && !input.isNull() && !(entry.variation && entry.variation->mayMatchInput) &&
+                    if (record && !input.isNull() && !mayMatchInput &&
                         compareImages(input, picture).matches()) {
                         // Its golden image could not tell it from an effect that does nothing.
                         run->failures << entry.name + " (draws its input unchanged: render it with a parameter set)";
@@ -260,11 +274,15 @@ void StressTest::golden() {
                             run->newUnstable << entry.name;
                             QFile::remove(path);
                         }
-                    } else if (run->knownUnstable.contains(entry.name)) {
+                    } else if (unstable) {
                         ++run->counts["unstable"];
                         const QImage image = expected->images.value(entry.name);
                         if (isBlank(picture) && (image.isNull() || !isBlank(image)))
                             run->failures << entry.name + " (renders nothing)";
+                        else if (!entry.isSource && compareImages(input, picture).matches())
+                            run->failures << entry.name + " (draws its input unchanged)";
+                        else if (!moves)
+                            run->failures << entry.name + " (does not move)";
                     } else {
                         const QImage image = expected->images.value(entry.name);
                         if (image.isNull()) {

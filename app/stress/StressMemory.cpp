@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 #include <memory>
 
@@ -105,7 +106,14 @@ void StressTest::renderAll() {
         QStringList blackEffects;
     };
     const auto state = std::make_shared<State>();
-    const QList<CatalogItem> effects = EngineBridge::instance().shaderCatalog();
+    // Each effect once: the catalogue lists an effect in every category it belongs to.
+    QList<CatalogItem> effects;
+    QSet<int> types;
+    for (const CatalogItem& entry : EngineBridge::instance().shaderCatalog())
+        if (!types.contains(entry.type)) {
+            types.insert(entry.type);
+            effects << entry;
+        }
     schedule(
         [this, state] {
             EngineBridge::instance().clearGraph();

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/MainWindow.h"
@@ -48,6 +49,11 @@ quint32 StressTest::parseSeed(const QString& text) {
     bool ok = false;
     const qulonglong value = text.trimmed().toULongLong(&ok, 0);  // base 0: "0x" hex, leading-0 octal
     return ok ? quint32(value) : 0;
+}
+
+int StressTest::listeningSeconds(int full) {
+    const int seconds = environmentInt("HALCYRA_STRESS_SECONDS");
+    return seconds >= 1 ? std::min(seconds, full) : full;
 }
 
 StressTest::StressTest(MainWindow* window) : QObject(window), window(window) {

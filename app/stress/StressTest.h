@@ -6,9 +6,10 @@
 // line marks the application (property "stressFailed"), and the program then exits with 1.
 //
 // Environment: HALCYRA_STRESS ("all" or comma-separated names), HALCYRA_STRESS_SEED,
-// HALCYRA_STRESS_ROUNDS, HALCYRA_STRESS_CYCLES, HALCYRA_APPDATA (required: the work folder lies in
-// it, and the scenarios change the settings, strands and workspace of that folder), plus the
-// variables of single scenarios (HALCYRA_GOLDEN, HALCYRA_GOLDEN_DIR, HALCYRA_TEST_VIDEOS).
+// HALCYRA_STRESS_ROUNDS, HALCYRA_STRESS_CYCLES, HALCYRA_STRESS_SECONDS (shortens the scenarios that
+// listen for a fixed time), HALCYRA_APPDATA (required: the work folder lies in it, and the scenarios
+// change the settings, strands and workspace of that folder), plus the variables of single
+// scenarios (HALCYRA_GOLDEN, HALCYRA_GOLDEN_DIR, HALCYRA_TEST_VIDEOS).
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -56,6 +57,10 @@ public:
     // HALCYRA_STRESS_SEED as an unsigned 32-bit value: decimal, "0x" hexadecimal or leading-0 octal;
     // unparsable counts as 0.
     static quint32 parseSeed(const QString& text);
+    // `full` seconds, or fewer when HALCYRA_STRESS_SECONDS is 1 or more: how long "bpm" logs a track
+    // and "beattiming" measures a clock. CI's short runs set it; a shorter time still catches a tracker
+    // that never finds the tempo.
+    static int listeningSeconds(int full);
 
     explicit StressTest(MainWindow* window);
     ~StressTest() override;

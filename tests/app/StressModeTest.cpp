@@ -1,14 +1,17 @@
 // Stress mode of the real program: the harness's frame (seed line, scenario brackets, memory lines,
 // "[stress] done", the exit code), its refusal to run without its own app-data folder, and the golden
-// check catching a broken effect program. The picture comparison itself is tested on made-up images.
+// check catching broken programs, run by the program and through scripts/stress.sh. The picture
+// comparison itself is tested on made-up images.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
+#include <utility>
 
 #include "app/stress/GoldenImages.h"
 #include "app/stress/StressTest.h"
@@ -52,6 +55,27 @@ Run runProgram(const QHash<QString, QString>& variables, const QString& appData,
         for (const QString& line : QString::fromUtf8(file.readAll()).split('\n'))
             if (const qsizetype at = line.indexOf("[stress] "); at >= 0) run.lines << line.mid(at);
     return run;
+}
+
+const QByteArray kPassThrough = "#version 330 core\nuniform sampler2D tex;\nin vec2 texCoordVarying;\n"
+                                "out vec4 fragColor;\nvoid main() { fragColor = texture(tex, texCoordVarying); }\n";
+const QByteArray kNotCompiling = "#version 330 core\nout vec4 fragColor;\nvoid main() { fragColor = vec4(1.0) }\n";
+
+// Copies a folder with everything in it; false when something could not be copied.
+bool copyFolder(const QString& from, const QString& to) {
+    const QDir source(from);
+    if (!QDir().mkpath(to)) return false;
+    for (const QFileInfo& entry : source.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        const QString target = QDir(to).filePath(entry.fileName());
+        if (entry.isDir() ? !copyFolder(entry.filePath(), target) : !QFile::copy(entry.filePath(), target)) return false;
+    }
+    return true;
+}
+
+bool writeFile(const QString& path, const QByteArray& text) {
+    QFile file(path);
+    QFile::remove(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
 
 qsizetype indexOfPrefix(const QStringList& lines, const QString& prefix) {
@@ -118,11 +142,12 @@ private slots:
         QCOMPARE(run.lines.last(), QString("[stress] done"));
     }
 
-    // A copy of the program next to a data folder with four broken programs: Kaleidoscope's draws flat
-    // magenta, HSB's does not compile, and Chroma Compass's and 16bit's pass their input through (what
+    // A copy of the program next to a data folder with five broken programs: Kaleidoscope's draws flat
+    // magenta, HSB's does not compile, Chroma Compass's and 16bit's pass their input through (what
     // an effect that is an identity at its defaults would show; 16bit's picture matches its input at
-    // the comparison's size even when it works). The golden check names exactly those four, HSB by the
-    // engine's report of its program, and leaves the side-by-side pictures in the work folder.
+    // the comparison's size even when it works), and Mist's (an unstable scene: no golden image) draws
+    // a still colour. The golden check names exactly those five, HSB by the engine's report of its
+    // program, and leaves the side-by-side pictures in the work folder.
     void goldenCheckNamesBrokenEffects() {
         QTemporaryDir appData, scratch, install;
         const QDir data(HALCYRA_DATA_DIR);
@@ -132,14 +157,13 @@ private slots:
         root.mkpath("data/shaders");
         for (const QString& entry : data.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
             if (entry != "shaders") QFile::link(data.filePath(entry), root.filePath("data/" + entry));
-        const QByteArray passThrough = "#version 330 core\nuniform sampler2D tex;\nin vec2 texCoordVarying;\n"
-                                       "out vec4 fragColor;\nvoid main() { fragColor = texture(tex, texCoordVarying); }\n";
         const QHash<QString, QByteArray> broken{
             {"kaleidoscope.frag", "#version 330 core\nin vec2 texCoordVarying;\nout vec4 fragColor;\n"
                                   "void main() { fragColor = vec4(1.0, 0.0, 1.0, 1.0); }\n"},
-            {"hsb.frag", "#version 330 core\nout vec4 fragColor;\nvoid main() { fragColor = vec4(1.0) }\n"},
-            {"ChromaCompass.frag", passThrough},
-            {"16bit.frag", passThrough},
+            {"hsb.frag", kNotCompiling},
+            {"ChromaCompass.frag", kPassThrough},
+            {"16bit.frag", kPassThrough},
+            {"Mist.frag", "#version 330 core\nout vec4 fragColor;\nvoid main() { fragColor = vec4(0.2, 0.5, 0.8, 1.0); }\n"},
         };
         const QDir shaders(data.filePath("shaders"));
         for (const QString& entry : shaders.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))  // textures too
@@ -151,18 +175,19 @@ private slots:
         }
 
         const Run run = runProgram({{"HALCYRA_STRESS", "golden"}, {"HALCYRA_GOLDEN_DIR", data.filePath("golden")}},
-                                   appData.path(), scratch.path(), root.filePath("halcyra"), 600000);
+                                   appData.path(), scratch.path(), root.filePath("halcyra"), 780000);
         QCOMPARE(run.exitCode, 1);
         const qsizetype summary = indexOfPrefix(run.lines, "[stress] golden: checked ");
         QVERIFY2(summary >= 0, qPrintable(run.lines.join('\n')));
-        QVERIFY2(run.lines[summary].endsWith("; 4 failed"), qPrintable(run.lines[summary]));
+        QVERIFY2(run.lines[summary].endsWith("; 5 failed"), qPrintable(run.lines[summary]));
         const QStringList failures = run.lines.filter("[stress] FAIL ");
-        QCOMPARE(failures.size(), 4);
+        QCOMPARE(failures.size(), 5);
         const QString differ = R"( \(\d+\.\d% of pixels differ, mean \d+\.\d\)$)";
         for (const QString& pattern : {R"(^\[stress\] FAIL golden: fx-Kaleidoscope-\d+)" + differ,
                                        R"(^\[stress\] FAIL golden: fx-Chroma Compass-170)" + differ,
                                        QString(R"(^\[stress\] FAIL golden: fx-HSB-1 \(program failed to load: .+\)$)"),
-                                       QString(R"(^\[stress\] FAIL golden: fx-16bit-\d+ \(draws its input unchanged\)$)")})
+                                       QString(R"(^\[stress\] FAIL golden: fx-16bit-\d+ \(draws its input unchanged\)$)"),
+                                       QString(R"(^\[stress\] FAIL golden: src-Mist-42 \(does not move\)$)")})
             QVERIFY2(!failures.filter(QRegularExpression(pattern)).isEmpty(), qPrintable(pattern + "\n" + failures.join('\n')));
         const QStringList pictures = QDir(QDir(appData.path()).filePath("stress")).entryList({"golden-fx-Kaleidoscope-*.png"});
         QCOMPARE(pictures.size(), 1);
@@ -171,6 +196,48 @@ private slots:
         QCOMPARE(QColor(sideBySide.pixel(192, 36)), QColor(255, 0, 255));
         if (const QString shots = qEnvironmentVariable("HALCYRA_SCREENSHOT_DIR"); !shots.isEmpty())
             sideBySide.save(QDir(shots).filePath("stress-golden-broken-kaleidoscope.png"));
+    }
+
+    // scripts/stress.sh on a copy of the data folder (HALCYRA_DATA_DIR) with a program that does not
+    // compile (HSB), a stable effect that passes its input through (Chroma Compass) and an unstable one
+    // that does (StrangeScreen, which has no golden image): exactly three FAIL lines, and the script
+    // fails.
+    void goldenCheckThroughTheScriptNamesEachBrokenProgram() {
+        QTemporaryDir data, keep;
+        QVERIFY(copyFolder(HALCYRA_DATA_DIR, data.path()));
+        const QDir shaders(QDir(data.path()).filePath("shaders"));
+        for (const auto& [file, text] : {std::pair{"hsb.frag", kNotCompiling}, std::pair{"ChromaCompass.frag", kPassThrough},
+                                         std::pair{"StrangeScreen.frag", kPassThrough}})
+            QVERIFY(writeFile(shaders.filePath(file), text));
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"HALCYRA_APPDATA", "HALCYRA_GOLDEN", "HALCYRA_GOLDEN_DIR", "HALCYRA_STRESS_SEED"})
+            environment.remove(name);
+        environment.insert("HALCYRA_DATA_DIR", data.path());
+        environment.insert("HALCYRA_STRESS_KEEP", keep.path());
+        environment.insert("HALCYRA_BUILD_DIR", QFileInfo(HALCYRA_PROGRAM).dir().filePath(".."));
+        QProcess script;
+        script.setProcessEnvironment(environment);
+        script.setProcessChannelMode(QProcess::MergedChannels);
+        script.start("bash", {HALCYRA_STRESS_SCRIPT, "golden", "780"});
+        QVERIFY(script.waitForFinished(840000));
+        const QString output = QString::fromUtf8(script.readAll());
+        QCOMPARE(script.exitCode(), 1);
+        QVERIFY2(output.contains(QRegularExpression(R"(^stress golden: FAIL lines \(\d+ s\)$)",
+                                                    QRegularExpression::MultilineOption)),
+                 qPrintable(output));
+
+        QFile log(QDir(keep.path()).filePath("stress-golden.log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QStringList failures;
+        for (const QString& line : QString::fromUtf8(log.readAll()).split('\n'))
+            if (const qsizetype at = line.indexOf("[stress] FAIL "); at >= 0) failures << line.mid(at);
+        QCOMPARE(failures.size(), 3);
+        for (const QString& pattern :
+             {QString(R"(^\[stress\] FAIL golden: fx-HSB-1 \(program failed to load: .+\)$)"),
+              QString(R"(^\[stress\] FAIL golden: fx-Chroma Compass-170 \(\d+\.\d% of pixels differ, mean \d+\.\d\)$)"),
+              QString(R"(^\[stress\] FAIL golden: fx-StrangeScreen-131 \(draws its input unchanged\)$)")})
+            QVERIFY2(!failures.filter(QRegularExpression(pattern)).isEmpty(), qPrintable(pattern + "\n" + failures.join('\n')));
     }
 
     void picturesMatchBelowOnePercentAndAMeanOfTwo() {
