@@ -60,7 +60,7 @@ GROUPS_TO_RUN=(
     "settings,settingsui,workflows,videoformats|240|2"
     "previews,stage,resolution,canvasimage,blenddrag,outputwindows>outputwindowslaunch|360|2"
     "strands,workspace,enginestall|300|2"
-    "savetiming|300|2"
+    "savetiming|300|5"
     "audio,cachesettings,bpm,beattiming|300|2"
     "audiosettings>audiolaunch|180|2"
 )
