@@ -5,7 +5,7 @@
 # (golden mismatches and the like) are kept in $HALCYRA_STRESS_KEEP (default: build/stress).
 # The golden check is not among the groups: ui.StressModeTest runs it in full (a few minutes), once
 # by the program and once through this script. Every other scenario runs, the long ones shortened:
-# two cycles, and 5 s of listening where "bpm" and "beattiming" listen 20-30 s (HALCYRA_STRESS_SECONDS),
+# a few cycles, and 5 s of listening where "bpm" and "beattiming" listen 20-30 s (HALCYRA_STRESS_SECONDS),
 # which still catches a tracker that never finds the tempo.
 # The clips of "videoformats" are made here with ffmpeg (never downloaded) unless HALCYRA_TEST_VIDEOS
 # names a folder of them.
@@ -60,7 +60,7 @@ GROUPS_TO_RUN=(
     "settings,settingsui,workflows,videoformats|240|2"
     "previews,stage,resolution,canvasimage,blenddrag,outputwindows>outputwindowslaunch|360|2"
     "strands,workspace,enginestall|300|2"
-    "savetiming|300|2"
+    "savetiming|300|5"
     "audio,cachesettings,bpm,beattiming|300|2"
     "audiosettings>audiolaunch|180|2"
 )

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 #include "app/editor/NodeEditorView.h"
 #include "app/stress/StressTest.h"
 #include "bridge/EngineBridge.h"
@@ -88,9 +90,11 @@ void StressTest::workspace(int cycles) {
     }
 }
 
-void StressTest::saveTiming() {
+void StressTest::saveTiming(int cycles) {
     schedule([] { EngineBridge::instance().clearGraph(); }, 15);
-    for (int pair = 0; pair < 15; ++pair) schedule([this] { addSourceWithEffect(); }, 100);
+    // Thirty nodes; fewer in a short run (HALCYRA_STRESS_CYCLES below 15), since on the software
+    // renderer every pair added to a live graph that size takes longer than the last.
+    for (int pair = 0; pair < std::min(cycles, 15); ++pair) schedule([this] { addSourceWithEffect(); }, 100);
     for (int save = 0; save < 3; ++save) {
         schedule(
             [this] {

@@ -143,7 +143,7 @@ void StressTest::enqueueScenario(const QString& name) {
         // Strands, workspace, save timing, memory, stall and render-all (StressStrands.cpp, StressMemory.cpp).
         {"strands", [&] { strands(cycles); }},
         {"workspace", [&] { workspace(cycles); }},
-        {"savetiming", [&] { saveTiming(); }},
+        {"savetiming", [&] { saveTiming(cycles); }},
         {"memory", [&] { memory(cycles); }},
         {"show", [&] { show(cycles); }},
         {"enginestall", [&] { engineStall(); }},

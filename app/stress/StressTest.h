@@ -176,7 +176,7 @@ private:
     // Strands, workspace and save timing (StressStrands.cpp).
     void strands(int cycles);
     void workspace(int cycles);
-    void saveTiming();
+    void saveTiming(int cycles);
 
     // Memory, engine stall and render-all (StressMemory.cpp).
     void memory(int cycles);
