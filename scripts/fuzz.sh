@@ -80,7 +80,7 @@ for i in "${!pids[@]}"; do
         [ -f "$FUZZ_BUILD/$target.log" ] && tail -20 "$FUZZ_BUILD/$target.log" >&2
         status=1
     fi
-    grep -E "stat::number_of_executed_runs|stat::peak_rss_mb" "$FUZZ_BUILD/$target.log" 2>/dev/null || true
+    grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$FUZZ_BUILD/$target.log" 2>/dev/null || true
 done
 echo "fuzz.sh: seeded and ran in $((SECONDS - started)) s"
 exit $status
