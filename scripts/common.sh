@@ -58,12 +58,24 @@ build() {
     fi
 }
 
+# An X server killed outright leaves its lock file and socket behind, and enough of them would use up
+# every display number: a lock whose process is gone frees its number.
+reclaim_stale_display() {
+    local lock="/tmp/.X$1-lock" pid
+    [ -e "$lock" ] || return 0
+    pid=$(tr -d ' ' <"$lock" 2>/dev/null)
+    if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then
+        rm -f "$lock" "/tmp/.X11-unix/X$1" 2>/dev/null || true
+    fi
+}
+
 # Starts a private X server unless one is reachable; sets DISPLAY. Stopped by stop_services.
 XVFB_PID=""
 start_display() {
     if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then return; fi
     local display
     for display in $(seq 90 140); do
+        reclaim_stale_display "$display"
         [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ] && continue
         # -noreset: by default the server resets whenever its last client leaves, and a client
         # connecting in that moment is dropped (XOpenDisplay fails). Tests come and go all the time.
