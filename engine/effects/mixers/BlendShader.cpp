@@ -184,7 +184,7 @@ void BlendShader::drawSettings() {
         if (hasPicture)
             halcyra::gui::textureImage(found->second->getTexture(), ImVec2(width, width * aspect));
         else
-            ImGui::Dummy(ImVec2(width, width * aspect));  // not built yet: the tile keeps its place
+            ImGui::Dummy(ImVec2(width, width * aspect));  // no picture yet: the tile keeps its place
         ImGui::TextUnformatted(name.c_str());
         ImGui::EndGroup();
     }
