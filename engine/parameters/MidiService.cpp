@@ -16,7 +16,6 @@
 #include "engine/kit/ofLog.h"
 #include "engine/parameters/MidiSmoothingService.h"
 #include "engine/parameters/Parameter.h"
-#include "engine/parameters/ParameterRange.h"
 #include "engine/parameters/ParameterService.h"
 #include "engine/platform/ThreadName.h"
 
@@ -236,7 +235,7 @@ void MidiService::applyMessage(const std::string& paramId, const ofxMidiMessage&
         smoothing->setTarget(p, x);
         return;
     }
-    setValueInRange(*p, p->min + (p->max - p->min) * x);
+    p->setValue(p->min + (p->max - p->min) * x);
 }
 
 // ---- Learning and bindings ---------------------------------------------------------------------

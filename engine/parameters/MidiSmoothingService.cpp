@@ -7,7 +7,6 @@
 #include "engine/core/ServiceAccessor.h"
 #include "engine/kit/ofUtils.h"
 #include "engine/parameters/Parameter.h"
-#include "engine/parameters/ParameterRange.h"
 
 namespace {
 double nowSeconds() {
@@ -54,12 +53,12 @@ void MidiSmoothingService::update() {
         }
         const float elapsed = static_cast<float>(now - entry.startTime);
         if (entry.duration <= 0.0f || elapsed >= entry.duration) {
-            setValueInRange(*p, entry.targetValue);
+            p->setValue(entry.targetValue);
             it = entries.erase(it);
             continue;
         }
         const float f = easeOutCubic(elapsed / entry.duration);
-        setValueInRange(*p, entry.startValue + (entry.targetValue - entry.startValue) * f);
+        p->setValue(entry.startValue + (entry.targetValue - entry.startValue) * f);
         ++it;
     }
     hasEntries = !entries.empty();

@@ -11,14 +11,12 @@
 #include "engine/core/ServiceAccessor.h"
 #include "engine/parameters/Oscillator.h"
 #include "engine/parameters/Parameter.h"
-#include "engine/parameters/ParameterRange.h"
 
 namespace {
 
-// Loaded oscillator values set only `value`, as the oscillator reads nothing else of them; a value
-// beyond the range is brought into it like every loaded value.
+// Loaded oscillator values set only `value`, as the oscillator reads nothing else of them.
 void loadValue(Parameter& p, float x) {
-    if (std::isfinite(x)) p.value = clampToRange(p, x);
+    if (std::isfinite(x)) p.value = x;
 }
 
 }  // namespace
