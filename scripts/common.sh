@@ -82,8 +82,15 @@ start_display() {
         Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
         XVFB_PID=$!
         export DISPLAY=":$display"
+        # Another run may have taken the same number in the same instant: then our server exits
+        # and xdpyinfo would answer from theirs, which goes away when that run ends. The lock
+        # file names the server that owns the number.
         for _ in $(seq 50); do
-            xdpyinfo >/dev/null 2>&1 && return
+            kill -0 "$XVFB_PID" 2>/dev/null || break
+            if xdpyinfo >/dev/null 2>&1; then
+                [ "$(tr -d ' ' <"/tmp/.X$display-lock" 2>/dev/null)" = "$XVFB_PID" ] && return
+                break
+            fi
             sleep 0.1
         done
         kill "$XVFB_PID" 2>/dev/null || true
