@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/EngineBench.h"
 #include "bench/SmokeRun.h"
 #include "engine/api/PreviewTable.h"
 #include "engine/api/halcyra_engine.h"
@@ -27,6 +28,7 @@ bool engineStarted = false;
 bool engineRunning() {
     static const bool ok = [] {
         engineStarted = true;
+        halcyra::bench::useFreshAppData();
         hlc_set_data_path(HALCYRA_DATA_DIR);
         if (!hlc_engine_init()) return false;
         hlc_set_resolution(halcyra::bench::smokeOr(3, 0));  // 1280 x 720; 240p in a smoke run

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/EngineBench.h"
 #include "bench/SmokeRun.h"
 #include "engine/api/halcyra_engine.h"
 
@@ -27,12 +28,7 @@ double residentMb() {
 }
 
 void BM_ShowCycles(benchmark::State& state) {
-    hlc_set_data_path(HALCYRA_DATA_DIR);
-    if (!hlc_engine_init()) {
-        state.SkipWithError("no OpenGL display");
-        return;
-    }
-    hlc_engine_start();
+    if (!halcyra::bench::startEngine(state)) return;
     const char* text = std::getenv("HALCYRA_MEMORY_CYCLES");
     const int cycles = text ? std::max(1, std::atoi(text)) : halcyra::bench::smokeOr(20, 2);
     double firstPeak = 0.0, lastPeak = 0.0;

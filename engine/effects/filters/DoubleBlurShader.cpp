@@ -25,9 +25,9 @@ void DoubleBlurShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo
         return;
     }
     const DoubleBlurSettings& s = *typedSettings;
-    // The scratch buffer lives for this frame only, at the input's size.
-    ofFbo across;
-    if (!across.allocate(input->getWidth(), input->getHeight(), GL_RGBA)) return;
+    if ((!across.isAllocated() || across.getWidth() != input->getWidth() || across.getHeight() != input->getHeight()) &&
+        !across.allocate(input->getWidth(), input->getHeight(), GL_RGBA))
+        return;
     const float time = TimeParameters::instance().time->value;
     auto pass = [&](ofFbo& source, int direction) {
         beginProgram();

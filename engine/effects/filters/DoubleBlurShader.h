@@ -8,6 +8,7 @@
 
 #include "engine/effects/filters/FilterShader.h"
 #include "engine/graph/Settings.h"
+#include "engine/kit/ofFbo.h"
 
 class Parameter;
 
@@ -27,4 +28,9 @@ public:
     void shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> output) override;
 
     DoubleBlurSettings* typedSettings;  // owned by the base
+
+private:
+    // The across pass's result, kept from frame to frame at the input's size: a buffer made anew each
+    // frame cost the software renderer more than the blur itself.
+    ofFbo across;
 };
