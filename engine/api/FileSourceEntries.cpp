@@ -8,6 +8,7 @@
 #include "engine/api/halcyra_engine.h"
 #include "engine/graph/Command.h"
 #include "engine/parameters/Parameter.h"
+#include "engine/sources/ClipWorker.h"
 #include "engine/sources/FileSource.h"
 #include "engine/sources/VideoSourceService.h"
 #include "engine/sources/VideoSourceSettings.h"
@@ -30,10 +31,20 @@ void withFileSource(const char* sourceId, F work) {
 }  // namespace
 
 char* hlc_add_file_video_source(const char* name, const char* path) {
-    char* id = runOnEngineThread([name = std::string(name ? name : "Video"), path = std::string(path ? path : "")]() {
-        std::shared_ptr<VideoSource> source = CommandStack::instance().addFileVideoSource(name, path);
-        return source ? copyCString(source->id) : nullptr;
-    });
+    std::shared_ptr<ClipOpening> opening;
+    char* id = runOnEngineThread(
+        [name = std::string(name ? name : "Video"), path = std::string(path ? path : ""), &opening]() {
+            std::shared_ptr<VideoSource> source = CommandStack::instance().addFileVideoSource(name, path);
+            if (auto file = std::dynamic_pointer_cast<FileSource>(source)) opening = file->opening;
+            return source ? copyCString(source->id) : nullptr;
+        });
+    // The clip opens on the clip worker while the engine plays on; the caller waits for it, so that
+    // the source returned has its clip (and the first clip its output size), then the engine takes
+    // it over in a task of its own.
+    if (opening && id) {
+        opening->waitUntilFinished();
+        withFileSource(id, [](FileSource& source) { source.takeOpenedClip(); });
+    }
     notifyGraphChanged();
     return id;
 }

@@ -35,6 +35,7 @@
 #include "engine/kit/ofUtils.h"
 #include "engine/kit/ofxMidi.h"
 #include "engine/sources/VideoSourceService.h"
+#include "engine/sources/ClipWorker.h"
 
 extern std::atomic<uint32_t> engineNativeThreadId;
 
@@ -107,7 +108,10 @@ void hlc_engine_start(void) {
     startEngineThread();
 }
 
-void hlc_engine_stop(void) { stopEngineThread(); }
+void hlc_engine_stop(void) {
+    stopEngineThread();
+    ClipWorker::finish();
+}
 
 void hlc_engine_shutdown(void) {
     stopEngineThread();
@@ -119,6 +123,7 @@ void hlc_engine_shutdown(void) {
         return true;
     });
     if (released) graphReleased.exchange(true);
+    ClipWorker::finish();  // the players the sources handed back are closed
 }
 
 void hlc_release_gl_context(void) { releaseEngineContext(); }

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/LayoutStateService.h"
+#include "engine/sources/ClipWorker.h"
 #include "engine/core/Logging.h"
 #include "engine/graph/Settings.h"
 #include "engine/kit/ofFbo.h"
@@ -48,7 +49,9 @@ FileSource::FileSource(std::string id, std::string name, std::string path, Video
     lifetime.track("FileSource");
 }
 
-FileSource::~FileSource() = default;
+FileSource::~FileSource() {
+    if (opening) opening->abandon();
+}
 
 void FileSource::allocateFrame() {
     const LayoutStateService* layout = LayoutStateService::getService();
@@ -61,9 +64,17 @@ void FileSource::setup() {
         return;
     }
     applyPlaybackRange();
-    const bool isLoaded = player.load(path);
-    logMessage("FileSource::setup() - loaded %s from path: %s", isLoaded ? "successfully" : "FAILED", path.c_str());
-    if (!isLoaded) return;
+    // The clip is opened by the clip worker; the set-up is done once the engine takes it over. A
+    // set-up meanwhile (a change of the output size) has nothing to do yet.
+    if (!player.isLoaded() && !isOpenFailed) {
+        if (!opening) {
+            opening = ClipWorker::open(path);
+            logMessage("FileSource::setup() - opening %s", path.c_str());
+        }
+        return;
+    }
+    if (isOpenFailed) return;
+    player.load(path);  // the texture, on the engine thread
 
     const int clipWidth = static_cast<int>(player.getWidth());
     const int clipHeight = static_cast<int>(player.getHeight());
@@ -108,7 +119,22 @@ void FileSource::setup() {
                static_cast<double>(fileBytes) / 1048576.0, estimateBytes / 1048576.0, path.c_str());
 }
 
+void FileSource::takeOpenedClip() {
+    if (!opening || !opening->isFinished()) return;
+    std::unique_ptr<halcyra::IOSurfaceVideoPlayer> opened = opening->take();
+    opening.reset();
+    if (!opened) {
+        // The player wrote why; the source stays without frames.
+        isOpenFailed = true;
+        return;
+    }
+    player.swap(*opened);  // `opened` now holds the closed player this source had
+    logMessage("FileSource::setup() - loaded successfully from path: %s", path.c_str());
+    setup();
+}
+
 void FileSource::saveFrame() {
+    takeOpenedClip();
     const LayoutStateService* layout = LayoutStateService::getService();
     if (fbo->getWidth() != static_cast<int>(layout->outputWidth) ||
         fbo->getHeight() != static_cast<int>(layout->outputHeight))
@@ -235,8 +261,17 @@ void FileSource::load(const nlohmann::json& config) {
 void FileSource::teardown() {
     logMessage("FileSource::teardown(%s) — releasing %d cached frames (%zu pinned by other holders)",
                sourceName.c_str(), 0, size_t{0});
+    if (opening) {
+        opening->abandon();
+        opening.reset();
+    }
+    // The player's threads are joined on the clip worker; only its texture is the engine's.
     player.stop();
-    player.close();
+    player.closeTexture();
+    auto closing = std::make_unique<halcyra::IOSurfaceVideoPlayer>();
+    closing->swap(player);
+    ClipWorker::close(std::move(closing));
+    isOpenFailed = false;
     if (fbo) fbo->clear();
     if (optionalShaderFbo) optionalShaderFbo->clear();
 }

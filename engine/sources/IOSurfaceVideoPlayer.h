@@ -37,9 +37,18 @@ public:
     // Opens a clip and starts its decode thread (and its cache thread while the process-wide cache
     // switch is on); the clock stands at 0. The path already open returns true and changes nothing.
     // Fails with one error line (module "IOSurfaceVideoPlayer") and false; the player stays closed.
+    // Engine thread (makes the texture).
     bool load(const std::string& path);
+    // What `load` does but the texture: any thread, on a player no other thread uses meanwhile.
+    // A later `load` of the same path on the engine thread makes the texture and changes nothing else.
+    bool open(const std::string& path);
     // Stops and joins every thread of the clip and frees it, its texture and its cache reservation.
+    // Off the engine thread only after `closeTexture`.
     void close();
+    // Engine thread: frees the texture, so that `close` may then run on another thread.
+    void closeTexture();
+    // Exchanges the clips of two players (engine thread, or a player no other thread uses).
+    void swap(IOSurfaceVideoPlayer& other) noexcept;
     // Advances the shown frame by the clock and uploads it; reports the end of the clip.
     void update();
     // Draws the shown frame into the current render target; nothing before the first frame.

@@ -29,7 +29,7 @@ void LibrarySource::setup() {
     if (library->isOnDisk(libraryFile)) {
         path = libraryFile->localPath();
         FileSource::setup();
-        if (player.isLoaded()) {
+        if (player.isLoaded() || opening) {  // an open under way is reported by the player if it fails
             downloadState = Downloaded;
             library->setDownloaded(libraryFile, true);
         } else {
@@ -53,7 +53,7 @@ void LibrarySource::setup() {
             source->downloadState = Downloaded;
             source->path = source->libraryFile->localPath();
             source->FileSource::setup();
-            LibraryService::getService()->setDownloaded(source->libraryFile, source->player.isLoaded());
+            LibraryService::getService()->setDownloaded(source->libraryFile, source->player.isLoaded() || source->opening);
         });
     });
 }

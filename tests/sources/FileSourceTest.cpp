@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <atomic>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "engine/api/halcyra_engine.h"
+#include "engine/sources/ClipWorker.h"
 #include "tests/api/EngineFixture.h"
 #include "tests/sources/VideoClipSupport.h"
 #include "tests/support/TimeScale.h"
@@ -414,7 +417,7 @@ TEST_F(FileSourceEntries, RawPipedAndTransportStreamClipsSeekPlayEveryFrameAndLo
             hlc_remove_connectable(id.c_str());
         }
     }
-    EXPECT_EQ(playerThreadCount(), 0);
+    EXPECT_TRUE(eventually([] { return playerThreadCount() == 0; }));  // closed on the clip worker
 }
 
 // A transport stream is read through for its key frames beside playback; meanwhile it starts at its
@@ -477,7 +480,7 @@ TEST_F(FileSourceEntries, AClipFromAPipeStaysOnItsLastFrame) {
         << testing::PrintToString(after);
     EXPECT_EQ(loops, 0);
     hlc_remove_connectable(id.c_str());
-    EXPECT_EQ(playerThreadCount(), 0);
+    EXPECT_TRUE(eventually([] { return playerThreadCount() == 0; }));  // closed on the clip worker
 }
 
 // Clips of odd sizes, deep colour and turned by their metadata, played one after another in one
@@ -508,7 +511,7 @@ TEST_F(FileSourceEntries, ClipsOfManyFormatsPlayOneAfterAnother) {
         EXPECT_GT(hlc_get_file_source_state(id.c_str()).position, 0.15f);  // 1.5 s into 5
         hlc_remove_connectable(id.c_str());
     }
-    EXPECT_EQ(playerThreadCount(), 0);
+    EXPECT_TRUE(eventually([] { return playerThreadCount() == 0; }));  // closed on the clip worker
 }
 
 // A clip with transparency (left half opaque green, right half transparent) over a colour generator
@@ -569,8 +572,8 @@ TEST_F(FileSourceEntries, UndoingTheFirstClipPutsTheOutputSizeBack) {
     hlc_undo();
     EXPECT_EQ(hlc_get_output_width(), 640.0f);
     EXPECT_EQ(hlc_get_output_height(), 360.0f);
-    hlc_redo();
-    EXPECT_EQ(hlc_get_output_width(), kNumberedWidth);
+    hlc_redo();  // the clip opens again on the clip worker; the engine takes it over when it is open
+    EXPECT_TRUE(eventually([] { return hlc_get_output_width() == kNumberedWidth; }));
     EXPECT_EQ(hlc_get_output_height(), kNumberedHeight);
     hlc_set_resolution(0);  // 426 x 240
     ASSERT_TRUE(eventually([] { return hlc_get_output_width() == 426.0f; }));
@@ -661,7 +664,7 @@ TEST_F(FileSourceEntries, ASavedWorkspaceBringsTheSourceBack) {
     EXPECT_EQ(source["x"], 12.0f);
 
     hlc_clear_graph();
-    EXPECT_EQ(playerThreadCount(), 0);
+    EXPECT_TRUE(eventually([] { return playerThreadCount() == 0; }));  // closed on the clip worker
     ASSERT_TRUE(hlc_load_workspace(path.c_str()));
     HLCFileSourceState state = hlc_get_file_source_state(id.c_str());
     ASSERT_EQ(state.valid, 1);
@@ -742,7 +745,7 @@ TEST_F(FileSourceEntries, BadFilesLeaveEmptySourcesAndTheRestLoads) {
     }
     EXPECT_GE(playerThreadCount(), 1);     // the good clip's decoder
     hlc_remove_connectable(good.c_str());  // the undo step keeps the source, not its threads
-    EXPECT_EQ(playerThreadCount(), 0);
+    EXPECT_TRUE(eventually([] { return playerThreadCount() == 0; }));  // closed on the clip worker
     EXPECT_TRUE(hlc_can_undo());
 }
 
@@ -824,3 +827,58 @@ TEST_F(FileSourceEntries, AClipWhoseFileGoesKeepsAFrameAndTheShowGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+std::atomic<int> stepsEnded{0};
+void countStep() { ++stepsEnded; }
+// Waits until the engine has ended `steps` more frame steps.
+bool engineSteps(int steps) {
+    const int from = stepsEnded.load();
+    return EngineTest::eventually([&] { return stepsEnded.load() >= from + steps; });
+}
+}  // namespace
+
+// The clip opens and closes on the clip worker: while its open is held, the engine goes on stepping
+// and the addition waits; a clip removed while it still opens leaves no thread behind and no line;
+// a clip that cannot be opened gives one line and a source without frames.
+TEST_F(FileSourceEntries, OpeningAndClosingAClipNeverHoldsTheEngine) {
+    std::string clip = makeNumberedClip(clips, 3, false);
+    HALCYRA_REQUIRE_CLIP(clip);
+    hlc_register_step_ended_callback(&countStep);
+    LogCapture log;
+
+    ClipWorker::holdOpens(true);
+    auto adding = std::async(std::launch::async,
+                             [&] { return take(hlc_add_file_video_source("numbered.mp4", clip.c_str())); });
+    EXPECT_TRUE(engineSteps(30)) << "the engine waited for the open";
+    EXPECT_EQ(adding.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    ClipWorker::holdOpens(false);
+    const std::string id = adding.get();
+    EXPECT_GT(hlc_get_file_source_state(id.c_str()).duration, 0.0f) << "the addition returns with its clip";
+    EXPECT_TRUE(eventually([&] { return shown(id) >= 0; }));
+
+    // Removed, brought back by an undo (its open held), and removed again while it still opens.
+    hlc_remove_connectable(id.c_str());
+    EXPECT_TRUE(eventually([] { return playerThreadCount() == 0; }));
+    ClipWorker::holdOpens(true);
+    hlc_undo();
+    EXPECT_EQ(hlc_get_file_source_state(id.c_str()).valid, 1);
+    EXPECT_TRUE(engineSteps(30));
+    hlc_remove_connectable(id.c_str());
+    ClipWorker::holdOpens(false);
+    ClipWorker::finish();
+    EXPECT_EQ(playerThreadCount(), 0);
+
+    const std::string text = (clips.path() / "text.mp4").string();
+    std::ofstream(text) << "not a video";
+    const std::string broken = take(hlc_add_file_video_source("text.mp4", text.c_str()));
+    EXPECT_EQ(hlc_get_file_source_state(broken.c_str()).valid, 1);
+    EXPECT_TRUE(engineSteps(5));
+    EXPECT_EQ(shown(broken), -1);
+    hlc_register_step_ended_callback(nullptr);
+    std::vector<std::string> lines;
+    for (const auto& entry : log.entries())
+        if (entry.level >= OF_LOG_WARNING) lines.push_back(entry.module + ": " + entry.message);
+    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find(text), std::string::npos);
+}
