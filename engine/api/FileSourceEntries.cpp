@@ -31,20 +31,16 @@ void withFileSource(const char* sourceId, F work) {
 }  // namespace
 
 char* hlc_add_file_video_source(const char* name, const char* path) {
-    std::shared_ptr<ClipOpening> opening;
-    char* id = runOnEngineThread(
-        [name = std::string(name ? name : "Video"), path = std::string(path ? path : ""), &opening]() {
-            std::shared_ptr<VideoSource> source = CommandStack::instance().addFileVideoSource(name, path);
-            if (auto file = std::dynamic_pointer_cast<FileSource>(source)) opening = file->opening;
-            return source ? copyCString(source->id) : nullptr;
-        });
-    // The clip opens on the clip worker while the engine plays on; the caller waits for it, so that
-    // the source returned has its clip (and the first clip its output size), then the engine takes
-    // it over in a task of its own.
-    if (opening && id) {
-        opening->waitUntilFinished();
-        withFileSource(id, [](FileSource& source) { source.takeOpenedClip(); });
-    }
+    const std::string file = path ? path : "";
+    // The clip opens here, on the caller's thread, while the engine plays on; the source then takes
+    // it over in its first set-up, so that it comes with its clip and the first clip's output size
+    // belongs to the addition (and goes with its undo).
+    std::shared_ptr<ClipOpening> opened = file.empty() || isEngineThread() ? nullptr : ClipWorker::openHere(file);
+    char* id = runOnEngineThread([name = std::string(name ? name : "Video"), file, opened]() {
+        std::shared_ptr<VideoSource> source = CommandStack::instance().addFileVideoSource(name, file, opened);
+        return source ? copyCString(source->id) : nullptr;
+    });
+    if (opened) opened->abandon();  // closes the clip when no source took it (the engine stopped)
     notifyGraphChanged();
     return id;
 }

@@ -34,8 +34,8 @@
 #include "engine/core/ObjectRegistry.h"
 #include "engine/kit/ofUtils.h"
 #include "engine/kit/ofxMidi.h"
-#include "engine/sources/VideoSourceService.h"
 #include "engine/sources/ClipWorker.h"
+#include "engine/sources/VideoSourceService.h"
 
 extern std::atomic<uint32_t> engineNativeThreadId;
 
@@ -108,10 +108,7 @@ void hlc_engine_start(void) {
     startEngineThread();
 }
 
-void hlc_engine_stop(void) {
-    stopEngineThread();
-    ClipWorker::finish();
-}
+void hlc_engine_stop(void) { stopEngineThread(); }
 
 void hlc_engine_shutdown(void) {
     stopEngineThread();

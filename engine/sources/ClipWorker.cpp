@@ -1,33 +1,38 @@
 #include "engine/sources/ClipWorker.h"
 
+#include <condition_variable>
 #include <deque>
+#include <exception>
 #include <functional>
-#include <pthread.h>
 #include <thread>
 
+#include "engine/kit/ofLog.h"
+#include "engine/platform/ThreadName.h"
+
 namespace {
+// The queue and its thread. Lock order: lifeMutex before mutex.
 struct Worker {
+    std::mutex lifeMutex;  // serialises the thread's start with its join
+    std::thread thread;    // guarded by lifeMutex
+
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<std::function<void()>> jobs;  // guarded by mutex
-    bool stopping = false;                   // guarded by mutex
-    bool isHoldingOpens = false;             // guarded by mutex
-    std::thread thread;
-    // Serialises finish() with the start of a new thread.
-    std::mutex lifeMutex;
+    bool isStopping = false;                 // guarded by mutex
 
     ~Worker() { stopAndJoin(); }
 
     void run() {
-        pthread_setname_np(pthread_self(), "hlc-clipwork");
+        setCurrentThreadName("hlc-clipwork");
         std::unique_lock lock(mutex);
         while (true) {
-            wake.wait(lock, [this] { return stopping || !jobs.empty(); });
-            if (jobs.empty()) return;  // stopping, and nothing left to close
+            wake.wait(lock, [this] { return isStopping || !jobs.empty(); });
+            if (jobs.empty()) return;  // stopping, and everything asked for is done
             std::function<void()> job = std::move(jobs.front());
             jobs.pop_front();
             lock.unlock();
             job();
+            job = nullptr;  // a player it held is closed here, not under the lock
             lock.lock();
         }
     }
@@ -39,26 +44,19 @@ struct Worker {
             jobs.push_back(std::move(job));
         }
         if (!thread.joinable()) thread = std::thread([this] { run(); });
-        wake.notify_all();
+        wake.notify_one();
     }
 
     void stopAndJoin() {
         std::lock_guard life(lifeMutex);
         {
             std::lock_guard lock(mutex);
-            stopping = true;
-            isHoldingOpens = false;
+            isStopping = true;
         }
-        wake.notify_all();
+        wake.notify_one();
         if (thread.joinable()) thread.join();
         std::lock_guard lock(mutex);
-        stopping = false;
-    }
-
-    // The worker waits here before an open while a test holds opens; a stop lets it through.
-    void waitWhileHeld() {
-        std::unique_lock lock(mutex);
-        wake.wait(lock, [this] { return !isHoldingOpens || stopping; });
+        isStopping = false;
     }
 };
 
@@ -73,11 +71,6 @@ bool ClipOpening::isFinished() {
     return isDone;
 }
 
-void ClipOpening::waitUntilFinished() {
-    std::unique_lock lock(mutex);
-    finished.wait(lock, [this] { return isDone || isAbandoned; });
-}
-
 std::unique_ptr<halcyra::IOSurfaceVideoPlayer> ClipOpening::take() {
     std::lock_guard lock(mutex);
     return std::move(player);
@@ -90,34 +83,40 @@ void ClipOpening::abandon() {
         isAbandoned = true;
         unwanted = std::move(player);
     }
-    finished.notify_all();
-    if (unwanted) ClipWorker::close(std::move(unwanted));
+    ClipWorker::close(std::move(unwanted));
 }
 
-void ClipOpening::finish(std::unique_ptr<halcyra::IOSurfaceVideoPlayer> opened) {
+void ClipOpening::run() {
     {
         std::lock_guard lock(mutex);
-        isDone = true;
-        if (!isAbandoned) player = std::move(opened);
+        if (isAbandoned) {
+            isDone = true;
+            return;
+        }
     }
-    finished.notify_all();
-    // Abandoned: closed right here, on the worker. A player never drawn has no texture.
+    auto opened = std::make_unique<halcyra::IOSurfaceVideoPlayer>();
+    try {
+        if (!opened->open(path)) opened.reset();
+    } catch (const std::exception& e) {  // the system refused a thread
+        ofLogError("ClipWorker") << "can't start the threads of " << path << ": " << e.what();
+        opened.reset();
+    }
+    std::lock_guard lock(mutex);
+    isDone = true;
+    // Abandoned meanwhile: `opened` is closed right here, after the lock is released. It never had
+    // a texture.
+    if (!isAbandoned) player = std::move(opened);
 }
 
 std::shared_ptr<ClipOpening> ClipWorker::open(const std::string& path) {
     auto opening = std::make_shared<ClipOpening>(path);
-    worker().post([opening] {
-        worker().waitWhileHeld();
-        bool abandoned;
-        {
-            std::lock_guard lock(opening->mutex);
-            abandoned = opening->isAbandoned;
-        }
-        if (abandoned) return opening->finish(nullptr);
-        auto player = std::make_unique<halcyra::IOSurfaceVideoPlayer>();
-        if (!player->open(opening->path)) player.reset();
-        opening->finish(std::move(player));
-    });
+    worker().post([opening] { opening->run(); });
+    return opening;
+}
+
+std::shared_ptr<ClipOpening> ClipWorker::openHere(const std::string& path) {
+    auto opening = std::make_shared<ClipOpening>(path);
+    opening->run();
     return opening;
 }
 
@@ -128,14 +127,4 @@ void ClipWorker::close(std::unique_ptr<halcyra::IOSurfaceVideoPlayer> player) {
     worker().post([closing] { closing->close(); });
 }
 
-void ClipWorker::finish() {
-    worker().stopAndJoin();
-}
-
-void ClipWorker::holdOpens(bool hold) {
-    {
-        std::lock_guard lock(worker().mutex);
-        worker().isHoldingOpens = hold;
-    }
-    worker().wake.notify_all();
-}
+void ClipWorker::finish() { worker().stopAndJoin(); }

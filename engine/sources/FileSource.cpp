@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/LayoutStateService.h"
-#include "engine/sources/ClipWorker.h"
 #include "engine/core/Logging.h"
 #include "engine/graph/Settings.h"
 #include "engine/kit/ofFbo.h"
@@ -14,6 +13,7 @@
 #include "engine/kit/ofLog.h"
 #include "engine/kit/ofUtils.h"
 #include "engine/parameters/Parameter.h"
+#include "engine/sources/ClipWorker.h"
 #include "engine/sources/VideoSourceSettings.h"
 #include "engine/parameters/NumberConversion.h"
 
@@ -64,17 +64,13 @@ void FileSource::setup() {
         return;
     }
     applyPlaybackRange();
-    // The clip is opened by the clip worker; the set-up is done once the engine takes it over. A
-    // set-up meanwhile (a change of the output size) has nothing to do yet.
-    if (!player.isLoaded() && !isOpenFailed) {
-        if (!opening) {
-            opening = ClipWorker::open(path);
-            logMessage("FileSource::setup() - opening %s", path.c_str());
-        }
-        return;
+    // The clip opens on the clip worker; the set-up goes on once the engine takes the player over
+    // (saveFrame), and a set-up meanwhile (a change of the output size) has nothing more to do.
+    if (!player.isLoaded()) {
+        if (!opening && !isOpenFailed) opening = ClipWorker::open(path);
+        if (!takeOpenedClip()) return;
     }
-    if (isOpenFailed) return;
-    player.load(path);  // the texture, on the engine thread
+    player.load(path);  // the texture of a player opened elsewhere; nothing else
 
     const int clipWidth = static_cast<int>(player.getWidth());
     const int clipHeight = static_cast<int>(player.getHeight());
@@ -119,22 +115,22 @@ void FileSource::setup() {
                static_cast<double>(fileBytes) / 1048576.0, estimateBytes / 1048576.0, path.c_str());
 }
 
-void FileSource::takeOpenedClip() {
-    if (!opening || !opening->isFinished()) return;
+bool FileSource::takeOpenedClip() {
+    if (!opening || !opening->isFinished()) return false;
     std::unique_ptr<halcyra::IOSurfaceVideoPlayer> opened = opening->take();
     opening.reset();
+    logMessage("FileSource::setup() - loaded %s from path: %s", opened ? "successfully" : "FAILED", path.c_str());
     if (!opened) {
-        // The player wrote why; the source stays without frames.
-        isOpenFailed = true;
-        return;
+        isOpenFailed = true;  // the player wrote why; no second try until the source comes back
+        return false;
     }
-    player.swap(*opened);  // `opened` now holds the closed player this source had
-    logMessage("FileSource::setup() - loaded successfully from path: %s", path.c_str());
-    setup();
+    player.swap(*opened);  // `opened` takes this source's closed player
+    return true;
 }
 
 void FileSource::saveFrame() {
-    takeOpenedClip();
+    // Not a derived set-up: a library source's own runs only when the output or the source changes.
+    if (opening && opening->isFinished()) FileSource::setup();
     const LayoutStateService* layout = LayoutStateService::getService();
     if (fbo->getWidth() != static_cast<int>(layout->outputWidth) ||
         fbo->getHeight() != static_cast<int>(layout->outputHeight))
@@ -265,13 +261,16 @@ void FileSource::teardown() {
         opening->abandon();
         opening.reset();
     }
-    // The player's threads are joined on the clip worker; only its texture is the engine's.
-    player.stop();
-    player.closeTexture();
-    auto closing = std::make_unique<halcyra::IOSurfaceVideoPlayer>();
-    closing->swap(player);
-    ClipWorker::close(std::move(closing));
     isOpenFailed = false;
+    // Only the texture is the engine's to free; the clip worker joins the player's threads. The
+    // clock stops first, so that the clip falls silent at once.
+    player.stop();
+    if (player.isLoaded()) {
+        player.closeTexture();
+        auto closing = std::make_unique<halcyra::IOSurfaceVideoPlayer>();
+        closing->swap(player);
+        ClipWorker::close(std::move(closing));
+    }
     if (fbo) fbo->clear();
     if (optionalShaderFbo) optionalShaderFbo->clear();
 }

@@ -32,13 +32,9 @@ public:
     // output as large as the first clip, starts at the range start and looping (muted, unless
     // loaded or set otherwise) and allocates `fbo`. A failed open leaves the source without frames.
     void setup() override;
-    // Takes the opened clip over, advances the player, follows the range, and draws a new frame.
+    // Finishes the set-up once the clip is open, advances the player, follows the range, and draws
+    // a new frame.
     void saveFrame() override;
-    // Engine thread: when the clip's open has ended, takes the player over and finishes the
-    // set-up; nothing while it is still opening.
-    void takeOpenedClip();
-    // The clip being opened; null once taken over (or never asked for).
-    std::shared_ptr<ClipOpening> opening;
     nlohmann::json serialize() override;
     // Reads "path", "id", "sourceName", "mute", "volume", "settings", "boomerang" in this order, then
     // "speed" when present; a missing or mistyped key raises the JSON library's type error. A
@@ -63,6 +59,8 @@ public:
     // Engine thread only.
     std::string path;
     halcyra::IOSurfaceVideoPlayer player;
+    // The clip being opened for `player`; null once taken over (or never asked for).
+    std::shared_ptr<ClipOpening> opening;
     std::shared_ptr<Parameter> volume;  // "Volume", 0.5 (0..1)
     // "Position", 0 (0..1): follows playback, seeks when moved. It hides VideoSource::position, the
     // node's place in the graph editor.
@@ -85,6 +83,8 @@ public:
     int videoHeight = 0;
 
 private:
+    // When the clip's open has ended: takes the player over (true), or notes that it failed.
+    bool takeOpenedClip();
     void allocateFrame();
     float clampedVolume(float value) const;
     LifetimeTracker lifetime;

@@ -5,7 +5,8 @@
 // (position, speed, play and pause) into the player's own texture. The clip's sound follows that
 // clock (AudioOutput); a whole-clip RAM frame cache can replace the decoder once it is complete.
 //
-// Threads: every public operation runs on the engine thread; `update` and `draw` need its GL
+// Threads: every public operation runs on the engine thread, but for `open`, and for `close` once
+// the texture is freed (the clip worker opens and closes clips); `update` and `draw` need its GL
 // context. The player's own threads are "hlc-vdecode" (decoding), "hlc-vcache" (the frame cache,
 // at low priority), "hlc-vscan" (reading a clip's packets through for its length and key frames,
 // for the clips that need it), "hlc-adecode" and "hlc-aout" (the sound); `close` joins every one

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <atomic>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -20,6 +20,7 @@
 #include "engine/api/halcyra_engine.h"
 #include "engine/sources/ClipWorker.h"
 #include "tests/api/EngineFixture.h"
+#include "tests/parameters/StdoutCapture.h"
 #include "tests/sources/VideoClipSupport.h"
 #include "tests/support/TimeScale.h"
 
@@ -572,8 +573,8 @@ TEST_F(FileSourceEntries, UndoingTheFirstClipPutsTheOutputSizeBack) {
     hlc_undo();
     EXPECT_EQ(hlc_get_output_width(), 640.0f);
     EXPECT_EQ(hlc_get_output_height(), 360.0f);
-    hlc_redo();  // the clip opens again on the clip worker; the engine takes it over when it is open
-    EXPECT_TRUE(eventually([] { return hlc_get_output_width() == kNumberedWidth; }));
+    hlc_redo();
+    EXPECT_EQ(hlc_get_output_width(), kNumberedWidth);
     EXPECT_EQ(hlc_get_output_height(), kNumberedHeight);
     hlc_set_resolution(0);  // 426 x 240
     ASSERT_TRUE(eventually([] { return hlc_get_output_width() == 426.0f; }));
@@ -831,54 +832,69 @@ TEST_F(FileSourceEntries, AClipWhoseFileGoesKeepsAFrameAndTheShowGoesOn) {
 namespace {
 std::atomic<int> stepsEnded{0};
 void countStep() { ++stepsEnded; }
-// Waits until the engine has ended `steps` more frame steps.
+// The engine ends `steps` more frame steps.
 bool engineSteps(int steps) {
     const int from = stepsEnded.load();
     return EngineTest::eventually([&] { return stepsEnded.load() >= from + steps; });
 }
 }  // namespace
 
-// The clip opens and closes on the clip worker: while its open is held, the engine goes on stepping
-// and the addition waits; a clip removed while it still opens leaves no thread behind and no line;
-// a clip that cannot be opened gives one line and a source without frames.
-TEST_F(FileSourceEntries, OpeningAndClosingAClipNeverHoldsTheEngine) {
-    std::string clip = makeNumberedClip(clips, 3, false);
-    HALCYRA_REQUIRE_CLIP(clip);
+// Clips open and close off the engine thread. An open waits here on a pipe that nothing writes to
+// yet, as on a slow disk: the engine steps on meanwhile, the addition returns once its clip is open
+// (with the first clip's output size), and a clip removed while it still opens leaves no thread and
+// no line behind. A file that is no clip gives one line and a source without frames, whichever
+// thread opened it.
+TEST_F(FileSourceEntries, ClipsOpenAndCloseWhileTheEngineStepsOn) {
+    const std::string webm =
+        makeClip(clips, "numbered.webm",
+                 numberedPicture(2, 25) + "-c:v libvpx-vp9 -b:v 1M -deadline realtime -cpu-used 8 -f webm pipe:1 >");
+    HALCYRA_REQUIRE_CLIP(webm);
+    const std::string pipe = (clips.path() / "live.webm").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    hlc_set_resolution(1);  // 640 x 360
+    ASSERT_TRUE(eventually([] { return hlc_get_output_width() == 640.0f; }));
     hlc_register_step_ended_callback(&countStep);
     LogCapture log;
 
-    ClipWorker::holdOpens(true);
-    auto adding = std::async(std::launch::async,
-                             [&] { return take(hlc_add_file_video_source("numbered.mp4", clip.c_str())); });
-    EXPECT_TRUE(engineSteps(30)) << "the engine waited for the open";
-    EXPECT_EQ(adding.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
-    ClipWorker::holdOpens(false);
-    const std::string id = adding.get();
-    EXPECT_GT(hlc_get_file_source_state(id.c_str()).duration, 0.0f) << "the addition returns with its clip";
-    EXPECT_TRUE(eventually([&] { return shown(id) >= 0; }));
+    std::string id;
+    std::string printed = captureStdout([&] {
+        auto adding =
+            std::async(std::launch::async, [&] { return take(hlc_add_file_video_source("live", pipe.c_str())); });
+        EXPECT_TRUE(engineSteps(30)) << "the engine waited for the open";
+        EXPECT_EQ(adding.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+        {
+            FifoFeed feed(webm, pipe);
+            id = adding.get();
+            EXPECT_EQ(hlc_get_output_width(), kNumberedWidth) << "the addition returns with its clip";
+            EXPECT_TRUE(eventually([&] { return shown(id) == 49; }, std::chrono::milliseconds(10000)));
+            hlc_remove_connectable(id.c_str());
+        }
+        EXPECT_TRUE(eventually([] { return playerThreadCount() == 0; }));
 
-    // Removed, brought back by an undo (its open held), and removed again while it still opens.
-    hlc_remove_connectable(id.c_str());
-    EXPECT_TRUE(eventually([] { return playerThreadCount() == 0; }));
-    ClipWorker::holdOpens(true);
-    hlc_undo();
-    EXPECT_EQ(hlc_get_file_source_state(id.c_str()).valid, 1);
-    EXPECT_TRUE(engineSteps(30));
-    hlc_remove_connectable(id.c_str());
-    ClipWorker::holdOpens(false);
-    ClipWorker::finish();
-    EXPECT_EQ(playerThreadCount(), 0);
+        // Back by an undo, its open waits on the pipe again; removed meanwhile, then the pipe is fed.
+        hlc_undo();
+        EXPECT_EQ(hlc_get_file_source_state(id.c_str()).valid, 1);
+        EXPECT_TRUE(engineSteps(30));
+        hlc_remove_connectable(id.c_str());
+        FifoFeed feed(webm, pipe);
+        ClipWorker::finish();  // the open ends, and the clip nobody wants is closed
+        EXPECT_EQ(playerThreadCount(), 0);
+    });
+    EXPECT_EQ(printed.find("doesn't exist"), std::string::npos) << printed;
 
     const std::string text = (clips.path() / "text.mp4").string();
     std::ofstream(text) << "not a video";
     const std::string broken = take(hlc_add_file_video_source("text.mp4", text.c_str()));
     EXPECT_EQ(hlc_get_file_source_state(broken.c_str()).valid, 1);
+    hlc_remove_connectable(broken.c_str());
+    hlc_undo();  // opened on the clip worker this time
+    ClipWorker::finish();
     EXPECT_TRUE(engineSteps(5));
     EXPECT_EQ(shown(broken), -1);
     hlc_register_step_ended_callback(nullptr);
     std::vector<std::string> lines;
     for (const auto& entry : log.entries())
         if (entry.level >= OF_LOG_WARNING) lines.push_back(entry.module + ": " + entry.message);
-    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
-    EXPECT_NE(lines[0].find(text), std::string::npos);
+    ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
+    for (const std::string& line : lines) EXPECT_NE(line.find(text), std::string::npos) << line;
 }
