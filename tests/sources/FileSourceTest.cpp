@@ -827,9 +827,6 @@ TEST_F(FileSourceEntries, AClipWhoseFileGoesKeepsAFrameAndTheShowGoesOn) {
     hlc_set_setting_number("performance.frameCache", 1);
 }
 
-}  // namespace
-
-namespace {
 std::atomic<int> stepsEnded{0};
 void countStep() { ++stepsEnded; }
 // The engine ends `steps` more frame steps.
@@ -837,7 +834,6 @@ bool engineSteps(int steps) {
     const int from = stepsEnded.load();
     return EngineTest::eventually([&] { return stepsEnded.load() >= from + steps; });
 }
-}  // namespace
 
 // Clips open and close off the engine thread. An open waits here on a pipe that nothing writes to
 // yet, as on a slow disk: the engine steps on meanwhile, the addition returns once its clip is open
@@ -898,3 +894,5 @@ TEST_F(FileSourceEntries, ClipsOpenAndCloseWhileTheEngineStepsOn) {
     ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
     for (const std::string& line : lines) EXPECT_NE(line.find(text), std::string::npos) << line;
 }
+
+}  // namespace
