@@ -8,6 +8,7 @@
 #include "engine/api/halcyra_engine.h"
 #include "engine/graph/Command.h"
 #include "engine/parameters/Parameter.h"
+#include "engine/sources/ClipWorker.h"
 #include "engine/sources/FileSource.h"
 #include "engine/sources/VideoSourceService.h"
 #include "engine/sources/VideoSourceSettings.h"
@@ -30,10 +31,16 @@ void withFileSource(const char* sourceId, F work) {
 }  // namespace
 
 char* hlc_add_file_video_source(const char* name, const char* path) {
-    char* id = runOnEngineThread([name = std::string(name ? name : "Video"), path = std::string(path ? path : "")]() {
-        std::shared_ptr<VideoSource> source = CommandStack::instance().addFileVideoSource(name, path);
+    const std::string file = path ? path : "";
+    // The clip opens here, on the caller's thread, while the engine plays on; the source then takes
+    // it over in its first set-up, so that it comes with its clip and the first clip's output size
+    // belongs to the addition (and goes with its undo).
+    std::shared_ptr<ClipOpening> opened = file.empty() || isEngineThread() ? nullptr : ClipWorker::openHere(file);
+    char* id = runOnEngineThread([name = std::string(name ? name : "Video"), file, opened]() {
+        std::shared_ptr<VideoSource> source = CommandStack::instance().addFileVideoSource(name, file, opened);
         return source ? copyCString(source->id) : nullptr;
     });
+    if (opened) opened->abandon();  // closes the clip when no source took it (the engine stopped)
     notifyGraphChanged();
     return id;
 }

@@ -34,6 +34,7 @@
 #include "engine/core/ObjectRegistry.h"
 #include "engine/kit/ofUtils.h"
 #include "engine/kit/ofxMidi.h"
+#include "engine/sources/ClipWorker.h"
 #include "engine/sources/VideoSourceService.h"
 
 extern std::atomic<uint32_t> engineNativeThreadId;
@@ -119,6 +120,7 @@ void hlc_engine_shutdown(void) {
         return true;
     });
     if (released) graphReleased.exchange(true);
+    ClipWorker::finish();  // the players the sources handed back are closed
 }
 
 void hlc_release_gl_context(void) { releaseEngineContext(); }

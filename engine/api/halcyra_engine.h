@@ -855,8 +855,11 @@ HLC_API void hlc_free_shader_compile_result(HLCShaderCompileResult* result);
 
 /* Adds a source for the clip at `path` (NULL counts as ""), named after `name` without its
  * extension (NULL counts as "Video"). A clip that cannot be opened still gives a source, which stays
- * transparent (one log line). Recorded; notifies.
- * Thread: handed to the engine thread. Fails: NULL. Frees: free(). */
+ * transparent (one log line). Recorded; notifies. The clip is opened and probed on the caller's
+ * thread while the engine plays on; the source returned has its clip. A clip that comes back later
+ * (an undo, a loaded workspace) opens off the engine thread and shows once it is open; removing a
+ * source closes its clip off the engine thread too, shortly after the removal returns.
+ * Thread: the caller's, then handed to the engine thread. Fails: NULL. Frees: free(). */
 HLC_API char* hlc_add_file_video_source(const char* name, const char* path);
 
 /* 1 when the file at `path` holds a video stream that a decoder can read, else 0 (a missing file,

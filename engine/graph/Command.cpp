@@ -107,8 +107,9 @@ std::shared_ptr<VideoSource> CommandStack::addShaderVideoSource(ShaderSourceType
     return command->source;
 }
 
-std::shared_ptr<VideoSource> CommandStack::addFileVideoSource(const std::string& name, const std::string& path) {
-    auto command = std::make_shared<AddFileVideoSourceCommand>(name, path);
+std::shared_ptr<VideoSource> CommandStack::addFileVideoSource(const std::string& name, const std::string& path,
+                                                              std::shared_ptr<ClipOpening> opened) {
+    auto command = std::make_shared<AddFileVideoSourceCommand>(name, path, std::move(opened));
     command->execute();
     if (command->source) record(command);
     return command->source;

@@ -16,6 +16,7 @@
 #include "engine/effects/generators/ShaderTypes.h"
 #include "engine/graph/Connectable.h"
 
+class ClipOpening;
 class Shader;
 class VideoSource;
 struct LibraryFile;
@@ -75,8 +76,10 @@ public:
     std::shared_ptr<Shader> addShader(ShaderType type);
     // A generator source; null (nothing recorded) when none could be made.
     std::shared_ptr<VideoSource> addShaderVideoSource(ShaderSourceType type);
-    // A video-file source for the clip at `path`, named after `name` without its extension.
-    std::shared_ptr<VideoSource> addFileVideoSource(const std::string& name, const std::string& path);
+    // A video-file source for the clip at `path`, named after `name` without its extension. With
+    // `opened` (finished) the source takes that clip over at once; else its clip opens off the engine thread.
+    std::shared_ptr<VideoSource> addFileVideoSource(const std::string& name, const std::string& path,
+                                                    std::shared_ptr<ClipOpening> opened = nullptr);
     // A library video source for the catalogue entry; recorded.
     std::shared_ptr<VideoSource> addLibraryVideoSource(const std::shared_ptr<LibraryFile>& file);
     // Null (nothing recorded) when the graph refused the connection.

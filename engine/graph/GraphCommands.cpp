@@ -15,6 +15,7 @@
 #include "engine/parameters/Oscillator.h"
 #include "engine/parameters/Parameter.h"
 #include "engine/parameters/ParameterService.h"
+#include "engine/sources/FileSource.h"
 #include "engine/sources/VideoSource.h"
 #include "engine/sources/VideoSourceService.h"
 #include "engine/sources/VideoSourceSettings.h"
@@ -191,7 +192,12 @@ void OutputSizeEdit::putBack(const Size& from, const Size& to) const {
 void AddFileVideoSourceCommand::execute() {
     VideoSourceService* sources = VideoSourceService::getService();
     const bool firstTime = !source;
-    if (firstTime) source = sources->makeFileVideoSource(name, path, ofVec2f(0.0f, 0.0f), generateId(), nullptr);
+    if (firstTime) {
+        source = sources->makeFileVideoSource(name, path, ofVec2f(0.0f, 0.0f), generateId(), nullptr);
+        // Its set-up takes the clip opened before over, so that the first clip's output size
+        // belongs to this edit.
+        if (auto file = std::dynamic_pointer_cast<FileSource>(source)) file->opening = std::exchange(opened, nullptr);
+    }
     if (!source) return;
     outputSize.execute(firstTime, [&] { sources->addVideoSource(source, source->id, nullptr); });
     if (!firstTime) {

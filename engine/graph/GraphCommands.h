@@ -15,6 +15,7 @@
 #include "engine/graph/Command.h"
 #include "engine/graph/Connectable.h"
 
+class ClipOpening;
 class Oscillator;
 class Parameter;
 class Settings;
@@ -103,12 +104,14 @@ private:
 // A video-file source; its id is made by the first execute.
 class AddFileVideoSourceCommand : public Command {
 public:
-    AddFileVideoSourceCommand(std::string name, std::string path) : name(std::move(name)), path(std::move(path)) {}
+    AddFileVideoSourceCommand(std::string name, std::string path, std::shared_ptr<ClipOpening> opened)
+        : name(std::move(name)), path(std::move(path)), opened(std::move(opened)) {}
     void execute() override;
     void undo() override;
 
     const std::string name;
     const std::string path;
+    std::shared_ptr<ClipOpening> opened;  // the clip, opened before; the first execute hands it on
     std::shared_ptr<VideoSource> source;  // made by the first execute
     NodeRegistration registration;
     OutputSizeEdit outputSize;

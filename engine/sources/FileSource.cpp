@@ -13,6 +13,7 @@
 #include "engine/kit/ofLog.h"
 #include "engine/kit/ofUtils.h"
 #include "engine/parameters/Parameter.h"
+#include "engine/sources/ClipWorker.h"
 #include "engine/sources/VideoSourceSettings.h"
 #include "engine/parameters/NumberConversion.h"
 
@@ -48,7 +49,9 @@ FileSource::FileSource(std::string id, std::string name, std::string path, Video
     lifetime.track("FileSource");
 }
 
-FileSource::~FileSource() = default;
+FileSource::~FileSource() {
+    if (opening) opening->abandon();
+}
 
 void FileSource::allocateFrame() {
     const LayoutStateService* layout = LayoutStateService::getService();
@@ -61,9 +64,13 @@ void FileSource::setup() {
         return;
     }
     applyPlaybackRange();
-    const bool isLoaded = player.load(path);
-    logMessage("FileSource::setup() - loaded %s from path: %s", isLoaded ? "successfully" : "FAILED", path.c_str());
-    if (!isLoaded) return;
+    // The clip opens on the clip worker; the set-up goes on once the engine takes the player over
+    // (saveFrame), and a set-up meanwhile (a change of the output size) has nothing more to do.
+    if (!player.isLoaded()) {
+        if (!opening && !isOpenFailed) opening = ClipWorker::open(path);
+        if (!takeOpenedClip()) return;
+    }
+    player.load(path);  // the texture of a player opened elsewhere; nothing else
 
     const int clipWidth = static_cast<int>(player.getWidth());
     const int clipHeight = static_cast<int>(player.getHeight());
@@ -108,7 +115,22 @@ void FileSource::setup() {
                static_cast<double>(fileBytes) / 1048576.0, estimateBytes / 1048576.0, path.c_str());
 }
 
+bool FileSource::takeOpenedClip() {
+    if (!opening || !opening->isFinished()) return false;
+    std::unique_ptr<halcyra::IOSurfaceVideoPlayer> opened = opening->take();
+    opening.reset();
+    logMessage("FileSource::setup() - loaded %s from path: %s", opened ? "successfully" : "FAILED", path.c_str());
+    if (!opened) {
+        isOpenFailed = true;  // the player wrote why; no second try until the source comes back
+        return false;
+    }
+    player.swap(*opened);  // `opened` takes this source's closed player
+    return true;
+}
+
 void FileSource::saveFrame() {
+    // Not a derived set-up: a library source's own runs only when the output or the source changes.
+    if (opening && opening->isFinished()) FileSource::setup();
     const LayoutStateService* layout = LayoutStateService::getService();
     if (fbo->getWidth() != static_cast<int>(layout->outputWidth) ||
         fbo->getHeight() != static_cast<int>(layout->outputHeight))
@@ -235,8 +257,20 @@ void FileSource::load(const nlohmann::json& config) {
 void FileSource::teardown() {
     logMessage("FileSource::teardown(%s) — releasing %d cached frames (%zu pinned by other holders)",
                sourceName.c_str(), 0, size_t{0});
+    if (opening) {
+        opening->abandon();
+        opening.reset();
+    }
+    isOpenFailed = false;
+    // Only the texture is the engine's to free; the clip worker joins the player's threads. The
+    // clock stops first, so that the clip falls silent at once.
     player.stop();
-    player.close();
+    if (player.isLoaded()) {
+        player.closeTexture();
+        auto closing = std::make_unique<halcyra::IOSurfaceVideoPlayer>();
+        closing->swap(player);
+        ClipWorker::close(std::move(closing));
+    }
     if (fbo) fbo->clear();
     if (optionalShaderFbo) optionalShaderFbo->clear();
 }

@@ -10,7 +10,7 @@
 // its clip.
 //
 // Threads: engine thread only (the flat interface hands its calls over); the player's own threads
-// are the player's.
+// are the player's, and the clip worker opens and closes the clip.
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -19,6 +19,7 @@
 #include "engine/sources/IOSurfaceVideoPlayer.h"
 #include "engine/sources/VideoSource.h"
 
+class ClipOpening;
 class Parameter;
 
 class FileSource : public VideoSource {
@@ -27,18 +28,20 @@ public:
     FileSource(std::string id, std::string name, std::string path, VideoSourceType type = VideoSourceType_File);
     ~FileSource() override;
 
-    // Opens the clip (once per path), makes the output as large as the first clip, starts at the
-    // range start and looping (muted, unless loaded or set otherwise); allocates `fbo`. A failed open
-    // leaves the source without frames.
+    // Has the clip opened off the engine thread (once per path); once it is taken over, makes the
+    // output as large as the first clip, starts at the range start and looping (muted, unless
+    // loaded or set otherwise) and allocates `fbo`. A failed open leaves the source without frames.
     void setup() override;
-    // Advances the player at most once per clip frame, follows the range, and draws a new frame.
+    // Finishes the set-up once the clip is open, advances the player, follows the range, and draws
+    // a new frame.
     void saveFrame() override;
     nlohmann::json serialize() override;
     // Reads "path", "id", "sourceName", "mute", "volume", "settings", "boomerang" in this order, then
     // "speed" when present; a missing or mistyped key raises the JSON library's type error. A
     // non-object is logged and ignored.
     void load(const nlohmann::json& config) override;
-    // Stops and closes the player (joining its threads) and frees the frame buffers.
+    // Frees the player's texture and frame buffers and hands the player to the clip worker, which
+    // joins its threads; a clip still opening is abandoned.
     void teardown() override;
 
     // Takes the range from the settings and restarts playback inside it.
@@ -56,6 +59,8 @@ public:
     // Engine thread only.
     std::string path;
     halcyra::IOSurfaceVideoPlayer player;
+    // The clip being opened for `player`; null once taken over (or never asked for).
+    std::shared_ptr<ClipOpening> opening;
     std::shared_ptr<Parameter> volume;  // "Volume", 0.5 (0..1)
     // "Position", 0 (0..1): follows playback, seeks when moved. It hides VideoSource::position, the
     // node's place in the graph editor.
@@ -65,6 +70,7 @@ public:
     std::shared_ptr<Parameter> mute;       // "Mute", 0 (0..1)
     bool playing = false;
     bool resolutionApplied = false;
+    bool isOpenFailed = false;  // the clip could not be opened: no frames, and no second try
     bool hasMuteChoice = false;  // loaded or set: set-up keeps the Mute state instead of muting
     float lastAppliedPosition = 0.0f;
     float rangeStart = 0.0f;
@@ -77,6 +83,8 @@ public:
     int videoHeight = 0;
 
 private:
+    // When the clip's open has ended: takes the player over (true), or notes that it failed.
+    bool takeOpenedClip();
     void allocateFrame();
     float clampedVolume(float value) const;
     LifetimeTracker lifetime;

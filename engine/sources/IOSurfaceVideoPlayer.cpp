@@ -421,7 +421,18 @@ IOSurfaceVideoPlayer::~IOSurfaceVideoPlayer() {
 
 bool IOSurfaceVideoPlayer::load(const std::string& path) {
     Impl& p = *impl;
-    if (p.loaded && p.path == path) return true;
+    if (!(p.loaded && p.path == path) && !open(path)) return false;
+    // A player opened off the engine thread gets its texture when the engine first loads it.
+    if (!p.texture.isAllocated()) {
+        p.texture.allocate(p.width, p.height, GL_RGBA8);
+        p.texture.setTextureMinMagFilter(GL_LINEAR, GL_LINEAR);
+        p.texture.setTextureWrap(GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
+    }
+    return true;
+}
+
+bool IOSurfaceVideoPlayer::open(const std::string& path) {
+    Impl& p = *impl;
     close();
 
     AVFormatContext* demuxer = nullptr;
@@ -496,10 +507,6 @@ bool IOSurfaceVideoPlayer::load(const std::string& path) {
     p.nextUntimedTime = 0.0;
     p.positionAwaitingLength = -1.0f;
 
-    p.texture.allocate(p.width, p.height, GL_RGBA8);
-    p.texture.setTextureMinMagFilter(GL_LINEAR, GL_LINEAR);
-    p.texture.setTextureWrap(GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
-
     p.path = path;
     p.loaded = true;
     {
@@ -536,6 +543,14 @@ bool IOSurfaceVideoPlayer::load(const std::string& path) {
     p.cacheEnabled = FrameCacheBudget::instance().enabled.load();
     if (p.cacheEnabled) p.startCacheThread();
     return true;
+}
+
+void IOSurfaceVideoPlayer::closeTexture() {
+    impl->texture.clear();
+}
+
+void IOSurfaceVideoPlayer::swap(IOSurfaceVideoPlayer& other) noexcept {
+    impl.swap(other.impl);  // the threads hold the Impl, which stays where it is
 }
 
 void IOSurfaceVideoPlayer::close() {

@@ -5,7 +5,8 @@
 // (position, speed, play and pause) into the player's own texture. The clip's sound follows that
 // clock (AudioOutput); a whole-clip RAM frame cache can replace the decoder once it is complete.
 //
-// Threads: every public operation runs on the engine thread; `update` and `draw` need its GL
+// Threads: every public operation runs on the engine thread, but for `open`, and for `close` once
+// the texture is freed (the clip worker opens and closes clips); `update` and `draw` need its GL
 // context. The player's own threads are "hlc-vdecode" (decoding), "hlc-vcache" (the frame cache,
 // at low priority), "hlc-vscan" (reading a clip's packets through for its length and key frames,
 // for the clips that need it), "hlc-adecode" and "hlc-aout" (the sound); `close` joins every one
@@ -37,9 +38,18 @@ public:
     // Opens a clip and starts its decode thread (and its cache thread while the process-wide cache
     // switch is on); the clock stands at 0. The path already open returns true and changes nothing.
     // Fails with one error line (module "IOSurfaceVideoPlayer") and false; the player stays closed.
+    // Engine thread (makes the texture).
     bool load(const std::string& path);
+    // What `load` does but the texture: any thread, on a player no other thread uses meanwhile.
+    // A later `load` of the same path on the engine thread makes the texture and changes nothing else.
+    bool open(const std::string& path);
     // Stops and joins every thread of the clip and frees it, its texture and its cache reservation.
+    // Off the engine thread only after `closeTexture`.
     void close();
+    // Engine thread: frees the texture, so that `close` may then run on another thread.
+    void closeTexture();
+    // Exchanges the clips of two players (engine thread, or a player no other thread uses).
+    void swap(IOSurfaceVideoPlayer& other) noexcept;
     // Advances the shown frame by the clock and uploads it; reports the end of the clip.
     void update();
     // Draws the shown frame into the current render target; nothing before the first frame.

@@ -29,7 +29,8 @@ void LibrarySource::setup() {
     if (library->isOnDisk(libraryFile)) {
         path = libraryFile->localPath();
         FileSource::setup();
-        if (player.isLoaded()) {
+        // A clip still opening counts as there; one that failed to open is fetched again.
+        if (player.isLoaded() || opening) {
             downloadState = Downloaded;
             library->setDownloaded(libraryFile, true);
         } else {
@@ -37,6 +38,8 @@ void LibrarySource::setup() {
             std::error_code ignored;
             std::filesystem::remove(path, ignored);
             library->setDownloaded(libraryFile, false);
+            downloadState = NotStarted;
+            isOpenFailed = false;  // the new download gets an open of its own
         }
     }
     if (downloadState == Downloaded) return;
@@ -53,7 +56,8 @@ void LibrarySource::setup() {
             source->downloadState = Downloaded;
             source->path = source->libraryFile->localPath();
             source->FileSource::setup();
-            LibraryService::getService()->setDownloaded(source->libraryFile, source->player.isLoaded());
+            LibraryService::getService()->setDownloaded(source->libraryFile,
+                                                        source->player.isLoaded() || source->opening);
         });
     });
 }

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -16,7 +18,9 @@
 #include <vector>
 
 #include "engine/api/halcyra_engine.h"
+#include "engine/sources/ClipWorker.h"
 #include "tests/api/EngineFixture.h"
+#include "tests/parameters/StdoutCapture.h"
 #include "tests/sources/VideoClipSupport.h"
 #include "tests/support/TimeScale.h"
 
@@ -414,7 +418,7 @@ TEST_F(FileSourceEntries, RawPipedAndTransportStreamClipsSeekPlayEveryFrameAndLo
             hlc_remove_connectable(id.c_str());
         }
     }
-    EXPECT_EQ(playerThreadCount(), 0);
+    EXPECT_TRUE(eventually([] { return playerThreadCount() == 0; }));  // closed on the clip worker
 }
 
 // A transport stream is read through for its key frames beside playback; meanwhile it starts at its
@@ -477,7 +481,7 @@ TEST_F(FileSourceEntries, AClipFromAPipeStaysOnItsLastFrame) {
         << testing::PrintToString(after);
     EXPECT_EQ(loops, 0);
     hlc_remove_connectable(id.c_str());
-    EXPECT_EQ(playerThreadCount(), 0);
+    EXPECT_TRUE(eventually([] { return playerThreadCount() == 0; }));  // closed on the clip worker
 }
 
 // Clips of odd sizes, deep colour and turned by their metadata, played one after another in one
@@ -508,7 +512,7 @@ TEST_F(FileSourceEntries, ClipsOfManyFormatsPlayOneAfterAnother) {
         EXPECT_GT(hlc_get_file_source_state(id.c_str()).position, 0.15f);  // 1.5 s into 5
         hlc_remove_connectable(id.c_str());
     }
-    EXPECT_EQ(playerThreadCount(), 0);
+    EXPECT_TRUE(eventually([] { return playerThreadCount() == 0; }));  // closed on the clip worker
 }
 
 // A clip with transparency (left half opaque green, right half transparent) over a colour generator
@@ -661,7 +665,7 @@ TEST_F(FileSourceEntries, ASavedWorkspaceBringsTheSourceBack) {
     EXPECT_EQ(source["x"], 12.0f);
 
     hlc_clear_graph();
-    EXPECT_EQ(playerThreadCount(), 0);
+    EXPECT_TRUE(eventually([] { return playerThreadCount() == 0; }));  // closed on the clip worker
     ASSERT_TRUE(hlc_load_workspace(path.c_str()));
     HLCFileSourceState state = hlc_get_file_source_state(id.c_str());
     ASSERT_EQ(state.valid, 1);
@@ -742,7 +746,7 @@ TEST_F(FileSourceEntries, BadFilesLeaveEmptySourcesAndTheRestLoads) {
     }
     EXPECT_GE(playerThreadCount(), 1);     // the good clip's decoder
     hlc_remove_connectable(good.c_str());  // the undo step keeps the source, not its threads
-    EXPECT_EQ(playerThreadCount(), 0);
+    EXPECT_TRUE(eventually([] { return playerThreadCount() == 0; }));  // closed on the clip worker
     EXPECT_TRUE(hlc_can_undo());
 }
 
@@ -821,6 +825,74 @@ TEST_F(FileSourceEntries, AClipWhoseFileGoesKeepsAFrameAndTheShowGoesOn) {
         hlc_remove_video_source(id.c_str());
     }
     hlc_set_setting_number("performance.frameCache", 1);
+}
+
+std::atomic<int> stepsEnded{0};
+void countStep() { ++stepsEnded; }
+// The engine ends `steps` more frame steps.
+bool engineSteps(int steps) {
+    const int from = stepsEnded.load();
+    return EngineTest::eventually([&] { return stepsEnded.load() >= from + steps; });
+}
+
+// Clips open and close off the engine thread. An open waits here on a pipe that nothing writes to
+// yet, as on a slow disk: the engine steps on meanwhile, the addition returns once its clip is open
+// (with the first clip's output size), and a clip removed while it still opens leaves no thread and
+// no line behind. A file that is no clip gives one line and a source without frames, whichever
+// thread opened it.
+TEST_F(FileSourceEntries, ClipsOpenAndCloseWhileTheEngineStepsOn) {
+    const std::string webm =
+        makeClip(clips, "numbered.webm",
+                 numberedPicture(2, 25) + "-c:v libvpx-vp9 -b:v 1M -deadline realtime -cpu-used 8 -f webm pipe:1 >");
+    HALCYRA_REQUIRE_CLIP(webm);
+    const std::string pipe = (clips.path() / "live.webm").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    hlc_set_resolution(1);  // 640 x 360
+    ASSERT_TRUE(eventually([] { return hlc_get_output_width() == 640.0f; }));
+    hlc_register_step_ended_callback(&countStep);
+    LogCapture log;
+
+    std::string id;
+    std::string printed = captureStdout([&] {
+        auto adding =
+            std::async(std::launch::async, [&] { return take(hlc_add_file_video_source("live", pipe.c_str())); });
+        EXPECT_TRUE(engineSteps(30)) << "the engine waited for the open";
+        EXPECT_EQ(adding.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+        {
+            FifoFeed feed(webm, pipe);
+            id = adding.get();
+            EXPECT_EQ(hlc_get_output_width(), kNumberedWidth) << "the addition returns with its clip";
+            EXPECT_TRUE(eventually([&] { return shown(id) == 49; }, std::chrono::milliseconds(10000)));
+            hlc_remove_connectable(id.c_str());
+        }
+        EXPECT_TRUE(eventually([] { return playerThreadCount() == 0; }));
+
+        // Back by an undo, its open waits on the pipe again; removed meanwhile, then the pipe is fed.
+        hlc_undo();
+        EXPECT_EQ(hlc_get_file_source_state(id.c_str()).valid, 1);
+        EXPECT_TRUE(engineSteps(30));
+        hlc_remove_connectable(id.c_str());
+        FifoFeed feed(webm, pipe);
+        ClipWorker::finish();  // the open ends, and the clip nobody wants is closed
+        EXPECT_EQ(playerThreadCount(), 0);
+    });
+    EXPECT_EQ(printed.find("doesn't exist"), std::string::npos) << printed;
+
+    const std::string text = (clips.path() / "text.mp4").string();
+    std::ofstream(text) << "not a video";
+    const std::string broken = take(hlc_add_file_video_source("text.mp4", text.c_str()));
+    EXPECT_EQ(hlc_get_file_source_state(broken.c_str()).valid, 1);
+    hlc_remove_connectable(broken.c_str());
+    hlc_undo();  // opened on the clip worker this time
+    ClipWorker::finish();
+    EXPECT_TRUE(engineSteps(5));
+    EXPECT_EQ(shown(broken), -1);
+    hlc_register_step_ended_callback(nullptr);
+    std::vector<std::string> lines;
+    for (const auto& entry : log.entries())
+        if (entry.level >= OF_LOG_WARNING) lines.push_back(entry.module + ": " + entry.message);
+    ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
+    for (const std::string& line : lines) EXPECT_NE(line.find(text), std::string::npos) << line;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -63,8 +64,9 @@ inline std::string makeNumberedClip(const TempDir& folder, int seconds = 10, boo
 // dropping what is left, so a test that stops early neither hangs nor leaves the thread running.
 class FifoFeed {
 public:
+    // `fifo` is made, or fed again when it is one already.
     FifoFeed(const std::string& source, std::string fifo) : fifo(std::move(fifo)) {
-        if (mkfifo(this->fifo.c_str(), 0600) != 0) return;
+        if (mkfifo(this->fifo.c_str(), 0600) != 0 && errno != EEXIST) return;
         writer = std::thread([this, source] {
             sigset_t broken;  // a reader that closes early ends the copy, not the process
             sigemptyset(&broken);
