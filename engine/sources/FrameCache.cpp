@@ -1,9 +1,8 @@
 // The frame-cache part of IOSurfaceVideoPlayer: a thread of its own decodes the clip a second time,
-// as a batch job, and keeps every frame by index as YUV 4:2:0; once complete, the decode thread
+// at low priority, and keeps every frame by index as YUV 4:2:0; once complete, the decode thread
 // serves frames from it.
-#include <pthread.h>
-#include <sched.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 extern "C" {
@@ -15,7 +14,6 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 #include "engine/kit/ofLog.h"
 #include "engine/platform/ThreadName.h"
@@ -26,6 +24,8 @@ namespace halcyra {
 
 namespace {
 const char* const kModule = "IOSurfaceVideoPlayer";
+// Nice value of the cache thread: below normal, so playback and the engine thread come first.
+constexpr int kCacheNice = 10;
 
 // The clip opened again for the cache thread; everything is freed when it goes.
 struct CacheDecoder {
@@ -44,8 +44,7 @@ struct CacheDecoder {
         if (stream < 0 || !codec) return false;
         decoder = avcodec_alloc_context3(codec);
         if (!decoder || avcodec_parameters_to_context(decoder, demuxer->streams[stream]->codecpar) < 0) return false;
-        // Half the cores: the engine, its renderer and the playing clip's decoder keep the others.
-        decoder->thread_count = std::max(1, static_cast<int>(std::thread::hardware_concurrency()) / 2);
+        decoder->thread_count = 0;
         decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         return avcodec_open2(decoder, codec, nullptr) >= 0;
     }
@@ -63,27 +62,6 @@ std::shared_ptr<uint8_t> mapCacheBlock(size_t bytes) {
     madvise(aligned, bytes, MADV_HUGEPAGE);
     return std::shared_ptr<uint8_t>(aligned, [start, mapped](uint8_t*) { munmap(start, mapped); });
 }
-
-// Faults a cache block in, front to back, on a thread of its own while the cache thread fills it.
-// The kernel zeroes every fresh page on its first write, and on a virtual machine that took the
-// cache thread longer than decoding (about 250 MB a second, so 12 ms of every 1080p frame); here it
-// runs beside the decoding instead of between its frames. Populating never changes what a page
-// holds, so the two threads may meet on a page. Kernels without it (before 5.14) leave the faults
-// to the writes.
-class BlockPrefault {
-public:
-    BlockPrefault(uint8_t* start, size_t bytes, const std::atomic<bool>& stop)
-        : thread([start, bytes, &stop] {
-              setCurrentThreadName("hlc-vcache-mem");
-              constexpr size_t kChunk = size_t{32} << 20;
-              for (size_t done = 0; done < bytes && !stop; done += kChunk)
-                  if (madvise(start + done, std::min(kChunk, bytes - done), MADV_POPULATE_WRITE) != 0) return;
-          }) {}
-    ~BlockPrefault() { thread.join(); }
-
-private:
-    std::thread thread;
-};
 }  // namespace
 
 void IOSurfaceVideoPlayer::Impl::startCacheThread() {
@@ -115,13 +93,7 @@ void IOSurfaceVideoPlayer::Impl::releaseCache() {
 
 void IOSurfaceVideoPlayer::Impl::cacheLoop() {
     setCurrentThreadName("hlc-vcache");
-    // The batch policy (inherited by the decoder's threads and the prefault) lets the engine and the
-    // playing clip's decoder take a core first whenever they wake. Not a higher nice value: beside
-    // the process's busy normal threads, a niced thread got next to no time once other programs
-    // loaded the machine (the kernel shares the CPU between sessions first), and the cache filled
-    // at a tenth of the rate the ffmpeg command decodes.
-    const sched_param batch{};
-    pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kCacheNice);
 
     const int frameBytes = av_image_get_buffer_size(static_cast<AVPixelFormat>(cacheFormat), width, height, 1);
     if (frameBytes <= 0 || totalFrames <= 0) return;
@@ -147,7 +119,6 @@ void IOSurfaceVideoPlayer::Impl::cacheLoop() {
         abandon();
         return;
     }
-    const BlockPrefault prefault(block.get(), static_cast<size_t>(totalFrames) * stride, cacheStop);
     AVFrame* frame = av_frame_alloc();
     AVPacket* packet = av_packet_alloc();
     SwsContext* toYuv = nullptr;

@@ -7,7 +7,7 @@
 //
 // Threads: every public operation runs on the engine thread; `update` and `draw` need its GL
 // context. The player's own threads are "hlc-vdecode" (decoding), "hlc-vcache" (the frame cache,
-// as a batch job; "hlc-vcache-mem" faults its memory in beside it), "hlc-vscan" (reading a clip's packets through for its length and key frames,
+// at low priority), "hlc-vscan" (reading a clip's packets through for its length and key frames,
 // for the clips that need it), "hlc-adecode" and "hlc-aout" (the sound); `close` joins every one
 // of them.
 // Lock order: the player mutex before the cache mutex; the frame-cache budget mutex and the audio
