@@ -194,8 +194,10 @@ void BM_Streamed60fpsNewFramesPerSecond(benchmark::State& state) {
     int worst = 0, worstSteps = 0;
     double mean = 0;
     for (auto _ : state) {
+        // Off before the add: a cache switched off afterwards would still be filled in the background.
+        hlc_set_setting_number("performance.frameCache", 0);
         const std::string id = take(hlc_add_file_video_source("sixty.mp4", clip.c_str()));
-        hlc_set_file_source_use_frame_cache(id.c_str(), 0);
+        hlc_set_setting_number("performance.frameCache", 1);
         std::this_thread::sleep_for(std::chrono::seconds(1));
         startCounting(id);
         std::this_thread::sleep_for(std::chrono::seconds(9));  // inside one run of the 12 s clip
