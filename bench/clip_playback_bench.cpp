@@ -1,6 +1,7 @@
 // Video clips on the running engine, added through the flat interface as the program adds them:
 // - how fast the frame cache of a 1080p clip fills, beside the ffmpeg command decoding the same clip
-//   in the same run, as a ratio;
+//   in the same run, as a ratio, with the engine's steps and the playing clip's new frames in the
+//   worst second of the fill beside it (the cache must not take them away);
 // - the new frames a 60 fps clip streamed from its file (cache off) shows in each second of steady
 //   time, read from the source's frame at the end of every engine step, with the engine's own steps
 //   a second beside them.
@@ -70,40 +71,6 @@ double ffmpegDecodeRate(const std::string& clip, int frames) {
     return frames / (now() - start);
 }
 
-void BM_CacheFillThroughAdd1080p(benchmark::State& state) {
-    Engine& e = engine();
-    if (!e.isRunning) {
-        state.SkipWithError("no OpenGL display");
-        return;
-    }
-    constexpr int kFrames = 240;  // 8 s at 30 frames a second
-    const std::string clip = e.makeClip("fill.mp4",
-                                        "-f lavfi -i testsrc2=s=1920x1080:r=30:d=8 -c:v libx264 -preset veryfast "
-                                        "-pix_fmt yuv420p");
-    if (clip.empty()) {
-        state.SkipWithError("ffmpeg made no clip");
-        return;
-    }
-    hlc_set_setting_number("performance.frameCache", 1);
-    double fill = 0, command = 0;
-    for (auto _ : state) {
-        command = ffmpegDecodeRate(clip, kFrames);
-        const double start = now();
-        const std::string id = take(hlc_add_file_video_source("fill.mp4", clip.c_str()));
-        while (now() - start < 300.0 && hlc_get_file_source_state(id.c_str()).cacheReady == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        const HLCFileSourceState cache = hlc_get_file_source_state(id.c_str());
-        fill = cache.cacheReady ? cache.cachedFrames / (now() - start) : 0.0;
-        hlc_remove_connectable(id.c_str());
-        // The command again after the cache: the machine's load may have changed meanwhile.
-        command = (command + ffmpegDecodeRate(clip, kFrames)) / 2.0;
-    }
-    state.counters["cache_fps"] = fill;
-    state.counters["ffmpeg_fps"] = command;
-    state.counters["ratio"] = command > 0 ? fill / command : 0;
-}
-BENCHMARK(BM_CacheFillThroughAdd1080p)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 // The number the numbered strip of a frame shows: ten columns, column 0 the lowest bit, white 1.
 struct FrameCounter {
     static inline std::mutex mutex;
@@ -118,23 +85,108 @@ struct FrameCounter {
     }
 };
 
+// A moving test picture with the frame's number in binary across its middle; "" when ffmpeg failed.
+std::string makeNumberedClip(const Engine& e, const std::string& name, int width, int rate, int seconds) {
+    const int height = width * 9 / 16;
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    const std::string timing = ":r=" + std::to_string(rate) + ":d=" + std::to_string(seconds);
+    return e.makeClip(name, "-f lavfi -i testsrc2=s=" + size + timing + " -f lavfi -i \"color=c=black:s=160x90" +
+                                timing +
+                                ",format=gray,geq=lum='255*gt(bitand(N\\,pow(2\\,floor(X*10/W)))\\,0)'\" "
+                                "-filter_complex \"[1]scale=" +
+                                std::to_string(width) + ":" + std::to_string(height / 8) +
+                                ":flags=neighbor,format=yuv420p[n];[0][n]overlay=0:" +
+                                std::to_string(height / 2 - height / 16) + "\" -an -c:v libx264 -preset veryfast -g " +
+                                std::to_string(rate) + " -pix_fmt yuv420p");
+}
+
+// Engine steps and new frames in each whole second of `samples`.
+struct Seconds {
+    std::map<int, int> fresh, steps;
+    int count = 0;
+};
+Seconds perSecond(const std::vector<std::pair<double, int>>& samples) {
+    Seconds result;
+    if (samples.size() < 2) return result;
+    // A step back to an earlier number (a loop) counts as new.
+    for (size_t i = 1; i < samples.size(); ++i) {
+        const int second = static_cast<int>(samples[i].first - samples.front().first);
+        ++result.steps[second];
+        if (samples[i].second != samples[i - 1].second) ++result.fresh[second];
+    }
+    result.count = static_cast<int>(samples.back().first - samples.front().first);
+    return result;
+}
+
+// Starts sampling the frame of source `id` at the end of every engine step.
+void startCounting(const std::string& id) {
+    {
+        std::lock_guard lock(FrameCounter::mutex);
+        FrameCounter::id = id;
+        FrameCounter::samples.clear();
+    }
+    hlc_register_step_ended_callback(&FrameCounter::sample);
+}
+std::vector<std::pair<double, int>> stopCounting() {
+    hlc_register_step_ended_callback(nullptr);
+    std::lock_guard lock(FrameCounter::mutex);
+    return FrameCounter::samples;
+}
+
+void BM_CacheFillThroughAdd1080p(benchmark::State& state) {
+    Engine& e = engine();
+    if (!e.isRunning) {
+        state.SkipWithError("no OpenGL display");
+        return;
+    }
+    constexpr int kRate = 30, kSeconds = 8, kFrames = kRate * kSeconds;
+    const std::string clip = makeNumberedClip(e, "fill.mp4", 1920, kRate, kSeconds);
+    if (clip.empty()) {
+        state.SkipWithError("ffmpeg made no clip");
+        return;
+    }
+    hlc_set_setting_number("performance.frameCache", 1);
+    double fill = 0, command = 0;
+    int worstSteps = 1 << 30, worstFresh = 1 << 30;
+    for (auto _ : state) {
+        command = ffmpegDecodeRate(clip, kFrames);
+        const double start = now();
+        const std::string id = take(hlc_add_file_video_source("fill.mp4", clip.c_str()));
+        startCounting(id);
+        while (now() - start < 300.0 && hlc_get_file_source_state(id.c_str()).cacheReady == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::vector<std::pair<double, int>> samples = stopCounting();
+        const HLCFileSourceState cache = hlc_get_file_source_state(id.c_str());
+        fill = cache.cacheReady ? cache.cachedFrames / (now() - start) : 0.0;
+        hlc_remove_connectable(id.c_str());
+        // The command again after the cache: the machine's load may have changed meanwhile.
+        command = (command + ffmpegDecodeRate(clip, kFrames)) / 2.0;
+        // What the engine and the playing clip kept up while the cache filled; the first second
+        // holds the clip's opening.
+        Seconds seconds = perSecond(samples);
+        for (int second = 1; second < seconds.count; ++second) {
+            worstSteps = std::min(worstSteps, seconds.steps[second]);
+            worstFresh = std::min(worstFresh, seconds.fresh[second]);
+        }
+    }
+    state.counters["cache_fps"] = fill;
+    state.counters["ffmpeg_fps"] = command;
+    state.counters["ratio"] = command > 0 ? fill / command : 0;
+    if (worstSteps < (1 << 30)) {
+        state.counters["fill_worst_second_steps"] = worstSteps;
+        state.counters["fill_worst_second_frames"] = worstFresh;
+    }
+}
+BENCHMARK(BM_CacheFillThroughAdd1080p)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_Streamed60fpsNewFramesPerSecond(benchmark::State& state) {
     Engine& e = engine();
     if (!e.isRunning) {
         state.SkipWithError("no OpenGL display");
         return;
     }
-    const int width = static_cast<int>(state.range(0)), height = width * 9 / 16;
-    const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    // A moving test picture with the frame's number in binary across its middle.
-    const std::string clip = e.makeClip(
-        "sixty-" + size + ".mp4",
-        "-f lavfi -i testsrc2=s=" + size +
-            ":r=60:d=12 -f lavfi -i \"color=c=black:s=160x90:r=60:d=12,format=gray,"
-            "geq=lum='255*gt(bitand(N\\,pow(2\\,floor(X*10/W)))\\,0)'\" -filter_complex "
-            "\"[1]scale=" +
-            std::to_string(width) + ":" + std::to_string(height / 8) + ":flags=neighbor,format=yuv420p[n];[0][n]overlay=0:" +
-            std::to_string(height / 2 - height / 16) + "\" -an -c:v libx264 -preset veryfast -g 60 -pix_fmt yuv420p");
+    const int width = static_cast<int>(state.range(0));
+    const std::string clip = makeNumberedClip(e, "sixty-" + std::to_string(width) + ".mp4", width, 60, 12);
     if (clip.empty()) {
         state.SkipWithError("ffmpeg made no clip");
         return;
@@ -142,45 +194,30 @@ void BM_Streamed60fpsNewFramesPerSecond(benchmark::State& state) {
     int worst = 0, worstSteps = 0;
     double mean = 0;
     for (auto _ : state) {
+        // Off before the add: a cache switched off afterwards would still be filled in the background.
+        hlc_set_setting_number("performance.frameCache", 0);
         const std::string id = take(hlc_add_file_video_source("sixty.mp4", clip.c_str()));
-        hlc_set_file_source_use_frame_cache(id.c_str(), 0);
+        hlc_set_setting_number("performance.frameCache", 1);
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        {
-            std::lock_guard lock(FrameCounter::mutex);
-            FrameCounter::id = id;
-            FrameCounter::samples.clear();
-        }
-        hlc_register_step_ended_callback(&FrameCounter::sample);
+        startCounting(id);
         std::this_thread::sleep_for(std::chrono::seconds(9));  // inside one run of the 12 s clip
-        hlc_register_step_ended_callback(nullptr);
+        const std::vector<std::pair<double, int>> samples = stopCounting();
         hlc_remove_connectable(id.c_str());
-        std::vector<std::pair<double, int>> samples;
-        {
-            std::lock_guard lock(FrameCounter::mutex);
-            samples = FrameCounter::samples;
-        }
         if (samples.size() < 2) {
             state.SkipWithError("no engine steps");
             return;
         }
-        // New frames and steps in each whole second; a step back to an earlier number (a loop) counts
-        // as new.
-        std::map<int, int> fresh, steps;
-        for (size_t i = 1; i < samples.size(); ++i) {
-            const int second = static_cast<int>(samples[i].first - samples.front().first);
-            ++steps[second];
-            if (samples[i].second != samples[i - 1].second) ++fresh[second];
-        }
-        const int seconds = static_cast<int>(samples.back().first - samples.front().first);
+        Seconds seconds = perSecond(samples);
         worst = 1 << 30;
         int total = 0;
-        for (int second = 0; second < seconds; ++second) {
-            std::printf("second %d: %d new frames in %d engine steps\n", second, fresh[second], steps[second]);
-            worst = std::min(worst, fresh[second]);
-            worstSteps = second == 0 || fresh[second] <= worst ? steps[second] : worstSteps;
-            total += fresh[second];
+        for (int second = 0; second < seconds.count; ++second) {
+            std::printf("second %d: %d new frames in %d engine steps\n", second, seconds.fresh[second],
+                        seconds.steps[second]);
+            worst = std::min(worst, seconds.fresh[second]);
+            worstSteps = second == 0 || seconds.fresh[second] <= worst ? seconds.steps[second] : worstSteps;
+            total += seconds.fresh[second];
         }
-        mean = seconds > 0 ? static_cast<double>(total) / seconds : 0.0;
+        mean = seconds.count > 0 ? static_cast<double>(total) / seconds.count : 0.0;
     }
     state.counters["worst_second_frames"] = worst;
     state.counters["steps_in_worst_second"] = worstSteps;

@@ -93,8 +93,9 @@ double steadySeconds() {
 
 double IOSurfaceVideoPlayer::Impl::currentTime() const {
     double t = anchorPosition;
-    // Before its anchor (a start that waits for the sound) the clock stands.
-    if (playing) t += std::max(steadySeconds() - anchorTime, 0.0) * speed;
+    // Before its anchor (a start that waits for the sound) and before a clip's first frame, the
+    // clock stands.
+    if (playing && !isAtLoadStart) t += std::max(steadySeconds() - anchorTime, 0.0) * speed;
     t = std::max(t, 0.0);
     if (duration > 0.0f) t = std::min(t, static_cast<double>(duration));
     return t;
@@ -124,11 +125,12 @@ void IOSurfaceVideoPlayer::Impl::requestSeek(double t) {
 
 double IOSurfaceVideoPlayer::Impl::soundClock(bool& normalSpeed) {
     std::lock_guard lock(mutex);
-    normalSpeed = playing && std::fabs(speed - 1.0f) < 0.01f;
+    // Silent until the clip's first frame starts the clock.
+    normalSpeed = playing && !isAtLoadStart && std::fabs(speed - 1.0f) < 0.01f;
     // Runs on through a start's wait: before the anchor the clip time lies before the anchor's
     // position, so the sound places the start's first sample at the anchor itself.
     double t = anchorPosition;
-    if (playing) t += (steadySeconds() - anchorTime) * speed;
+    if (playing && !isAtLoadStart) t += (steadySeconds() - anchorTime) * speed;
     if (duration > 0.0f) t = std::min(t, static_cast<double>(duration));
     return t;
 }
@@ -603,6 +605,7 @@ void IOSurfaceVideoPlayer::update() {
     }
     QueuedFrame shown;
     bool hasNewFrame = false;
+    bool isStartingClock = false;
     bool ended = false;
     {
         std::lock_guard lock(p.mutex);
@@ -624,12 +627,17 @@ void IOSurfaceVideoPlayer::update() {
             p.pool.push_back(std::move(p.queue.front().pixels));
             p.queue.pop_front();
             p.playerCondition.notify_all();
-        } else if (!p.queue.empty() && p.queue.front().time <= deadline) {
+        } else if (!p.queue.empty() && (p.queue.front().time <= deadline || p.isAtLoadStart)) {
             shown = std::move(p.queue.front());
             p.queue.pop_front();
             p.playerCondition.notify_all();
             hasNewFrame = true;
-            p.isAtLoadStart = false;
+            if (p.isAtLoadStart) {
+                // The clip's first frame: the standing clock starts now (or once the sound is ready).
+                p.isAtLoadStart = false;
+                p.anchorTime = std::max(p.anchorTime, steadySeconds() + p.soundStartDelay());
+                isStartingClock = true;
+            }
         }
         // The end comes once the last frame has been on screen for its interval (the clock stops at
         // the clip's length, which may come sooner).
@@ -649,6 +657,7 @@ void IOSurfaceVideoPlayer::update() {
             p.reverseSeekGeneration = p.seekGeneration;
         }
     }
+    if (isStartingClock) p.soundFollows();
     if (hasNewFrame) {
         glBindTexture(GL_TEXTURE_2D, p.texture.getId());
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);

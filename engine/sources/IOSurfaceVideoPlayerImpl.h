@@ -136,7 +136,9 @@ struct IOSurfaceVideoPlayer::Impl {
     double seekTarget = 0.0;
     uint64_t seekGeneration = 0;
     // Set by load, cleared by the first seek or shown frame: the decoder is still at the clip's
-    // start, so a seek to 0 (every source's first) has nothing to move.
+    // start, so a seek to 0 (every source's first) has nothing to move. Meanwhile the clock stands:
+    // it starts with the first frame shown, which is therefore the clip's first one, however long
+    // the file takes to open and the decoder to deliver.
     bool isAtLoadStart = false;
     double lastQueuedAt = 0.0;  // steady seconds of the last frame queued
     uint64_t lastQueuedGeneration = UINT64_MAX;  // the seek generation of that frame

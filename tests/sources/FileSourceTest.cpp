@@ -422,7 +422,7 @@ TEST_F(FileSourceEntries, RawPipedAndTransportStreamClipsSeekPlayEveryFrameAndLo
 }
 
 // A transport stream is read through for its key frames beside playback; meanwhile it starts at its
-// first frame, shown within a few engine steps of its addition. A minute of grain makes the reading
+// first frame, frame 0, shown within a few engine steps of its addition. A minute of grain makes the reading
 // through last longer than the start.
 TEST_F(FileSourceEntries, ATransportStreamStartsAtItsFirstFrame) {
     constexpr int kRate = 30;
@@ -450,9 +450,8 @@ TEST_F(FileSourceEntries, ATransportStreamStartsAtItsFirstFrame) {
     RecordProperty("firstFrameMs", static_cast<int>(delayMs));
     std::printf("first frame %d after %.0f ms (%.0f ms after the addition returned), %d engine steps\n",
                 first->number, delayMs, (first->time - addReturnedAt) * 1000.0, static_cast<int>(first - samples.begin()));
-    // Frame 0, or a frame of its first few when the decoder was slow to start on a loaded machine;
-    // never one of the second key frame's (30 and on).
-    EXPECT_LE(first->number, 6 * kTimeScale);
+    // Frame 0 however slowly the file opens and the decoder starts: the clip's clock waits for it.
+    EXPECT_EQ(first->number, 0);
 }
 
 // A clip read from a pipe plays to its end and stays on its last frame: the source cannot take it
