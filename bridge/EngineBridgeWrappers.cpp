@@ -286,27 +286,40 @@ QString EngineBridge::currentAudioSourceId() const { return isRunning() ? takeSt
 
 // ---- Video-file, text and icon sources ---------------------------------------------------------
 
+// The setters are queued (no wait); the published state shows their value at once.
 void EngineBridge::setFileSourcePlaying(const QString& id, bool playing) {
-    if (isRunning()) withId(hlc_set_file_source_playing, id, playing ? 1 : 0);
+    if (!isRunning()) return;
+    withId(hlc_set_file_source_playing, id, playing ? 1 : 0);
+    patchPublishedFileSource(id, [playing](FileSourceState& s) { s.playing = playing; });
 }
 void EngineBridge::setFileSourcePosition(const QString& id, float fraction) {
-    if (isRunning()) withId(hlc_set_file_source_position, id, fraction);
+    if (!isRunning()) return;
+    withId(hlc_set_file_source_position, id, fraction);
+    patchPublishedFileSource(id, [fraction](FileSourceState& s) { s.position = fraction; });
 }
 void EngineBridge::setFileSourceMute(const QString& id, bool muted) {
-    if (isRunning()) withId(hlc_set_file_source_mute, id, muted ? 1 : 0);
+    if (!isRunning()) return;
+    withId(hlc_set_file_source_mute, id, muted ? 1 : 0);
+    patchPublishedFileSource(id, [muted](FileSourceState& s) { s.muted = muted; });
 }
 void EngineBridge::setFileSourceVolume(const QString& id, float volume) {
-    if (isRunning()) withId(hlc_set_file_source_volume, id, volume);
+    if (!isRunning()) return;
+    withId(hlc_set_file_source_volume, id, volume);
+    patchPublishedFileSource(id, [volume](FileSourceState& s) { s.volume = volume; });
 }
 void EngineBridge::setFileSourceSpeed(const QString& id, float speed) {
-    if (isRunning()) withId(hlc_set_file_source_speed, id, speed);
+    if (!isRunning()) return;
+    withId(hlc_set_file_source_speed, id, speed);
+    patchPublishedFileSource(id, [speed](FileSourceState& s) { s.speed = speed; });
 }
 void EngineBridge::setFileSourceUseFrameCache(const QString& id, bool on) {
     if (isRunning()) withId(hlc_set_file_source_use_frame_cache, id, on ? 1 : 0);
 }
 void EngineBridge::setTextSourceText(const QString& id, const QString& text) {
+    if (!isRunning()) return;
     const QByteArray bytes = utf8(text);
-    if (isRunning()) withId(hlc_set_text_source_text, id, bytes.constData());
+    withId(hlc_set_text_source_text, id, bytes.constData());
+    patchPublishedTextSource(id, [&text](TextSourceState& s) { s.text = text; });
 }
 void EngineBridge::setTextSourceFontIndex(const QString& id, int index) {
     if (isRunning()) withId(hlc_set_text_source_font_index, id, index);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <unordered_map>
 
 #include "engine/core/ConfigService.h"
 #include "engine/platform/ThreadName.h"
@@ -53,7 +54,39 @@ bool collectEndedThread() {
     engineThread = nullptr;
     return true;
 }
+
+// Posted calls. Lock order: postMutex, then the engine loop's task queue (a number is given and the
+// call queued under one lock, so numbers follow the queue's order).
+std::mutex postMutex;
+std::unordered_map<std::string, uint64_t> latestPosted;  // guarded by postMutex: key -> newest call's number
+std::atomic<uint64_t> postedCalls{0};
+std::atomic<uint64_t> settledCalls{0};
 }  // namespace
+
+void postToEngineThread(std::function<void()> call, std::string latestWins) {
+    if (isEngineThread() || !engineRunning.load()) {
+        runOnEngineThread(std::move(call));
+        return;
+    }
+    std::lock_guard lock(postMutex);
+    const uint64_t number = postedCalls.load() + 1;
+    if (!latestWins.empty()) latestPosted[latestWins] = number;
+    EngineLoop::instance().enqueue([number, key = std::move(latestWins), call = std::move(call)]() mutable {
+        bool superseded = false;
+        if (!key.empty()) {
+            std::lock_guard lock(postMutex);
+            auto it = latestPosted.find(key);
+            superseded = it != latestPosted.end() && it->second != number;
+            if (!superseded && it != latestPosted.end()) latestPosted.erase(it);
+        }
+        if (!superseded) detail::runGuarded<void>(call);
+        settledCalls.store(number);
+    });
+    postedCalls.store(number);
+}
+
+uint64_t postedCallCount() { return postedCalls.load(); }
+uint64_t settledCallCount() { return settledCalls.load(); }
 
 std::atomic<uint32_t> engineNativeThreadId{0};
 

@@ -149,3 +149,15 @@ auto runOnEngineThread(F call) -> decltype(call()) {
     }
     if constexpr (!std::is_void_v<R>) return std::move(*state->result);
 }
+
+// Queues `call` for the engine thread and returns at once; it keeps its place among the calls queued
+// or handed over before and after it. A non-empty `latestWins` key names what the call sets (one
+// parameter, one clip's position): a queued call is skipped when a later one with the same key was
+// queued before it ran, so a knob dragged faster than the engine steps costs one write per step and
+// ends on its last value. On the engine thread, or while the engine is not running, it runs at once
+// as runOnEngineThread does. An exception from the call is logged.
+void postToEngineThread(std::function<void()> call, std::string latestWins = {});
+// Calls posted so far, and of them the ones the engine thread has run or skipped (in order, so all
+// calls up to that number are done). Equal while nothing posted waits.
+uint64_t postedCallCount();
+uint64_t settledCallCount();

@@ -2,13 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/audio/AudioSourceService.h"
+#include "engine/core/EngineLoop.h"
 #include "engine/parameters/OscillationService.h"
 #include "engine/parameters/Oscillator.h"
 #include "engine/parameters/Parameter.h"
@@ -315,4 +318,50 @@ TEST_F(ParameterEntries, CallersOnOtherThreadsGoThroughTheEngineThread) {
     for (auto& caller : callers) caller.join();
     EXPECT_FALSE(failed);
     EXPECT_TRUE(hlc_engine_is_running());
+}
+
+// A knob dragged while the engine is held inside a task: every setter returns with the engine still
+// held, and once it runs on the calls land in order, each parameter on its last value.
+TEST_F(ParameterEntries, SettersReturnWhileTheEngineIsHeldAndTheLastValueWins) {
+    std::string other, otherName;  // a second parameter of the effect
+    float otherDefault = 0.0f;
+    for (const auto& [name, record] : recordsOf(effect))
+        if (name != "Hue" && other.empty()) other = record.paramId, otherName = name, otherDefault = record.info.value;
+    ASSERT_FALSE(other.empty());
+    hlc_set_parameter_value(other.c_str(), 0.4f);
+    hlc_engine_start();
+    std::mutex gate;
+    std::condition_variable opened;
+    bool open = false;
+    std::atomic<bool> held{false};
+    EngineLoop::instance().enqueue([&] {
+        held = true;
+        std::unique_lock lock(gate);
+        // Bounded, so a setter that waits for the engine fails the test instead of hanging it.
+        opened.wait_for(lock, std::chrono::seconds(20), [&] { return open; });
+        held = false;
+    });
+    ASSERT_TRUE(eventually([&] { return held.load(); }));
+
+    std::vector<float> seen;  // the hue as calls queued between the setters find it
+    auto look = [&] { EngineLoop::instance().enqueue([&] { seen.push_back(registered(hue)->value); }); };
+    hlc_set_parameter_value(hue.c_str(), 0.1f);
+    look();
+    hlc_set_parameter_value(other.c_str(), 0.7f);
+    hlc_set_parameter_value(hue.c_str(), 0.2f);
+    hlc_reset_parameter(other.c_str());
+    hlc_set_parameter_value(hue.c_str(), 0.9f);
+    look();
+    EXPECT_TRUE(held.load()) << "a setter waited for the engine";
+    {
+        std::lock_guard lock(gate);
+        open = true;
+    }
+    opened.notify_all();
+    const auto values = recordsOf(effect);  // a read waits for every call queued before it
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_FLOAT_EQ(seen[0], 0.0f) << "the hue's earlier values gave way to its last";
+    EXPECT_FLOAT_EQ(seen[1], 0.9f);
+    EXPECT_FLOAT_EQ(values.at("Hue").info.value, 0.9f);
+    EXPECT_FLOAT_EQ(values.at(otherName).info.value, otherDefault) << "the reset queued after 0.7 came last";
 }
