@@ -70,15 +70,17 @@ bool EngineBridge::probeVideoFile(const QString& path) const { return withId(hlc
 int EngineBridge::cameraCount() const { return hlc_get_camera_count(); }
 
 QString EngineBridge::makeConnection(const QString& startId, const QString& endId, int outputSlot, int inputSlot) {
+    // A node's kind never changes: the published copy tells it without a wait (unless the node is
+    // newer than the copy).
     int type = 1;
-    for (const GraphNode& node : graphNodes()) {
+    for (const GraphNode& node : publishedGraphNodes({startId})) {
         if (node.id == startId) {
             type = node.isShader ? 0 : 1;
             break;
         }
     }
     if (outputSlot == 10 && isRunning()) {
-        for (const ParameterInfo& parameter : parameters(startId))
+        for (const ParameterInfo& parameter : publishedParameters(startId))
             if (parameter.name == "Allow Auxillary") setParameterBool(parameter.paramId, true);
     }
     const QByteArray start = utf8(startId), end = utf8(endId);

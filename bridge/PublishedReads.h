@@ -4,8 +4,9 @@
 //
 // Threads: `value` and `patch` run on the GUI thread, `markStale` on the thread that wrote (after its
 // write returned); `refresh` on the engine thread (from the step-ended callback). Entries are guarded
-// by `mutex`; the reads themselves run outside it. A write waits for the engine thread, which runs it
-// only after the round that ended the previous step, so no round puts back a copy from before it.
+// by `mutex`; the reads themselves run outside it. A write that waits for the engine thread runs
+// only after the round that ended the previous step, so no round puts back a copy from before it; a
+// queued write patches the copy and holds it until the engine has run the write (see patch).
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMutex>

@@ -58,7 +58,11 @@ bool collectEndedThread() {
 // Posted calls. Lock order: postMutex, then the engine loop's task queue (a number is given and the
 // call queued under one lock, so numbers follow the queue's order).
 std::mutex postMutex;
-std::unordered_map<std::string, uint64_t> latestPosted;  // guarded by postMutex: key -> newest call's number
+// Calls with a key queued back to back form a run. Anything else queued between (a read, an edit, a
+// call without a key) may look at what the calls before it set, so it ends the run: a call gives way
+// only to a later call of its key in its own run.
+std::unordered_map<std::string, std::shared_ptr<std::atomic<bool>>> newestInRun;  // key -> its "given way" flag
+uint64_t lastKeyedTask = 0;  // the engine loop's number of the last call with a key
 std::atomic<uint64_t> postedCalls{0};
 std::atomic<uint64_t> settledCalls{0};
 }  // namespace
@@ -70,18 +74,18 @@ void postToEngineThread(std::function<void()> call, std::string latestWins) {
     }
     std::lock_guard lock(postMutex);
     const uint64_t number = postedCalls.load() + 1;
-    if (!latestWins.empty()) latestPosted[latestWins] = number;
-    EngineLoop::instance().enqueue([number, key = std::move(latestWins), call = std::move(call)]() mutable {
-        bool superseded = false;
-        if (!key.empty()) {
-            std::lock_guard lock(postMutex);
-            auto it = latestPosted.find(key);
-            superseded = it != latestPosted.end() && it->second != number;
-            if (!superseded && it != latestPosted.end()) latestPosted.erase(it);
-        }
-        if (!superseded) detail::runGuarded<void>(call);
+    auto givenWay = std::make_shared<std::atomic<bool>>(false);
+    const uint64_t task = EngineLoop::instance().enqueue([number, givenWay, call = std::move(call)] {
+        if (!givenWay->load()) detail::runGuarded<void>(call);
         settledCalls.store(number);
     });
+    if (latestWins.empty() || task != lastKeyedTask + 1) newestInRun.clear();
+    if (!latestWins.empty()) {
+        std::shared_ptr<std::atomic<bool>>& newest = newestInRun[latestWins];
+        if (newest) newest->store(true);  // harmless when that call has run already
+        newest = givenWay;
+        lastKeyedTask = task;
+    }
     postedCalls.store(number);
 }
 
@@ -167,6 +171,9 @@ void engineThreadMain() {
                 if (loop.waitForTasks(wakeBy)) loop.runTasksBetweenSteps();
             while (Clock::now() < deadline) std::this_thread::yield();
         }
+        // Calls queued without a wait land before the engine counts as stopped: a read after the
+        // stop finds what was set before it.
+        if (haveContext) loop.runTasks();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "HLC: engine thread exception: %s\n", e.what());
         std::fflush(stderr);

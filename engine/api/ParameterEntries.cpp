@@ -43,16 +43,16 @@ std::vector<std::shared_ptr<Parameter>> parametersOf(const std::shared_ptr<Conne
 }
 
 // Queues `write` on the registered Parameter `paramId` for the engine thread; nothing for NULL.
-// Later writes of the same parameter win over queued ones.
+// A later write of the same `part` of the parameter (its value, its text) wins over a queued one.
 template <class Write>
-void writeParameter(const char* paramId, Write write) {
+void writeParameter(const char* paramId, const char* part, Write write) {
     if (!paramId) return;
     const std::string id(paramId);
     postToEngineThread(
         [id, write] {
             if (auto parameter = ParameterService::getService()->parameterForId(id)) write(*parameter);
         },
-        "parameter:" + id);
+        std::string("parameter-") + part + ":" + id);
 }
 
 std::shared_ptr<Parameter> findIn(const std::shared_ptr<Settings>& settings, const std::string& paramId) {
@@ -214,20 +214,20 @@ void hlc_toggle_optional_shader(const char* id, int index) {
 }
 
 void hlc_set_parameter_value(const char* paramId, float value) {
-    writeParameter(paramId, [value](Parameter& p) { p.setValue(value); });
+    writeParameter(paramId, "value", [value](Parameter& p) { p.setValue(value); });
 }
 
 void hlc_set_parameter_int(const char* paramId, int value) {
-    writeParameter(paramId, [value](Parameter& p) { p.setIntValue(value); });
+    writeParameter(paramId, "value", [value](Parameter& p) { p.setIntValue(value); });
 }
 
 void hlc_set_parameter_bool(const char* paramId, bool value) {
-    writeParameter(paramId, [value](Parameter& p) { p.setBoolValue(value); });
+    writeParameter(paramId, "value", [value](Parameter& p) { p.setBoolValue(value); });
 }
 
 void hlc_set_parameter_string(const char* paramId, const char* text) {
     if (!text) return;
-    writeParameter(paramId, [text = std::string(text)](Parameter& p) { p.stringValue = text; });
+    writeParameter(paramId, "text", [text = std::string(text)](Parameter& p) { p.stringValue = text; });
 }
 
 void hlc_set_parameter_color(const char* paramId, float r, float g, float b, float a) {
@@ -235,11 +235,11 @@ void hlc_set_parameter_color(const char* paramId, float r, float g, float b, flo
     const std::string id(paramId);
     postToEngineThread([id, r, g, b, a] {
         if (auto parameter = findColorParameter(id)) parameter->setColor(r, g, b, a);
-    }, "parameter:" + id);
+    }, "parameter-color:" + id);
 }
 
 void hlc_reset_parameter(const char* paramId) {
-    writeParameter(paramId, [](Parameter& p) { p.resetValue(); });
+    writeParameter(paramId, "value", [](Parameter& p) { p.resetValue(); });
 }
 
 void hlc_reset_connectable_parameters(const char* id) {

@@ -8,8 +8,9 @@
  *   is not running, they run at once on the caller's thread. Setters whose comment says "queued,
  *   no wait" return at once instead: their work runs on the engine thread in the order of all calls
  *   made (a later read sees it); a queued setter of one thing (a parameter, a clip's position, a
- *   text) that has not run yet is dropped when a later call sets the same thing, so the last value
- *   wins. Figures (fps, frame elapsed time) are read on the caller's thread without a lock.
+ *   text) that has not run yet is dropped when a later call sets the same thing with only other
+ *   queued setters made between, so the last value wins and a read made between still finds the
+ *   earlier value. Figures (fps, frame elapsed time) are read on the caller's thread without a lock.
  *   The engine's OpenGL context has one owner: the thread that called init, the engine thread
  *   while it runs, then the thread that called stop. While the engine is stopped, calls run one at
  *   a time with the context current; from a thread that does not own it (while another does), or
@@ -114,6 +115,11 @@ HLC_API void hlc_debug_render_frames(int frames, unsigned seed);
 /* Queues a task that blocks the engine thread for `milliseconds`; returns at once.
  * Thread: any. Fails: never. Frees: nothing. */
 HLC_API void hlc_debug_stall_engine(int milliseconds);
+
+/* Milliseconds the calling thread has spent waiting for the engine thread in handed-over calls, in
+ * all; a benchmark's measure of how long a user interface waited. Thread: any (its own count).
+ * Fails: never. Frees: nothing. */
+HLC_API double hlc_debug_thread_waited_ms(void);
 
 /* Live, constructed and destroyed counts per engine class:
  * {"live":{...},"constructed":{...},"destroyed":{...}}.
