@@ -175,34 +175,27 @@ private slots:
         EngineBridge& bridge = EngineBridge::instance();
         const QString effect = bridge.addShader(1, QString());  // Hue/Saturation/Brightness
         const QString text = bridge.addInputSource(5, QString());
+        QTest::qWait(1000);  // the window has shown both nodes
         InspectorPanel* inspector = window->inspectorPanel();
-        auto shownBox = [inspector]() -> QPlainTextEdit* {
-            for (QPlainTextEdit* each : inspector->findChildren<QPlainTextEdit*>("textEdit"))
-                if (each->isVisible()) return each;
-            return nullptr;
-        };
         emit inspector->nodeRequested(text);
         QPlainTextEdit* box = nullptr;
-        QTRY_VERIFY((box = shownBox()));
-        emit inspector->nodeRequested(effect);
-        QTRY_VERIFY(!inspector->rows().isEmpty());
-        ParameterRow* hue = nullptr;
-        for (ParameterRow* row : inspector->rows())
-            if (row->parameter().name == "Hue") hue = row;
-        QVERIFY(hue && hue->sliderControl());
+        QTRY_VERIFY((box = inspector->findChild<QPlainTextEdit*>("textEdit")) && box->isVisible());
+        QVERIFY(halcyra::uitest::activate(window.get()));
 
         hlc_debug_stall_engine(5000);
         QTRY_VERIFY(hlc_engine_frame_elapsed_ms() > 0);  // the stall has begun
-        for (float value : {0.2f, 0.5f, 0.8f}) emit hue->sliderControl()->valueChanged(value);
-        inspector->refresh();
-        QCOMPARE(hue->sliderControl()->value(), 0.8f);
-        emit inspector->nodeRequested(text);
-        QTRY_VERIFY((box = shownBox()));
-        QVERIFY(halcyra::uitest::activate(window.get()));
         box->setFocus();
         box->selectAll();
         QTest::keyClicks(box, "busy");
         QCOMPARE(bridge.publishedTextSourceState(text).text, QString("busy"));
+        emit inspector->nodeRequested(effect);  // a node the engine published before: no wait
+        ParameterRow* hue = nullptr;
+        for (ParameterRow* row : inspector->rows())
+            if (row->parameter().name == "Hue") hue = row;
+        QVERIFY(hue && hue->sliderControl());
+        for (float value : {0.2f, 0.5f, 0.8f}) emit hue->sliderControl()->valueChanged(value);
+        inspector->refresh();
+        QCOMPARE(hue->sliderControl()->value(), 0.8f);
         QVERIFY2(hlc_settled_call_count() < hlc_queued_call_count(), "a gesture waited for the engine");
 
         // Once the engine runs on, its own state agrees.
