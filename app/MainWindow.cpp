@@ -321,10 +321,13 @@ void MainWindow::installKeyboard() {
 void MainWindow::refreshGraph() {
     EngineBridge& bridge = EngineBridge::instance();
     if (!bridge.isRunning()) return;
-    nodeEditor->rebuild();
+    // One read of the graph for every view: each read waits for an engine step.
+    const QList<GraphNode> graph = bridge.graphNodes();
+    const QList<GraphConnection> links = bridge.connections();
+    nodeEditor->applySnapshot(graph, links);
     stageView->rebuild();
-    const int nodes = int(bridge.graphNodes().size());
-    const int connections = int(bridge.connections().size());
+    const int nodes = int(graph.size());
+    const int connections = int(links.size());
     if (nodes != lastNodeCount || connections != lastConnectionCount) {
         lastNodeCount = nodes;
         lastConnectionCount = connections;
@@ -332,7 +335,7 @@ void MainWindow::refreshGraph() {
     }
     if (!selectedNodeId.isEmpty()) {
         bool found = false;
-        for (const GraphNode& node : bridge.graphNodes()) found = found || node.id == selectedNodeId;
+        for (const GraphNode& node : graph) found = found || node.id == selectedNodeId;
         if (!found) selectedNodeId.clear();
     }
     inspectorView->showNodes(nodeEditor->selectedIds());

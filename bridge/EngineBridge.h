@@ -333,6 +333,8 @@ private:
     T publishedValue(const QString& key, const std::function<T()>& read) const;
     void patchPublishedParameter(const QString& paramId, const std::function<void(ParameterInfo&)>& change);
     void patchPublishedOptional(const QString& ownerId, int index);
+    void patchPublishedFileSource(const QString& id, const std::function<void(FileSourceState&)>& change);
+    void patchPublishedTextSource(const QString& id, const std::function<void(TextSourceState&)>& change);
     void patchPublishedBypass(const QString& shaderId, bool bypassed);
     // Runs a tempo command while running, then lets the published audio state go stale.
     void setTempoWith(const std::function<void()>& command);

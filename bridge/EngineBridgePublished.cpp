@@ -18,7 +18,7 @@ const QString kIconSource = QStringLiteral("icon-source:");
 
 void EngineBridge::onStepEnded() {
     EngineBridge& bridge = instance();
-    if (bridge.isRunning()) bridge.published.refresh();
+    if (bridge.isRunning()) bridge.published.refresh(hlc_settled_call_count());
 }
 
 void EngineBridge::startPublishing() {
@@ -146,10 +146,21 @@ QList<OscillatorInfo> EngineBridge::publishedOscillators() const {
 }
 
 void EngineBridge::patchPublishedOptional(const QString& ownerId, int index) {
-    published.patch<QList<OptionalShaderInfo>>(kOptional + ownerId, [index](QList<OptionalShaderInfo>& list) {
-        for (OptionalShaderInfo& entry : list)
-            if (entry.index == index) entry.enabled = !entry.enabled;
-    });
+    published.patch<QList<OptionalShaderInfo>>(
+        kOptional + ownerId,
+        [index](QList<OptionalShaderInfo>& list) {
+            for (OptionalShaderInfo& entry : list)
+                if (entry.index == index) entry.enabled = !entry.enabled;
+        },
+        hlc_queued_call_count());
+}
+
+void EngineBridge::patchPublishedFileSource(const QString& id, const std::function<void(FileSourceState&)>& change) {
+    published.patch<FileSourceState>(kFileSource + id, change, hlc_queued_call_count());
+}
+
+void EngineBridge::patchPublishedTextSource(const QString& id, const std::function<void(TextSourceState&)>& change) {
+    published.patch<TextSourceState>(kTextSource + id, change, hlc_queued_call_count());
 }
 
 void EngineBridge::patchPublishedBypass(const QString& shaderId, bool bypassed) {
@@ -157,8 +168,11 @@ void EngineBridge::patchPublishedBypass(const QString& shaderId, bool bypassed) 
 }
 
 void EngineBridge::patchPublishedParameter(const QString& paramId, const std::function<void(ParameterInfo&)>& change) {
-    published.patch<QList<ParameterInfo>>(QString(), [&](QList<ParameterInfo>& list) {
-        for (ParameterInfo& parameter : list)
-            if (parameter.paramId == paramId) change(parameter);
-    });
+    published.patch<QList<ParameterInfo>>(
+        QString(),
+        [&](QList<ParameterInfo>& list) {
+            for (ParameterInfo& parameter : list)
+                if (parameter.paramId == paramId) change(parameter);
+        },
+        hlc_queued_call_count());
 }

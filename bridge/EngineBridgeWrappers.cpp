@@ -70,15 +70,17 @@ bool EngineBridge::probeVideoFile(const QString& path) const { return withId(hlc
 int EngineBridge::cameraCount() const { return hlc_get_camera_count(); }
 
 QString EngineBridge::makeConnection(const QString& startId, const QString& endId, int outputSlot, int inputSlot) {
+    // A node's kind never changes: the published copy tells it without a wait (unless the node is
+    // newer than the copy).
     int type = 1;
-    for (const GraphNode& node : graphNodes()) {
+    for (const GraphNode& node : publishedGraphNodes({startId})) {
         if (node.id == startId) {
             type = node.isShader ? 0 : 1;
             break;
         }
     }
     if (outputSlot == 10 && isRunning()) {
-        for (const ParameterInfo& parameter : parameters(startId))
+        for (const ParameterInfo& parameter : publishedParameters(startId))
             if (parameter.name == "Allow Auxillary") setParameterBool(parameter.paramId, true);
     }
     const QByteArray start = utf8(startId), end = utf8(endId);
@@ -286,27 +288,40 @@ QString EngineBridge::currentAudioSourceId() const { return isRunning() ? takeSt
 
 // ---- Video-file, text and icon sources ---------------------------------------------------------
 
+// The setters are queued (no wait); the published state shows their value at once.
 void EngineBridge::setFileSourcePlaying(const QString& id, bool playing) {
-    if (isRunning()) withId(hlc_set_file_source_playing, id, playing ? 1 : 0);
+    if (!isRunning()) return;
+    withId(hlc_set_file_source_playing, id, playing ? 1 : 0);
+    patchPublishedFileSource(id, [playing](FileSourceState& s) { s.playing = playing; });
 }
 void EngineBridge::setFileSourcePosition(const QString& id, float fraction) {
-    if (isRunning()) withId(hlc_set_file_source_position, id, fraction);
+    if (!isRunning()) return;
+    withId(hlc_set_file_source_position, id, fraction);
+    patchPublishedFileSource(id, [fraction](FileSourceState& s) { s.position = fraction; });
 }
 void EngineBridge::setFileSourceMute(const QString& id, bool muted) {
-    if (isRunning()) withId(hlc_set_file_source_mute, id, muted ? 1 : 0);
+    if (!isRunning()) return;
+    withId(hlc_set_file_source_mute, id, muted ? 1 : 0);
+    patchPublishedFileSource(id, [muted](FileSourceState& s) { s.muted = muted; });
 }
 void EngineBridge::setFileSourceVolume(const QString& id, float volume) {
-    if (isRunning()) withId(hlc_set_file_source_volume, id, volume);
+    if (!isRunning()) return;
+    withId(hlc_set_file_source_volume, id, volume);
+    patchPublishedFileSource(id, [volume](FileSourceState& s) { s.volume = volume; });
 }
 void EngineBridge::setFileSourceSpeed(const QString& id, float speed) {
-    if (isRunning()) withId(hlc_set_file_source_speed, id, speed);
+    if (!isRunning()) return;
+    withId(hlc_set_file_source_speed, id, speed);
+    patchPublishedFileSource(id, [speed](FileSourceState& s) { s.speed = speed; });
 }
 void EngineBridge::setFileSourceUseFrameCache(const QString& id, bool on) {
     if (isRunning()) withId(hlc_set_file_source_use_frame_cache, id, on ? 1 : 0);
 }
 void EngineBridge::setTextSourceText(const QString& id, const QString& text) {
+    if (!isRunning()) return;
     const QByteArray bytes = utf8(text);
-    if (isRunning()) withId(hlc_set_text_source_text, id, bytes.constData());
+    withId(hlc_set_text_source_text, id, bytes.constData());
+    patchPublishedTextSource(id, [&text](TextSourceState& s) { s.text = text; });
 }
 void EngineBridge::setTextSourceFontIndex(const QString& id, int index) {
     if (isRunning()) withId(hlc_set_text_source_font_index, id, index);

@@ -35,7 +35,7 @@ void PublishedReads::markStale(const QStringList& keys) {
         if (auto it = entries.find(key); it != entries.end()) it->value.reset();
 }
 
-void PublishedReads::refresh() {
+void PublishedReads::refresh(quint64 settledCall) {
     const qint64 now = clock.elapsed();
     if (now - lastRoundMs < kRefreshMs) return;
     lastRoundMs = now;
@@ -51,6 +51,18 @@ void PublishedReads::refresh() {
             ++it;
         }
     }
+    runAndStore(due, settledCall);
+    // Keys the reads just pinned (a new node's states) get their first copy in this round already.
+    due.clear();
+    {
+        QMutexLocker lock(&mutex);
+        for (auto it = entries.begin(); it != entries.end(); ++it)
+            if (it->pinned && !it->value.has_value()) due.emplace_back(it.key(), it->read);
+    }
+    runAndStore(due, settledCall);
+}
+
+void PublishedReads::runAndStore(const std::vector<std::pair<QString, Read>>& due, quint64 settledCall) {
     // The reads run unlocked: a GUI poll meanwhile gets the previous copy instead of waiting.
     std::vector<std::pair<QString, std::any>> fresh;
     fresh.reserve(due.size());
@@ -58,7 +70,7 @@ void PublishedReads::refresh() {
     QMutexLocker lock(&mutex);
     for (auto& [key, value] : fresh) {
         auto it = entries.find(key);
-        if (it != entries.end()) it->value = std::move(value);
+        if (it != entries.end() && it->heldUntilCall <= settledCall) it->value = std::move(value);
     }
 }
 

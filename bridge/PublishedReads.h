@@ -4,8 +4,9 @@
 //
 // Threads: `value` and `patch` run on the GUI thread, `markStale` on the thread that wrote (after its
 // write returned); `refresh` on the engine thread (from the step-ended callback). Entries are guarded
-// by `mutex`; the reads themselves run outside it. A write waits for the engine thread, which runs it
-// only after the round that ended the previous step, so no round puts back a copy from before it.
+// by `mutex`; the reads themselves run outside it. A write that waits for the engine thread runs
+// only after the round that ended the previous step, so no round puts back a copy from before it; a
+// queued write patches the copy and holds it until the engine has run the write (see patch).
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMutex>
@@ -13,9 +14,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <any>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class PublishedReads {
 public:
@@ -44,18 +48,24 @@ public:
     void markStale(const QStringList& keys);
 
     // Changes the published copy of `key` in place, or of every key holding a T for an empty key:
-    // a write this side made shows at once rather than after the next round.
+    // a write this side made shows at once rather than after the next round. A write queued for
+    // the engine passes its number (hlc_queued_call_count): rounds keep the patched copy until the
+    // engine has run that call, so a knob never jumps back to the value from before it.
     template <class T>
-    void patch(const QString& key, const std::function<void(T&)>& change) {
+    void patch(const QString& key, const std::function<void(T&)>& change, quint64 queuedCall = 0) {
         QMutexLocker lock(&mutex);
         for (auto it = entries.begin(); it != entries.end(); ++it)
             if ((key.isEmpty() || it.key() == key) && it->value.has_value())
-                if (T* held = std::any_cast<T>(&it->value)) change(*held);
+                if (T* held = std::any_cast<T>(&it->value)) {
+                    change(*held);
+                    it->heldUntilCall = std::max(it->heldUntilCall, queuedCall);
+                }
     }
 
     // Engine thread: re-runs every read when `kRefreshMs` have passed since the last round; drops
-    // keys nobody read for `kForgetMs` and nobody pinned.
-    void refresh();
+    // keys nobody read for `kForgetMs` and nobody pinned. `settledCall`: the queued calls the engine
+    // has run (hlc_settled_call_count); a copy patched for a later one is kept.
+    void refresh(quint64 settledCall = 0);
     // Forgets everything (the engine stopped: the next reads wait again).
     void clear();
 
@@ -68,9 +78,11 @@ private:
         std::any value;
         qint64 lastReadMs = 0;
         bool pinned = false;
+        quint64 heldUntilCall = 0;  // the patch of a queued write that the engine has not run yet
     };
     std::optional<std::any> take(const QString& key);
     void put(const QString& key, Read read, std::any value, bool pinned);
+    void runAndStore(const std::vector<std::pair<QString, Read>>& due, quint64 settledCall);
 
     QElapsedTimer clock;  // read-only after construction
     QMutex mutex;

@@ -257,8 +257,9 @@ void HelpGuide::tick() {
 }
 
 int HelpGuide::currentStep() {
+    // A timer's read: the published copies, never a wait for the engine.
     EngineBridge& bridge = EngineBridge::instance();
-    const QList<GraphNode> nodes = bridge.graphNodes();
+    const QList<GraphNode> nodes = bridge.publishedGraphNodes();
     int sources = 0, shaders = 0;
     QString candidate;
     for (const GraphNode& node : nodes) {
@@ -267,7 +268,7 @@ int HelpGuide::currentStep() {
     }
     if (sources == 0) return Welcome;
     if (shaders == 0) return AddEffect;
-    if (bridge.connections().isEmpty()) return Connect;
+    if (bridge.publishedConnections().isEmpty()) return Connect;
     if (sources < 2) return AddSecondSource;
     if (candidate.isEmpty()) return CreateBlend;
     if (candidate != blendId) {
@@ -275,7 +276,7 @@ int HelpGuide::currentStep() {
         modeBaseline = -1;
         strengthBaseline = -1.0f;
     }
-    for (const ParameterInfo& parameter : bridge.parameters(blendId)) {
+    for (const ParameterInfo& parameter : bridge.publishedParameters(blendId)) {
         if (parameter.name == "Mode") {
             if (modeBaseline < 0)
                 modeBaseline = parameter.intValue;
@@ -303,7 +304,7 @@ void HelpGuide::updateArrowTarget(int step) {
     text.clear();
     side = 0;
     const bool dragging = !nodeEditor->connectionDragSource().isEmpty();
-    const QList<GraphNode> nodes = EngineBridge::instance().graphNodes();
+    const QList<GraphNode> nodes = EngineBridge::instance().publishedGraphNodes();
     if (step == Connect) {
         for (const GraphNode& node : nodes) {
             if (target.isEmpty() && (dragging ? node.isShader && !isBlend(node) : !node.isShader)) target = node.id;
@@ -318,7 +319,7 @@ void HelpGuide::updateArrowTarget(int step) {
                    "side of the Effect.";
         }
     } else if (step == CreateBlend) {
-        const QList<GraphConnection> links = EngineBridge::instance().connections();
+        const QList<GraphConnection> links = EngineBridge::instance().publishedConnections();
         QStringList candidates;
         for (const GraphNode& node : nodes) {
             bool starts = false;
@@ -345,7 +346,7 @@ void HelpGuide::updateArrowTarget(int step) {
 void HelpGuide::placeBesideParameter(int step) {
     const QString name = step == BlendMode ? "Mode" : "Main Input Strength";
     QRect row;
-    for (const ParameterInfo& parameter : EngineBridge::instance().parameters(blendId))
+    for (const ParameterInfo& parameter : EngineBridge::instance().publishedParameters(blendId))
         if (parameter.name == name && panels.parameterRowRect) row = panels.parameterRowRect(parameter.paramId);
     HelpCard* card = stepCardWidget;
     const int h = card->height();

@@ -3,19 +3,33 @@
 // and the audio panel's level and control refreshes. They read what the engine published after its
 // last step, so each must stay under 5 ms however slow the engine is. Counters: rows (of the
 // inspected node), worstMs (the slowest single refresh), engineFps (the engine's rate meanwhile).
-// Needs an X server (Xvfb) and the data folder.
+// Then a session in the program's main window with the engine held the same way: the longest wait of
+// the GUI thread for the engine in each kind of gesture (see BM_MainWindowSessionEngineAt2Fps).
+// Needs an X server (Xvfb), ffmpeg and the data folder.
 #include <QElapsedTimer>
+#include <QMap>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTimer>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest/QTest>
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
+#include "app/DSSlider.h"
+#include "app/MainWindow.h"
 #include "app/inspector/InspectorPanel.h"
+#include "app/inspector/ParameterRow.h"
 #include "app/panels/AudioPanel.h"
 #include "bench/SmokeRun.h"
 #include "bench/ui/UiBenchSupport.h"
 #include "engine/api/halcyra_engine.h"
+#include "tests/app/MainWindowSupport.h"
+#include "tests/app/UiTestSupport.h"
 
 namespace {
 
@@ -85,6 +99,127 @@ void BM_AudioPanelRefreshEngineAt2Fps(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_AudioPanelRefreshEngineAt2Fps)->Unit(benchmark::kMillisecond)->Iterations(halcyra::bench::iterations(60));
+
+// A session in the program's main window while the engine is held at about 2 frames a second:
+// selecting nodes, dragging a parameter's slider, typing in a text source, opening a clip in the
+// inspector, playing, pausing and seeking it, adding a wire and adding an effect. Each counter is the
+// longest time the GUI thread waited for the engine (in handed-over calls) in one gesture of a kind,
+// with the events the gesture posted (the graph's refresh, the inspector's rebuild), in
+// milliseconds; "timersMs" is the same for one turn of the event loop between gestures (the
+// panels' polls). Registered last: the window stops the engine as it closes.
+class GestureWaits {
+public:
+    // Runs `gesture` and the events it posted; its wait counts towards `kind`.
+    template <class Gesture>
+    void time(const char* kind, Gesture gesture) {
+        const double before = hlc_debug_thread_waited_ms();
+        gesture();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();  // what the first round posted in turn
+        note(kind, hlc_debug_thread_waited_ms() - before);
+    }
+    // Lets the window's timers run for `ms`; the wait between two ticks of a 10 ms timer is one turn's.
+    void idle(int ms) {
+        double atTick = hlc_debug_thread_waited_ms();
+        QTimer ticker;
+        ticker.setInterval(10);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const double now = hlc_debug_thread_waited_ms();
+            note("timers", now - atTick);
+            atTick = now;
+        });
+        ticker.start();
+        QTest::qWait(ms);
+    }
+    void report(benchmark::State& state) const {
+        for (auto it = worst.begin(); it != worst.end(); ++it) state.counters[it.key() + "Ms"] = it.value();
+    }
+
+private:
+    void note(const std::string& kind, double waitedMs) { worst[kind] = std::max(worst.value(kind), waitedMs); }
+
+    QMap<std::string, double> worst;
+};
+
+template <class T>
+T* part(QWidget* in, const char* name) {
+    for (QWidget* child : in->findChildren<QWidget*>(name))
+        if (auto* found = dynamic_cast<T*>(child); found && child->isVisible()) return found;
+    return nullptr;
+}
+
+void BM_MainWindowSessionEngineAt2Fps(benchmark::State& state) {
+    QTemporaryDir media;
+    const QString clipPath = media.filePath("clip.mp4");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=320x180:r=25:d=6", "-c:v", "libx264",
+                            "-pix_fmt", "yuv420p", clipPath});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) return state.SkipWithError("ffmpeg made no clip");
+    std::unique_ptr<MainWindow> window(halcyra::uitest::openMainWindow(QSize(1280, 800)));
+    if (!window) return state.SkipWithError("the main window's engine did not start");
+    EngineBridge& bridge = EngineBridge::instance();
+    InspectorPanel* inspector = window->inspectorPanel();
+    const QString rain = bridge.addShaderSource(103);
+    const QString text = bridge.addInputSource(5, QString());
+    const QString clip = bridge.addInputSource(1, clipPath);
+    const QString effect = bridge.addShader(1, QString());  // Hue/Saturation/Brightness
+    CatalogItem added;
+    for (const CatalogItem& item : bridge.shaderCatalog())
+        if (item.type == 1) added = item;
+    if (rain.isEmpty() || text.isEmpty() || clip.isEmpty() || effect.isEmpty() || added.name.isEmpty())
+        return state.SkipWithError("a node of the session could not be added");
+    QTest::qWait(1000);  // every view has shown the nodes once
+    GestureWaits waits;
+    {
+        EngineHold hold;
+        for (auto _ : state) {
+            waits.time("select", [&] { emit inspector->nodeRequested(rain); });
+            waits.idle(300);
+            DSSlider* slider = nullptr;
+            for (ParameterRow* row : inspector->rows())
+                if (!slider && row->sliderControl() && row->sliderControl()->isEnabled()) slider = row->sliderControl();
+            if (!slider) return state.SkipWithError("the inspector shows no slider");
+            for (int step = 0; step <= 10; ++step)  // a drag: a value for each mouse move
+                waits.time("slider", [&] { emit slider->valueChanged(slider->minimum() + step * (slider->maximum() - slider->minimum()) / 10); });
+            waits.idle(300);
+
+            waits.time("select", [&] { emit inspector->nodeRequested(text); });
+            waits.idle(300);
+            auto* typing = part<QPlainTextEdit>(inspector, "textEdit");
+            if (!typing) return state.SkipWithError("the inspector shows no text box");
+            if (!halcyra::uitest::activate(window.get())) return state.SkipWithError("the window cannot take the keyboard");
+            typing->setFocus();
+            typing->selectAll();  // the keys replace the text
+            for (QChar key : QString("halcyra"))
+                waits.time("type", [&] { QTest::keyClick(typing, key.toLatin1()); });
+            if (bridge.textSourceState(text).text != "halcyra")
+                return state.SkipWithError("the typing did not reach the text source");
+            waits.idle(300);
+
+            waits.time("clipInspector", [&] { emit inspector->nodeRequested(clip); });
+            waits.idle(300);
+            auto* play = part<QToolButton>(inspector, "playButton");
+            auto* position = part<DSSlider>(inspector, "positionSlider");
+            if (!play || !position) return state.SkipWithError("the inspector shows no transport");
+            waits.time("play", [&] { play->click(); });
+            waits.idle(300);
+            for (float to : {0.3f, 0.6f}) waits.time("seek", [&] { emit position->valueChanged(to); });
+            waits.idle(300);
+            waits.time("play", [&] { play->click(); });
+            waits.idle(300);
+
+            waits.time("wire", [&] { bridge.makeConnection(clip, effect, 0, 0); });
+            waits.idle(300);
+            waits.time("select", [&] { emit inspector->nodeRequested(effect); });
+            waits.idle(300);
+            waits.time("addNode", [&] { window->addCatalogItem(added); });
+            waits.idle(300);
+        }
+    }
+    waits.report(state);
+    state.counters["engineFps"] = hlc_engine_fps();
+}
+BENCHMARK(BM_MainWindowSessionEngineAt2Fps)->Unit(benchmark::kMillisecond)->Iterations(halcyra::bench::iterations(3));
 
 }  // namespace
 

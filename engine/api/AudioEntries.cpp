@@ -33,7 +33,7 @@ void withCurrentSource(Work work) {
 // Runs `work` with the sample-track player when it is the current source.
 template <class Work>
 void withCurrentPlayer(Work work) {
-    runOnEngineThread([work] {
+    postToEngineThread([work] {
         if (auto player = std::dynamic_pointer_cast<FileAudioSource>(audio()->currentSource)) work(*player);
     });
 }

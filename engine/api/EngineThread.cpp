@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <unordered_map>
 
 #include "engine/core/ConfigService.h"
 #include "engine/platform/ThreadName.h"
@@ -53,7 +54,43 @@ bool collectEndedThread() {
     engineThread = nullptr;
     return true;
 }
+
+// Posted calls. Lock order: postMutex, then the engine loop's task queue (a number is given and the
+// call queued under one lock, so numbers follow the queue's order).
+std::mutex postMutex;
+// Calls with a key queued back to back form a run. Anything else queued between (a read, an edit, a
+// call without a key) may look at what the calls before it set, so it ends the run: a call gives way
+// only to a later call of its key in its own run.
+std::unordered_map<std::string, std::shared_ptr<std::atomic<bool>>> newestInRun;  // key -> its "given way" flag
+uint64_t lastKeyedTask = 0;  // the engine loop's number of the last call with a key
+std::atomic<uint64_t> postedCalls{0};
+std::atomic<uint64_t> settledCalls{0};
 }  // namespace
+
+void postToEngineThread(std::function<void()> call, std::string latestWins) {
+    if (isEngineThread() || !engineRunning.load()) {
+        runOnEngineThread(std::move(call));
+        return;
+    }
+    std::lock_guard lock(postMutex);
+    const uint64_t number = postedCalls.load() + 1;
+    auto givenWay = std::make_shared<std::atomic<bool>>(false);
+    const uint64_t task = EngineLoop::instance().enqueue([number, givenWay, call = std::move(call)] {
+        if (!givenWay->load()) detail::runGuarded<void>(call);
+        settledCalls.store(number);
+    });
+    if (latestWins.empty() || task != lastKeyedTask + 1) newestInRun.clear();
+    if (!latestWins.empty()) {
+        std::shared_ptr<std::atomic<bool>>& newest = newestInRun[latestWins];
+        if (newest) newest->store(true);  // harmless when that call has run already
+        newest = givenWay;
+        lastKeyedTask = task;
+    }
+    postedCalls.store(number);
+}
+
+uint64_t postedCallCount() { return postedCalls.load(); }
+uint64_t settledCallCount() { return settledCalls.load(); }
 
 std::atomic<uint32_t> engineNativeThreadId{0};
 
@@ -134,6 +171,9 @@ void engineThreadMain() {
                 if (loop.waitForTasks(wakeBy)) loop.runTasksBetweenSteps();
             while (Clock::now() < deadline) std::this_thread::yield();
         }
+        // Calls queued without a wait land before the engine counts as stopped: a read after the
+        // stop finds what was set before it.
+        if (haveContext) loop.runTasks();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "HLC: engine thread exception: %s\n", e.what());
         std::fflush(stderr);

@@ -72,6 +72,16 @@ struct HandOver {
     std::exception_ptr error;
 };
 
+// Milliseconds the calling thread has waited for handed-over calls (hlc_debug_thread_waited_ms).
+inline thread_local double threadWaitedMs = 0.0;
+// Adds the time from its making to its end to threadWaitedMs.
+struct WaitClock {
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    ~WaitClock() {
+        threadWaitedMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+};
+
 template <class R, class F>
 R runGuarded(F& call) {
     try {
@@ -106,6 +116,7 @@ auto runOnEngineThread(F call) -> decltype(call()) {
     }
 
     using Value = std::conditional_t<std::is_void_v<R>, bool, R>;
+    detail::WaitClock waiting;
     auto state = std::make_shared<detail::HandOver<Value>>();
     EngineLoop::instance().enqueue([state, call]() mutable {
         {
@@ -149,3 +160,17 @@ auto runOnEngineThread(F call) -> decltype(call()) {
     }
     if constexpr (!std::is_void_v<R>) return std::move(*state->result);
 }
+
+// Queues `call` for the engine thread and returns at once; it keeps its place among the calls queued
+// or handed over before and after it. A non-empty `latestWins` key names what the call sets (one
+// parameter's value, one clip's position): a queued call is skipped when a later one with the same
+// key follows it with only other keyed calls between, so a knob dragged faster than the engine steps
+// costs one write per step and ends on its last value, while a read or edit queued between two
+// values still finds the first. On the engine thread, or while the engine is not running, it runs
+// at once as runOnEngineThread does. Calls still queued when the engine stops run before it ends.
+// An exception from the call is logged.
+void postToEngineThread(std::function<void()> call, std::string latestWins = {});
+// Calls posted so far, and of them the ones the engine thread has run or skipped (in order, so all
+// calls up to that number are done). Equal while nothing posted waits.
+uint64_t postedCallCount();
+uint64_t settledCallCount();

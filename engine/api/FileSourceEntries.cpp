@@ -1,5 +1,5 @@
 // The video-file source entries of the flat interface: adding a clip and steering its playback.
-// Every entry works on the engine thread.
+// Every entry works on the engine thread; the setters are queued and return at once.
 #include <memory>
 #include <string>
 
@@ -19,14 +19,19 @@ extern "C" {
 }
 
 namespace {
-// Runs `work` with the file source of that id on the engine thread; nothing for other ids.
+// Queues `work` with the file source of that id for the engine thread; nothing for other ids. A
+// later call of the same `setting` of the same clip wins over a queued one.
 template <class F>
-void withFileSource(const char* sourceId, F work) {
+void withFileSource(const char* sourceId, const char* setting, F work) {
     if (!sourceId) return;
-    runOnEngineThread([id = std::string(sourceId), work]() mutable {
-        auto source = std::dynamic_pointer_cast<FileSource>(VideoSourceService::getService()->videoSourceForId(id));
-        if (source) work(*source);
-    });
+    const std::string id(sourceId);
+    postToEngineThread(
+        [id, work]() mutable {
+            auto source =
+                std::dynamic_pointer_cast<FileSource>(VideoSourceService::getService()->videoSourceForId(id));
+            if (source) work(*source);
+        },
+        std::string("file-source:") + setting + ":" + id);
 }
 }  // namespace
 
@@ -46,31 +51,31 @@ char* hlc_add_file_video_source(const char* name, const char* path) {
 }
 
 void hlc_set_file_source_playing(const char* sourceId, int playing) {
-    withFileSource(sourceId, [playing](FileSource& source) { source.setPlaying(playing != 0); });
+    withFileSource(sourceId, "playing", [playing](FileSource& source) { source.setPlaying(playing != 0); });
 }
 
 void hlc_set_file_source_position(const char* sourceId, float position) {
-    withFileSource(sourceId, [position](FileSource& source) { writeWithMirrors(*source.position, position); });
+    withFileSource(sourceId, "position", [position](FileSource& source) { writeWithMirrors(*source.position, position); });
 }
 
 void hlc_set_file_source_volume(const char* sourceId, float volume) {
-    withFileSource(sourceId, [volume](FileSource& source) { source.setVolume(volume); });
+    withFileSource(sourceId, "volume", [volume](FileSource& source) { source.setVolume(volume); });
 }
 
 void hlc_set_file_source_mute(const char* sourceId, int mute) {
-    withFileSource(sourceId, [mute](FileSource& source) { source.setMute(mute != 0); });
+    withFileSource(sourceId, "mute", [mute](FileSource& source) { source.setMute(mute != 0); });
 }
 
 void hlc_set_file_source_speed(const char* sourceId, float speed) {
-    withFileSource(sourceId, [speed](FileSource& source) { writeWithMirrors(*source.speed, speed); });
+    withFileSource(sourceId, "speed", [speed](FileSource& source) { writeWithMirrors(*source.speed, speed); });
 }
 
 void hlc_set_file_source_boomerang(const char* sourceId, int boomerang) {
-    withFileSource(sourceId, [boomerang](FileSource& source) { writeWithMirrors(*source.boomerang, boomerang != 0); });
+    withFileSource(sourceId, "boomerang", [boomerang](FileSource& source) { writeWithMirrors(*source.boomerang, boomerang != 0); });
 }
 
 void hlc_set_file_source_range(const char* sourceId, float start, float end) {
-    withFileSource(sourceId, [start, end](FileSource& source) {
+    withFileSource(sourceId, "range", [start, end](FileSource& source) {
         writeWithMirrors(*source.videoSourceSettings->start, start);
         writeWithMirrors(*source.videoSourceSettings->end, end);
         source.applyPlaybackRange();
@@ -78,7 +83,7 @@ void hlc_set_file_source_range(const char* sourceId, float start, float end) {
 }
 
 void hlc_set_file_source_use_frame_cache(const char* sourceId, int useFrameCache) {
-    withFileSource(sourceId,
+    withFileSource(sourceId, "use_frame_cache",
                    [useFrameCache](FileSource& source) { source.player.setFrameCacheEnabled(useFrameCache != 0); });
 }
 

@@ -263,9 +263,9 @@ void hlc_post_select_connectable(const char* id) {
 
 void hlc_set_connectable_position(const char* id, float x, float y) {
     if (!id) return;
-    runOnEngineThread([node = std::string(id), x, y] {
+    postToEngineThread([node = std::string(id), x, y] {
         if (auto found = findConnectable(node)) moveNode(*found, x, y);
-    });
+    }, "position:" + std::string(id));
 }
 
 // The flags below are read and written on the engine thread too: the node maps change there.

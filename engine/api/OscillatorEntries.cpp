@@ -38,7 +38,7 @@ float valueOr(const std::shared_ptr<Parameter>& parameter, float fallback) {
 template <class Write>
 void writeWaveform(const char* paramId, Write write) {
     if (!paramId) return;
-    runOnEngineThread([id = std::string(paramId), write] {
+    postToEngineThread([id = std::string(paramId), write] {
         auto parameter = ParameterService::getService()->parameterForId(id);
         if (!parameter) return;
         auto waveform =
@@ -50,7 +50,7 @@ void writeWaveform(const char* paramId, Write write) {
 // Writes `value` with its mirrors into the driver's "shift" or "scale", when there is a driver.
 void writeDriverValue(const char* paramId, float value, std::shared_ptr<Parameter> Parameter::*member) {
     if (!paramId) return;
-    runOnEngineThread([id = std::string(paramId), value, member] {
+    postToEngineThread([id = std::string(paramId), value, member] {
         auto parameter = ParameterService::getService()->parameterForId(id);
         if (parameter && parameter->driver && (*parameter).*member) ((*parameter).*member)->setValue(value);
     });
@@ -99,7 +99,7 @@ void hlc_free_oscillators(HLCOscillatorInfo* records, int count) {
 
 void hlc_set_oscillator_enabled(const char* paramId, bool enabled) {
     if (!paramId) return;
-    runOnEngineThread([id = std::string(paramId), enabled] {
+    postToEngineThread([id = std::string(paramId), enabled] {
         auto parameter = ParameterService::getService()->parameterForId(id);
         if (!parameter) return;
         OscillationService* service = OscillationService::getService();

@@ -1,6 +1,7 @@
 // Parameter records, parameter setters, favourites and optional effects of the flat interface.
-// Every entry works on the engine thread through the hand-over: the frame step's oscillators and
-// drivers write the same Parameters, so no entry touches them from the caller's thread.
+// Every entry works on the engine thread: the frame step's oscillators and drivers write the same
+// Parameters, so no entry touches them from the caller's thread. Reads wait for the hand-over;
+// setters are queued and return at once.
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -41,13 +42,17 @@ std::vector<std::shared_ptr<Parameter>> parametersOf(const std::shared_ptr<Conne
     return settings ? settings->parameters : std::vector<std::shared_ptr<Parameter>>{};
 }
 
-// Runs `write` on the registered Parameter `paramId` on the engine thread; nothing for NULL.
+// Queues `write` on the registered Parameter `paramId` for the engine thread; nothing for NULL.
+// A later write of the same `part` of the parameter (its value, its text) wins over a queued one.
 template <class Write>
-void writeParameter(const char* paramId, Write write) {
+void writeParameter(const char* paramId, const char* part, Write write) {
     if (!paramId) return;
-    runOnEngineThread([id = std::string(paramId), write] {
-        if (auto parameter = ParameterService::getService()->parameterForId(id)) write(*parameter);
-    });
+    const std::string id(paramId);
+    postToEngineThread(
+        [id, write] {
+            if (auto parameter = ParameterService::getService()->parameterForId(id)) write(*parameter);
+        },
+        std::string("parameter-") + part + ":" + id);
 }
 
 std::shared_ptr<Parameter> findIn(const std::shared_ptr<Settings>& settings, const std::string& paramId) {
@@ -196,7 +201,7 @@ HLCParameterInfo* hlc_get_optional_shader_parameters(const char* id, int index, 
 
 void hlc_toggle_optional_shader(const char* id, int index) {
     if (!id) return;
-    runOnEngineThread([node = std::string(id), index] {
+    postToEngineThread([node = std::string(id), index] {
         std::shared_ptr<Connectable> holder;
         OptionalShaders* set = optionalShadersOf(node, holder);
         if (!set) return;
@@ -209,36 +214,37 @@ void hlc_toggle_optional_shader(const char* id, int index) {
 }
 
 void hlc_set_parameter_value(const char* paramId, float value) {
-    writeParameter(paramId, [value](Parameter& p) { p.setValue(value); });
+    writeParameter(paramId, "value", [value](Parameter& p) { p.setValue(value); });
 }
 
 void hlc_set_parameter_int(const char* paramId, int value) {
-    writeParameter(paramId, [value](Parameter& p) { p.setIntValue(value); });
+    writeParameter(paramId, "value", [value](Parameter& p) { p.setIntValue(value); });
 }
 
 void hlc_set_parameter_bool(const char* paramId, bool value) {
-    writeParameter(paramId, [value](Parameter& p) { p.setBoolValue(value); });
+    writeParameter(paramId, "value", [value](Parameter& p) { p.setBoolValue(value); });
 }
 
 void hlc_set_parameter_string(const char* paramId, const char* text) {
     if (!text) return;
-    writeParameter(paramId, [text = std::string(text)](Parameter& p) { p.stringValue = text; });
+    writeParameter(paramId, "text", [text = std::string(text)](Parameter& p) { p.stringValue = text; });
 }
 
 void hlc_set_parameter_color(const char* paramId, float r, float g, float b, float a) {
     if (!paramId) return;
-    runOnEngineThread([id = std::string(paramId), r, g, b, a] {
+    const std::string id(paramId);
+    postToEngineThread([id, r, g, b, a] {
         if (auto parameter = findColorParameter(id)) parameter->setColor(r, g, b, a);
-    });
+    }, "parameter-color:" + id);
 }
 
 void hlc_reset_parameter(const char* paramId) {
-    writeParameter(paramId, [](Parameter& p) { p.resetValue(); });
+    writeParameter(paramId, "value", [](Parameter& p) { p.resetValue(); });
 }
 
 void hlc_reset_connectable_parameters(const char* id) {
     if (!id) return;
-    runOnEngineThread([node = std::string(id)] {
+    postToEngineThread([node = std::string(id)] {
         for (const auto& parameter : parametersOf(findConnectable(node)))
             if (parameter) parameter->resetValue();
     });
@@ -246,7 +252,7 @@ void hlc_reset_connectable_parameters(const char* id) {
 
 void hlc_toggle_parameter_favorite(const char* paramId) {
     if (!paramId) return;
-    runOnEngineThread([id = std::string(paramId)] {
+    postToEngineThread([id = std::string(paramId)] {
         ParameterService* service = ParameterService::getService();
         std::shared_ptr<Parameter> parameter = service->parameterForId(id);
         if (!parameter) return;

@@ -74,13 +74,13 @@ void hlc_free_icon_source_state(HLCIconSourceState* state) {
 
 void hlc_set_icon_source_icon(const char* sourceId, int index) {
     if (!sourceId) return;
-    runOnEngineThread([id = std::string(sourceId), index] {
+    postToEngineThread([id = std::string(sourceId), index] {
         auto source = iconSource(id);
         if (!source || index < 0 || index >= static_cast<int>(IconLibrary::instance().size())) return;
         source->iconSettings->icon->intValue = index;
         source->iconSettings->icon->value = static_cast<float>(index);
         source->setIcon();
-    });
+    }, "icon:" + std::string(sourceId));
 }
 
 HLCTextSourceState hlc_get_text_source_state(const char* sourceId) {
@@ -106,21 +106,21 @@ HLCTextSourceState hlc_get_text_source_state(const char* sourceId) {
 
 void hlc_set_text_source_text(const char* sourceId, const char* text) {
     if (!sourceId || !text) return;
-    runOnEngineThread([id = std::string(sourceId), value = std::string(text)] {
+    postToEngineThread([id = std::string(sourceId), value = std::string(text)] {
         if (auto source = textSource(id)) source->displayText->text = value;
-    });
+    }, "text:" + std::string(sourceId));
 }
 
 void hlc_set_text_source_font_size(const char* sourceId, int fontSize) {
     if (!sourceId) return;
-    runOnEngineThread([id = std::string(sourceId), fontSize] {
+    postToEngineThread([id = std::string(sourceId), fontSize] {
         if (auto source = textSource(id)) source->displayText->fontSize = fontSize;
-    });
+    }, "font-size:" + std::string(sourceId));
 }
 
 void hlc_set_text_source_font_index(const char* sourceId, int index) {
     if (!sourceId) return;
-    runOnEngineThread([id = std::string(sourceId), index] {
+    postToEngineThread([id = std::string(sourceId), index] {
         auto source = textSource(id);
         const auto& fonts = FontLibrary::instance().editorFonts();
         if (!source || index < 0 || index >= static_cast<int>(fonts.size())) return;
@@ -130,22 +130,22 @@ void hlc_set_text_source_font_index(const char* sourceId, int index) {
         t.fontSelector->boolValue = t.fontSelector->value > 0.0001f;
         t.fontName = fonts[index].first;
         t.fontPath = fonts[index].second;
-    });
+    }, "font:" + std::string(sourceId));
 }
 
 void hlc_set_text_source_position(const char* sourceId, float x, float y) {
     if (!sourceId || !std::isfinite(x) || !std::isfinite(y)) return;
-    runOnEngineThread([id = std::string(sourceId), x, y] {
+    postToEngineThread([id = std::string(sourceId), x, y] {
         if (auto source = textSource(id)) {
             source->displayText->x->value = x;
             source->displayText->y->value = y;
         }
-    });
+    }, "text-position:" + std::string(sourceId));
 }
 
 void hlc_center_text_source(const char* sourceId) {
     if (!sourceId) return;
-    runOnEngineThread([id = std::string(sourceId)] {
+    postToEngineThread([id = std::string(sourceId)] {
         if (auto source = textSource(id)) source->centerText();
     });
 }

@@ -151,6 +151,11 @@ void hlc_debug_render_frames(int frames, unsigned seed) {
     if (engineRunning.load() && !isEngineThread()) runOnEngineThread([] {});
 }
 
+uint64_t hlc_queued_call_count(void) { return postedCallCount(); }
+uint64_t hlc_settled_call_count(void) { return settledCallCount(); }
+
+double hlc_debug_thread_waited_ms(void) { return detail::threadWaitedMs; }
+
 void hlc_debug_stall_engine(int milliseconds) {
     EngineLoop::instance().enqueue(
         [milliseconds] { std::this_thread::sleep_for(std::chrono::milliseconds(std::max(milliseconds, 0))); });

@@ -5,8 +5,12 @@
  *   (hlc_set_data_path, hlc_set_shared_gl_context, hlc_engine_init, hlc_engine_start) run on the
  *   user-interface thread. Entries that touch engine state are handed to the engine thread and the
  *   caller waits for the next frame step; called on the engine thread itself, or while the engine
- *   is not running, they run at once on the caller's thread. Figures (fps, frame elapsed time)
- *   are read on the caller's thread without a lock.
+ *   is not running, they run at once on the caller's thread. Setters whose comment says "queued,
+ *   no wait" return at once instead: their work runs on the engine thread in the order of all calls
+ *   made (a later read sees it); a queued setter of one thing (a parameter, a clip's position, a
+ *   text) that has not run yet is dropped when a later call sets the same thing with only other
+ *   queued setters made between, so the last value wins and a read made between still finds the
+ *   earlier value. Figures (fps, frame elapsed time) are read on the caller's thread without a lock.
  *   The engine's OpenGL context has one owner: the thread that called init, the engine thread
  *   while it runs, then the thread that called stop. While the engine is stopped, calls run one at
  *   a time with the context current; from a thread that does not own it (while another does), or
@@ -111,6 +115,11 @@ HLC_API void hlc_debug_render_frames(int frames, unsigned seed);
 /* Queues a task that blocks the engine thread for `milliseconds`; returns at once.
  * Thread: any. Fails: never. Frees: nothing. */
 HLC_API void hlc_debug_stall_engine(int milliseconds);
+
+/* Milliseconds the calling thread has spent waiting for the engine thread in handed-over calls, in
+ * all; a benchmark's measure of how long a user interface waited. Thread: any (its own count).
+ * Fails: never. Frees: nothing. */
+HLC_API double hlc_debug_thread_waited_ms(void);
 
 /* Live, constructed and destroyed counts per engine class:
  * {"live":{...},"constructed":{...},"destroyed":{...}}.
@@ -257,6 +266,13 @@ HLC_API void hlc_register_settings_changed_callback(void (*callback)(const char*
  * Frees: nothing. */
 HLC_API void hlc_register_step_ended_callback(void (*callback)(void));
 
+/* Queued calls ("queued, no wait") made so far, and how many of them the engine has run or dropped
+ * for a later value; those run in order, so every call up to the second count is done. A user
+ * interface that shows a queued value at once keeps showing it until the engine has run the call.
+ * Thread: any, no lock. Fails: never. Frees: nothing. */
+HLC_API uint64_t hlc_queued_call_count(void);
+HLC_API uint64_t hlc_settled_call_count(void);
+
 /* ---- Graph snapshots ---------------------------------------------------------------------- */
 
 typedef struct HLCShaderNodeInfo {
@@ -398,7 +414,8 @@ HLC_API void hlc_deselect_connectable(void);
  * Thread: any; runs on the engine thread. Fails: an unknown id selects nothing. Frees: nothing. */
 HLC_API void hlc_post_select_connectable(const char* id);
 
-/* Moves a node on the editor's canvas. Not recorded; does not notify. */
+/* Moves a node on the editor's canvas. Not recorded; does not notify.
+ * Thread: queued, no wait. Fails: nothing happens for no node. Frees: nothing. */
 HLC_API void hlc_set_connectable_position(const char* id, float x, float y);
 
 /* A node's enabled flag (a paused node has it clear); false for no node. Setting it notifies when
@@ -520,28 +537,28 @@ HLC_API void hlc_free_name_list(void* records, int count);
 HLC_API HLCParameterInfo* hlc_get_optional_shader_parameters(const char* id, int index, int* count);
 
 /* Switches the optional effect of slot `index` on or off, making it when needed. A negative or too
- * large index is refused with a log line. Thread: engine (handed over). Fails: nothing changes.
- * Frees: nothing. */
+ * large index is refused with a log line. Thread: queued, no wait (not merged: every toggle counts).
+ * Fails: nothing changes. Frees: nothing. */
 HLC_API void hlc_toggle_optional_shader(const char* id, int index);
 
 /* Value setters. Float: value v, int v truncated, bool v > 0.0001 (NaN and infinities refused).
  * Int: int n, value n, bool n > 0.0001. Bool: int and bool 0/1, value 0.0/1.0.
- * Thread: engine (handed over). Fails: nothing changes. Frees: nothing. */
+ * Thread: queued, no wait; the last value of a parameter wins. Fails: nothing changes. Frees: nothing. */
 HLC_API void hlc_set_parameter_value(const char* paramId, float value);
 HLC_API void hlc_set_parameter_int(const char* paramId, int value);
 HLC_API void hlc_set_parameter_bool(const char* paramId, bool value);
 /* The text; value and mirrors stay. NULL text does nothing, "" stores "".
- * Thread: engine (handed over). Fails: nothing changes. Frees: nothing. */
+ * Thread: queued, no wait; the last value wins. Fails: nothing changes. Frees: nothing. */
 HLC_API void hlc_set_parameter_string(const char* paramId, const char* text);
 /* The colour, looked up in the registry, then in every video source's and effect's settings.
- * Thread: engine (handed over). Fails: nothing changes. Frees: nothing. */
+ * Thread: queued, no wait; the last value wins. Fails: nothing changes. Frees: nothing. */
 HLC_API void hlc_set_parameter_color(const char* paramId, float r, float g, float b, float a);
 /* Back to the default value (three mirrors), for one parameter or every parameter of a node.
- * Thread: engine (handed over). Fails: nothing changes. Frees: nothing. */
+ * Thread: queued, no wait (a reset of one parameter counts as its last value). Fails: nothing changes. Frees: nothing. */
 HLC_API void hlc_reset_parameter(const char* paramId);
 HLC_API void hlc_reset_connectable_parameters(const char* id);
 /* A favourite leaves the favourites, any other parameter joins them.
- * Thread: engine (handed over). Fails: nothing changes. Frees: nothing. */
+ * Thread: queued, no wait (every toggle counts). Fails: nothing changes. Frees: nothing. */
 HLC_API void hlc_toggle_parameter_favorite(const char* paramId);
 /* An effect type, or a source type (generators by number, input kinds as kind + 1000), enters or
  * leaves the favourites. Thread: engine (handed over). Fails: never. Frees: nothing. */
@@ -579,10 +596,10 @@ HLC_API HLCOscillatorInfo* hlc_get_oscillators(int* count);
 HLC_API void hlc_free_oscillators(HLCOscillatorInfo* records, int count);
 
 /* Switches the parameter's oscillator (of any kind) on or off.
- * Thread: engine (handed over). Fails: nothing changes (no parameter or oscillator). Frees: nothing. */
+ * Thread: queued, no wait. Fails: nothing changes (no parameter or oscillator). Frees: nothing. */
 HLC_API void hlc_set_oscillator_enabled(const char* paramId, bool enabled);
 /* "Frequency", "Min Output", "Max Output" and "Wave Shape" (the integer as a float) of a waveform
- * oscillator, with mirrors. Thread: engine (handed over). Fails: nothing changes for any other
+ * oscillator, with mirrors. Thread: queued, no wait. Fails: nothing changes for any other
  * kind of oscillator or none. Frees: nothing. */
 HLC_API void hlc_set_oscillator_frequency(const char* paramId, float value);
 HLC_API void hlc_set_oscillator_min_output(const char* paramId, float value);
@@ -596,7 +613,7 @@ HLC_API HLCNamedIndex* hlc_get_audio_drivers(int* count);
  * 0.5 and "scale" 1. Thread: engine (handed over). Fails: nothing changes (no source, no match).
  * Frees: nothing. */
 HLC_API void hlc_set_parameter_driver(const char* paramId, const char* driverName);
-/* The driver's "shift" or "scale", with mirrors. Thread: engine (handed over). Fails: nothing
+/* The driver's "shift" or "scale", with mirrors. Thread: queued, no wait. Fails: nothing
  * changes without a driver. Frees: nothing. */
 HLC_API void hlc_set_parameter_driver_shift(const char* paramId, float value);
 HLC_API void hlc_set_parameter_driver_scale(const char* paramId, float value);
@@ -702,7 +719,7 @@ HLC_API void hlc_select_sample_track(int index);
 /* The snapshot above. Thread: engine (handed over). Fails: all zero. Frees: nothing. */
 HLC_API HLCFileAudioState hlc_get_file_audio_state(void);
 /* The player's position (clamped to 0..1) and volume; play or pause (pausing also stops the beat
- * clock). Thread: engine (handed over). Fails: nothing unless the player is current.
+ * clock). Thread: queued, no wait. Fails: nothing unless the player is current.
  * Frees: nothing. */
 HLC_API void hlc_set_file_audio_position(float fraction);
 HLC_API void hlc_set_file_audio_volume(float volume);
@@ -867,6 +884,9 @@ HLC_API char* hlc_add_file_video_source(const char* name, const char* path);
  * Thread: caller (opens and closes the file itself). Fails: 0. Frees: nothing. */
 HLC_API int hlc_probe_video_file(const char* path);
 
+/* Steering a clip. Thread: queued, no wait; the last value of each setting of a clip wins. Fails:
+ * nothing happens for an id naming no video-file source. Frees: nothing. */
+
 /* Plays from the current position, or pauses there. */
 HLC_API void hlc_set_file_source_playing(const char* sourceId, int playing);
 /* Seeks to `position` (a fraction of the clip) on the source's next frames and resumes playing. */
@@ -999,7 +1019,7 @@ HLC_API HLCIconSourceState hlc_get_icon_source_state(const char* sourceId);
 HLC_API void hlc_free_icon_source_state(HLCIconSourceState* state);
 
 /* Shows icon `index` (0 to the icon count - 1) in the icon source; other indexes change nothing.
- * Not recorded. Thread: handed to the engine. Fails: nothing happens. Frees: nothing. */
+ * Not recorded. Thread: queued, no wait; the last icon wins. Fails: nothing happens. Frees: nothing. */
 HLC_API void hlc_set_icon_source_icon(const char* sourceId, int index);
 
 /* The text source's text, size, position and font choice, and the editor font names.
@@ -1008,23 +1028,23 @@ HLC_API void hlc_set_icon_source_icon(const char* sourceId, int index);
 HLC_API HLCTextSourceState hlc_get_text_source_state(const char* sourceId);
 
 /* Replaces the text (the empty text too). Not recorded.
- * Thread: handed to the engine. Fails: nothing happens for NULL arguments or another kind. Frees: nothing. */
+ * Thread: queued, no wait; the last text wins. Fails: nothing happens for NULL arguments or another kind. Frees: nothing. */
 HLC_API void hlc_set_text_source_text(const char* sourceId, const char* text);
 
 /* The requested size in points; the source loads its font clamped to 8..400.
- * Thread: handed to the engine. Fails: nothing happens. Frees: nothing. */
+ * Thread: queued, no wait; the last size wins. Fails: nothing happens. Frees: nothing. */
 HLC_API void hlc_set_text_source_font_size(const char* sourceId, int fontSize);
 
 /* Chooses editor font `index` (0 to the font count - 1); other indexes change nothing.
- * Thread: handed to the engine. Fails: nothing happens. Frees: nothing. */
+ * Thread: queued, no wait; the last font wins. Fails: nothing happens. Frees: nothing. */
 HLC_API void hlc_set_text_source_font_index(const char* sourceId, int index);
 
 /* Sets "X" and "Y" (their mirrors untouched).
- * Thread: handed to the engine. Fails: nothing happens. Frees: nothing. */
+ * Thread: queued, no wait; the last position wins. Fails: nothing happens. Frees: nothing. */
 HLC_API void hlc_set_text_source_position(const char* sourceId, float x, float y);
 
 /* Centres the text's box in the frame by rewriting "X" and "Y"; needs a drawn frame and a font.
- * Thread: handed to the engine. Fails: nothing happens. Frees: nothing. */
+ * Thread: queued, no wait. Fails: nothing happens. Frees: nothing. */
 HLC_API void hlc_center_text_source(const char* sourceId);
 
 /* Adds an image source showing `path` (NULL counts as ""); a NULL name counts as "Image".

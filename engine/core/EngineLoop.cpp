@@ -168,12 +168,15 @@ void EngineLoop::publishAudioFeatures() {
         source->features.publish();
 }
 
-void EngineLoop::enqueue(const std::function<void()>& task) {
+uint64_t EngineLoop::enqueue(const std::function<void()>& task) {
+    uint64_t number = 0;
     {
         std::lock_guard lock(taskMutex);
         tasks.push_back(task);
+        number = ++tasksQueued;
     }
     taskQueued.notify_one();
+    return number;
 }
 
 void EngineLoop::runTasksBetweenSteps() {

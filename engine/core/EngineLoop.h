@@ -40,8 +40,9 @@ public:
     void update();
 
     // Any thread, any time: the task runs at the start of a later frame step, or sooner while the
-    // engine thread waits between frame steps (see waitForTasks).
-    void enqueue(const std::function<void()>& task);
+    // engine thread waits between frame steps (see waitForTasks). Returns the task's place among all
+    // tasks ever queued (1, 2, ...): two tasks with neighbouring numbers have nothing between them.
+    uint64_t enqueue(const std::function<void()>& task);
     // Engine thread: runs every task queued so far, first in first out.
     void runTasks();
     // Engine thread, between frame steps: true as soon as a task is queued, false at the deadline.
@@ -91,6 +92,7 @@ private:
 
     // Guarded by taskMutex.
     std::deque<std::function<void()>> tasks;
+    uint64_t tasksQueued = 0;
     std::mutex taskMutex;
     std::condition_variable taskQueued;
 

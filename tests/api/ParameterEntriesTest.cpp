@@ -2,13 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/api/EngineThread.h"
 #include "engine/audio/AudioSourceService.h"
+#include "engine/core/EngineLoop.h"
 #include "engine/parameters/OscillationService.h"
 #include "engine/parameters/Oscillator.h"
 #include "engine/parameters/Parameter.h"
@@ -315,4 +319,102 @@ TEST_F(ParameterEntries, CallersOnOtherThreadsGoThroughTheEngineThread) {
     for (auto& caller : callers) caller.join();
     EXPECT_FALSE(failed);
     EXPECT_TRUE(hlc_engine_is_running());
+}
+
+namespace {
+// Holds the engine thread inside a task from construction until open() (or 20 s, so a call that
+// waits for the engine fails the test instead of hanging it).
+class EngineHeld {
+public:
+    EngineHeld() {
+        EngineLoop::instance().enqueue([this] {
+            held = true;
+            std::unique_lock lock(gate);
+            opened.wait_for(lock, std::chrono::seconds(20), [this] { return isOpen; });
+            held = false;
+        });
+    }
+    void open() {
+        {
+            std::lock_guard lock(gate);
+            isOpen = true;
+        }
+        opened.notify_all();
+    }
+    std::atomic<bool> held{false};
+
+private:
+    std::mutex gate;
+    std::condition_variable opened;
+    bool isOpen = false;
+};
+}  // namespace
+
+// Queued calls run in the order they were made. Among calls with a key queued back to back, one
+// gives way to a later one of its key; anything else queued between (a read, a call without a key)
+// sees what was set before it, so no call gives way across it.
+TEST_F(ParameterEntries, QueuedCallsKeepTheirOrderAndTheLastOfAKeyWinsOnlyBackToBack) {
+    hlc_engine_start();
+    EngineHeld engine;
+    ASSERT_TRUE(eventually([&] { return engine.held.load(); }));
+    std::vector<std::string> ran;  // engine thread only until the reads below
+    auto post = [&](const std::string& what, const std::string& key) {
+        postToEngineThread([&ran, what] { ran.push_back(what); }, key);
+    };
+    post("a1", "a");
+    post("b1", "b");
+    post("a2", "a");
+    EngineLoop::instance().enqueue([&ran] { ran.push_back("read"); });
+    post("a3", "a");
+    post("untied", "");
+    post("a4", "a");
+    post("a5", "a");
+    EXPECT_TRUE(engine.held.load()) << "a queued call waited for the engine";
+    EXPECT_LT(hlc_settled_call_count(), hlc_queued_call_count());
+    engine.open();
+    runOnEngineThread([] {});  // a handed-over call waits for every call queued before it
+    EXPECT_EQ(ran, (std::vector<std::string>{"b1", "a2", "read", "a3", "untied", "a5"}));
+    EXPECT_EQ(hlc_settled_call_count(), hlc_queued_call_count());
+}
+
+// A knob dragged while the engine is held: every setter returns at once, a read queued between two
+// setters finds the value set before it, each parameter ends on its last value, and a setter that
+// lands after its node was removed changes nothing and says nothing.
+TEST_F(ParameterEntries, SettersReturnWhileTheEngineIsHeldAndReadsSeeWhatWasSetBeforeThem) {
+    std::string other, otherName;  // a second parameter of the effect
+    float otherDefault = 0.0f;
+    for (const auto& [name, record] : recordsOf(effect))
+        if (name != "Hue" && other.empty()) other = record.paramId, otherName = name, otherDefault = record.info.value;
+    ASSERT_FALSE(other.empty());
+    hlc_set_parameter_value(other.c_str(), 0.4f);
+    hlc_engine_start();
+    EngineHeld engine;
+    ASSERT_TRUE(eventually([&] { return engine.held.load(); }));
+
+    std::vector<float> seen;  // the hue as calls queued between the setters find it
+    auto look = [&] { EngineLoop::instance().enqueue([&] { seen.push_back(registered(hue)->value); }); };
+    hlc_set_parameter_value(hue.c_str(), 0.1f);
+    look();
+    hlc_set_parameter_value(other.c_str(), 0.7f);
+    hlc_set_parameter_value(hue.c_str(), 0.2f);
+    hlc_reset_parameter(other.c_str());
+    hlc_set_parameter_value(hue.c_str(), 0.9f);
+    look();
+    EXPECT_TRUE(engine.held.load()) << "a setter waited for the engine";
+    engine.open();
+    const auto values = recordsOf(effect);  // a read waits for every call queued before it
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_FLOAT_EQ(seen[0], 0.1f) << "a read queued after a setter finds its value";
+    EXPECT_FLOAT_EQ(seen[1], 0.9f);
+    EXPECT_FLOAT_EQ(values.at("Hue").info.value, 0.9f);
+    EXPECT_FLOAT_EQ(values.at(otherName).info.value, otherDefault) << "the reset queued after 0.7 came last";
+
+    LogCapture log;
+    hlc_set_parameter_value(hue.c_str(), 0.3f);
+    hlc_remove_connectable(effect.c_str());
+    hlc_set_parameter_value(hue.c_str(), 0.6f);
+    hlc_set_parameter_string(hue.c_str(), "gone");
+    runOnEngineThread([] {});
+    EXPECT_EQ(registered(hue), nullptr);
+    EXPECT_TRUE(log.entries().empty()) << log.entries().front().message;
 }

@@ -1,23 +1,29 @@
 // The inspector inside the main window: it follows the node editor's selection, its requests select
-// nodes and clear the selection, a picture of the window with one node inspected, and a window that
-// keeps answering while the engine runs at under 2 frames a second.
+// nodes and clear the selection, a picture of the window with one node inspected, a window that
+// keeps answering while the engine runs at under 2 frames a second, and gestures that never wait for
+// a busy engine.
 #include <QGraphicsScene>
 #include <QLabel>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QToolButton>
 #include <QtTest>
 
 #include <atomic>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "app/MainWindow.h"
+#include "app/DSSlider.h"
 #include "app/Theme.h"
 #include "app/editor/NodeEditorView.h"
 #include "app/inspector/InspectorPanel.h"
+#include "app/inspector/ParameterRow.h"
 #include "app/panels/AudioPanel.h"
 #include "bridge/EngineBridge.h"
 #include "engine/api/halcyra_engine.h"
+#include "tests/app/MainWindowSupport.h"
 #include "tests/app/UiTestSupport.h"
 
 namespace {
@@ -158,6 +164,47 @@ private slots:
         halcyra::uitest::saveForReview(window.grab().toImage(), "main-window-slow-engine");
         bridge.removeConnectable(rain);
         bridge.removeConnectable(bars);
+    }
+
+    // While the engine is inside one long step, a slider dragged in the inspector and a text typed in
+    // the text panel return at once: their calls wait in the engine's queue, the inspector shows the
+    // new values meanwhile, and the engine lands on the last ones once it runs on.
+    void gesturesNeverWaitForABusyEngine() {
+        std::unique_ptr<MainWindow> window(halcyra::uitest::openMainWindow(QSize(1280, 800)));
+        QVERIFY(window);
+        EngineBridge& bridge = EngineBridge::instance();
+        const QString effect = bridge.addShader(1, QString());  // Hue/Saturation/Brightness
+        const QString text = bridge.addInputSource(5, QString());
+        QTest::qWait(1000);  // the window has shown both nodes
+        InspectorPanel* inspector = window->inspectorPanel();
+        emit inspector->nodeRequested(text);
+        QPlainTextEdit* box = nullptr;
+        QTRY_VERIFY((box = inspector->findChild<QPlainTextEdit*>("textEdit")) && box->isVisible());
+        QVERIFY(halcyra::uitest::activate(window.get()));
+
+        hlc_debug_stall_engine(5000);
+        QTRY_VERIFY(hlc_engine_frame_elapsed_ms() > 0);  // the stall has begun
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, "busy");
+        QCOMPARE(bridge.publishedTextSourceState(text).text, QString("busy"));
+        emit inspector->nodeRequested(effect);  // a node the engine published before: no wait
+        ParameterRow* hue = nullptr;
+        for (ParameterRow* row : inspector->rows())
+            if (row->parameter().name == "Hue") hue = row;
+        QVERIFY(hue && hue->sliderControl());
+        for (float value : {0.2f, 0.5f, 0.8f}) emit hue->sliderControl()->valueChanged(value);
+        inspector->refresh();
+        QCOMPARE(hue->sliderControl()->value(), 0.8f);
+        QVERIFY2(hlc_settled_call_count() < hlc_queued_call_count(), "a gesture waited for the engine");
+
+        // Once the engine runs on, its own state agrees.
+        QCOMPARE(bridge.textSourceState(text).text, QString("busy"));
+        for (const ParameterInfo& parameter : bridge.parameters(effect))
+            if (parameter.name == "Hue") QCOMPARE(parameter.value, 0.8f);
+        QCOMPARE(hlc_settled_call_count(), hlc_queued_call_count());
+        bridge.removeConnectable(effect);
+        bridge.removeConnectable(text);
     }
 };
 

@@ -711,3 +711,49 @@ TEST_F(Bridge, LibrarySourceDownloadsThenPlaysAndPlaysAtOnceWhenOnDisk) {
     EXPECT_EQ(server.requests().size(), requestsBefore);
     EXPECT_TRUE(bridge().addLibraryVideoSource("unknown").isEmpty());
 }
+
+// A knob turned and a text typed while the engine is held: the setters return with their work still
+// queued, and the published copies the panels poll show the new values at once.
+TEST_F(Bridge, SettersWhileTheEngineIsHeldReturnAtOnceAndShowTheirValue) {
+    startEngine();
+    EngineBridge& b = bridge();
+    const QString effect = b.addShader(hsbType, QString());
+    const QString text = b.addInputSource(5, QString());
+    ASSERT_FALSE(effect.isEmpty());
+    ASSERT_FALSE(text.isEmpty());
+    const QString hue = b.parameters(effect).value(0).paramId;
+    ASSERT_FALSE(hue.isEmpty());
+    b.publishedParameters(effect);  // read once, so the steps publish them
+    ASSERT_TRUE(b.publishedTextSourceState(text).valid);
+
+    hlc_debug_stall_engine(3000);
+    ASSERT_TRUE(QTest::qWaitFor([] { return hlc_engine_frame_elapsed_ms() > 0; }, 5000)) << "the stall has begun";
+    for (float value : {0.2f, 0.5f, 0.8f}) b.setParameterValue(hue, value);
+    b.setTextSourceText(text, "typed while held");
+    EXPECT_LT(hlc_settled_call_count(), hlc_queued_call_count()) << "a setter waited for the engine";
+    EXPECT_FLOAT_EQ(b.publishedParameters(effect).value(0).value, 0.8f);
+    EXPECT_EQ(b.publishedTextSourceState(text).text, "typed while held");
+
+    // Once the engine has run them, its own reads agree.
+    EXPECT_FLOAT_EQ(b.parameters(effect).value(0).value, 0.8f);
+    EXPECT_EQ(b.textSourceState(text).text, "typed while held");
+    EXPECT_EQ(hlc_settled_call_count(), hlc_queued_call_count());
+    b.removeConnectable(effect);
+    b.removeConnectable(text);
+}
+
+// A round that ends before the engine ran a queued write keeps the copy patched for it.
+TEST(PublishedCopies, APatchForAQueuedWriteOutlivesRoundsUntilTheEngineRanIt) {
+    PublishedReads reads;
+    int engineValue = 1;
+    reads.pin("knob", [&] { return std::any(engineValue); });
+    reads.refresh(0);
+    ASSERT_EQ(reads.value<int>("knob", [] { return -1; }), 1);
+    reads.patch<int>("knob", [](int& held) { held = 7; }, 5);
+    for (quint64 settled : {quint64(4), quint64(5)}) {
+        // A round runs at most every kRefreshMs.
+        std::this_thread::sleep_for(std::chrono::milliseconds(PublishedReads::kRefreshMs + 10));
+        reads.refresh(settled);
+        EXPECT_EQ(reads.value<int>("knob", [] { return -1; }), settled < 5 ? 7 : 1) << settled;
+    }
+}
