@@ -91,6 +91,15 @@ std::vector<std::string> TextureLibrary::allTextureNames() {
     return names;
 }
 
+std::vector<std::string> TextureLibrary::textureNamesLedBy(const std::string& name) {
+    std::vector<std::string> names = allTextureNames();
+    const std::shared_ptr<Texture> leader = textureNamed(name);
+    if (!leader) return names;
+    const auto found = std::find(names.begin(), names.end(), leader->name);
+    if (found != names.end()) std::rotate(names.begin(), found, found + 1);
+    return names;
+}
+
 std::shared_ptr<Texture> TextureLibrary::textureNamed(const std::string& name) {
     if (!loaded) load();
     for (const auto& texture : textures)

@@ -31,6 +31,10 @@ public:
     // Sorted by name; loads first when not loaded.
     std::vector<std::shared_ptr<Texture>> allTextures();
     std::vector<std::string> allTextureNames();
+    // The same names with the texture that textureNamed(name) finds moved to the front: the option
+    // list of an effect that starts with that texture, so that option 0 and the choice's default
+    // show the starting look.
+    std::vector<std::string> textureNamesLedBy(const std::string& name);
     // The first texture whose name equals the argument; a name given with its file extension
     // ("bark1.png") finds the texture named without it. Empty when none matches.
     std::shared_ptr<Texture> textureNamed(const std::string& name);

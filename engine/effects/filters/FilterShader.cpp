@@ -60,7 +60,7 @@ void FilterShader::chooseLibraryTexture(const char* name, std::vector<std::strin
                                         bool offersNone) {
     TextureLibrary& library = TextureLibrary::instance();
     texture = name ? library.textureNamed(name) : nullptr;
-    names = library.allTextureNames();
+    names = name ? library.textureNamesLedBy(name) : library.allTextureNames();
     if (offersNone) names.insert(names.begin(), "No Texture");
     choice.options = names;
     if (!this->choice) this->choice = std::make_unique<TextureChoice>();

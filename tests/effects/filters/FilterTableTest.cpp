@@ -1197,8 +1197,8 @@ TEST_F(FilterTableTest, GlitchAudioUploadsTheSpectrumOfTheCurrentSource) {
 // ---- Texture filters ----------------------------------------------------------------------------
 
 // The texture filters bind the library texture that setup chose on unit 8 until their choice moves,
-// list the library's names as their texture choices, and draw without a texture when the library
-// lacks it.
+// list the library's names as their texture choices with that texture first (so option 0 is the
+// starting look), and draw without a texture when the library lacks it.
 TEST_F(FilterTableTest, TextureFiltersBindTheLibraryTexturesTheyChoose) {
     TextureLibrary& library = TextureLibrary::instance();
     const std::vector<std::string> names = library.allTextureNames();
@@ -1212,9 +1212,15 @@ TEST_F(FilterTableTest, TextureFiltersBindTheLibraryTexturesTheyChoose) {
     EXPECT_EQ(rgb->texture, library.textureNamed("Gravel Path"));
     ASSERT_TRUE(crosshatch->texture && rgb->texture);
     EXPECT_FALSE(gameboy->texture);
-    EXPECT_EQ(crosshatch->typedSettings->texture->options, names);
-    EXPECT_EQ(digital->typedSettings->texture->options, names);
-    EXPECT_EQ(rgb->typedSettings->texture->options, names);
+    const std::vector<std::string> barkFirst = library.textureNamesLedBy("bark1.png");
+    const std::vector<std::string> gravelFirst = library.textureNamesLedBy("Gravel Path");
+    EXPECT_EQ(barkFirst.front(), "bark1");
+    EXPECT_EQ(gravelFirst.front(), "Gravel Path");
+    EXPECT_EQ(std::multiset<std::string>(barkFirst.begin(), barkFirst.end()),
+              std::multiset<std::string>(names.begin(), names.end()));
+    EXPECT_EQ(crosshatch->typedSettings->texture->options, barkFirst);
+    EXPECT_EQ(digital->typedSettings->texture->options, barkFirst);
+    EXPECT_EQ(rgb->typedSettings->texture->options, gravelFirst);
     std::vector<std::string> withNone = names;
     withNone.insert(withNone.begin(), "No Texture");
     EXPECT_EQ(gameboy->typedSettings->texture->options, withNone);
@@ -1262,15 +1268,15 @@ TEST_F(FilterTableTest, TextureFiltersBindTheLibraryTexturesTheyChoose) {
     // Another choice binds the texture it names from the next frame, and keeps it through a set-up;
     // a choice that names no texture falls back to the first and reads 0 again.
     ASSERT_GT(names.size(), 2u);
-    const Rgba third = middleOf(*library.textureNamed(names[2]));
+    const Rgba third = middleOf(*library.textureNamed(gravelFirst[2]));
     rgb->typedSettings->texture->setValue(2.0f);
     EXPECT_TRUE(isNear(readPixels(*render(*rgb, input)).centre(), third, 4));
     EXPECT_TRUE(isNear(shown(probes[2]), third, 4)) << "after a set-up";
     rgb->typedSettings->texture->setValue(3e9f);
-    EXPECT_TRUE(isNear(readPixels(*render(*rgb, input)).centre(), middleOf(*library.textureNamed(names[0])), 4));
+    EXPECT_TRUE(isNear(readPixels(*render(*rgb, input)).centre(), gravel, 4));
     EXPECT_FLOAT_EQ(rgb->typedSettings->texture->value, 0.0f);
     gameboy->typedSettings->texture->setValue(3.0f);  // names[2] behind "No Texture"
-    EXPECT_TRUE(isNear(readPixels(*render(*gameboy, input)).centre(), third, 4));
+    EXPECT_TRUE(isNear(readPixels(*render(*gameboy, input)).centre(), middleOf(*library.textureNamed(names[2])), 4));
 
     // A library without the named textures: nothing is bound, the choices are empty.
     library.load();
