@@ -526,7 +526,8 @@ HLC_API void hlc_toggle_optional_shader(const char* id, int index);
 
 /* Value setters. Float: value v, int v truncated, bool v > 0.0001 (NaN and infinities refused).
  * Int: int n, value n, bool n > 0.0001. Bool: int and bool 0/1, value 0.0/1.0. A float or int
- * outside the parameter's range is clamped to it (a choice's range reaches its last option).
+ * outside the parameter's range is clamped to it (a choice's range reaches its last option; a
+ * colour or text parameter has no range).
  * Thread: engine (handed over). Fails: nothing changes. Frees: nothing. */
 HLC_API void hlc_set_parameter_value(const char* paramId, float value);
 HLC_API void hlc_set_parameter_int(const char* paramId, int value);
@@ -584,8 +585,9 @@ HLC_API void hlc_free_oscillators(HLCOscillatorInfo* records, int count);
  * Thread: engine (handed over). Fails: nothing changes (no parameter or oscillator). Frees: nothing. */
 HLC_API void hlc_set_oscillator_enabled(const char* paramId, bool enabled);
 /* "Frequency", "Min Output", "Max Output" and "Wave Shape" (the integer as a float) of a waveform
- * oscillator, with mirrors, clamped to their ranges. Thread: engine (handed over). Fails: nothing
- * changes for any other kind of oscillator or none. Frees: nothing. */
+ * oscillator, with mirrors, clamped to their ranges (frequency 0..12 radians per second).
+ * Thread: engine (handed over). Fails: nothing changes for any other kind of oscillator or none.
+ * Frees: nothing. */
 HLC_API void hlc_set_oscillator_frequency(const char* paramId, float value);
 HLC_API void hlc_set_oscillator_min_output(const char* paramId, float value);
 HLC_API void hlc_set_oscillator_max_output(const char* paramId, float value);

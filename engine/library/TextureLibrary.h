@@ -56,9 +56,16 @@ private:
 // effect's own texture shows, so workspaces saved before the choice applied keep their look; once
 // it moves (or is loaded off its default) the texture it names shows. A value that names no entry
 // (NaN, negative, past the end) shows the first and is written back as 0.
+//
+// The knob's text holds the name of the option it reads, saved with the index. An index saved
+// without it comes from files written while the list was the library's alphabetical one and an
+// untouched default showed the effect's own texture: set-up translates it into the present list,
+// so those files show what they showed before.
 struct TextureChoice {
-    // At every set-up of the effect, after the names were refilled.
-    void reset(const Parameter& choice, std::shared_ptr<Texture> ownTexture);
+    // At every set-up of the effect, after the names were refilled; `olderNames` is the list that
+    // an index saved without a name counts in.
+    void reset(Parameter& choice, const std::vector<std::string>& names, const std::vector<std::string>& olderNames,
+               std::shared_ptr<Texture> ownTexture);
     // Every frame: the texture to bind, swapped when the knob moved.
     std::shared_ptr<Texture> follow(Parameter& choice, const std::vector<std::string>& names);
 

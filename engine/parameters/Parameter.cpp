@@ -131,6 +131,8 @@ void Parameter::setBoolValue(bool b) {
 }
 
 float clampToRange(const Parameter& parameter, float x) {
+    // A colour or a text has no range of its own: its 0..1 is only the constructor's default.
+    if (parameter.type == ParameterType_Color || parameter.type == ParameterType_Text) return x;
     float high = parameter.max;
     // A choice reaches every option, whatever range it was made with.
     if (!parameter.options.empty()) high = std::max(high, static_cast<float>(parameter.options.size() - 1));

@@ -9,7 +9,8 @@
 
 class Parameter;
 
-// x within [min, max] (min wins when min > max); a choice's range reaches its last option.
+// x within [min, max] (min wins when min > max); a choice's range reaches its last option. Colour
+// and text Parameters keep x: their range was never declared.
 float clampToRange(const Parameter& parameter, float x);
 // n within the range; a bound between two integers gives the nearest whole number inside it.
 int32_t wholeInRange(const Parameter& parameter, int32_t n);

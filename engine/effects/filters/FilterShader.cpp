@@ -64,7 +64,7 @@ void FilterShader::chooseLibraryTexture(const char* name, std::vector<std::strin
     if (offersNone) names.insert(names.begin(), "No Texture");
     choice.options = names;
     if (!this->choice) this->choice = std::make_unique<TextureChoice>();
-    this->choice->reset(choice, texture);
+    this->choice->reset(choice, names, name ? library.allTextureNames() : names, texture);
     choiceParameter = &choice;
     choiceNames = &names;
 }

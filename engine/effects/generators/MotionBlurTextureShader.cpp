@@ -33,7 +33,7 @@ void MotionBlurTextureShader::setup() {
     }
     typedSettings->textureNames = library.textureNamesLedBy(kTextureName);
     typedSettings->parameter("texture").options = typedSettings->textureNames;
-    choice.reset(typedSettings->parameter("texture"), texture);
+    choice.reset(typedSettings->parameter("texture"), typedSettings->textureNames, library.allTextureNames(), texture);
     GeneratorShader::setup();
 }
 

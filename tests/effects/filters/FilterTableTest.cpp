@@ -1292,6 +1292,41 @@ TEST_F(FilterTableTest, TextureFiltersBindTheLibraryTexturesTheyChoose) {
     library.load();  // as it was, for the rest of the process
 }
 
+// Files written while the choices listed the library alphabetically saved a bare index, whose
+// untouched 0 showed the effect's own texture: each index still shows what it showed, and the next
+// save names its texture, so that file reads back the same.
+TEST_F(FilterTableTest, TextureChoicesSavedInTheOlderOrderShowWhatTheyShowed) {
+    TextureLibrary& library = TextureLibrary::instance();
+    const std::vector<std::string> alphabetical = library.allTextureNames();
+    ASSERT_GT(alphabetical.size(), 2u);
+    auto input = solidFrame({10, 200, 30, 255}, 16, 16);
+    const struct {
+        ShaderType type;
+        const char* choice;
+        const char* own;
+    } cases[] = {{39, "texture", "bark1"}, {94, "texture", "bark1"}, {95, "Texture", "Gravel Path"}};
+    for (const auto& c : cases) {
+        nlohmann::json saved = make(c.type)->settings()->serialize();
+        for (size_t k = 0; k < alphabetical.size() + 1; ++k) {
+            SCOPED_TRACE(std::to_string(c.type) + " saved " + std::to_string(k));
+            // 0 showed the own texture, an index past the end the first of the list.
+            const std::string before = k == 0 ? c.own : alphabetical[k < alphabetical.size() ? k : 0];
+            saved["param"][c.choice] = {{"value", k}};
+            auto older = std::static_pointer_cast<FilterShader>(make(c.type, saved.dump()));
+            render(*older, input);
+            ASSERT_TRUE(older->texture);
+            EXPECT_EQ(older->texture->name, before);
+
+            const nlohmann::json rewritten = older->settings()->serialize();
+            EXPECT_EQ(rewritten["param"][c.choice]["stringValue"], before);
+            auto reread = std::static_pointer_cast<FilterShader>(make(c.type, rewritten.dump()));
+            render(*reread, input);
+            ASSERT_TRUE(reread->texture);
+            EXPECT_EQ(reread->texture->name, before);
+        }
+    }
+}
+
 // ---- Bad input ----------------------------------------------------------------------------------
 
 // Without its program every filter logs, draws its input and loads the repaired file on a later
