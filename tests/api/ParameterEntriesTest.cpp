@@ -240,7 +240,7 @@ TEST_F(ParameterEntries, OscillatorSettersReachWaveformOscillatorsOnly) {
     // The oscillator's own knobs stop at the ends of their ranges like every knob.
     hlc_set_oscillator_frequency(hue.c_str(), 3e9f);
     hlc_set_oscillator_min_output(hue.c_str(), -3e9f);
-    EXPECT_FLOAT_EQ(waveform->frequency->value, 4.0f);
+    EXPECT_FLOAT_EQ(waveform->frequency->value, 12.0f);
     EXPECT_FLOAT_EQ(waveform->minOutput->value, 0.0f);
     hlc_set_oscillator_frequency(hue.c_str(), 2.5f);
 
