@@ -24,7 +24,7 @@ void OscillatorControls::build(QWidget* owner, QVBoxLayout* layout, const QStrin
     line->addWidget(shapePicker);
     layout->addLayout(line);
 
-    // The engine takes frequencies above its oscillator parameter's declared 0..4 as they are.
+    // The engine's oscillator frequency spans the same 0..12.
     frequencySlider = new DSSlider(owner);
     frequencySlider->setLabel("Frequency");
     frequencySlider->setShowValue(true);

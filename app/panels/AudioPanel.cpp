@@ -36,6 +36,10 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
+        // Taps faster than the double-click interval make the second press arrive twice, as a press
+        // and then as a double click, which the button takes for another press with no time of its
+        // own: a late handling would count it as a tap at that late moment. It is the same tap.
+        if (event->type() == QEvent::MouseButtonDblClick) return true;
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress)
             seconds = halcyra::steadySecondsOfEvent(*static_cast<QInputEvent*>(event));
         return false;

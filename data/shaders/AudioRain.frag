@@ -3,7 +3,9 @@
 // in three layers of bokeh whose colours follow the scenery (downtown neon, the warm windows of a
 // residential street, sodium lamps on the highway, tunnel strips); traffic lights glow at the
 // stops, headlights sweep across the glass, lightning flashes behind the skyline. On the glass,
-// drops refract the blurred city and the bigger ones slide down leaving trails.
+// drops refract the blurred city and the bigger ones slide down leaving trails. The music plays
+// on the lights at once: each light glows with the spectrum bin it is tuned to and the low band
+// lifts the city's glow, while the simulation's slower followers drive the rain and the kicks.
 //   Simulation values: kickEnv rainDrive highLvl live speed wind dropClock offFar offMid offNear
 //   offCar wDown wRes wHwy wTun sigRed sigGreen sweepX sweepAmp flash flashX blades
 //   Look: rainAmount dropSize trailLength windowFog fogWipe focus bokehSize cityGlow neonMix
@@ -73,6 +75,16 @@ vec2 hash2(vec2 p)
 }
 vec3 hue(float h) { return clamp(abs(mod(h * 6.0 + vec3(0.0, 4.0, 2.0), 6.0) - 3.0) - 1.0, 0.0, 1.0); }
 
+// The mean of the spectrum bins [first, first + 8): zeros without a source.
+float band(int first)
+{
+    float sum = 0.0;
+    for (int k = 0; k < 8; ++k) sum += audio[first + k];
+    return sum / 8.0;
+}
+
+float lows;  // band(0) of this frame, set first thing in main
+
 // An aperture-shaped disc: a rounded polygon of `blades` sides, softened by the focus. The side
 // count enters through cos(n a), taken as the real part of the n-th power of the unit direction.
 float bokeh(vec2 d, float r, float soft)
@@ -114,6 +126,7 @@ vec3 lightLayer(vec2 p, float offset, float cell, float r, float soft, float see
     vec2 bestOffset = vec2(0.0);
     float bestPick = 1.0;
     float bestGain = 0.0;
+    int bestBin = 0;
     for (int i = 0; i < 6; ++i) {
         vec2 id = vec2(x0 + float(i / 2 - 1), float(i - (i / 2) * 2));
         vec2 h = hash2(id + seed);
@@ -125,11 +138,14 @@ vec3 lightLayer(vec2 p, float offset, float cell, float r, float soft, float see
             bestOffset = offsetToLight;
             bestPick = fract(h.x * 7.13 + h.y * 3.71);
             bestGain = 0.6 + 0.4 * h.y;
+            bestBin = int(fract(h.x * 13.7 + h.y * 5.1) * 64.0);
         }
     }
     if (best < r * r * 1.6 && bestPick < share) {
         vec3 neon = hue(fract(bestPick * 3.0)) * neonMix + vec3(0.9, 0.9, 1.0) * (1.0 - neonMix) * 0.5;
-        col = (neon * wDown + shared) * bokeh(bestOffset, r, soft) * bestGain;
+        // Every light swells with the bass and each also with its own bin.
+        float beat = clamp(lows + 2.0 * audio[bestBin], 0.0, 1.5);
+        col = (neon * wDown + shared) * bokeh(bestOffset, r, soft) * bestGain * (1.0 + 1.6 * beat);
     }
     return col * cityGlow;
 }
@@ -141,7 +157,7 @@ vec3 city(vec2 p)
     vec3 col = mix(vec3(0.02, 0.02, 0.04), vec3(0.05, 0.04, 0.08), smoothstep(-0.5, 0.5, p.y));
     // Light of the city on the low clouds and the wet road below.
     vec3 ambient = vec3(0.35, 0.15, 0.3) * wDown + vec3(0.3, 0.2, 0.1) * wRes + vec3(0.4, 0.22, 0.06) * wHwy + vec3(0.45, 0.25, 0.08) * wTun;
-    col += ambient * cityGlow * (0.25 * smoothstep(0.0, 0.6, p.y) + 0.3 * exp(-abs(p.y + 0.05) * 5.0));
+    col += ambient * cityGlow * (1.0 + 2.5 * lows) * (0.25 * smoothstep(0.0, 0.6, p.y) + 0.3 * exp(-abs(p.y + 0.05) * 5.0));
     col += ambient * 0.15 * smoothstep(-0.2, -0.5, p.y);
     // Rain falling outside, slanted by the wind: faint streaks that thicken with the drive.
     vec2 streak = vec2(p.x * 60.0 + p.y * 60.0 * (0.2 + wind * 0.3), p.y * 3.0 + dropClock * 40.0);
@@ -169,6 +185,7 @@ vec3 city(vec2 p)
 
 void main()
 {
+    lows = band(0);
     float aspect = dimensions.x / dimensions.y;
     vec2 uv = texCoordVarying;
     vec2 p = (uv - 0.5) * vec2(aspect, 1.0);

@@ -13,6 +13,7 @@
 #include "engine/parameters/OscillationService.h"
 #include "engine/parameters/Oscillator.h"
 #include "engine/parameters/Parameter.h"
+#include "engine/parameters/ParameterRange.h"
 #include "engine/parameters/ParameterService.h"
 #include "engine/sources/VideoSourceService.h"
 
@@ -52,7 +53,7 @@ void writeDriverValue(const char* paramId, float value, std::shared_ptr<Paramete
     if (!paramId) return;
     postToEngineThread([id = std::string(paramId), value, member] {
         auto parameter = ParameterService::getService()->parameterForId(id);
-        if (parameter && parameter->driver && (*parameter).*member) ((*parameter).*member)->setValue(value);
+        if (parameter && parameter->driver && (*parameter).*member) setValueInRange(*((*parameter).*member), value);
     });
 }
 }  // namespace
@@ -109,25 +110,25 @@ void hlc_set_oscillator_enabled(const char* paramId, bool enabled) {
 
 void hlc_set_oscillator_frequency(const char* paramId, float value) {
     writeWaveform(paramId, [value](WaveformOscillator& o) {
-        if (o.frequency) o.frequency->setValue(value);
+        if (o.frequency) setValueInRange(*o.frequency, value);
     });
 }
 
 void hlc_set_oscillator_min_output(const char* paramId, float value) {
     writeWaveform(paramId, [value](WaveformOscillator& o) {
-        if (o.minOutput) o.minOutput->setValue(value);
+        if (o.minOutput) setValueInRange(*o.minOutput, value);
     });
 }
 
 void hlc_set_oscillator_max_output(const char* paramId, float value) {
     writeWaveform(paramId, [value](WaveformOscillator& o) {
-        if (o.maxOutput) o.maxOutput->setValue(value);
+        if (o.maxOutput) setValueInRange(*o.maxOutput, value);
     });
 }
 
 void hlc_set_oscillator_wave_shape(const char* paramId, int shape) {
     writeWaveform(paramId, [shape](WaveformOscillator& o) {
-        if (o.waveShape) o.waveShape->setValue(static_cast<float>(shape));
+        if (o.waveShape) setValueInRange(*o.waveShape, static_cast<float>(shape));
     });
 }
 

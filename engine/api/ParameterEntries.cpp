@@ -10,6 +10,7 @@
 #include "engine/api/NodeLookup.h"
 #include "engine/api/Strings.h"
 #include "engine/api/halcyra_engine.h"
+#include "engine/effects/mixers/MultiInputShaders.h"
 #include "engine/graph/OptionalShaders.h"
 #include "engine/graph/Settings.h"
 #include "engine/graph/Shader.h"
@@ -18,6 +19,7 @@
 #include "engine/parameters/Oscillator.h"
 #include "engine/parameters/NumberConversion.h"
 #include "engine/parameters/Parameter.h"
+#include "engine/parameters/ParameterRange.h"
 #include "engine/parameters/ParameterService.h"
 #include "engine/sources/VideoSourceService.h"
 
@@ -214,11 +216,11 @@ void hlc_toggle_optional_shader(const char* id, int index) {
 }
 
 void hlc_set_parameter_value(const char* paramId, float value) {
-    writeParameter(paramId, "value", [value](Parameter& p) { p.setValue(value); });
+    writeParameter(paramId, "value", [value](Parameter& p) { setValueInRange(p, value); });
 }
 
 void hlc_set_parameter_int(const char* paramId, int value) {
-    writeParameter(paramId, "value", [value](Parameter& p) { p.setIntValue(value); });
+    writeParameter(paramId, "value", [value](Parameter& p) { setIntValueInRange(p, value); });
 }
 
 void hlc_set_parameter_bool(const char* paramId, bool value) {
@@ -245,8 +247,11 @@ void hlc_reset_parameter(const char* paramId) {
 void hlc_reset_connectable_parameters(const char* id) {
     if (!id) return;
     postToEngineThread([node = std::string(id)] {
-        for (const auto& parameter : parametersOf(findConnectable(node)))
+        const std::shared_ptr<Connectable> connectable = findConnectable(node);
+        for (const auto& parameter : parametersOf(connectable))
             if (parameter) parameter->resetValue();
+        // Multi-Mix's weights default to 0, which blends nothing: its starting look is the equal share.
+        if (auto mix = std::dynamic_pointer_cast<MultiMixShader>(connectable)) mix->shareOutEquallyNextFrame();
     });
 }
 

@@ -542,7 +542,9 @@ HLC_API HLCParameterInfo* hlc_get_optional_shader_parameters(const char* id, int
 HLC_API void hlc_toggle_optional_shader(const char* id, int index);
 
 /* Value setters. Float: value v, int v truncated, bool v > 0.0001 (NaN and infinities refused).
- * Int: int n, value n, bool n > 0.0001. Bool: int and bool 0/1, value 0.0/1.0.
+ * Int: int n, value n, bool n > 0.0001. Bool: int and bool 0/1, value 0.0/1.0. A float or int
+ * outside the parameter's range is clamped to it (a choice's range reaches its last option; a
+ * colour or text parameter has no range).
  * Thread: queued, no wait; the last value of a parameter wins. Fails: nothing changes. Frees: nothing. */
 HLC_API void hlc_set_parameter_value(const char* paramId, float value);
 HLC_API void hlc_set_parameter_int(const char* paramId, int value);
@@ -553,7 +555,8 @@ HLC_API void hlc_set_parameter_string(const char* paramId, const char* text);
 /* The colour, looked up in the registry, then in every video source's and effect's settings.
  * Thread: queued, no wait; the last value wins. Fails: nothing changes. Frees: nothing. */
 HLC_API void hlc_set_parameter_color(const char* paramId, float r, float g, float b, float a);
-/* Back to the default value (three mirrors), for one parameter or every parameter of a node.
+/* Back to the default value (three mirrors), for one parameter or every parameter of a node; a
+ * node whose starting look is not its defaults (Multi-Mix's equal weights) takes that look again.
  * Thread: queued, no wait (a reset of one parameter counts as its last value). Fails: nothing changes. Frees: nothing. */
 HLC_API void hlc_reset_parameter(const char* paramId);
 HLC_API void hlc_reset_connectable_parameters(const char* id);
@@ -599,8 +602,9 @@ HLC_API void hlc_free_oscillators(HLCOscillatorInfo* records, int count);
  * Thread: queued, no wait. Fails: nothing changes (no parameter or oscillator). Frees: nothing. */
 HLC_API void hlc_set_oscillator_enabled(const char* paramId, bool enabled);
 /* "Frequency", "Min Output", "Max Output" and "Wave Shape" (the integer as a float) of a waveform
- * oscillator, with mirrors. Thread: queued, no wait. Fails: nothing changes for any other
- * kind of oscillator or none. Frees: nothing. */
+ * oscillator, with mirrors, clamped to their ranges (frequency 0..12 radians per second).
+ * Thread: queued, no wait. Fails: nothing changes for any other kind of oscillator or none.
+ * Frees: nothing. */
 HLC_API void hlc_set_oscillator_frequency(const char* paramId, float value);
 HLC_API void hlc_set_oscillator_min_output(const char* paramId, float value);
 HLC_API void hlc_set_oscillator_max_output(const char* paramId, float value);

@@ -19,6 +19,7 @@
 #include "engine/kit/ofUtils.h"
 #include "engine/parameters/JsonMember.h"
 #include "engine/parameters/Parameter.h"
+#include "engine/parameters/ParameterRange.h"
 #include "engine/parameters/DriverLookup.h"
 #include "engine/platform/PulseConnection.h"
 #include "engine/platform/ThreadName.h"
@@ -409,7 +410,7 @@ void AudioSourceService::loadConfig(const nlohmann::json& section) {
     if (!currentSource) return;
     AudioFeatures& features = currentSource->features;
     auto number = [&](const char* key, Parameter& parameter) {
-        if (section.contains(key)) parameter.setValue(jsonFloat32(section[key], key, parameter.value));
+        if (section.contains(key)) setValueInRange(parameter, jsonFloat32(section[key], key, parameter.value));
     };
     number("frequencyRelease", *features.release);
     number("frequencyScale", *features.scale);

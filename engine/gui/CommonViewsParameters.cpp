@@ -18,6 +18,7 @@
 #include "engine/parameters/OscillationService.h"
 #include "engine/parameters/Oscillator.h"
 #include "engine/parameters/Parameter.h"
+#include "engine/parameters/ParameterRange.h"
 #include "engine/parameters/ParameterService.h"
 
 namespace CommonViews {
@@ -161,7 +162,7 @@ bool SliderControl(const std::string& id, Parameter& p, float width) {
     float value = p.value;
     if (!ImGui::SliderFloat(("##" + id + "slider").c_str(), &value, p.min, p.max, "%.3f", ImGuiSliderFlags_None))
         return false;
-    p.setValue(value);
+    setValueInRange(p, value);  // a typed value may leave the slider's range
     return true;
 }
 
@@ -171,7 +172,7 @@ bool IntSliderControl(const std::string& id, Parameter& p, float width) {
     if (!ImGui::SliderInt(("##" + id + "sliderInt").c_str(), &value, static_cast<int>(p.min), static_cast<int>(p.max),
                           "%d", ImGuiSliderFlags_None))
         return false;
-    p.setIntValue(value);
+    setIntValueInRange(p, value);
     return true;
 }
 

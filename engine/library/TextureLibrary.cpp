@@ -91,6 +91,15 @@ std::vector<std::string> TextureLibrary::allTextureNames() {
     return names;
 }
 
+std::vector<std::string> TextureLibrary::textureNamesLedBy(const std::string& name) {
+    std::vector<std::string> names = allTextureNames();
+    const std::shared_ptr<Texture> leader = textureNamed(name);
+    if (!leader) return names;
+    const auto found = std::find(names.begin(), names.end(), leader->name);
+    if (found != names.end()) std::rotate(names.begin(), found, found + 1);
+    return names;
+}
+
 std::shared_ptr<Texture> TextureLibrary::textureNamed(const std::string& name) {
     if (!loaded) load();
     for (const auto& texture : textures)
@@ -122,8 +131,29 @@ void TextureLibrary::clear() {
     loaded = true;
 }
 
-void TextureChoice::reset(const Parameter& choice, std::shared_ptr<Texture> ownTexture) {
+namespace {
+
+// The name of the option the knob reads (the first for a value that names none) becomes its text.
+void nameChosenOption(Parameter& choice, const std::vector<std::string>& names) {
+    const int32_t index = indexIn(choice.value, names.size());
+    choice.stringValue = names[static_cast<size_t>(std::max(index, 0))];
+}
+
+}  // namespace
+
+void TextureChoice::reset(Parameter& choice, const std::vector<std::string>& names,
+                          const std::vector<std::string>& olderNames, std::shared_ptr<Texture> ownTexture) {
     texture = std::move(ownTexture);
+    if (!names.empty() && choice.stringValue.empty()) {
+        // The untouched default showed the own texture, which leads the list; any other index named
+        // an entry of the older list, a value past its end its first entry.
+        if (choice.value != choice.defaultValue && !olderNames.empty()) {
+            const int32_t older = std::max(indexIn(choice.value, olderNames.size()), 0);
+            const auto found = std::find(names.begin(), names.end(), olderNames[static_cast<size_t>(older)]);
+            if (found != names.end()) choice.setValue(static_cast<float>(found - names.begin()));
+        }
+        nameChosenOption(choice, names);
+    }
     followed = hasMoved || choice.value != choice.defaultValue ? std::nanf("") : choice.value;
 }
 
@@ -135,6 +165,7 @@ std::shared_ptr<Texture> TextureChoice::follow(Parameter& choice, const std::vec
         choice.setValue(0.0f);
     }
     texture = TextureLibrary::instance().textureNamed(names[static_cast<size_t>(index)]);
+    nameChosenOption(choice, names);
     followed = choice.value;
     hasMoved = true;
     return texture;

@@ -31,6 +31,10 @@ public:
     // Sorted by name; loads first when not loaded.
     std::vector<std::shared_ptr<Texture>> allTextures();
     std::vector<std::string> allTextureNames();
+    // The same names with the texture that textureNamed(name) finds moved to the front: the option
+    // list of an effect that starts with that texture, so that option 0 and the choice's default
+    // show the starting look.
+    std::vector<std::string> textureNamesLedBy(const std::string& name);
     // The first texture whose name equals the argument; a name given with its file extension
     // ("bark1.png") finds the texture named without it. Empty when none matches.
     std::shared_ptr<Texture> textureNamed(const std::string& name);
@@ -52,9 +56,16 @@ private:
 // effect's own texture shows, so workspaces saved before the choice applied keep their look; once
 // it moves (or is loaded off its default) the texture it names shows. A value that names no entry
 // (NaN, negative, past the end) shows the first and is written back as 0.
+//
+// The knob's text holds the name of the option it reads, saved with the index. An index saved
+// without it comes from files written while the list was the library's alphabetical one and an
+// untouched default showed the effect's own texture: set-up translates it into the present list,
+// so those files show what they showed before.
 struct TextureChoice {
-    // At every set-up of the effect, after the names were refilled.
-    void reset(const Parameter& choice, std::shared_ptr<Texture> ownTexture);
+    // At every set-up of the effect, after the names were refilled; `olderNames` is the list that
+    // an index saved without a name counts in.
+    void reset(Parameter& choice, const std::vector<std::string>& names, const std::vector<std::string>& olderNames,
+               std::shared_ptr<Texture> ownTexture);
     // Every frame: the texture to bind, swapped when the knob moved.
     std::shared_ptr<Texture> follow(Parameter& choice, const std::vector<std::string>& names);
 

@@ -16,6 +16,7 @@
 #include "engine/kit/ofLog.h"
 #include "engine/parameters/MidiSmoothingService.h"
 #include "engine/parameters/Parameter.h"
+#include "engine/parameters/ParameterRange.h"
 #include "engine/parameters/ParameterService.h"
 #include "engine/platform/ThreadName.h"
 
@@ -235,7 +236,7 @@ void MidiService::applyMessage(const std::string& paramId, const ofxMidiMessage&
         smoothing->setTarget(p, x);
         return;
     }
-    p->setValue(p->min + (p->max - p->min) * x);
+    setValueInRange(*p, p->min + (p->max - p->min) * x);
 }
 
 // ---- Learning and bindings ---------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "engine/core/ServiceAccessor.h"
 #include "engine/kit/ofUtils.h"
 #include "engine/parameters/Parameter.h"
+#include "engine/parameters/ParameterRange.h"
 
 namespace {
 double nowSeconds() {
@@ -53,12 +54,12 @@ void MidiSmoothingService::update() {
         }
         const float elapsed = static_cast<float>(now - entry.startTime);
         if (entry.duration <= 0.0f || elapsed >= entry.duration) {
-            p->setValue(entry.targetValue);
+            setValueInRange(*p, entry.targetValue);
             it = entries.erase(it);
             continue;
         }
         const float f = easeOutCubic(elapsed / entry.duration);
-        p->setValue(entry.startValue + (entry.targetValue - entry.startValue) * f);
+        setValueInRange(*p, entry.startValue + (entry.targetValue - entry.startValue) * f);
         ++it;
     }
     hasEntries = !entries.empty();

@@ -11,12 +11,14 @@
 #include "engine/core/ServiceAccessor.h"
 #include "engine/parameters/Oscillator.h"
 #include "engine/parameters/Parameter.h"
+#include "engine/parameters/ParameterRange.h"
 
 namespace {
 
-// Loaded oscillator values set only `value`, as the oscillator reads nothing else of them.
+// Loaded oscillator values set only `value`, as the oscillator reads nothing else of them; a value
+// beyond the range is brought into it like every loaded value.
 void loadValue(Parameter& p, float x) {
-    if (std::isfinite(x)) p.value = x;
+    if (std::isfinite(x)) p.value = clampToRange(p, x);
 }
 
 }  // namespace

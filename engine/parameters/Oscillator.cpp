@@ -67,7 +67,8 @@ WaveformOscillator::WaveformOscillator(std::shared_ptr<Parameter> target) : Osci
                                             ParameterType_Internal);
     maxOutput = std::make_shared<Parameter>("Max Output", static_cast<float>(low + 0.7 * span), low, high,
                                             ParameterType_Internal);
-    frequency = std::make_shared<Parameter>("Frequency", 1.0f, 0.0f, 4.0f, ParameterType_Internal);
+    // Up to 12, as far as the oscillator panels' Frequency sliders reach.
+    frequency = std::make_shared<Parameter>("Frequency", 1.0f, 0.0f, 12.0f, ParameterType_Internal);
     waveShape = std::make_shared<Parameter>("Wave Shape", 0.0f, 0.0f, 10.0f, ParameterType_Float);
     phase = ofRandom(0.0f, twoPi);
     parameters = {minOutput, maxOutput, frequency};

@@ -83,7 +83,7 @@ public:
 
     std::shared_ptr<Parameter> minOutput;
     std::shared_ptr<Parameter> maxOutput;
-    std::shared_ptr<Parameter> frequency;  // radians per second, 0..4
+    std::shared_ptr<Parameter> frequency;  // radians per second, 0..12
     std::shared_ptr<Parameter> waveShape;  // not saved with the oscillator
     float phase = 0.0f;                    // fixed for the oscillator's life
 

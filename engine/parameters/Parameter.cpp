@@ -8,6 +8,7 @@
 #include "engine/core/Identifiers.h"
 #include "engine/core/Logging.h"
 #include "engine/parameters/DriverLookup.h"
+#include "engine/parameters/ParameterRange.h"
 #include "engine/parameters/ParameterService.h"
 
 namespace {
@@ -129,6 +130,32 @@ void Parameter::setBoolValue(bool b) {
     value = b ? 1.0f : 0.0f;
 }
 
+float clampToRange(const Parameter& parameter, float x) {
+    // A colour or a text has no range of its own: its 0..1 is only the constructor's default.
+    if (parameter.type == ParameterType_Color || parameter.type == ParameterType_Text) return x;
+    float high = parameter.max;
+    // A choice reaches every option, whatever range it was made with.
+    if (!parameter.options.empty()) high = std::max(high, static_cast<float>(parameter.options.size() - 1));
+    return std::max(parameter.min, std::min(x, high));
+}
+
+int32_t wholeInRange(const Parameter& parameter, int32_t n) {
+    const float clamped = clampToRange(parameter, static_cast<float>(n));
+    if (clamped == static_cast<float>(n)) return n;
+    const float whole = clamped > static_cast<float>(n) ? std::ceil(clamped) : std::floor(clamped);
+    // No whole number inside a range narrower than one: the bound's truncation.
+    return truncateToInt(clampToRange(parameter, whole) == whole ? whole : clamped);
+}
+
+bool setValueInRange(Parameter& parameter, float x) {
+    if (!std::isfinite(x)) return false;
+    return parameter.setValue(clampToRange(parameter, x));
+}
+
+void setIntValueInRange(Parameter& parameter, int32_t n) {
+    parameter.setIntValue(wholeInRange(parameter, n));
+}
+
 void Parameter::resetValue() {
     setValue(defaultValue);
 }
@@ -159,7 +186,7 @@ void Parameter::applyDriver() {
     float scale = driverScale ? driverScale->value : 1.0f;
     float offset = (driver->value - 0.5f) * range * scale * 0.1f;
     float centre = range * shift + min;
-    setValue(std::max(min, std::min(offset + centre, max)));
+    setValueInRange(*this, offset + centre);
 }
 
 nlohmann::json Parameter::serialize() const {
@@ -195,7 +222,8 @@ void Parameter::load(nlohmann::json json) {
     if (json.is_number()) {
         // Older files stored the bare value; one no float can hold leaves the Parameter as it was.
         try {
-            if (!setValue(jsonFloat(json))) logMessage("Parameter %s: ignoring a value that is not finite", name.c_str());
+            if (!setValueInRange(*this, jsonFloat(json)))
+                logMessage("Parameter %s: ignoring a value that is not finite", name.c_str());
         } catch (const std::exception& error) {
             logMessage("Parameter %s: skipping %s: %s", name.c_str(), json.dump().c_str(), error.what());
         }
@@ -214,9 +242,9 @@ void Parameter::load(nlohmann::json json) {
         }
     };
     apply("value", [&](const nlohmann::json& member) {
-        if (!setValue(jsonFloat(member))) throw std::range_error("value is not finite");
+        if (!setValueInRange(*this, jsonFloat(member))) throw std::range_error("value is not finite");
     });
-    apply("intValue", [&](const nlohmann::json& member) { intValue = jsonInt(member); });
+    apply("intValue", [&](const nlohmann::json& member) { intValue = wholeInRange(*this, jsonInt(member)); });
     apply("boolValue", [&](const nlohmann::json& member) { boolValue = member.get<bool>(); });
     apply("stringValue", [&](const nlohmann::json& member) { stringValue = member.get<std::string>(); });
     apply("midiDescriptor", [&](const nlohmann::json& member) { midiDescriptor = member.get<std::string>(); });

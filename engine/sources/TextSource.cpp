@@ -326,14 +326,18 @@ void TextSource::load(const nlohmann::json& json) {
     sourcejson::readString(json, "text", t.text, kind);
     sourcejson::readInt(json, "fontSize", t.fontSize, kind);
     if (auto found = json.find("fontSelector"); found != json.end()) {
+        // Loading clamps the index into the font list, so the stored one tells whether it named a font.
+        double saved = found->is_number() ? found->get<double>() : 0.0;
+        for (const char* key : {"value", "intValue"})  // the integer mirror wins, as in loading
+            if (found->is_object() && found->contains(key) && (*found)[key].is_number()) saved = (*found)[key].get<double>();
         t.fontSelector->load(*found);
         const auto& fonts = FontLibrary::instance().editorFonts();
-        const int32_t index = t.fontSelector->intValue;
+        const int32_t index = saved >= 0.0 && saved < static_cast<double>(fonts.size()) ? t.fontSelector->intValue : -1;
         if (index >= 0 && index < static_cast<int32_t>(fonts.size())) {
             t.fontName = fonts[index].first;
             t.fontPath = fonts[index].second;
         } else {
-            logMessage("TextSource %s: saved font index %d is not in the font list; kept %s", id.c_str(), index,
+            logMessage("TextSource %s: saved font index %g is not in the font list; kept %s", id.c_str(), saved,
                        t.fontName.c_str());
         }
     }

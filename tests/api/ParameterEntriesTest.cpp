@@ -119,8 +119,10 @@ TEST_F(ParameterEntries, SettersWriteTheValueAndItsMirrors) {
     const Case cases[] = {
         {"at the threshold", [](const char* id) { hlc_set_parameter_value(id, 0.0001f); }, 0.0001f, 0, false},
         {"just above it", [](const char* id) { hlc_set_parameter_value(id, 0.00011f); }, 0.00011f, 0, true},
-        {"negative float", [](const char* id) { hlc_set_parameter_value(id, -3.7f); }, -3.7f, -3, false},
-        {"integer", [](const char* id) { hlc_set_parameter_int(id, 5); }, 5.0f, 5, true},
+        {"float below the range", [](const char* id) { hlc_set_parameter_value(id, -3.7f); }, 0.0f, 0, false},
+        {"float far above it", [](const char* id) { hlc_set_parameter_value(id, 3e9f); }, 1.0f, 1, true},
+        {"integer", [](const char* id) { hlc_set_parameter_int(id, 1); }, 1.0f, 1, true},
+        {"integer above the range", [](const char* id) { hlc_set_parameter_int(id, 2000000000); }, 1.0f, 1, true},
         {"bool true", [](const char* id) { hlc_set_parameter_bool(id, true); }, 1.0f, 1, true},
         {"bool false", [](const char* id) { hlc_set_parameter_bool(id, false); }, 0.0f, 0, false},
         {"reset", [](const char* id) { hlc_reset_parameter(id); }, 0.0f, 0, false},
@@ -239,6 +241,12 @@ TEST_F(ParameterEntries, OscillatorSettersReachWaveformOscillatorsOnly) {
         OscillationService::getService()->oscillatorForParameter(registered(hue)));
     EXPECT_FLOAT_EQ(waveform->waveShape->value, 3.0f);
     EXPECT_EQ(waveform->frequency->intValue, 2) << "written with mirrors";
+    // The oscillator's own knobs stop at the ends of their ranges like every knob.
+    hlc_set_oscillator_frequency(hue.c_str(), 3e9f);
+    hlc_set_oscillator_min_output(hue.c_str(), -3e9f);
+    EXPECT_FLOAT_EQ(waveform->frequency->value, 12.0f);
+    EXPECT_FLOAT_EQ(waveform->minOutput->value, 0.0f);
+    hlc_set_oscillator_frequency(hue.c_str(), 2.5f);
 
     // A value oscillator in its place: the enable switch works, the value setters do not.
     auto value = std::make_shared<ValueOscillator>(registered(hue));

@@ -269,7 +269,7 @@ private slots:
         QTRY_COMPARE(parameterNamed(bars, "Bar Width").oscillatorMin, 400.0f);
         QTRY_COMPARE(parameterNamed(bars, "Bar Width").oscillatorMax, 100.0f);
         row->update(parameterNamed(bars, "Bar Width"));
-        QCOMPARE(panel->oscillatorControls().frequencySlider->value(), 9.0f);  // above the engine parameter's own 0..4
+        QCOMPARE(panel->oscillatorControls().frequencySlider->value(), 9.0f);  // within the engine's 0..12
         QCOMPARE(panel->oscillatorControls().preview->rangeLabels(), QStringList({"100.0", "400.0"}));
         halcyra::uitest::saveForReview(window.grab().toImage(), "parameter-row-oscillator");
 

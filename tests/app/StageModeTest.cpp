@@ -43,6 +43,7 @@ namespace {
 constexpr int kPlasmaSource = 12;
 constexpr int kLighten = 172;
 constexpr int kDarken = 173;
+constexpr int kMarbleCavesSource = 93;  // its "Offset" spans -10..10
 
 EngineBridge& bridge() {
     return EngineBridge::instance();
@@ -391,8 +392,15 @@ private slots:
         QVERIFY(!base.paramId.isEmpty());
         auto sent = [&] { return engineRecord(lighter, base.paramId); };
 
+        // The whole numbers go to a knob whose engine range holds every case (-10..10), as the
+        // engine keeps each knob within its own range; a generator left out of the chains.
+        const QString caves = bridge().addShaderSource(kMarbleCavesSource);
+        const ParameterInfo offset = parameterNamed(caves, "Offset");
+        QVERIFY(!offset.paramId.isEmpty());
+        auto sentWhole = [&] { return engineRecord(caves, offset.paramId); };
+
         // Int 0..10 at 10: plus off, minus on and sends 9.
-        ParameterInfo whole = base;
+        ParameterInfo whole = offset;
         whole.type = 1;
         whole.minimum = 0;
         whole.maximum = 10;
@@ -401,7 +409,7 @@ private slots:
         QVERIFY(!integer.plusButton()->isEnabled());
         QVERIFY(integer.minusButton()->isEnabled());
         integer.minusButton()->click();
-        QCOMPARE(sent().intValue, 9);
+        QCOMPARE(sentWhole().intValue, 9);
         QVERIFY(integer.plusButton()->isEnabled());
 
         // Truncated bounds and rounding half away from zero, before the clamp.
@@ -416,9 +424,11 @@ private slots:
             record.maximum = c.maximum;
             CompactParameterControl control(record);
             emit control.valueSlider()->valueChanged(c.slider);
-            QCOMPARE(sent().intValue, c.expected);
+            QCOMPARE(sentWhole().intValue, c.expected);
             QCOMPARE(control.valueLabel()->text(), QString::number(c.expected));
         }
+        bridge().removeConnectable(caves);
+        QTRY_VERIFY(nameOf(caves).isEmpty());  // gone from the snapshot the later cases read
 
         // A float under an oscillator: the slider is locked, the label follows.
         ParameterInfo moving = base;

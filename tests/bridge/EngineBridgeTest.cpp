@@ -436,8 +436,8 @@ TEST_F(Bridge, RecordsCarryTheEnginesParametersSettingsAndNodes) {
     b.setOscillatorRange(hue.paramId, 0.1f, 0.9f);
     b.setOscillatorEnabled(hue.paramId, true);
     const ParameterInfo set = b.parameters(effect).at(1);
-    EXPECT_FLOAT_EQ(set.value, -3.7f);
-    EXPECT_EQ(set.intValue, -3);
+    EXPECT_FLOAT_EQ(set.value, 0.0f) << "clamped to the range 0 to 2";
+    EXPECT_EQ(set.intValue, 0);
     EXPECT_FALSE(set.boolValue);
     ParameterInfo after = b.parameters(effect).at(0);
     EXPECT_NEAR(after.color.greenF(), 0.5, 1e-4);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "engine/parameters/MidiService.h"
 #include "engine/parameters/OscillationService.h"
@@ -46,7 +48,7 @@ TEST(ParameterJson, LoadAppliesMembersInOrderAndAcceptsTheOlderForms) {
         {R"({"value": 3.5, "intValue": 7, "boolValue": false})", 3.5f, 7, false},  // stored mirrors win
         {R"({"value": true})", 1.0f, 1, true},                                     // a boolean counts as 0/1
         {R"({"intValue": 2.9})", 0.25f, 2, true},                                  // only what is present changes
-        {R"({"intValue": 1e20})", 0.25f, 2147483647, true},                        // saturates instead of overflowing
+        {R"({"intValue": 1e20})", 0.25f, 10, true},                                // beyond the range: its top
         {R"({"value": 1e300})", 0.25f, 0, true},                                   // no float holds it: kept
         {"null", 0.25f, 0, true},
         {R"("0.5")", 0.25f, 0, true},
@@ -61,6 +63,12 @@ TEST(ParameterJson, LoadAppliesMembersInOrderAndAcceptsTheOlderForms) {
         EXPECT_FLOAT_EQ(p.value, c.value) << c.stored;
         EXPECT_EQ(p.intValue, c.intValue) << c.stored;
         EXPECT_EQ(p.boolValue, c.boolValue) << c.stored;
+    }
+    // A range wider than int32: a huge integer saturates instead of overflowing.
+    for (const auto& [stored, expected] : {std::pair{"1e20", INT32_MAX}, std::pair{"-1e20", INT32_MIN}}) {
+        Parameter wide("Wide", 0.0f, -1e12f, 1e12f, ParameterType_Float);
+        wide.load(json{{"intValue", json::parse(stored)}});
+        EXPECT_EQ(wide.intValue, expected) << stored;
     }
 }
 

@@ -71,7 +71,7 @@ TEST_F(MidiServiceTest, BoundMessagesDriveTheirParameterAcrossItsRange) {
         {"pitch bend top", 0.0f, 4.0f, {0xE0, 127, 127}, 4.0f},
         {"pitch bend centre", 0.0f, 4.0f, {0xE0, 0, 64}, 4.0f * 8192.0f / 16383.0f},
         {"note on sets the minimum", 0.5f, 1.0f, {0x90, 60, 100}, 0.5f},
-        {"song position is not clamped", 0.0f, 1.0f, {0xF2, 0, 2}, 256.0f / 127.0f},
+        {"song position beyond 127 stops at the top", 0.0f, 1.0f, {0xF2, 0, 2}, 1.0f},
     };
     int n = 0;
     for (const Row& row : rows) {

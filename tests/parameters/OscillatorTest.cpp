@@ -85,7 +85,7 @@ TEST(OscillatorTest, OutputsMapAndClampToTheTargetRange) {
     auto osc = makeOscillator(target, WaveShape_Sine);
     EXPECT_FLOAT_EQ(osc->minOutput->value, 0.3f);
     EXPECT_FLOAT_EQ(osc->maxOutput->value, 0.7f);
-    EXPECT_EQ(osc->frequency->max, 4.0f);
+    EXPECT_EQ(osc->frequency->max, 12.0f);  // the panels' slider range
 
     struct Case {
         float minOutput, maxOutput, angle, expected;

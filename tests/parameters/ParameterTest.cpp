@@ -9,6 +9,7 @@
 
 #include "engine/core/ObjectRegistry.h"
 #include "engine/parameters/Parameter.h"
+#include "engine/parameters/ParameterRange.h"
 #include "engine/parameters/ParameterService.h"
 
 namespace {
@@ -42,6 +43,19 @@ TEST(ParameterTest, WritesFollowTheMirrorRule) {
         {"bool false", [](Parameter& p) { p.setBoolValue(false); }, 0.0f, 0, false},
         {"huge float saturates the integer", [](Parameter& p) { p.setValue(1e20f); }, 1e20f,
          std::numeric_limits<int32_t>::max(), true},
+        // The writes of people, controllers and files stop at the ends of the range (-10 to 10).
+        {"3e9 from outside", [](Parameter& p) { setValueInRange(p, 3e9f); }, 10.0f, 10, true},
+        {"-3e9 from outside", [](Parameter& p) { setValueInRange(p, -3e9f); }, -10.0f, -10, false},
+        {"inside from outside", [](Parameter& p) { setValueInRange(p, 2.7f); }, 2.7f, 2, true},
+        {"int from outside", [](Parameter& p) { setIntValueInRange(p, 2000000000); }, 10.0f, 10, true},
+        {"loaded value", [](Parameter& p) { p.load({{"value", 3e9}}); }, 10.0f, 10, true},
+        {"loaded bare number", [](Parameter& p) { p.load(-3e9); }, -10.0f, -10, false},
+        {"loaded integer mirror", [](Parameter& p) { p.load({{"value", 1.0}, {"intValue", 3000000000LL}}); }, 1.0f, 10,
+         true},
+        {"a choice reaches its last option", [](Parameter& p) {
+             p.options.assign(16, "option");
+             setValueInRange(p, 99.0f);
+         }, 15.0f, 15, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -55,6 +69,7 @@ TEST(ParameterTest, WritesFollowTheMirrorRule) {
 
 TEST(ParameterTest, NonFiniteWritesAreRefused) {
     Parameter p("Speed", 0.25f, ParameterType_Float);
+    EXPECT_FALSE(setValueInRange(p, std::nanf("")));
     for (float bad : {std::nanf(""), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}) {
         EXPECT_FALSE(p.setValue(bad));
         EXPECT_FLOAT_EQ(p.value, 0.25f);

@@ -60,11 +60,11 @@ void FilterShader::chooseLibraryTexture(const char* name, std::vector<std::strin
                                         bool offersNone) {
     TextureLibrary& library = TextureLibrary::instance();
     texture = name ? library.textureNamed(name) : nullptr;
-    names = library.allTextureNames();
+    names = name ? library.textureNamesLedBy(name) : library.allTextureNames();
     if (offersNone) names.insert(names.begin(), "No Texture");
     choice.options = names;
     if (!this->choice) this->choice = std::make_unique<TextureChoice>();
-    this->choice->reset(choice, texture);
+    this->choice->reset(choice, names, name ? library.allTextureNames() : names, texture);
     choiceParameter = &choice;
     choiceNames = &names;
 }

@@ -55,9 +55,11 @@ protected:
     // by default nothing.
     virtual void drawAfterProgram(const ofFbo& input) { (void)input; }
     // Chooses the library texture called `name` (none when `name` is null or the library lacks it)
-    // and fills `names` with the library's texture names, "No Texture" first when `offersNone`,
-    // which become the options of `choice`. From then on each frame binds the texture the choice
-    // names once it moves (TextureChoice); `names` and `choice` belong to the settings.
+    // and fills `names` with the library's texture names, that texture first (so option 0 and Reset
+    // show it) or "No Texture" first when `offersNone`, which become the options of `choice`, and
+    // translates an index saved in the older alphabetical order. From then on each frame binds the
+    // texture the choice names once it moves (TextureChoice); `names` and `choice` belong to the
+    // settings.
     void chooseLibraryTexture(const char* name, std::vector<std::string>& names, Parameter& choice,
                               bool offersNone = false);
 

@@ -213,8 +213,11 @@ std::shared_ptr<Shader> makeGenerator(ShaderSourceType index) {
             return makeWithName<WarpShader, WarpSettings>(shaderSourceTypeName(index));
         case 23:
             return makeWithName<HilbertShader, HilbertSettings>(shaderSourceTypeName(index));
-        case 24:
-            return makeWithName<SolidColorShader, SolidColorSettings>(shaderSourceTypeName(index));
+        case 24: {
+            auto overlay = makeWithName<SolidColorShader, SolidColorSettings>(shaderSourceTypeName(index));
+            static_cast<SolidColorShader&>(*overlay).drawsAlone();
+            return overlay;
+        }
         case 25:
             return makeWithName<VertexShader, VertexSettings>(shaderSourceTypeName(index));
         case 26:

@@ -31,9 +31,9 @@ void MotionBlurTextureShader::setup() {
         logMessage("Motion Blur: the texture library has no texture \"%s\"", kTextureName);
         hasLoggedMissingTexture = true;
     }
-    typedSettings->textureNames = library.allTextureNames();
+    typedSettings->textureNames = library.textureNamesLedBy(kTextureName);
     typedSettings->parameter("texture").options = typedSettings->textureNames;
-    choice.reset(typedSettings->parameter("texture"), texture);
+    choice.reset(typedSettings->parameter("texture"), typedSettings->textureNames, library.allTextureNames(), texture);
     GeneratorShader::setup();
 }
 

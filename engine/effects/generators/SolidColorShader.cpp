@@ -21,12 +21,18 @@ SolidColorSettings::SolidColorSettings(std::string shaderId, nlohmann::json json
 SolidColorShader::SolidColorShader(SolidColorSettings* settings)
     : GeneratorShader(settings, "shaders/SolidColor"), typedSettings(settings) {}
 
+void SolidColorShader::drawsAlone() {
+    isAlone = true;
+    typedSettings->parameter("Mix").hidden = true;
+    typedSettings->parameter("Color Transparent Pixels").hidden = true;
+}
+
 void SolidColorShader::setUniforms(const ofFbo& input) {
     (void)input;
     const SolidColorSettings& s = *typedSettings;
     const ofShader& p = *program;
-    p.setUniform1f("colorMix", s.value("Mix"));
-    p.setUniform1i("colorTransparentPixels", s.boolValue("Color Transparent Pixels") ? 1 : 0);
+    p.setUniform1f("colorMix", isAlone ? 1.0f : s.value("Mix"));
+    p.setUniform1i("colorTransparentPixels", isAlone || s.boolValue("Color Transparent Pixels") ? 1 : 0);
     const auto& c = s.color("Color");
     p.setUniform4f("color", c[0], c[1], c[2], s.value("Alpha"));
 }

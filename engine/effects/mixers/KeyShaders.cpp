@@ -106,7 +106,7 @@ void TextureMaskShader::setup() {
     typedSettings->textureNames = TextureLibrary::instance().allTextureNames();
     typedSettings->textureNames.insert(typedSettings->textureNames.begin(), "No Texture");
     typedSettings->texture->options = typedSettings->textureNames;
-    choice.reset(*typedSettings->texture, nullptr);
+    choice.reset(*typedSettings->texture, typedSettings->textureNames, typedSettings->textureNames, nullptr);
 }
 
 void TextureMaskShader::shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> output) {

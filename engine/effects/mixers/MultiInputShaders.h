@@ -35,6 +35,8 @@ public:
     void shade(std::shared_ptr<ofFbo> input, std::shared_ptr<ofFbo> output) override;
     int32_t inputCount() override;
     ShaderType type() override { return 74; }
+    // As when the inputs change: the next frame gives every connected slot an equal share.
+    void shareOutEquallyNextFrame() { lastCount = -1; }
 
     MultiMixSettings* typedSettings;  // owned by the base
     std::set<int> activeSlots;

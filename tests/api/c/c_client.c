@@ -122,8 +122,8 @@ static void editGraph(const char* folder) {
     free(link);
 }
 
-/* Reads an effect's parameter records, writes one value and the oscillator's range, and reads the
- * audio snapshot and tap tempo, all through plain C records. */
+/* Reads an effect's parameter records, writes one value (out of range) and the oscillator's range,
+ * and reads the audio snapshot and tap tempo, all through plain C records. */
 static void tuneParameters(void) {
     char* effect = hlc_add_shader(1);
     int count = 0;
@@ -135,7 +135,9 @@ static void tuneParameters(void) {
     }
     hlc_free_parameter_infos(parameters, count);
     parameters = hlc_get_parameters(effect, &count);
-    CHECK(parameters != NULL && parameters[1].intValue == -3 && parameters[1].boolValue == 0);
+    /* -3.7 lies below the range: the minimum is held, with its mirrors. */
+    CHECK(parameters != NULL && parameters[1].value == parameters[1].min && parameters[1].intValue == 0 &&
+          parameters[1].boolValue == 0);
     CHECK(parameters != NULL && parameters[1].oscillatorMinOutput == 0.5f);
     hlc_free_parameter_infos(parameters, count);
 

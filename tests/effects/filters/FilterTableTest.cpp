@@ -1197,8 +1197,8 @@ TEST_F(FilterTableTest, GlitchAudioUploadsTheSpectrumOfTheCurrentSource) {
 // ---- Texture filters ----------------------------------------------------------------------------
 
 // The texture filters bind the library texture that setup chose on unit 8 until their choice moves,
-// list the library's names as their texture choices, and draw without a texture when the library
-// lacks it.
+// list the library's names as their texture choices with that texture first (so option 0 is the
+// starting look), and draw without a texture when the library lacks it.
 TEST_F(FilterTableTest, TextureFiltersBindTheLibraryTexturesTheyChoose) {
     TextureLibrary& library = TextureLibrary::instance();
     const std::vector<std::string> names = library.allTextureNames();
@@ -1212,9 +1212,15 @@ TEST_F(FilterTableTest, TextureFiltersBindTheLibraryTexturesTheyChoose) {
     EXPECT_EQ(rgb->texture, library.textureNamed("Gravel Path"));
     ASSERT_TRUE(crosshatch->texture && rgb->texture);
     EXPECT_FALSE(gameboy->texture);
-    EXPECT_EQ(crosshatch->typedSettings->texture->options, names);
-    EXPECT_EQ(digital->typedSettings->texture->options, names);
-    EXPECT_EQ(rgb->typedSettings->texture->options, names);
+    const std::vector<std::string> barkFirst = library.textureNamesLedBy("bark1.png");
+    const std::vector<std::string> gravelFirst = library.textureNamesLedBy("Gravel Path");
+    EXPECT_EQ(barkFirst.front(), "bark1");
+    EXPECT_EQ(gravelFirst.front(), "Gravel Path");
+    EXPECT_EQ(std::multiset<std::string>(barkFirst.begin(), barkFirst.end()),
+              std::multiset<std::string>(names.begin(), names.end()));
+    EXPECT_EQ(crosshatch->typedSettings->texture->options, barkFirst);
+    EXPECT_EQ(digital->typedSettings->texture->options, barkFirst);
+    EXPECT_EQ(rgb->typedSettings->texture->options, gravelFirst);
     std::vector<std::string> withNone = names;
     withNone.insert(withNone.begin(), "No Texture");
     EXPECT_EQ(gameboy->typedSettings->texture->options, withNone);
@@ -1262,15 +1268,15 @@ TEST_F(FilterTableTest, TextureFiltersBindTheLibraryTexturesTheyChoose) {
     // Another choice binds the texture it names from the next frame, and keeps it through a set-up;
     // a choice that names no texture falls back to the first and reads 0 again.
     ASSERT_GT(names.size(), 2u);
-    const Rgba third = middleOf(*library.textureNamed(names[2]));
+    const Rgba third = middleOf(*library.textureNamed(gravelFirst[2]));
     rgb->typedSettings->texture->setValue(2.0f);
     EXPECT_TRUE(isNear(readPixels(*render(*rgb, input)).centre(), third, 4));
     EXPECT_TRUE(isNear(shown(probes[2]), third, 4)) << "after a set-up";
     rgb->typedSettings->texture->setValue(3e9f);
-    EXPECT_TRUE(isNear(readPixels(*render(*rgb, input)).centre(), middleOf(*library.textureNamed(names[0])), 4));
+    EXPECT_TRUE(isNear(readPixels(*render(*rgb, input)).centre(), gravel, 4));
     EXPECT_FLOAT_EQ(rgb->typedSettings->texture->value, 0.0f);
     gameboy->typedSettings->texture->setValue(3.0f);  // names[2] behind "No Texture"
-    EXPECT_TRUE(isNear(readPixels(*render(*gameboy, input)).centre(), third, 4));
+    EXPECT_TRUE(isNear(readPixels(*render(*gameboy, input)).centre(), middleOf(*library.textureNamed(names[2])), 4));
 
     // A library without the named textures: nothing is bound, the choices are empty.
     library.load();
@@ -1284,6 +1290,41 @@ TEST_F(FilterTableTest, TextureFiltersBindTheLibraryTexturesTheyChoose) {
     EXPECT_EQ(gameboy->typedSettings->texture->options, std::vector<std::string>{"No Texture"});
     ofSetDataPathRoot(dataDir());
     library.load();  // as it was, for the rest of the process
+}
+
+// Files written while the choices listed the library alphabetically saved a bare index, whose
+// untouched 0 showed the effect's own texture: each index still shows what it showed, and the next
+// save names its texture, so that file reads back the same.
+TEST_F(FilterTableTest, TextureChoicesSavedInTheOlderOrderShowWhatTheyShowed) {
+    TextureLibrary& library = TextureLibrary::instance();
+    const std::vector<std::string> alphabetical = library.allTextureNames();
+    ASSERT_GT(alphabetical.size(), 2u);
+    auto input = solidFrame({10, 200, 30, 255}, 16, 16);
+    const struct {
+        ShaderType type;
+        const char* choice;
+        const char* own;
+    } cases[] = {{39, "texture", "bark1"}, {94, "texture", "bark1"}, {95, "Texture", "Gravel Path"}};
+    for (const auto& c : cases) {
+        nlohmann::json saved = make(c.type)->settings()->serialize();
+        for (size_t k = 0; k < alphabetical.size() + 1; ++k) {
+            SCOPED_TRACE(std::to_string(c.type) + " saved " + std::to_string(k));
+            // 0 showed the own texture, an index past the end the first of the list.
+            const std::string before = k == 0 ? c.own : alphabetical[k < alphabetical.size() ? k : 0];
+            saved["param"][c.choice] = {{"value", k}};
+            auto older = std::static_pointer_cast<FilterShader>(make(c.type, saved.dump()));
+            render(*older, input);
+            ASSERT_TRUE(older->texture);
+            EXPECT_EQ(older->texture->name, before);
+
+            const nlohmann::json rewritten = older->settings()->serialize();
+            EXPECT_EQ(rewritten["param"][c.choice]["stringValue"], before);
+            auto reread = std::static_pointer_cast<FilterShader>(make(c.type, rewritten.dump()));
+            render(*reread, input);
+            ASSERT_TRUE(reread->texture);
+            EXPECT_EQ(reread->texture->name, before);
+        }
+    }
 }
 
 // ---- Bad input ----------------------------------------------------------------------------------

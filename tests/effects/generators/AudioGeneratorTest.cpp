@@ -342,6 +342,23 @@ TEST_F(AudioGeneratorTest, SilenceAndABeatDrawDifferentPictures) {
     sheet.save("audio-generators.png");
 }
 
+// Audio Rain answers the music plainly within a second, not only through its slow followers: its
+// lights and the city's glow move with the spectrum.
+TEST_F(AudioGeneratorTest, AudioRainAnswersTheMusicWithinASecond) {
+    auto source = std::make_shared<SyntheticAudioSource>();
+    CurrentAudioSource current(source);
+    const Rendered quiet = renderRun(188, *source, false, 320, 180, 31);
+    const Rendered loud = renderRun(188, *source, true, 320, 180, 31);
+    double levels = 0.0;
+    for (size_t i = 0; i < quiet.bytes.size(); ++i) levels += std::abs(int(quiet.bytes[i]) - int(loud.bytes[i]));
+    levels /= static_cast<double>(quiet.bytes.size());
+    EXPECT_GT(levels, 3.0) << "mean difference in levels of 255";
+    ContactSheet sheet(2, 320, 180);
+    sheet.add(quiet.bytes, "Audio Rain - silence");
+    sheet.add(loud.bytes, "Audio Rain - beat");
+    sheet.save("audio-rain-answers.png");
+}
+
 // Counts far outside their ranges, as a hand-edited file or a strand may bring them, reach neither a
 // loop bound nor a size unclamped: every class still draws finite pixels.
 TEST_F(AudioGeneratorTest, CountsOutsideTheirRangesAreClampedBeforeUse) {

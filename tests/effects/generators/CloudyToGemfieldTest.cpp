@@ -8,6 +8,7 @@
 #include <random>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "engine/effects/generators/CoreShader.h"
 #include "engine/effects/generators/DirtyPlasmaShader.h"
@@ -403,7 +404,7 @@ struct TextureFixture {
 };
 
 // DirtyPlasma shows "Granite" when made, fills the choice's options from the library, and comes
-// back from a file with the texture that was chosen; a choice outside the library falls back.
+// back from a file with the texture that was chosen; a choice past the library falls back.
 TEST_F(CloudyToGemfieldTest, DirtyPlasmaAppliesAValidSavedTextureChoice) {
     TextureFixture textures;
     auto fresh = makeEffect(88, "id", nlohmann::json(0));
@@ -429,11 +430,12 @@ TEST_F(CloudyToGemfieldTest, DirtyPlasmaAppliesAValidSavedTextureChoice) {
     render(*gravel, solidFrame({0, 0, 0, 255}, 16, 16));
     EXPECT_EQ(static_cast<DirtyPlasmaShader&>(*gravel).texture->name, "bark1.png");
 
-    for (float wild : {999.0f, -4.0f}) {
+    // Past the library but inside the range it falls back; below the range it is held at option 0.
+    for (const auto& [wild, shown] : {std::pair{999.0f, "Granite"}, std::pair{-4.0f, "bark1.png"}}) {
         saved["param"]["Texture"]["value"] = wild;
         auto fallback = makeEffect(88, "id3", saved);
         ASSERT_TRUE(static_cast<DirtyPlasmaShader&>(*fallback).texture);
-        EXPECT_EQ(static_cast<DirtyPlasmaShader&>(*fallback).texture->name, "Granite") << wild;
+        EXPECT_EQ(static_cast<DirtyPlasmaShader&>(*fallback).texture->name, shown) << wild;
     }
     // Without the library's textures nothing is bound and the options are empty.
     TextureLibrary::instance().clear();

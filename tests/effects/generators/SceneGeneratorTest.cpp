@@ -436,7 +436,8 @@ TEST_F(SceneGeneratorTest, MotionBlurSmearsTheLibrarysBarkTexture) {
     auto& blur = static_cast<MotionBlurTextureShader&>(*effect);
     ASSERT_TRUE(blur.texture);
     EXPECT_EQ(blur.texture->name, "bark1");
-    EXPECT_EQ(blur.typedSettings->textureNames, TextureLibrary::instance().allTextureNames());
+    EXPECT_EQ(blur.typedSettings->textureNames, TextureLibrary::instance().textureNamesLedBy("bark1"));
+    EXPECT_EQ(blur.typedSettings->textureNames.front(), "bark1") << "option 0 is the starting look";
     EXPECT_EQ(blur.typedSettings->parameter("texture").options, blur.typedSettings->textureNames);
     // The picture comes from the texture, not from the input.
     auto red = solidFrame({255, 0, 0, 255}, 64, 36);
@@ -481,8 +482,10 @@ TEST_F(SceneGeneratorTest, SimpleBarsLieWhereTheirCountWidthAndSpacingPutThem) {
     EXPECT_TRUE(isNear(pixels.at(99, 39), green));
     EXPECT_TRUE(isNear(pixels.at(50, 29), clear));
     EXPECT_TRUE(isNear(pixels.at(50, 40), clear));
-    // A count below 1 draws nothing on the cleared canvas.
-    auto none = withValues(126, {{"Bar Count", {{"value", 0.5}}}});
+    // A count below 1 draws nothing on the cleared canvas. Below the range, so written as the
+    // engine writes (a file's or a person's value would be clamped to 1).
+    auto none = withValues(126, nlohmann::json::object());
+    static_cast<TableSettings&>(*none->settings()).parameter("Bar Count").setValue(0.5f);
     auto canvas = solidFrame({9, 9, 9, 255}, 100, 60);
     none->shade(input, canvas);
     EXPECT_TRUE(readPixels(*canvas).isConstant());
@@ -521,9 +524,10 @@ TEST_F(SceneGeneratorTest, SimpleShapeDrawsItsShapeWithAnOutlineWhereItIsPlaced)
     EXPECT_TRUE(isNear(pixels.at(78, 72), blue));
     EXPECT_TRUE(isNear(pixels.at(80, 30), grey));
     EXPECT_TRUE(isNear(pixels.at(100, 30), blue));
-    // Shape 3 shows only the background.
-    values["Shape"] = {{"value", 3}};
-    pixels = readPixels(*render(*withValues(123, values), input));
+    // Shape 3 shows only the background. Past the range, so written as the engine writes.
+    auto noShape = withValues(123, values);
+    static_cast<TableSettings&>(*noShape->settings()).parameter("Shape").setValue(3.0f);
+    pixels = readPixels(*render(*noShape, input));
     EXPECT_TRUE(pixels.isConstant());
     EXPECT_TRUE(isNear(pixels.centre(), grey));
     // Turned by 45 degrees the square's corner reaches further along the axis.
