@@ -5,6 +5,7 @@
 #include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,6 +40,7 @@ public:
     bool start() {
         pid = fork();
         if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test killed on its time limit leaves no server behind
             execlp("jackd", "jackd", "-n", name.constData(), "--no-realtime", "-d", "dummy", "-r", "48000", "-p",
                    "256", static_cast<char*>(nullptr));
             _exit(127);
@@ -107,6 +109,7 @@ private slots:
         QVERIFY(doubleClickTile(window, QString("shader:%1").arg(kHsb)));
         QTRY_COMPARE(bridge().graphNodes().size(), qsizetype(1));
         const QString effect = bridge().graphNodes().first().id;
+        window->findChild<BrowserPanel*>()->setTab(2);  // no live tiles: the software renderer keeps up
         NodeEditorView* editor = window->nodeEditorView();
         QTRY_VERIFY(editor->cards().contains(effect));
         editor->scene()->clearSelection();
