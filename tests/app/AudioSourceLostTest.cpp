@@ -46,7 +46,7 @@ public:
         pidFile.close();
         if (pid <= 0) return;
         ::kill(pid_t(pid), SIGTERM);
-        QTest::qWaitFor([pid] { return ::kill(pid_t(pid), 0) != 0; }, 5000);
+        (void)QTest::qWaitFor([pid] { return ::kill(pid_t(pid), 0) != 0; }, 5000);
         QFile::remove(dir.filePath("pulse/pid"));
     }
 

@@ -1,61 +1,33 @@
-// The browser: the preview pool's rules on a scripted engine, the tile grid's layout, hit tests,
-// wishes and clicks, and the browser panel on the real engine with live previews (pictures saved
-// for review).
-#include <QtGui/qopenglcontext_platform.h>
-
+// The browser in the program's own main window, on the real engine: the preview pool's rules with
+// the engine's own previews, the tile grid's layout, hit tests, wishes and clicks, and the window's
+// browser panel with live previews (pictures saved for review).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMimeData>
-#include <QMutex>
-#include <QOpenGLContext>
 #include <QScrollBar>
-#include <QSemaphore>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QSurfaceFormat>
 #include <QToolButton>
 #include <QtTest>
 
 #include <algorithm>
 #include <memory>
-#include <thread>
 
+#include "app/MainWindow.h"
 #include "app/Prefs.h"
-#include "app/Theme.h"
 #include "app/browser/BrowserPanel.h"
 #include "app/browser/PreviewPool.h"
 #include "app/browser/TileGridView.h"
 #include "app/editor/CatalogSource.h"
 #include "app/editor/NodeEditorView.h"
 #include "bridge/EngineBridge.h"
+#include "tests/app/MainWindowSupport.h"
 #include "tests/app/UiTestSupport.h"
 
+using namespace halcyra::uitest;
+
 namespace {
-
-// A scripted engine: ids "id:<key number>", every destroyed id recorded; creation may wait for a gate.
-struct FakeEngine {
-    QMutex mutex;
-    QStringList destroyed;
-    bool running = true;
-    std::shared_ptr<QSemaphore> gate;  // when set, each creation takes one permit first
-
-    PreviewPool::Engine calls() {
-        return {[this](int type, bool asSource) {
-                    if (gate) gate->acquire();
-                    return QString("id:%1%2").arg(asSource ? "s" : "").arg(type);
-                },
-                [this](const QString& id) {
-                    QMutexLocker lock(&mutex);
-                    destroyed.append(id);
-                },
-                [this] { return running; }};
-    }
-    QStringList destroyedIds() {
-        QMutexLocker lock(&mutex);
-        return destroyed;
-    }
-};
 
 QStringList keys(int first, int last) {
     QStringList list;
@@ -96,25 +68,31 @@ QList<QString> groupTitles(const TileGridView& grid) {
 
 class BrowserTest : public QObject {
     Q_OBJECT
+    MainWindow* window = nullptr;
+    BrowserPanel* panel = nullptr;  // the window's
+    int windowPreviews = 0;         // the engine's previews the window's own pool keeps meanwhile
+
+    // The window's browser on its oscillators tab, where no tile wants a preview: the engine's count
+    // of previews then moves only with the pools a case makes.
+    void quietWindowBrowser() {
+        panel->setTab(2);
+        QVERIFY(panel->previewPool()->wantedKeys().isEmpty());
+        QTRY_VERIFY(!panel->previewPool()->isCreating());
+        windowPreviews = enginePreviewCount();
+    }
 
 private slots:
     void initTestCase() {
         halcyra::uitest::useTemporarySettings();
         QSettings().setValue("browser/tab", 7);  // out of range: the panel opens the first tab
-        Theme::applyTheme(*qApp, "Default");
-        auto* glx = QOpenGLContext::globalShareContext()->nativeInterface<QNativeInterface::QGLXContext>();
-        QVERIFY(glx);
-        QVERIFY(EngineBridge::instance().start(reinterpret_cast<uint64_t>(glx->nativeContext()), HALCYRA_DATA_DIR));
-        Prefs::instance().engineStarted();
     }
 
-    void cleanupTestCase() {
-        EngineBridge::instance().destroyAllPreviews();
-        EngineBridge::instance().stop();
-    }
+    void cleanupTestCase() { delete window; }
 
     // ---- Preview pool ----------------------------------------------------------------------------
 
+    // Runs first: a pool made before the engine runs creates nothing until it does; then the main
+    // window starts the engine the later cases use.
     void poolTakesOnlyPreviewableKeys() {
         struct Case {
             QString key;
@@ -134,59 +112,65 @@ private slots:
                 QCOMPARE(key.asSource, c.asSource);
             }
         }
-        FakeEngine engine;
-        engine.running = false;  // nothing is created
-        PreviewPool pool(engine.calls(), nullptr);
+        QVERIFY(!bridge().isRunning());
+        PreviewPool pool;
         pool.setVisibleKeys({"shader:3", "strand:abc", "source:7", "Shader:3"});
         QCOMPARE(pool.wantedKeys(), QStringList({"shader:3", "source:7"}));
         QVERIFY(!pool.isCreating());
         QSignalSpy changed(&pool, &PreviewPool::changed);
         pool.clear();
         QCOMPARE(changed.count(), 0);
+
+        QVERIFY((window = openMainWindow(QSize(1400, 860))));
+        QVERIFY((panel = window->findChild<BrowserPanel*>()));
+        QCOMPARE(panel->tab(), 0);  // the stored 7 was brought into range
+        quietWindowBrowser();
+        pool.setVisibleKeys({"shader:3", "strand:abc", "source:7", "Shader:3"});
+        QTRY_VERIFY_WITH_TIMEOUT(allPreviewed(pool, {"shader:3", "source:7"}), 10000);
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(enginePreviewCount(), windowPreviews + 2);
+        pool.clear();
+        QTRY_COMPARE(enginePreviewCount(), windowPreviews);
     }
 
     void poolKeepsTheEightMostRecentBeyondTheWanted() {
-        FakeEngine engine;
-        PreviewPool pool(engine.calls(), nullptr);
+        quietWindowBrowser();
+        PreviewPool pool;
         QSignalSpy changed(&pool, &PreviewPool::changed);
         pool.setVisibleKeys(keys(1, 10));
-        QTRY_VERIFY(allPreviewed(pool, keys(1, 10)));
+        QTRY_VERIFY_WITH_TIMEOUT(allPreviewed(pool, keys(1, 10)), 20000);
         QCOMPARE(changed.count(), 10);
+        QCOMPARE(enginePreviewCount(), windowPreviews + 10);
         pool.setVisibleKeys(keys(1, 10));
         QCOMPARE(pool.recencyKeys(), keys(1, 10));
         pool.setVisibleKeys(keys(11, 20));
-        QTRY_COMPARE(engine.destroyedIds(), QStringList({"id:9", "id:10"}));
         for (const QString& key : keys(1, 8)) QVERIFY(!pool.previewIdFor(key).isEmpty());
         QVERIFY(pool.previewIdFor("shader:9").isEmpty());
-        QTRY_VERIFY(allPreviewed(pool, keys(11, 20)));
+        QVERIFY(pool.previewIdFor("shader:10").isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(allPreviewed(pool, keys(11, 20)), 20000);
         QCOMPARE(pool.recencyKeys().size(), 18);
+        QTRY_COMPARE(enginePreviewCount(), windowPreviews + 18);  // the previews of 9 and 10 went
         pool.clear();
-        QCOMPARE(engine.destroyedIds().size(), 20);
+        QTRY_COMPARE(enginePreviewCount(), windowPreviews);
     }
 
     void poolDestroysWhatIsNoLongerWanted() {
-        FakeEngine engine;
-        engine.gate = std::make_shared<QSemaphore>(0);
+        quietWindowBrowser();
         {
-            PreviewPool pool(engine.calls(), nullptr);
+            PreviewPool pool;
             pool.setVisibleKeys({"shader:1"});
             QVERIFY(pool.isCreating());
             QVERIFY(pool.previewIdFor("shader:1").isEmpty());
-            pool.setVisibleKeys({"shader:2"});
-            engine.gate->release(2);
-            QTRY_VERIFY(!pool.previewIdFor("shader:2").isEmpty());
-            QCOMPARE(engine.destroyedIds(), QStringList({"id:1"}));
+            pool.setVisibleKeys({"shader:2"});  // while the first one is being made
+            QTRY_VERIFY_WITH_TIMEOUT(!pool.previewIdFor("shader:2").isEmpty(), 10000);
+            QVERIFY(pool.previewIdFor("shader:1").isEmpty());
+            QTRY_COMPARE(enginePreviewCount(), windowPreviews + 1);
 
             // Destroyed while a creation runs: the destructor waits, the completion finds no pool.
             pool.setVisibleKeys({"source:5"});
             QVERIFY(pool.isCreating());
-            std::thread release([gate = engine.gate] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                gate->release();
-            });
-            release.detach();
         }
-        QTRY_VERIFY(engine.destroyedIds().contains("id:s5"));
+        QTRY_COMPARE(enginePreviewCount(), windowPreviews);
     }
 
     // ---- Tile grid -------------------------------------------------------------------------------
@@ -239,9 +223,7 @@ private slots:
     }
 
     void gridStarsActivatesAndWantsAtMost24() {
-        FakeEngine engine;
-        engine.running = false;
-        PreviewPool pool(engine.calls(), nullptr);
+        PreviewPool pool;
         TileGridView grid(&pool);
         grid.resize(330, 1200);
         grid.setGroups({group("", 30, true)});
@@ -268,56 +250,49 @@ private slots:
         QCOMPARE(mime->data("application/x-halcyra-catalog"), QByteArray("shader:80"));
     }
 
-    // ---- Browser panel on the engine -------------------------------------------------------------
+    // ---- The window's browser panel -------------------------------------------------------------
 
     void panelKeepsItsTabAndGroups() {
-        {
-            BrowserPanel panel;
-            QCOMPARE(panel.tab(), 0);  // the stored 7 was brought into range
-            panel.refresh();
-            panel.setTab(1);
-            QCOMPARE(groupTitles(*panel.tileGrid()), effectCategoryOrder());
-            for (const TileItem& item : panel.tileGrid()->tileGroups()[2].items)
-                QCOMPARE(panel.catalogByKey().value(item.key).category, QString("Glitch"));
-            panel.tileGrid()->setCollapsedGroups({});
-            panel.resize(330, 600);
-            panel.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&panel));
-            const QRect header = panel.tileGrid()->headerRects()[1].rect;  // "Filter"
-            QTest::mouseClick(panel.tileGrid()->viewport(), Qt::LeftButton, {}, header.center());
-            QCOMPARE(QSettings().value("browser/collapsed").toStringList(), QStringList({"Filter"}));
-            panel.setPage(3, new QWidget);  // as the main window installs its library page
-            panel.setTab(3);
-            QCOMPARE(QSettings().value("browser/tab").toInt(), 3);
-            QCOMPARE(panel.shownPage(), panel.page(3));
-            QVERIFY(panel.previewPool()->wantedKeys().isEmpty());
-        }
+        panel->setTab(1);
+        QCOMPARE(groupTitles(*panel->tileGrid()), effectCategoryOrder());
+        for (const TileItem& item : panel->tileGrid()->tileGroups()[2].items)
+            QCOMPARE(panel->catalogByKey().value(item.key).category, QString("Glitch"));
+        panel->tileGrid()->setCollapsedGroups({});
+        const QRect header = panel->tileGrid()->headerRects()[1].rect;  // "Filter"
+        QTest::mouseClick(panel->tileGrid()->viewport(), Qt::LeftButton, {},
+                          header.center() - QPoint(0, panel->tileGrid()->verticalScrollBar()->value()));
+        QCOMPARE(QSettings().value("browser/collapsed").toStringList(), QStringList({"Filter"}));
+        panel->setTab(3);  // the window's library page
+        QCOMPARE(QSettings().value("browser/tab").toInt(), 3);
+        QCOMPARE(panel->shownPage(), panel->page(3));
+        QVERIFY(panel->shownPage()->isVisible());
+        QVERIFY(panel->previewPool()->wantedKeys().isEmpty());
+
+        // A panel made on the next start opens where this one was left.
         BrowserPanel reopened;
         QCOMPARE(reopened.tab(), 3);
         QVERIFY(reopened.tileGrid()->collapsedGroups().contains("Filter"));
-        reopened.tileGrid()->setCollapsedGroups({});
+        panel->tileGrid()->setCollapsedGroups({});
         QSettings().remove("browser/collapsed");
     }
 
     // Category names read as they are written: an ampersand is no mnemonic marker, and generators no
     // category claims are listed as "Other", after the named categories.
     void categoryMenuShowsNamesAsWritten() {
-        BrowserPanel panel;
-        panel.refresh();
-        panel.setTab(0);
-        panel.resize(330, 600);
-        panel.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&panel));
-        auto* button = panel.findChild<QToolButton*>("Category");
+        panel->setTab(0);
+        QToolButton* button = nullptr;  // the catalogue's; the pages of other tabs have theirs, hidden
+        for (QToolButton* candidate : panel->findChildren<QToolButton*>("Category"))
+            if (candidate->isVisible()) button = candidate;
         QVERIFY(button);
         QStringList texts;
-        QTimer::singleShot(300, &panel, [&texts] {
+        QTimer::singleShot(300, panel, [&texts] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             if (!menu) return;
             for (QAction* action : menu->actions()) texts << action->text();
             halcyra::uitest::saveForReview(menu->grab().toImage(), "browser-category-menu");
             for (QAction* action : menu->actions())
                 if (action->text() == "Shapes && Solids") menu->setActiveAction(action);
+            if (!menu->activeAction()) menu->close();  // no such entry: the checks below say so
             QTest::keyClick(menu, Qt::Key_Return);
         });
         button->click();
@@ -326,97 +301,86 @@ private slots:
         QVERIFY(!texts.contains("Unknown"));
         QCOMPARE(texts.last(), QString("Other"));
         QTRY_COMPARE(button->text(), QString("Shapes && Solids"));
-        panel.setCategory("All");
-        const QList<QString> titles = groupTitles(*panel.tileGrid());
+        panel->setCategory("All");
+        const QList<QString> titles = groupTitles(*panel->tileGrid());
         QVERIFY(titles.contains("Shapes & Solids"));
         QCOMPARE(titles.last(), QString("Other"));
         QVERIFY(!titles.contains("Unknown"));
-        halcyra::uitest::saveForReview(panel.grab().toImage(), "browser-sources-by-category");
+        halcyra::uitest::saveForReview(panel->grab().toImage(), "browser-sources-by-category");
     }
 
     void panelStarsTilesAndDragsIntoTheEditor() {
-        BrowserPanel panel;
-        panel.refresh();
-        panel.setTab(1);
-        panel.setCategory("Basic");
-        panel.resize(330, 600);
-        panel.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&panel));
-        TileGridView* grid = panel.tileGrid();
+        panel->setTab(1);
+        panel->setCategory("Basic");
+        TileGridView* grid = panel->tileGrid();
+        grid->verticalScrollBar()->setValue(0);
         const TileItem first = grid->tileGroups()[0].items[0];
         QCOMPARE(first.key, QString("shader:1"));
         QVERIFY(!first.favorite);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, TileGridView::favoriteRect(grid->tileRects()[0].rect).center());
         QVERIFY(grid->tileGroups()[0].items[0].favorite);
-        QVERIFY(EngineBridge::instance().shaderCatalog().first().favorite);
-        panel.favoritesToggle()->click();
+        QVERIFY(bridge().shaderCatalog().first().favorite);
+        panel->favoritesToggle()->click();
         QCOMPARE(grid->tileGroups()[0].items.size(), 1);
-        panel.favoritesToggle()->click();
+        panel->favoritesToggle()->click();
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, TileGridView::favoriteRect(grid->tileRects()[0].rect).center());
-        QVERIFY(!EngineBridge::instance().shaderCatalog().first().favorite);
+        QVERIFY(!bridge().shaderCatalog().first().favorite);
 
-        // The tile's payload adds its effect where it is dropped.
-        NodeEditorView editor;
-        editor.resize(600, 400);
-        editor.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&editor));
-        const int before = EngineBridge::instance().graphNodes().size();
+        // The tile's payload adds its effect where it is dropped on the window's canvas.
+        NodeEditorView* editor = window->nodeEditorView();
+        const int before = bridge().graphNodes().size();
         std::unique_ptr<QMimeData> mime(TileGridView::catalogMimeData(first.key));
         QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(editor.viewport(), &enter);
+        QApplication::sendEvent(editor->viewport(), &enter);
         QDropEvent drop(QPointF(200, 200), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(editor.viewport(), &drop);
-        QTRY_COMPARE(EngineBridge::instance().graphNodes().size(), before + 1);
-        const QList<GraphNode> nodes = EngineBridge::instance().graphNodes();
+        QApplication::sendEvent(editor->viewport(), &drop);
+        QTRY_COMPARE(bridge().graphNodes().size(), before + 1);
+        const QList<GraphNode> nodes = bridge().graphNodes();
         QVERIFY(std::any_of(nodes.begin(), nodes.end(), [](const GraphNode& n) { return n.isShader && n.type == 1; }));
-        EngineBridge::instance().clearGraph();
+        QTRY_COMPARE(editor->cards().size(), before + 1);
+        bridge().clearGraph();
     }
 
     void panelShowsLivePreviewsAndTakesStills() {
-        BrowserPanel panel;
-        panel.refresh();
-        panel.setTab(1);
-        panel.setCategory("Basic");
-        panel.resize(330, 420);
-        panel.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&panel));
-        PreviewPool* pool = panel.previewPool();
-        const QString firstKey = panel.tileGrid()->tileGroups()[0].items[0].key;
+        panel->setTab(1);
+        panel->setCategory("Basic");
+        PreviewPool* pool = panel->previewPool();
+        const QString firstKey = panel->tileGrid()->tileGroups()[0].items[0].key;
         QTRY_VERIFY_WITH_TIMEOUT(!pool->previewIdFor(firstKey).isEmpty(), 10000);
         QTest::qWait(1500);
-        halcyra::uitest::saveForReview(panel.grab().toImage(), "browser-effects");
+        halcyra::uitest::saveForReview(panel->grab().toImage(), "browser-effects");
 
-        panel.setTab(0);
-        panel.setCategory("All");
-        const QString sceneKey = panel.tileGrid()->tileGroups()[1].items[0].key;
+        panel->setTab(0);
+        panel->setCategory("All");
+        const QString sceneKey = panel->tileGrid()->tileGroups()[1].items[0].key;
         QVERIFY(sceneKey.startsWith("source:"));
         QTRY_VERIFY_WITH_TIMEOUT(!pool->previewIdFor(sceneKey).isEmpty(), 10000);
         QTest::qWait(1500);
-        halcyra::uitest::saveForReview(panel.grab().toImage(), "browser-sources");
+        halcyra::uitest::saveForReview(panel->grab().toImage(), "browser-sources");
 
         // Stills: only once a preview has shown frames for 400 ms, then it is no longer wanted.
-        panel.liveToggle()->setChecked(false);
+        panel->liveToggle()->setChecked(false);
         QCOMPARE(Prefs::number("browser.livePreview"), 0.0);
         const QString mixKey = "shader:80";  // Blend, the first of "Mix"
         QElapsedTimer sinceCreated;
-        connect(pool, &PreviewPool::changed, this, [&] {
+        const QMetaObject::Connection timing = connect(pool, &PreviewPool::changed, this, [&] {
             if (!sinceCreated.isValid() && !pool->previewIdFor(mixKey).isEmpty()) sinceCreated.start();
         });
-        panel.setTab(1);
-        panel.setCategory("Mix");
-        QCOMPARE(panel.tileGrid()->tileGroups()[0].items[0].key, mixKey);
+        panel->setTab(1);
+        panel->setCategory("Mix");
+        QCOMPARE(panel->tileGrid()->tileGroups()[0].items[0].key, mixKey);
         QTRY_VERIFY_WITH_TIMEOUT(pool->snapshots.contains(mixKey), 10000);
         QVERIFY(sinceCreated.isValid());
         QVERIFY2(sinceCreated.elapsed() >= 400, qPrintable(QString::number(sinceCreated.elapsed())));
         QCOMPARE(pool->snapshots.value(mixKey).size(), QSize(320, 180));
-        QTRY_VERIFY(!panel.tileGrid()->wantedPreviews().contains(mixKey));
-        halcyra::uitest::saveForReview(panel.grab().toImage(), "browser-stills");
-        panel.liveToggle()->setChecked(true);
-        panel.clearPreviews();
+        QTRY_VERIFY(!panel->tileGrid()->wantedPreviews().contains(mixKey));
+        halcyra::uitest::saveForReview(panel->grab().toImage(), "browser-stills");
+        disconnect(timing);
+        panel->liveToggle()->setChecked(true);
     }
 };
 
 int main(int argc, char** argv) {
-    return halcyra::uitest::runUiTest<BrowserTest>(argc, argv);
+    return halcyra::uitest::runUiTest<BrowserTest>(argc, argv, "Default");
 }
 #include "BrowserTest.moc"

@@ -23,21 +23,14 @@
 #include "tests/app/MainWindowSupport.h"
 #include "tests/app/UiTestSupport.h"
 
+using halcyra::uitest::enginePreviewCount;
+
 namespace {
 
 constexpr int kMultiMix = 74;
 constexpr int kPieSplit = 78;
 constexpr int kPlasmaScene = 12;      // the effect previews' input while the graph has no source
 constexpr int kOctahedronScene = 8;   // the second input of the mixing previews
-
-// The engine's count of catalogue previews.
-int enginePreviewCount() {
-    char* dump = hlc_dump_registry_sizes();
-    if (!dump) return -1;
-    const QJsonObject sizes = QJsonDocument::fromJson(dump).object();
-    std::free(dump);
-    return sizes.value("previews").toInt(-1);
-}
 
 // The picture of the grid's tile with `key` as the grid shows it (the tile is scrolled into view);
 // null when the grid has no such tile.

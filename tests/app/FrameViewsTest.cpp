@@ -29,28 +29,12 @@
 #include "app/views/PreviewWindow.h"
 #include "app/views/StageWidget.h"
 #include "bridge/EngineBridge.h"
+#include "tests/app/MainWindowSupport.h"
 #include "tests/app/UiTestSupport.h"
 
 namespace {
 
-constexpr int kPlasmaSource = 12;
-constexpr int kLighten = 172;
-constexpr int kDarken = 173;
-
-EngineBridge& bridge() {
-    return EngineBridge::instance();
-}
-
-void setAmount(const QString& id, float amount) {
-    for (const ParameterInfo& parameter : bridge().parameters(id))
-        if (parameter.name == "Amount") bridge().setParameterValue(parameter.paramId, amount);
-}
-
-QString addFilter(int type, const QString& upstream, float amount) {
-    const QString id = bridge().addShader(type, upstream);
-    setAmount(id, amount);
-    return id;
-}
+using namespace halcyra::uitest;
 
 int grey(QRgb pixel) {
     return qRed(pixel);

@@ -1,5 +1,7 @@
 #pragma once
 // Shared by the tests that drive the program's own main window.
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSize>
@@ -9,8 +11,50 @@
 #include "app/browser/BrowserPanel.h"
 #include "app/browser/TileGridView.h"
 #include "bridge/EngineBridge.h"
+#include "engine/api/halcyra_engine.h"
+
+#include <cstdlib>
 
 namespace halcyra::uitest {
+
+// Catalogue numbers of the generator and the effects the tests build solid colours from: a plasma
+// lightened fully is white, darkened fully is black.
+constexpr int kPlasmaSource = 12;
+constexpr int kLighten = 172;
+constexpr int kDarken = 173;
+
+inline EngineBridge& bridge() {
+    return EngineBridge::instance();
+}
+
+// The node's parameter of that name; an empty record when it has none.
+inline ParameterInfo parameterNamed(const QString& nodeId, const QString& name) {
+    for (const ParameterInfo& parameter : bridge().parameters(nodeId))
+        if (parameter.name == name) return parameter;
+    return {};
+}
+
+// An effect of `type` after `upstream` with its Amount at `amount`.
+inline QString addFilter(int type, const QString& upstream, float amount) {
+    const QString id = bridge().addShader(type, upstream);
+    bridge().setParameterValue(parameterNamed(id, "Amount").paramId, amount);
+    return id;
+}
+
+// The engine's count of catalogue previews; -1 when it does not answer.
+inline int enginePreviewCount() {
+    char* dump = hlc_dump_registry_sizes();
+    if (!dump) return -1;
+    const QJsonObject sizes = QJsonDocument::fromJson(dump).object();
+    std::free(dump);
+    return sizes.value("previews").toInt(-1);
+}
+
+// Whether a pixel is the grey `level` on every channel, within `tolerance`.
+inline bool near(QRgb pixel, int level, int tolerance = 3) {
+    return qAbs(qRed(pixel) - level) <= tolerance && qAbs(qGreen(pixel) - level) <= tolerance &&
+           qAbs(qBlue(pixel) - level) <= tolerance;
+}
 
 // The program's main window at `size`, shown, with the engine it starts running: the welcome screen
 // and the tour stay away and no scripted additions run. Null when the engine did not start.

@@ -21,17 +21,7 @@
 #include "tests/app/MainWindowSupport.h"
 #include "tests/app/UiTestSupport.h"
 
-namespace {
-
-constexpr int kPlasmaSource = 12;
-constexpr int kLighten = 172;
-constexpr int kDarken = 173;
-
-EngineBridge& bridge() {
-    return EngineBridge::instance();
-}
-
-}  // namespace
+using namespace halcyra::uitest;
 
 class RefusalsTest : public QObject {
     Q_OBJECT

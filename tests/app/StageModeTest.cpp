@@ -1,16 +1,13 @@
-// Stage mode on the real engine: the chain order and the monitor rule, the stage view's strips, solo,
-// bypass, monitor picture and drops, the compact controls' sends, the channel strip's grid and payload,
-// the window's stage keys, and the frame pads' drags. Solid colours come from the engine's own graph: a
-// plasma lightened fully is white, darkened fully is black.
-#include <QtGui/qopenglcontext_platform.h>
-
+// Stage mode in the program's own main window: the chain order and the monitor rule, the stage view's
+// strips, solo, bypass, monitor picture, output windows and drops, the compact controls' sends, the
+// channel strip's grid and payload, the window's stage keys, and the frame pads' drags. Solid colours
+// come from the engine's own graph: a plasma lightened fully is white, darkened fully is black.
 #include <QApplication>
 #include <QClipboard>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QOpenGLContext>
 #include <QPushButton>
 #include <QPainter>
 #include <QScrollArea>
@@ -34,37 +31,22 @@
 #include "app/stage/FramePads.h"
 #include "app/stage/StageChains.h"
 #include "app/stage/StageView.h"
+#include "app/editor/NodeEditorView.h"
 #include "app/views/StageWidget.h"
 #include "bridge/EngineBridge.h"
+#include "tests/app/MainWindowSupport.h"
 #include "tests/app/UiTestSupport.h"
+
+using namespace halcyra::uitest;
 
 namespace {
 
-constexpr int kPlasmaSource = 12;
-constexpr int kLighten = 172;
-constexpr int kDarken = 173;
 constexpr int kMarbleCavesSource = 93;  // its "Offset" spans -10..10
-
-EngineBridge& bridge() {
-    return EngineBridge::instance();
-}
-
-ParameterInfo parameterNamed(const QString& nodeId, const QString& name) {
-    for (const ParameterInfo& parameter : bridge().parameters(nodeId))
-        if (parameter.name == name) return parameter;
-    return {};
-}
 
 ParameterInfo engineRecord(const QString& nodeId, const QString& paramId) {
     for (const ParameterInfo& parameter : bridge().parameters(nodeId))
         if (parameter.paramId == paramId) return parameter;
     return {};
-}
-
-QString addFilter(int type, const QString& upstream, float amount) {
-    const QString id = bridge().addShader(type, upstream);
-    bridge().setParameterValue(parameterNamed(id, "Amount").paramId, amount);
-    return id;
 }
 
 // Graph records for the pure chain rules: sources "S..." and effects "...", connections "from>to".
@@ -97,39 +79,44 @@ QStringList ids(const QList<StageChannel>& channels) {
     return list;
 }
 
-bool near(QRgb pixel, int level, int tolerance = 3) {
-    return qAbs(qRed(pixel) - level) <= tolerance && qAbs(qGreen(pixel) - level) <= tolerance &&
-           qAbs(qBlue(pixel) - level) <= tolerance;
-}
-
 // The widget a key press is meant for, as the window's key handling sees it.
 QWidget* keyTarget(QWidget* window) {
     QWidget* focus = QApplication::focusWidget();
     return focus ? focus : window;
 }
 
-// The drag handlers, reached without a window system drag in flight.
-struct DropTarget : StageView {
-    DropTarget() : StageView(nullptr) {}
-    using StageView::dragMoveEvent;
-    using StageView::dropEvent;
-
-    bool drop(const QByteArray& id, QPoint at) {
-        QMimeData mime;
-        mime.setData(ChannelStrip::kMimeType, id);
-        QDropEvent event(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        event.setAccepted(false);
-        dropEvent(&event);
-        return event.isAccepted();
+// A strip dragged over the stage to `at` (stage coordinates) and, with `drops`, let go there, as the
+// window system delivers a drag: whether the stage took the last event.
+bool dragStrip(StageView* stage, const QByteArray& id, QPoint at, bool drops) {
+    QMimeData mime;
+    mime.setData(ChannelStrip::kMimeType, id);
+    QDragEnterEvent enter(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(stage, &enter);
+    if (!drops) {
+        QDragMoveEvent move(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(stage, &move);
+        return move.isAccepted();
     }
-};
+    QDropEvent drop(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    drop.setAccepted(false);
+    QApplication::sendEvent(stage, &drop);
+    return drop.isAccepted();
+}
 
 }  // namespace
 
 class StageModeTest : public QObject {
     Q_OBJECT
+    MainWindow* window = nullptr;
+    StageView* stage = nullptr;  // the window's stage page
     // Three chains: plasma into white, plasma into black, plasma into a lighter plasma.
     QString plasma1, white, plasma2, black, plasma3, lighter;
+
+    // Stage mode on or off through the toolbar's button, as a performer switches it.
+    bool setStageMode(bool on) {
+        if (window->stageModeButton()->isChecked() != on) window->stageModeButton()->click();
+        return QTest::qWaitFor([&] { return stage->isVisible() == on; }, 5000);
+    }
 
     // Each source followed by its effect, the sources in the snapshot's order.
     QStringList chainOrder() const {
@@ -155,28 +142,24 @@ private slots:
     void initTestCase() {
         halcyra::uitest::useTemporarySettings();
         Theme::applyTheme(*qApp, Prefs::string("appearance.theme"));
-        auto* glx = QOpenGLContext::globalShareContext()->nativeInterface<QNativeInterface::QGLXContext>();
-        QVERIFY(glx);
-        QVERIFY(bridge().start(reinterpret_cast<uint64_t>(glx->nativeContext()), HALCYRA_DATA_DIR));
-        Prefs::instance().engineStarted();
+        QVERIFY((window = openMainWindow(QSize(1400, 900))));
+        QVERIFY((stage = window->findChild<StageView*>()));
         bridge().setResolution(0);  // small frames keep the software renderer quick
     }
 
-    void cleanupTestCase() { bridge().stop(); }
+    void cleanupTestCase() { delete window; }
 
     // Runs first, on the empty graph; then builds the three chains the later cases use.
     void anEmptyGraphOffersTheWayBack() {
-        {
-            StageView stage(nullptr);
-            QSignalSpy exits(&stage, &StageView::exitRequested);
-            stage.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&stage));
-            QVERIFY(stage.emptyPage()->isVisible());
-            QVERIFY(!stage.mainPage()->isVisible());
-            QVERIFY(stage.monitorNodeId().isEmpty());
-            stage.exitButton()->click();
-            QCOMPARE(exits.count(), 1);
-        }
+        QSignalSpy exits(stage, &StageView::exitRequested);
+        QVERIFY(setStageMode(true));
+        QVERIFY(stage->emptyPage()->isVisible());
+        QVERIFY(!stage->mainPage()->isVisible());
+        QVERIFY(stage->monitorNodeId().isEmpty());
+        stage->exitButton()->click();
+        QCOMPARE(exits.count(), 1);
+        QVERIFY(!stage->isVisible());  // back in the node editor
+        QVERIFY(!window->stageModeButton()->isChecked());
         plasma1 = bridge().addShaderSource(kPlasmaSource);
         white = addFilter(kLighten, plasma1, 1.0f);
         plasma2 = bridge().addShaderSource(kPlasmaSource);
@@ -235,57 +218,59 @@ private slots:
     }
 
     void stageViewStripsSoloBypassAndMonitor() {
-        StageView stage(nullptr);
-        QSignalSpy exits(&stage, &StageView::exitRequested);
-        stage.resize(1200, 760);
-        stage.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&stage));
-        QVERIFY(stage.mainPage()->isVisible());
-        QCOMPARE(ids(stage.channelList()), chainOrder());
-        QCOMPARE(stage.stripMap().size(), 6);
-        QVERIFY(!stage.stripMap().value(plasma1)->bypassButton());
-        QVERIFY(stage.stripMap().value(white)->bypassButton());
-        QCOMPARE(stage.stripMap().value(white)->preview()->repaintTimer().interval(), 100);
-        QVERIFY(!stage.resetButton()->isVisible());
+        QSignalSpy exits(stage, &StageView::exitRequested);
+        // What the node editor holds while it shows: the stage gives back just as much when it goes.
+        QTRY_COMPARE(window->nodeEditorView()->cards().size(), 6);
+        QHash<QString, int> editorShares;
+        for (const QString& id : {plasma1, white, plasma2, black, plasma3, lighter})
+            editorShares.insert(id, bridge().frameShareCount(id));
+        QVERIFY(setStageMode(true));
+        QVERIFY(stage->mainPage()->isVisible());
+        QCOMPARE(ids(stage->channelList()), chainOrder());
+        QCOMPARE(stage->stripMap().size(), 6);
+        QVERIFY(!stage->stripMap().value(plasma1)->bypassButton());
+        QVERIFY(stage->stripMap().value(white)->bypassButton());
+        QCOMPARE(stage->stripMap().value(white)->preview()->repaintTimer().interval(), 100);
+        QVERIFY(!stage->resetButton()->isVisible());
 
         // Automatic: the first of the equally deep outputs, the white one.
-        StageWidget* monitor = stage.monitor();
+        StageWidget* monitor = stage->monitor();
         const QString automatic = chainOrder()[1];
-        QCOMPARE(stage.monitorNodeId(), automatic);
-        QCOMPARE(stage.overlayLabel()->text(), nameOf(automatic));
-        stage.setMonitorChoice(white);
+        QCOMPARE(stage->monitorNodeId(), automatic);
+        QCOMPARE(stage->overlayLabel()->text(), nameOf(automatic));
+        stage->setMonitorChoice(white);
         QVERIFY(waitForFrames(monitor));
         QVERIFY(near(monitor->grabFramebuffer().pixel(monitor->width() / 2, monitor->height() / 2), 255));
-        stage.setMonitorChoice(QString());
-        QVERIFY(stage.monitorButton()->text().startsWith(QString("▣  Auto")));
+        stage->setMonitorChoice(QString());
+        QVERIFY(stage->monitorButton()->text().startsWith(QString("▣  Auto")));
 
         // Solo the black node: the monitor and the badge follow; soloing again clears it.
-        stage.stripMap().value(black)->soloButton()->click();
-        QCOMPARE(stage.monitorNodeId(), black);
-        QVERIFY(stage.soloBadge()->isVisible());
-        QCOMPARE(stage.soloBadge()->text(), "●  SOLO: " + nameOf(black));
-        QVERIFY(stage.stripMap().value(black)->soloButton()->isChecked());
+        stage->stripMap().value(black)->soloButton()->click();
+        QCOMPARE(stage->monitorNodeId(), black);
+        QVERIFY(stage->soloBadge()->isVisible());
+        QCOMPARE(stage->soloBadge()->text(), "●  SOLO: " + nameOf(black));
+        QVERIFY(stage->stripMap().value(black)->soloButton()->isChecked());
         QVERIFY(waitForFrames(monitor));
         QVERIFY(near(monitor->grabFramebuffer().pixel(monitor->width() / 2, monitor->height() / 2), 0));
-        stage.stripMap().value(white)->soloButton()->click();
-        QVERIFY(!stage.stripMap().value(black)->soloButton()->isChecked());
-        QCOMPARE(stage.monitorNodeId(), white);
-        stage.soloBadge()->click();
-        QCOMPARE(stage.monitorNodeId(), automatic);
-        QVERIFY(stage.solo().isEmpty());
-        QVERIFY(!stage.soloBadge()->isVisible());
-        stage.setMonitorChoice(lighter);
-        QCOMPARE(stage.monitorNodeId(), lighter);
-        QCOMPARE(stage.monitorButton()->text(), "▣  " + nameOf(lighter) + "  ⌄");
+        stage->stripMap().value(white)->soloButton()->click();
+        QVERIFY(!stage->stripMap().value(black)->soloButton()->isChecked());
+        QCOMPARE(stage->monitorNodeId(), white);
+        stage->soloBadge()->click();
+        QCOMPARE(stage->monitorNodeId(), automatic);
+        QVERIFY(stage->solo().isEmpty());
+        QVERIFY(!stage->soloBadge()->isVisible());
+        stage->setMonitorChoice(lighter);
+        QCOMPARE(stage->monitorNodeId(), lighter);
+        QCOMPARE(stage->monitorButton()->text(), "▣  " + nameOf(lighter) + "  ⌄");
 
         // Three chains playing, for review.
         QVERIFY(waitForFrames(monitor));
         QTest::qWait(300);
-        halcyra::uitest::saveForReview(stage.grab().toImage(), "stage-mode-three-chains");
+        halcyra::uitest::saveForReview(window->grab().toImage(), "stage-mode-three-chains");
 
         // Bypass reaches the engine; the white node then passes its plasma through.
-        stage.setMonitorChoice(white);
-        QToolButton* bypass = stage.stripMap().value(white)->bypassButton();
+        stage->setMonitorChoice(white);
+        QToolButton* bypass = stage->stripMap().value(white)->bypassButton();
         bypass->click();
         QVERIFY(bridge().isShaderBypassed(white));
         QVERIFY(waitForFrames(monitor, 5));
@@ -293,89 +278,89 @@ private slots:
         int notWhite = 0;
         for (int x = 0; x < bypassed.width(); x += 8) notWhite += !near(bypassed.pixel(x, bypassed.height() / 2), 255, 20);
         QVERIFY2(notWhite > 0, "a bypassed Lighten still shows white");
-        stage.refresh();  // the periodic refresh reads the state without sending it back
+        stage->refresh();  // the periodic refresh reads the state without sending it back
         QVERIFY(bypass->isChecked());
-        halcyra::uitest::saveForReview(stage.grab().toImage(), "stage-mode-bypassed");
+        halcyra::uitest::saveForReview(window->grab().toImage(), "stage-mode-bypassed");
         bypass->click();
         QVERIFY(!bridge().isShaderBypassed(white));
 
         // The 250 ms refresh (read off the GUI thread) brings values the engine changed into the controls.
         const ParameterInfo amount = parameterNamed(lighter, "Amount");
         bridge().setParameterValue(amount.paramId, 0.42f);
-        CompactParameterControl* control = stage.stripMap().value(lighter)->controls.value(amount.paramId);
+        CompactParameterControl* control = stage->stripMap().value(lighter)->controls.value(amount.paramId);
         QVERIFY(control);
         QTRY_COMPARE_WITH_TIMEOUT(control->valueLabel()->text(), QString("0.42"), 3000);
         bridge().setParameterValue(amount.paramId, 0.3f);
 
-        // Open output windows are listed by name; a row's close button asks for that window to close.
-        QStringList open{black};
-        QStringList closed;
-        stage.setHooks({[&open] { return open; }, [&closed](const QString& id) { closed.append(id); }, nullptr});
-        stage.refresh();
-        QVERIFY(stage.windowsBox()->isVisible());
-        const QList<QLabel*> labels = stage.windowsBox()->findChildren<QLabel*>();
+        // An output window popped out of the monitor is listed by name; its row's close button closes it.
+        NodeEditorView* editor = window->nodeEditorView();
+        stage->setMonitorChoice(black);
+        stage->popOutButton()->click();
+        QCOMPARE(editor->openPreviewIds(), QStringList{black});
+        stage->refresh();
+        QVERIFY(stage->windowsBox()->isVisible());
+        const QList<QLabel*> labels = stage->windowsBox()->findChildren<QLabel*>();
         QCOMPARE(labels.size(), 2);
         QCOMPARE(labels[0]->text(), QString("WINDOWS"));
         QCOMPARE(labels[1]->text(), nameOf(black));
-        stage.windowsBox()->findChild<QToolButton*>()->click();
-        QCOMPARE(closed, QStringList{black});
-        open.clear();
-        stage.refresh();
-        QVERIFY(!stage.windowsBox()->isVisible());
+        stage->windowsBox()->findChild<QToolButton*>()->click();
+        QVERIFY(editor->openPreviewIds().isEmpty());
+        QTRY_VERIFY(!editor->previewWindow(black));  // closed for good
+        stage->refresh();
+        QVERIFY(!stage->windowsBox()->isVisible());
+        stage->setMonitorChoice(QString());
 
         // Leaving forgets solo and choice and lets every frame go.
-        stage.toggleSolo(black);
-        stage.hide();
-        QVERIFY(stage.solo().isEmpty() && stage.monitorSelection().isEmpty());
+        stage->toggleSolo(black);
+        stage->setMonitorChoice(lighter);
+        QVERIFY(setStageMode(false));
+        QVERIFY(stage->solo().isEmpty() && stage->monitorSelection().isEmpty());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        for (const QString& id : {plasma1, white, plasma2, black, plasma3, lighter}) QCOMPARE(bridge().frameShareCount(id), 0);
+        for (auto it = editorShares.cbegin(); it != editorShares.cend(); ++it)
+            QVERIFY2(bridge().frameShareCount(it.key()) == it.value(),
+                     qPrintable(QString("%1 held %2 times, %3 before").arg(nameOf(it.key())).arg(bridge().frameShareCount(it.key())).arg(it.value())));
         QCOMPARE(exits.count(), 0);
     }
 
     void dropsReorderAndReset() {
-        DropTarget stage;
-        stage.resize(1000, 1400);
-        stage.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&stage));
+        QVERIFY(setStageMode(true));
         QTest::qWait(100);
-        QWidget* content = stage.stripContent();
+        stage->scrollArea()->verticalScrollBar()->setValue(0);
+        QWidget* content = stage->stripContent();
         const QStringList derived = chainOrder();
-        const QRect first = stage.stripMap().value(derived.first())->geometry();
-        const QPoint overFirstTop = content->mapTo(&stage, QPoint(50, first.top() + 2));
+        const QRect first = stage->stripMap().value(derived.first())->geometry();
+        const QPoint overFirstTop = content->mapTo(stage, QPoint(50, first.top() + 2));
 
         // The indicator sits 6 px above the strip the drop would land before.
-        QMimeData mime;
-        mime.setData(ChannelStrip::kMimeType, lighter.toUtf8());
-        QDragMoveEvent move(overFirstTop, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        stage.dragMoveEvent(&move);
-        QVERIFY(stage.dropIndicator()->isVisible());
-        QCOMPARE(stage.dropIndicator()->geometry().top(), first.top() - 6);
+        QVERIFY(dragStrip(stage, lighter.toUtf8(), overFirstTop, false));
+        QVERIFY(stage->dropIndicator()->isVisible());
+        QCOMPARE(stage->dropIndicator()->geometry().top(), first.top() - 6);
 
-        QVERIFY(!stage.drop("no-such-node", overFirstTop));
-        QVERIFY(!stage.dropIndicator()->isVisible());
-        QVERIFY(stage.savedOrder().isEmpty());
+        QVERIFY(!dragStrip(stage, "no-such-node", overFirstTop, true));
+        QVERIFY(!stage->dropIndicator()->isVisible());
+        QVERIFY(stage->savedOrder().isEmpty());
 
-        QVERIFY(stage.drop(lighter.toUtf8(), overFirstTop));
+        QVERIFY(dragStrip(stage, lighter.toUtf8(), overFirstTop, true));
         QStringList expected = derived;
         expected.move(expected.indexOf(lighter), 0);
-        QCOMPARE(ids(stage.channelList()), expected);
+        QCOMPARE(ids(stage->channelList()), expected);
         QCOMPARE(QSettings().value("stage/order").toStringList(), expected);
-        QVERIFY(stage.resetButton()->isVisible());
+        QVERIFY(stage->resetButton()->isVisible());
 
-        stage.resetButton()->click();
-        QVERIFY(stage.savedOrder().isEmpty());
+        stage->resetButton()->click();
+        QVERIFY(stage->savedOrder().isEmpty());
         QVERIFY(!QSettings().contains("stage/order"));
-        QVERIFY(!stage.resetButton()->isVisible());
-        QCOMPARE(ids(stage.channelList()), derived);
+        QVERIFY(!stage->resetButton()->isVisible());
+        QCOMPARE(ids(stage->channelList()), derived);
 
         // The filter shows favourites only and remembers it.
-        stage.filterButton()->click();
-        QVERIFY(!stage.showsAll());
-        QCOMPARE(stage.filterLabelWidget()->text(), QString("Favorites Only"));
+        stage->filterButton()->click();
+        QVERIFY(!stage->showsAll());
+        QCOMPARE(stage->filterLabelWidget()->text(), QString("Favorites Only"));
         QCOMPARE(QSettings().value("stage/showAll").toBool(), false);
-        QVERIFY(stage.visibleParameters().isEmpty());  // nothing is a favourite
-        stage.filterButton()->click();
-        QVERIFY(stage.showsAll());
+        QVERIFY(stage->visibleParameters().isEmpty());  // nothing is a favourite
+        stage->filterButton()->click();
+        QVERIFY(stage->showsAll());
 
         // The monitor keeps the output's shape, 16 : 9 without one.
         QCOMPARE(AspectBox::fittedRect({800, 600}, {1080, 1920}), QRect(231, 0, 337, 600));
@@ -385,6 +370,7 @@ private slots:
         std::unique_ptr<QMimeData> payload(ChannelStrip::dragPayload("abc-123"));
         QCOMPARE(payload->formats(), QStringList({"application/x-halcyra-strip"}));
         QCOMPARE(payload->data("application/x-halcyra-strip"), QByteArray("abc-123"));
+        QVERIFY(setStageMode(false));
     }
 
     void compactControlsSendWhatTheyShow() {
@@ -497,10 +483,9 @@ private slots:
     }
 
     void stripGridFilterAndBypassState() {
-        StageView stage(nullptr);
         StageChannel source{bridge().graphNodes().last(), 0, 0, false};
         QVERIFY(!source.node.isShader);
-        ChannelStrip strip(&stage, source, nullptr);
+        ChannelStrip strip(stage, source, nullptr);
         strip.refreshParameters(false);
         QVERIFY(!strip.emptyLabel()->isHidden());  // no favourites yet
         strip.refreshParameters(true);
@@ -531,7 +516,7 @@ private slots:
         StageChannel whiteChannel;
         whiteChannel.node.id = white;
         whiteChannel.node.isShader = true;
-        ChannelStrip effect(&stage, whiteChannel, nullptr);
+        ChannelStrip effect(stage, whiteChannel, nullptr);
         effect.refreshParameters(false);
         QCOMPARE(effect.parameters.size(), 1);
         QVERIFY(effect.controls.contains(amount.paramId));
@@ -545,10 +530,9 @@ private slots:
     // a name that fits shows whole, without one; a switch keeps its whole track beside a cut name; a
     // wider strip shows the long names whole again.
     void stripLabelsEndInAnEllipsis() {
-        StageView stage(nullptr);
         StageChannel channel;
         channel.node = bridge().graphNodes().first();
-        ChannelStrip strip(&stage, channel, nullptr);
+        ChannelStrip strip(stage, channel, nullptr);
         ParameterInfo cut;
         cut.paramId = "long";
         cut.name = "Mirror Type Crossfade Distance";
@@ -676,13 +660,15 @@ private slots:
         place.setPlacement(0.25f, 0.25f, 0.5f, 0.0f, 1.0f);
         QCOMPARE(place.placeRect().width(), 0.0);
 
-        // One retain per node, however often the same node is set.
+        // One retain per node, however often the same node is set (the node editor holds its own).
+        const int editorShares = bridge().frameShareCount(white);
         crop.setNode(white);
         crop.setNode(white);
-        QCOMPARE(bridge().frameShareCount(white), 1);
+        QCOMPARE(bridge().frameShareCount(white), editorShares + 1);
     }
 
     void framePadsShowTheNode() {
+        const int editorShares = bridge().frameShareCount(white);
         QWidget panel;
         auto* position = new PositionPad(lighter, &panel);
         auto* crop = new CropPad(&panel);
@@ -713,33 +699,32 @@ private slots:
         painter.end();
         halcyra::uitest::saveForReview(sheet, "frame-pads");
         delete crop;
-        QCOMPARE(bridge().frameShareCount(white), 0);
+        QCOMPARE(bridge().frameShareCount(white), editorShares);
     }
 
-    // Last: the main window stops the engine when it goes.
     void windowKeysOnTheStage() {
-        MainWindow window(HALCYRA_DATA_DIR);
-        window.resize(1400, 900);
-        window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto* stage = window.findChild<StageView*>();
-        QVERIFY(stage);
-        window.setStageMode(true);
-        QTRY_VERIFY(stage->isVisible());
+        QVERIFY(activate(window));
+        QVERIFY(setStageMode(true));
+        // A window too short for every strip: the last one is out of sight until the keys reach it.
+        const QSize size = window->size();
+        window->resize(size.width(), 560);
+        QScrollBar* scroll = stage->scrollArea()->verticalScrollBar();
+        QTRY_VERIFY(scroll->maximum() > 0);
+        scroll->setValue(0);
         const QList<ParameterInfo> visible = stage->visibleParameters();
         QVERIFY(visible.size() >= 3);
         ParamSelection::instance().select(QString());
 
         // Tab wraps through the strips' parameters in screen order.
-        QTest::keyClick(keyTarget(&window), Qt::Key_Tab);
+        QTest::keyClick(keyTarget(window), Qt::Key_Tab);
         QCOMPARE(ParamSelection::instance().selectedId(), visible.first().paramId);
-        QTest::keyClick(keyTarget(&window), Qt::Key_Tab);
+        QTest::keyClick(keyTarget(window), Qt::Key_Tab);
         QCOMPARE(ParamSelection::instance().selectedId(), visible[1].paramId);
-        QTest::keyClick(keyTarget(&window), Qt::Key_Backtab, Qt::ShiftModifier);
-        QTest::keyClick(keyTarget(&window), Qt::Key_Backtab, Qt::ShiftModifier);
+        QTest::keyClick(keyTarget(window), Qt::Key_Backtab, Qt::ShiftModifier);
+        QTest::keyClick(keyTarget(window), Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(ParamSelection::instance().selectedId(), visible.last().paramId);
-        QTRY_VERIFY(stage->scrollArea()->verticalScrollBar()->value() > 0);  // scrolled to the last strip
+        QTRY_VERIFY(scroll->value() > 0);  // scrolled to the last strip
+        window->resize(size);
 
         // Up on a 0..1 float: 0.01, then 0.1 with Shift, 0.001 with Alt, and a clamp at the top.
         const ParameterInfo amount = parameterNamed(lighter, "Amount");
@@ -757,7 +742,7 @@ private slots:
                                    Nudge{Qt::AltModifier, 0.611f}, Nudge{Qt::ShiftModifier, 0.711f},
                                    Nudge{Qt::ShiftModifier, 0.811f}, Nudge{Qt::ShiftModifier, 0.911f},
                                    Nudge{Qt::ShiftModifier, 1.0f}, Nudge{Qt::NoModifier, 1.0f}}) {
-            QTest::keyClick(keyTarget(&window), Qt::Key_Up, nudge.modifiers);
+            QTest::keyClick(keyTarget(window), Qt::Key_Up, nudge.modifiers);
             QVERIFY(qAbs(engineRecord(lighter, amount.paramId).value - nudge.expected) < 1e-4f);
         }
         bridge().setParameterValue(amount.paramId, 0.3f);
@@ -766,28 +751,23 @@ private slots:
         QGuiApplication::clipboard()->clear();
         stage->setMonitorChoice(white);
         QVERIFY(waitForFrames(stage->monitor()));
-        QTest::keyClick(keyTarget(&window), Qt::Key_C);
+        QTest::keyClick(keyTarget(window), Qt::Key_C);
         const QImage copied = QGuiApplication::clipboard()->image();
         QCOMPARE(copied.size(), bridge().outputSize());
         QVERIFY(near(copied.pixel(copied.width() / 2, copied.height() / 2), 255));
-        QCOMPARE(window.toast()->message(), QString("Copied the output"));
+        QCOMPARE(window->toast()->message(), QString("Copied the output"));
 
         // S saves it into the screenshot folder and says where.
         QTemporaryDir shots;
         Prefs::setString("screenshots.folder", shots.path());
-        QTest::keyClick(keyTarget(&window), Qt::Key_S);
+        QTest::keyClick(keyTarget(window), Qt::Key_S);
         QCOMPARE(QDir(shots.path()).entryList(QDir::Files).size(), 1);
-        QCOMPARE(window.toast()->message(), "Screenshot saved to " + QDir::toNativeSeparators(shots.path()));
-        window.setStageMode(false);
+        QCOMPARE(window->toast()->message(), "Screenshot saved to " + QDir::toNativeSeparators(shots.path()));
+        QVERIFY(setStageMode(false));
     }
 };
 
 int main(int argc, char** argv) {
-    halcyra::uitest::useSharedCoreProfile();
-    static QTemporaryDir appData;
-    qputenv("HALCYRA_APPDATA", appData.path().toUtf8());
-    QApplication app(argc, argv);
-    StageModeTest test;
-    return QTest::qExec(&test, argc, argv);
+    return halcyra::uitest::runUiTest<StageModeTest>(argc, argv);
 }
 #include "StageModeTest.moc"

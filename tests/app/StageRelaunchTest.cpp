@@ -20,31 +20,18 @@
 #include "app/stage/StageView.h"
 #include "app/views/StageWidget.h"
 #include "bridge/EngineBridge.h"
+#include "tests/app/MainWindowSupport.h"
 #include "tests/app/UiTestSupport.h"
 
 namespace {
 
-constexpr int kTimeScale = HALCYRA_TIMEOUT_SCALE;
-constexpr int kPlasmaSource = 12;
-constexpr int kLighten = 172;
-constexpr int kDarken = 173;
+using namespace halcyra::uitest;
 
-EngineBridge& bridge() {
-    return EngineBridge::instance();
-}
+constexpr int kTimeScale = HALCYRA_TIMEOUT_SCALE;
 
 // A plasma through a Lighten or Darken at full amount: white or black.
 QString addSolidChain(int filter) {
-    const QString source = bridge().addShaderSource(kPlasmaSource);
-    const QString effect = bridge().addShader(filter, source);
-    for (const ParameterInfo& parameter : bridge().parameters(effect))
-        if (parameter.name == "Amount") bridge().setParameterValue(parameter.paramId, 1.0f);
-    return effect;
-}
-
-bool near(QRgb pixel, int level, int tolerance = 3) {
-    return qAbs(qRed(pixel) - level) <= tolerance && qAbs(qGreen(pixel) - level) <= tolerance &&
-           qAbs(qBlue(pixel) - level) <= tolerance;
+    return addFilter(filter, bridge().addShaderSource(kPlasmaSource), 1.0f);
 }
 
 QJsonObject savedLayout() {

@@ -1,6 +1,6 @@
-// Strands from the node editor (saving with a preview, loading and placing, output preview windows)
-// and the strands, library and community pages and the share dialog, on the real engine against a
-// real HTTPS server on loopback with a test certificate authority.
+// Strands from the main window's node editor (saving with a preview, loading and placing, output
+// preview windows) and the strands, library and community pages and the share dialog, on the real
+// engine against a real HTTPS server on loopback with a test certificate authority.
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -20,7 +20,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/MainWindow.h"
 #include "app/Prefs.h"
+#include "app/browser/BrowserPanel.h"
 #include "app/browser/TileGridView.h"
 #include "app/editor/NodeEditorView.h"
 #include "app/pages/CommunityPage.h"
@@ -29,6 +31,7 @@
 #include "app/pages/StrandsPage.h"
 #include "app/views/PreviewWindow.h"
 #include "bridge/EngineBridge.h"
+#include "tests/app/MainWindowSupport.h"
 #include "tests/app/UiTestSupport.h"
 #include "tests/support/WebTestServer.h"
 
@@ -51,14 +54,10 @@ TempDir::~TempDir() {
 namespace {
 
 using halcyra::test::WebTestServer;
+using halcyra::uitest::bridge;
+using halcyra::uitest::kLighten;
+using halcyra::uitest::kPlasmaSource;
 using nlohmann::json;
-
-constexpr int kPlasmaSource = 12;
-constexpr int kLighten = 172;
-
-EngineBridge& bridge() {
-    return EngineBridge::instance();
-}
 
 // Answers the next modal dialog: fills an input dialog's text or presses a message box's button.
 void answerNextDialog(const QString& text, QMessageBox::StandardButton button = QMessageBox::NoButton) {
@@ -127,11 +126,20 @@ SharedStrand shared(const QString& slug, int score, const QString& createdAt, in
 class StrandPagesTest : public QObject {
     Q_OBJECT
     WebTestServer* server = nullptr;
-    NodeEditorView* view = nullptr;
+    MainWindow* window = nullptr;
+    NodeEditorView* view = nullptr;  // the window's
 
-    void settle() {
-        QTest::qWait(80);
-        view->rebuild();
+    // Waits until the window's editor shows each node of the graph at its place, and no other card.
+    bool settle() {
+        return QTest::qWaitFor(
+            [this] {
+                const QList<GraphNode> nodes = bridge().graphNodes();
+                if (nodes.size() != view->cards().size()) return false;
+                for (const GraphNode& node : nodes)
+                    if (!view->cards().contains(node.id) || view->cards().value(node.id)->pos() != node.pos) return false;
+                return true;
+            },
+            5000);
     }
 
     QString addChain() {
@@ -139,8 +147,7 @@ class StrandPagesTest : public QObject {
         const QString lighten = bridge().addShader(kLighten, plasma);
         bridge().setConnectablePosition(plasma, QPointF(0, 0));
         bridge().setConnectablePosition(lighten, QPointF(300, 0));
-        settle();
-        return lighten;
+        return settle() ? lighten : QString();
     }
 
     void clearStrands() {
@@ -152,23 +159,18 @@ private slots:
     void initTestCase() {
         server = new WebTestServer;
         QVERIFY2(server->isRunning(), "the test HTTPS server could not be started (openssl, python3)");
-        QVERIFY(halcyra::uitest::startEngine(HALCYRA_DATA_DIR));
-        view = new NodeEditorView;
-        view->resize(1000, 640);
-        view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view));
-        connect(&bridge(), &EngineBridge::graphChanged, view, &NodeEditorView::rebuild);
+        QVERIFY((window = halcyra::uitest::openMainWindow(QSize(1400, 860))));
+        view = window->nodeEditorView();
     }
 
     void cleanupTestCase() {
-        delete view;
-        bridge().stop();
+        delete window;
         delete server;
     }
 
     void init() {
         bridge().clearGraph();
-        settle();
+        QVERIFY(settle());
     }
 
     void strandFileNamesStayPlainNames() {
@@ -184,6 +186,7 @@ private slots:
     void savingCountsUpTheNameAndWritesAPreview() {
         clearStrands();
         const QString lighten = addChain();
+        QVERIFY(!lighten.isEmpty());
         const QString name = view->cards().value(lighten)->name;
         QDir().mkpath(bridge().strandsFolder());
         for (const QString& taken : {name + ".json", name + " 2.json"}) {
@@ -211,6 +214,7 @@ private slots:
     void loadedStrandsKeepTheirLayoutAtTheDropOrGoBelow() {
         clearStrands();
         const QString lighten = addChain();
+        QVERIFY(!lighten.isEmpty());
         view->saveStrand(lighten);
         QTest::qWait(100);
         const QList<StrandInfo> strands = bridge().strands();
@@ -233,8 +237,8 @@ private slots:
         QCOMPARE(std::abs(positions[0].x() - positions[1].x()), 300.0);  // the layout inside stays
 
         bridge().clearGraph();
-        settle();
-        addChain();
+        QVERIFY(settle());
+        QVERIFY(!addChain().isEmpty());
         view->loadStrand(id, nullptr);  // lands on the chain: moved 60 below everything else
         loaded = view->selectedIds();
         QCOMPARE(loaded.size(), 2);
@@ -248,7 +252,7 @@ private slots:
 
     void previewWindowsOpenFollowTheChainAndComeBack() {
         const QString plasma = bridge().addShaderSource(kPlasmaSource);
-        settle();
+        QVERIFY(settle());
         view->openPreview(plasma);
         QVERIFY(view->previewWindow(plasma));
         QCOMPARE(view->openPreviewIds(), QStringList{plasma});
@@ -302,6 +306,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QCOMPARE(page.count()->text(), "0 strands");
         const QString lighten = addChain();
+        QVERIFY(!lighten.isEmpty());
         view->saveStrand(lighten);
         QTRY_COMPARE(page.count()->text(), "1 strand");
         view->saveStrand(lighten);
@@ -490,10 +495,12 @@ private slots:
                          json{{"strands", json::array({{{"slug", "late"}, {"title", "Late"}}})},
                               {"pagination", {{"total_pages", 2}}}}
                              .dump());
-        CommunityPage page;
-        page.resize(320, 700);
-        page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        // The window's community page, opened from its strands tab: it fetches the feed when first shown.
+        CommunityPage& page = *window->communityView();
+        QVERIFY(!page.isVisible());
+        window->findChild<BrowserPanel*>()->setTab(4);
+        window->strandsView()->showCommunity();
+        QTRY_VERIFY(page.isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(page.count()->text(), "20 strands", 10000);
         QVERIFY(page.loadMore()->isVisible());
         page.loadMore()->click();
@@ -548,7 +555,7 @@ private slots:
     }
 
     void communitySortsAreStable() {
-        CommunityPage page;
+        CommunityPage& page = *window->communityView();
         const QList<SharedStrand> list{shared("a", 1, "2026-01-01", 5, 1), shared("b", 3, "2026-01-03", 5, 9),
                                        shared("c", 1, "2026-01-02", 7, 9)};
         emit bridge().communityFeedFetched(true, list, 1, 1);
@@ -569,6 +576,7 @@ private slots:
 
     void shareDialogUploadsAndReportsTheService() {
         const QString lighten = addChain();
+        QVERIFY(!lighten.isEmpty());
         const struct {
             int status;
             std::string body;

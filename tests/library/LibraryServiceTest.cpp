@@ -4,6 +4,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -56,16 +57,32 @@ protected:
         library->waitForTasks();
     }
 
-    // Publishes `video` as the only entry of the catalogue, with `part` on disk as its partial file.
-    std::shared_ptr<LibraryFile> publishWithPart(const std::string& name, const std::string& video,
-                                                 const std::string& query, const std::string& part) {
+    // Publishes `video` as the only entry of the catalogue, "r"; its record, or null.
+    std::shared_ptr<LibraryFile> publish(const std::string& name, const std::string& video, const std::string& query) {
         server.putFile(name, video);
         fetch(nlohmann::json::array({entry("r", name, query)}));
-        auto file = library->fileForId("r");
+        return library->fileForId("r");
+    }
+
+    // The same with `part` on disk as its partial file.
+    std::shared_ptr<LibraryFile> publishWithPart(const std::string& name, const std::string& video,
+                                                 const std::string& query, const std::string& part) {
+        auto file = publish(name, video, query);
         if (!file) return nullptr;
         fs::create_directories(fs::path(file->partialPath()).parent_path());
         std::ofstream(file->partialPath(), std::ios::binary) << part;
         return file;
+    }
+
+    // Downloads `file` (served slowly) on a thread of its own and pauses it once 100 kB are in;
+    // `whileRunning` runs just before the pause. Returns when the transfer has ended.
+    void downloadAndPause(const std::shared_ptr<LibraryFile>& file, std::function<void()> onComplete,
+                          const std::function<void()>& whileRunning = {}) {
+        std::thread transfer([&] { library->downloadFile(file, std::move(onComplete)); });
+        while (file->bytesDownloaded < 100000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (whileRunning) whileRunning();
+        library->pauseDownload(file);
+        transfer.join();
     }
 
     halcyra::test::TempDir appData;
@@ -135,19 +152,13 @@ TEST_F(LibraryTest, DownloadWritesTheWholeFileWithProgress) {
 
 TEST_F(LibraryTest, PauseKeepsThePartAndAFreshTransferResumesWithRange) {
     const std::string video = randomBytes(2000000);
-    server.putFile("long.mp4", video);
-    fetch(nlohmann::json::array({entry("p", "long.mp4", "?slow=1")}));
-    auto file = library->fileForId("p");
+    auto file = publish("long.mp4", video, "?slow=1");
     ASSERT_TRUE(file);
 
     testing::internal::CaptureStdout();
     std::atomic<bool> completed{false};
-    std::thread transfer([&] { library->downloadFile(file, [&] { completed = true; }); });
-    while (file->bytesDownloaded < 100000 && transfer.joinable()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     // A second transfer of the same video is refused while the first runs.
-    library->downloadFile(file, {});
-    library->pauseDownload(file);
-    transfer.join();
+    downloadAndPause(file, [&] { completed = true; }, [&] { library->downloadFile(file, {}); });
     std::string log = testing::internal::GetCapturedStdout();
     EXPECT_NE(log.find("already running"), std::string::npos);
     EXPECT_NE(log.find("Pausing download for file long.mp4"), std::string::npos);
@@ -161,8 +172,8 @@ TEST_F(LibraryTest, PauseKeepsThePartAndAFreshTransferResumesWithRange) {
     EXPECT_EQ(video.compare(0, kept, readFile(file->partialPath())), 0);
 
     // A new catalogue gives a fresh record, whose transfer resumes from the partial file.
-    fetch(nlohmann::json::array({entry("p", "long.mp4")}));
-    auto fresh = library->fileForId("p");
+    fetch(nlohmann::json::array({entry("r", "long.mp4")}));
+    auto fresh = library->fileForId("r");
     log = captureStdout([&] { library->downloadFile(fresh, {}); });
     EXPECT_NE(log.find("Resuming download from byte " + std::to_string(kept)), std::string::npos);
     EXPECT_EQ(server.requests().back().header("Range"), "bytes=" + std::to_string(kept) + "-");
@@ -172,14 +183,9 @@ TEST_F(LibraryTest, PauseKeepsThePartAndAFreshTransferResumesWithRange) {
 
 TEST_F(LibraryTest, APausedRecordResumesWhenAskedAgain) {
     const std::string video = randomBytes(2000000);
-    server.putFile("again.mp4", video);
-    fetch(nlohmann::json::array({entry("a", "again.mp4", "?slow=1")}));
-    auto file = library->fileForId("a");
+    auto file = publish("again.mp4", video, "?slow=1");
     ASSERT_TRUE(file);
-    std::thread transfer([&] { library->downloadFile(file, {}); });
-    while (file->bytesDownloaded < 100000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    library->pauseDownload(file);
-    transfer.join();
+    downloadAndPause(file, {});
     ASSERT_TRUE(file->paused.load());
     const uint64_t kept = fs::file_size(file->partialPath());
 
