@@ -85,15 +85,22 @@ private slots:
             StageWidget* preview = stage->stripMap().value(id)->preview();
             const uint64_t shown = preview->shownFrames();
             QTRY_VERIFY_WITH_TIMEOUT(preview->shownFrames() >= shown + 3, 10000 * kTimeScale);
-            QTest::qWait(200);  // a composition of the window after those frames
+            // A busy machine may put the window together some time after those frames: until then
+            // the screen shows the window's background there. A wrong picture never turns right.
             const QPoint centre = preview->mapTo(window.get(), preview->rect().center());
-            const QImage screen = window->screen()->grabWindow(window->winId()).toImage();
-            halcyra::uitest::saveForReview(screen, "stage-after-relaunch");
-            const QRgb pixel = screen.pixel(centre * screen.devicePixelRatio());
-            QVERIFY2(near(pixel, level, 8), qPrintable(QString("the strip of %1 shows %2 on screen, not %3")
-                                                           .arg(id)
-                                                           .arg(pixel, 8, 16)
-                                                           .arg(level)));
+            QRgb pixel = 0;
+            const auto showsLevel = [&] {
+                const QImage screen = window->screen()->grabWindow(window->winId()).toImage();
+                halcyra::uitest::saveForReview(screen, "stage-after-relaunch");
+                pixel = screen.pixel(centre * screen.devicePixelRatio());
+                return near(pixel, level, 8);
+            };
+            QTRY_VERIFY2_WITH_TIMEOUT(showsLevel(),
+                                      qPrintable(QString("the strip of %1 shows %2 on screen, not %3")
+                                                     .arg(id)
+                                                     .arg(pixel, 8, 16)
+                                                     .arg(level)),
+                                      5000 * kTimeScale);
         }
 
         // The welcome screen (on at every launch here) is the editor's: showing it leaves the stage,

@@ -78,10 +78,12 @@ TEST_F(GraphServiceTest, SecondaryInputsReadTheSameOrThePreviousStep) {
         auto s1 = addedSource("s1", red), s2 = addedSource("s2", red);
         auto other = added(makeInvertShader("other"));
         auto mixer = added(makeReaderShader("mixer", ReaderShader::Reads::secondInput));
-        auto otherRoot = join(s1, other);
         join(other, mixer, 1);
-        std::shared_ptr<Connection> mixerRoot;
+        // Both roots drawn again each time: one root's id alone can sort so low that hardly any
+        // other id falls below it.
+        std::shared_ptr<Connection> otherRoot, mixerRoot;
         for (int attempt = 0; attempt < 200; ++attempt) {
+            otherRoot = join(s1, other);
             mixerRoot = join(s2, mixer);
             if ((otherRoot->id < mixerRoot->id) == isOtherChainFirst) break;
         }
