@@ -117,6 +117,10 @@ private slots:
         QSignalSpy tapped(&EngineBridge::instance(), &EngineBridge::tapped);
         const double bpm = 160.0;  // 375 ms apart, inside the double-click interval
         QVERIFY(QApplication::doubleClickInterval() > 60000 / bpm);
+        // The engine keeps one tap list for the process: a tap within two seconds of the last one
+        // joins its list. These taps are stamped up to 2.7 s back, so the other case's taps must be
+        // further back than that.
+        QTest::qWait(5000);
         const auto nowMs = static_cast<qint64>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
                 .count());
