@@ -1,8 +1,10 @@
-// Cost of the text sources at 1280 x 720: one engine frame of a still text (drawn once, then kept)
-// and of a moving one (drawn every frame: a multisampled layer of the text's own size and the Stroke
-// program over it), outline off and on, in wall time finished with glFinish and in processor time
-// of the whole process ("cpuMs": the software rasteriser's threads included); and one font reload
-// at 72 and at 400 points (what the settling time of a dragged size slider avoids doing every frame).
+// Cost of the text sources at 1280 x 720: one engine frame of a still text (drawn once, then kept),
+// of a moving one (its stroked layer placed at a new whole pixel: a frame clear and one quad) and of
+// a recoloured one (drawn again every frame: a multisampled layer of the text's own size and the
+// Stroke program over it), outline off and on, in wall time finished with glFinish and in processor
+// time of the whole process ("cpuMs": the software rasteriser's threads included); and one font
+// reload at 72 and at 400 points (what the settling time of a dragged size slider avoids doing
+// every frame).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -44,13 +46,14 @@ void BM_TextFrame(benchmark::State& state) {
     source->displayText->text = "Halcyra live text 123";
     source->displayText->stroke->setBoolValue(state.range(0) != 0);
     source->setup();
-    const bool isMoving = state.range(1) != 0;
+    const int64_t change = state.range(1);  // 0 still, 1 moving, 2 recoloured
     int frame = 0;
     glFinish();
     const double cpuStart = processCpuMs();
     for (auto _ : state) {
-        // A moving text is drawn every frame; a still one only once.
-        if (isMoving) source->displayText->x->value = 0.1f + 0.001f * static_cast<float>(++frame % 100);
+        const float step = static_cast<float>(++frame % 100);
+        if (change == 1) source->displayText->x->value = 0.1f + 0.001f * step;
+        if (change == 2) source->displayText->color->setColor(1.0f, 1.0f - 0.005f * step, 1.0f, 1.0f);
         source->saveFrame();
         glFinish();
     }
@@ -58,8 +61,8 @@ void BM_TextFrame(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_TextFrame)
-    ->ArgsProduct({{0, 1}, {0, 1}})
-    ->ArgNames({"stroke", "moving"})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->ArgNames({"stroke", "change"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -66,7 +66,9 @@ void TextSource::allocateFrame(int width, int height) {
     s.maxFilter = GL_LINEAR;
     fbo->allocate(s);
     textFbo.clear();
+    strokedFbo.clear();
     drawnLook.reset();
+    strokedLook.reset();
 }
 
 void TextSource::allocateLayer(int width, int height) {
@@ -112,6 +114,7 @@ std::string fileStamp(const std::string& path) {
 void TextSource::loadFont(int32_t size, bool contours) {
     loadedFontPath = displayText->fontPath;
     drawnLook.reset();
+    strokedLook.reset();
     if (font.load(displayText->fontPath, size, true, true, contours, 0.0f, 0))
         failedFontStamp.clear();
     else
@@ -199,8 +202,9 @@ void TextSource::saveFrame() {
         const float p = static_cast<float>(static_cast<int>(std::ceil(pad)) + 2);
         textOffset = {p - box.x, p - box.y};
     } else {
-        textOffset = {static_cast<float>(fbo->getWidth()) * t.x->value,
-                      static_cast<float>(fbo->getHeight()) * t.y->value};
+        // On whole pixels: a moved text is then the same picture placed elsewhere (see drawText).
+        textOffset = {std::round(static_cast<float>(fbo->getWidth()) * t.x->value),
+                      std::round(static_cast<float>(fbo->getHeight()) * t.y->value)};
     }
 
     // The picture changes only with what it is drawn from: an unchanged text is not drawn again.
@@ -222,28 +226,69 @@ void TextSource::drawText(const ofFloatColor& clear, float scale, const ofRectan
     const bool ink = font.isLoaded() && !t.text.empty() && inkBox.width > 0 && inkBox.height > 0;
     // The layer holds the ink with room for the outline: the outline reaches Stroke Weight past the
     // ink and reads as far again, and antialiasing spills a few pixels past the font's box.
-    const int margin = 2 * static_cast<int>(std::ceil(outline ? t.strokeWeight->value : 0.5f)) + 6;
+    const float weight = outline ? t.strokeWeight->value : 0.5f;
+    const int margin = 2 * static_cast<int>(std::ceil(weight)) + 6;
     // Whole pixels, so that the glyphs meet the samples exactly as they would in the frame.
     const int left = static_cast<int>(std::floor(inkBox.x)) - margin;
     const int top = static_cast<int>(std::floor(inkBox.y)) - margin;
     const int width = static_cast<int>(std::ceil(inkBox.getRight())) + margin - left;
     const int height = static_cast<int>(std::ceil(inkBox.getBottom())) + margin - top;
+    const float x = static_cast<float>(left), y = static_cast<float>(top);
+    const float frameW = static_cast<float>(fbo->getWidth()), frameH = static_cast<float>(fbo->getHeight());
+
     if (ink) {
-        // Grown in steps and kept while the text moves, so a moving text allocates nothing.
-        const auto roundUp = [](int n) { return (n + 63) / 64 * 64; };
-        const bool tooSmall = !textFbo.isAllocated() || textFbo.getWidth() < width || textFbo.getHeight() < height;
-        const bool tooBig = textFbo.isAllocated() && textFbo.getWidth() * textFbo.getHeight() >
-                                                         4 * roundUp(width) * roundUp(height);
-        if (tooSmall || tooBig) allocateLayer(roundUp(width), roundUp(height));
+        // The outline's reads stop at the frame's edges: only a text whose outline reaches them
+        // (by the search radius and its reach past the ink) depends on where it stands.
+        const float reach = 2.0f * weight + 2.0f;
+        const bool nearEdge = outline && (inkBox.x - reach < 0.0f || inkBox.y - reach < 0.0f ||
+                                          inkBox.getRight() + reach > frameW || inkBox.getBottom() + reach > frameH);
+        LayerLook want{lookOf(scale), width, height, textOffset.x - x, textOffset.y - y,
+                       t.textAntialiasing->value, {}};
+        want.look.width = want.look.height = 0;
+        want.look.originX = want.look.originY = 0.0f;
+        want.look.background = false;
+        for (size_t c = 4; c < 8; ++c) want.look.colors[c] = 0.0f;  // the background colour
+        if (nearEdge) want.frameBox = {-x, -y, frameW, frameH};
+        if (strokedLook != want) {
+            strokedLook = want;
+            drawStrokedLayer(scale, want, {inkBox.x - x, inkBox.y - y, inkBox.width, inkBox.height});
+        }
     }
-    const auto clearFrame = [&] {
-        ofClear(clear.r * 255.0f, clear.g * 255.0f, clear.b * 255.0f, clear.a * 255.0f);
-    };
-    if (!ink || !textFbo.isAllocated()) {  // the layer would be clear: nothing to compose
-        fbo->begin();
-        clearFrame();
-        fbo->end();
+
+    fbo->begin();
+    ofClear(clear.r * 255.0f, clear.g * 255.0f, clear.b * 255.0f, clear.a * 255.0f);
+    if (ink && strokedFbo.isAllocated()) {
+        // Blended as the program's own output would be: the stored colours are its floats.
+        ofEnableAlphaBlending();
+        ofSetColor(255);
+        strokedFbo.draw(x, y);
+        ofDisableAlphaBlending();
+    }
+    fbo->end();
+}
+
+void TextSource::drawStrokedLayer(float scale, const LayerLook& look, const ofRectangle& inkBox) {
+    const DisplayText& t = *displayText;
+    ++strokedLayerDraws;
+    // Grown in steps and kept while the text changes, so that a changing text allocates nothing.
+    const auto roundUp = [](int n) { return (n + 63) / 64 * 64; };
+    const int width = look.layerWidth, height = look.layerHeight;
+    const bool tooSmall = !textFbo.isAllocated() || textFbo.getWidth() < width || textFbo.getHeight() < height;
+    const bool tooBig = textFbo.isAllocated() && textFbo.getWidth() * textFbo.getHeight() >
+                                                     4 * roundUp(width) * roundUp(height);
+    if (tooSmall || tooBig) allocateLayer(roundUp(width), roundUp(height));
+    if (!textFbo.isAllocated()) {
+        strokedFbo.clear();
         return;
+    }
+    if (strokedFbo.getWidth() != textFbo.getWidth() || strokedFbo.getHeight() != textFbo.getHeight()) {
+        ofFboSettings s;
+        s.width = textFbo.getWidth();
+        s.height = textFbo.getHeight();
+        s.internalformat = GL_RGBA32F;
+        s.minFilter = GL_NEAREST;  // placed on whole pixels
+        s.maxFilter = GL_NEAREST;
+        strokedFbo.allocate(s);
     }
 
     textFbo.begin();
@@ -251,14 +296,14 @@ void TextSource::drawText(const ofFloatColor& clear, float scale, const ofRectan
     ofEnableAlphaBlending();
     ofEnableAntiAliasing();
     // The layer holds the ink alone, on transparent black, so that the outline finds the glyphs'
-    // edges; the background goes under the composed text in the frame.
+    // edges; the background goes under the stroked text in the frame.
     ofClear(0, 0, 0, 0);
     const ofFloatColor fill = colorOf(*t.color);
     ofSetColor(
         ofColor(ofColor::clamp(static_cast<int>(fill.r * 255.0f)), ofColor::clamp(static_cast<int>(fill.g * 255.0f)),
                 ofColor::clamp(static_cast<int>(fill.b * 255.0f)), ofColor::clamp(static_cast<int>(fill.a * 255.0f))));
     ofPushMatrix();
-    ofTranslate(textOffset.x - static_cast<float>(left), textOffset.y - static_cast<float>(top), 0);
+    ofTranslate(look.originX, look.originY, 0);
     ofScale(scale, scale, 1);
     font.drawString(t.text, 0, 0);
     ofPopMatrix();
@@ -267,20 +312,16 @@ void TextSource::drawText(const ofFloatColor& clear, float scale, const ofRectan
     ofDisableSmoothing();
     textFbo.end();
 
-    const float x = static_cast<float>(left), y = static_cast<float>(top);
-    fbo->begin();
-    clearFrame();
-    ofEnableSmoothing();
-    ofEnableAlphaBlending();
-    ofSetColor(255);
+    if (!strokedFbo.isAllocated()) return;
+    strokedFbo.begin();
+    ofClear(0, 0, 0, 0);
+    ofDisableAlphaBlending();  // the program's output is stored as it is, and blended when placed
     strokeShader.begin();
-    setStrokeUniforms(outline, true, {inkBox.x - x, inkBox.y - y, inkBox.width, inkBox.height},
-                      {-x, -y, static_cast<float>(fbo->getWidth()), static_cast<float>(fbo->getHeight())});
-    textFbo.draw(x, y);
+    const auto& f = look.frameBox;
+    setStrokeUniforms(t.stroke->boolValue, true, inkBox, {f[0], f[1], f[2], f[3]});
+    textFbo.draw(0, 0);
     strokeShader.end();
-    ofDisableAlphaBlending();
-    ofDisableSmoothing();
-    fbo->end();
+    strokedFbo.end();
 }
 
 void TextSource::centerText() {

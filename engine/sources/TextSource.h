@@ -1,9 +1,11 @@
 #pragma once
 // A line or block of text drawn every frame with a TrueType font (video-source kind 5). The text is
 // first drawn into a multisampled text layer just big enough for its ink (and outline), then through
-// the "shaders/Stroke" program (soft edges, optional outline) into its place in the source's frame,
-// which is single-sampled: a moving text costs one draw at its own size, not full-frame passes. A font size change scales the loaded font at once and
-// reloads it once the size has stood still for more than 0.15 s.
+// the "shaders/Stroke" program (soft edges, optional outline) into a single-sampled stroked layer of
+// the same size, which is placed in the source's frame. The text origin stands on whole pixels, so a
+// moved text is the same stroked layer placed elsewhere: moving costs a clear and one textured quad,
+// not a new outline. A font size change scales the loaded font at once and reloads it once the size
+// has stood still for more than 0.15 s.
 //
 // Threads: engine thread only.
 #include <array>
@@ -59,6 +61,10 @@ public:
     std::string lastText;
     ofShader strokeShader;
     ofFbo textFbo;  // the text layer: multisampled, the ink's box plus a margin (the frame for the animated kinds)
+    // What the Stroke program made of textFbo, in float so that placing it blends exactly as drawing
+    // through the program would; kept while only the position or the background changes.
+    ofFbo strokedFbo;
+    int strokedLayerDraws = 0;  // how often the text was drawn and stroked again (for tests)
     ofVec2f textOffset{0.0f, 0.0f};
     float lastAntialiasing = 8.0f;
     std::string failedFontStamp;  // path and modification time of the font file that last failed
@@ -96,11 +102,25 @@ private:
         float strokeWeight = 0.0f, edgeSmoothing = 0.0f;
         bool operator==(const Look&) const = default;
     };
+    // Everything the stroked layer depends on; the text's place in the frame is not part of it
+    // unless the outline reaches the frame's edges, where its reads stop.
+    struct LayerLook {
+        Look look;  // with the position and the background left out
+        int layerWidth = 0, layerHeight = 0;
+        float originX = 0.0f, originY = 0.0f;  // the text origin in the layer
+        float antialiasing = 0.0f;
+        std::array<float, 4> frameBox{};  // the frame in the layer when the outline reaches its edges
+        bool operator==(const LayerLook&) const = default;
+    };
     Look lookOf(float scale) const;
-    // Draws the text at the frame's textOffset into a layer sized to `inkBox` (frame pixels) and
-    // composes it there into the frame, cleared to `clear` first.
+    // Draws the text at the frame's textOffset, through a stroked layer sized to `inkBox` (frame
+    // pixels) that is made again only when its look changes, into the frame cleared to `clear`.
     void drawText(const ofFloatColor& clear, float scale, const ofRectangle& inkBox);
-    std::optional<Look> drawnLook;  // what the frame shows; empty after an allocation or a font load
+    // Draws the text into textFbo as `look` says and strokes it into strokedFbo; `inkBox` is the
+    // ink's box in the layer.
+    void drawStrokedLayer(float scale, const LayerLook& look, const ofRectangle& inkBox);
+    std::optional<Look> drawnLook;         // what the frame shows; empty after an allocation or a font load
+    std::optional<LayerLook> strokedLook;  // what strokedFbo holds; empty likewise
 
     LifetimeTracker lifetime;
 };

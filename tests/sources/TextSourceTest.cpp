@@ -239,6 +239,66 @@ TEST_F(TextSourceTest, AMovingTextDrawsInALayerOfItsOwnSizeTheFullFramePicture) 
     }
 }
 
+// A moved text is the still text placed elsewhere: its outline is drawn once and placed at every
+// new position, and each frame is the picture a text standing still there gives. Only an outline
+// that reaches the frame's edges, where its reads stop, is drawn again for a move.
+TEST_F(TextSourceTest, AMovedOutlinedTextIsTheStillTextAtEachPosition) {
+    setOutput(640, 360);
+    const auto outlined = [](std::shared_ptr<TextSource> source) {
+        DisplayText& t = *source->displayText;
+        t.stroke->setBoolValue(true);
+        t.strokeWeight->value = 6;
+        t.strokeColor->setColor(1, 0, 0, 1);
+        t.color->setColor(1, 1, 0.5f, 1);
+        return source;
+    };
+    auto moving = outlined(makeText("Halcyra gO", 40));
+    moving->setup();
+    struct Step {
+        float x, y;
+        bool drawsAgain;
+    };
+    const Step steps[] = {{0.13f, 0.61f, true},       {0.1437f, 0.6013f, false}, {0.3391f, 0.4477f, false},
+                          {0.3394f, 0.4479f, false},  // the same whole pixel
+                          {0.01f, 0.5f, true},        // the outline reaches the left edge
+                          {0.2f, 0.5f, true}};        // back from the edge
+    int draws = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << "at " << step.x << ", " << step.y);
+        moving->displayText->x->value = step.x;
+        moving->displayText->y->value = step.y;
+        moving->saveFrame();
+        const auto got = pixels(*moving->fbo);
+        // Moved within the frame, the stroked layer is only placed; at an edge it is drawn again.
+        EXPECT_EQ(moving->strokedLayerDraws, draws + (step.drawsAgain ? 1 : 0));
+        draws = moving->strokedLayerDraws;
+
+        auto still = outlined(makeText("Halcyra gO", 40));
+        still->displayText->x->value = step.x;
+        still->displayText->y->value = step.y;
+        still->setup();
+        still->saveFrame();
+        // The same as the still text, and as the plain full-frame drawing at that place.
+        for (const auto& want : {pixels(*still->fbo), fullFramePicture(*moving, 1.0f)}) {
+            ASSERT_EQ(got.size(), want.size());
+            int differing = 0, worst = 0;
+            for (size_t i = 0; i < got.size(); ++i) {
+                const int d = std::abs(got[i] - want[i]);
+                worst = std::max(worst, d);
+                differing += d > 0;
+            }
+            EXPECT_LE(worst, 2);
+            EXPECT_LE(differing, 40);
+        }
+        // The outline is there: red pixels around the light ink.
+        int red = 0;
+        for (int y = 0; y < 360; ++y)
+            for (int x = 0; x < 640; ++x) red += near(at(got, 640, x, y), {255, 0, 0, 255}, 8);
+        EXPECT_GT(red, 1500);
+    }
+    save("text_moved_outline", *moving->fbo);
+}
+
 TEST_F(TextSourceTest, AFontSizeChangeReloadsOnlyOnceTheSizeHasSettled) {
     auto source = makeText("Settle", 72);
     source->setup();
