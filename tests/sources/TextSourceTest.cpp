@@ -179,6 +179,19 @@ std::vector<uint8_t> fullFramePicture(TextSource& source, float scale) {
     return px;
 }
 
+// The same picture but for a few values off by rounding.
+void expectSamePicture(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    int differing = 0, worst = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+        const int d = std::abs(got[i] - want[i]);
+        worst = std::max(worst, d);
+        differing += d > 0;
+    }
+    EXPECT_LE(worst, 2);
+    EXPECT_LE(differing, 40);
+}
+
 // A moving text is drawn in a layer of its own size, placed in the frame: the picture is the one a
 // full-frame layer gives, wherever the text stands, the frame's edges included.
 TEST_F(TextSourceTest, AMovingTextDrawsInALayerOfItsOwnSizeTheFullFramePicture) {
@@ -222,16 +235,7 @@ TEST_F(TextSourceTest, AMovingTextDrawsInALayerOfItsOwnSizeTheFullFramePicture) 
         const float scale = c.scaled ? 52.0f / 40.0f : 1.0f;
         save(std::string("text_moving_") + c.name, *source->fbo);
         const auto got = pixels(*source->fbo);
-        const auto want = fullFramePicture(*source, scale);
-        ASSERT_EQ(got.size(), want.size());
-        int differing = 0, worst = 0;
-        for (size_t i = 0; i < got.size(); ++i) {
-            const int d = std::abs(got[i] - want[i]);
-            worst = std::max(worst, d);
-            differing += d > 0;
-        }
-        EXPECT_LE(worst, 2);
-        EXPECT_LE(differing, 40);
+        expectSamePicture(got, fullFramePicture(*source, scale));
         EXPECT_GT(inkOf(got, 640, 360).count, 200);
         // The multisampled work is the text's size, not the frame's.
         EXPECT_LT(source->textFbo.getWidth() * source->textFbo.getHeight(), 640 * 360 / 4);
@@ -279,17 +283,8 @@ TEST_F(TextSourceTest, AMovedOutlinedTextIsTheStillTextAtEachPosition) {
         still->setup();
         still->saveFrame();
         // The same as the still text, and as the plain full-frame drawing at that place.
-        for (const auto& want : {pixels(*still->fbo), fullFramePicture(*moving, 1.0f)}) {
-            ASSERT_EQ(got.size(), want.size());
-            int differing = 0, worst = 0;
-            for (size_t i = 0; i < got.size(); ++i) {
-                const int d = std::abs(got[i] - want[i]);
-                worst = std::max(worst, d);
-                differing += d > 0;
-            }
-            EXPECT_LE(worst, 2);
-            EXPECT_LE(differing, 40);
-        }
+        expectSamePicture(got, pixels(*still->fbo));
+        expectSamePicture(got, fullFramePicture(*moving, 1.0f));
         // The outline is there: red pixels around the light ink.
         int red = 0;
         for (int y = 0; y < 360; ++y)
