@@ -2,9 +2,9 @@
 // of a moving one (its stroked layer placed at a new whole pixel: a frame clear and one quad) and of
 // a recoloured one (drawn again every frame: a multisampled layer of the text's own size and the
 // Stroke program over it), outline off and on, in wall time finished with glFinish and in processor
-// time of the whole process ("cpuMs": the software rasteriser's threads included); and one font
-// reload at 72 and at 400 points (what the settling time of a dragged size slider avoids doing
-// every frame).
+// time of the whole process ("cpuMs": the software rasteriser's threads included); one frame of a
+// scrolling text (it moves every frame); and one font reload at 72 and at 400 points (what the
+// settling time of a dragged size slider avoids doing every frame).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,7 +16,7 @@
 #include "engine/kit/ofUtils.h"
 #include "engine/library/FontLibrary.h"
 #include "engine/parameters/Parameter.h"
-#include "engine/sources/TextSource.h"
+#include "engine/sources/AnimatedTextSources.h"
 
 namespace {
 
@@ -24,6 +24,10 @@ double processCpuMs() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
+double cpuMsPerIteration(const benchmark::State& state, double cpuStart) {
+    return (processCpuMs() - cpuStart) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
 }
 
 std::shared_ptr<ofAppBaseWindow> openGl() {
@@ -57,7 +61,7 @@ void BM_TextFrame(benchmark::State& state) {
         source->saveFrame();
         glFinish();
     }
-    state.counters["cpuMs"] = (processCpuMs() - cpuStart) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    state.counters["cpuMs"] = cpuMsPerIteration(state, cpuStart);
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_TextFrame)
@@ -65,6 +69,26 @@ BENCHMARK(BM_TextFrame)
     ->ArgNames({"stroke", "change"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+void BM_ScrollingTextFrame(benchmark::State& state) {
+    auto window = openGl();
+    if (!window) {
+        state.SkipWithError("no OpenGL display");
+        return;
+    }
+    auto source = std::make_shared<ScrollingTextSource>("bench", "Scroll", std::make_shared<DisplayText>());
+    source->displayText->text = "Halcyra live text 123";
+    source->displayText->stroke->setBoolValue(state.range(0) != 0);
+    source->setup();
+    glFinish();
+    const double cpuStart = processCpuMs();
+    for (auto _ : state) {
+        source->saveFrame();
+        glFinish();
+    }
+    state.counters["cpuMs"] = cpuMsPerIteration(state, cpuStart);
+}
+BENCHMARK(BM_ScrollingTextFrame)->Arg(0)->Arg(1)->ArgName("stroke")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FontReload(benchmark::State& state) {
     auto window = openGl();
