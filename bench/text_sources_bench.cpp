@@ -80,6 +80,9 @@ void BM_ScrollingTextFrame(benchmark::State& state) {
     source->displayText->text = "Halcyra live text 123";
     source->displayText->stroke->setBoolValue(state.range(0) != 0);
     source->setup();
+    source->saveFrame();
+    // Mid-pass: the whole text in the frame, moving on at 100 pixels a second.
+    source->scrollOffset = 640.0f + 0.5f * source->font.getStringBoundingBox("Halcyra live text 123", 0, 0).width;
     glFinish();
     const double cpuStart = processCpuMs();
     for (auto _ : state) {

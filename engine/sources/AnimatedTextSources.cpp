@@ -23,17 +23,14 @@ void readValue(const nlohmann::json& json, const char* key, Parameter& p, const 
 
 void AnimatedTextSource::setup() {
     TextSource::setup();
-    allocateLayer(fbo->getWidth(), fbo->getHeight());
     restart(engineTime());
 }
 
 void AnimatedTextSource::saveFrame() {
     if (fbo->getWidth() != static_cast<int>(LayoutStateService::getService()->outputWidth)) setup();
-    if (!fbo->isAllocated() || !textFbo.isAllocated()) return;
+    if (!fbo->isAllocated()) return;
     const DisplayText& t = *displayText;
 
-    textFbo.begin();
-    ofClear(0, 0, 0, 0);
     // The saved size is clamped as for plain text: 0 would reload every frame, a huge size would
     // allocate a huge glyph atlas.
     const int32_t size = clampedFontSize(t.fontSize);
@@ -43,26 +40,47 @@ void AnimatedTextSource::saveFrame() {
     std::string shown;
     ofVec2f origin;
     step(engineTime(), shown, origin);
-    const auto& c = *t.color->color;
-    ofSetColor(static_cast<int>(c[0] * 255.0f), static_cast<int>(c[1] * 255.0f), static_cast<int>(c[2] * 255.0f),
-               static_cast<int>(c[3] * 255.0f));
-    // Blending as the text layer of plain text: glyph coverage becomes alpha.
-    ofEnableAlphaBlending();
-    font.drawString(shown, origin.x, origin.y);
-    ofDisableAlphaBlending();
-    textFbo.end();
+
+    // The text is drawn in a layer of its own size placed in the frame, which is the picture a
+    // layer the size of the frame gives: the outline's reads stop at the frame's edges, and the
+    // frame holds what the program writes where there is no ink (the outline colour, transparent).
+    const bool outline = t.stroke->boolValue;
+    const ofRectangle box = font.getStringBoundingBox(shown, origin.x, origin.y, true);
+    const bool ink = font.isLoaded() && box.width > 0 && box.height > 0;
+    const LayerRect layer = layerAround(box, outline ? t.strokeWeight->value : 0.0f);
+    const float x = static_cast<float>(layer.left), y = static_cast<float>(layer.top);
+    if (ink) fitLayer(layer.width, layer.height);
+    const bool drawn = ink && textFbo.isAllocated();
+    if (drawn) {
+        textFbo.begin();
+        ofClear(0, 0, 0, 0);
+        const auto& c = *t.color->color;
+        ofSetColor(static_cast<int>(c[0] * 255.0f), static_cast<int>(c[1] * 255.0f), static_cast<int>(c[2] * 255.0f),
+                   static_cast<int>(c[3] * 255.0f));
+        // Blending as the text layer of plain text: glyph coverage becomes alpha.
+        ofEnableAlphaBlending();
+        font.drawString(shown, origin.x - x, origin.y - y);
+        ofDisableAlphaBlending();
+        textFbo.end();
+    }
 
     fbo->begin();
-    ofClear(0, 0, 0, 0);
-    ofSetColor(255);
-    if (t.stroke->boolValue) {
-        strokeShader.begin();
-        const ofRectangle box = font.getStringBoundingBox(shown, origin.x, origin.y, true);
-        setStrokeUniforms(true, false, box);
-        textFbo.draw(0, 0);
-        strokeShader.end();
-    } else {
-        textFbo.draw(0, 0);
+    const auto& edge = *t.strokeColor->color;
+    if (outline)
+        ofClear(edge[0] * 255.0f, edge[1] * 255.0f, edge[2] * 255.0f, 0);
+    else
+        ofClear(0, 0, 0, 0);
+    if (drawn) {
+        ofSetColor(255);
+        if (outline) {
+            strokeShader.begin();
+            setStrokeUniforms(true, false, {box.x - x, box.y - y, box.width, box.height},
+                              {-x, -y, static_cast<float>(fbo->getWidth()), static_cast<float>(fbo->getHeight())});
+            textFbo.draw(x, y);
+            strokeShader.end();
+        } else {
+            textFbo.draw(x, y);
+        }
     }
     fbo->end();
 }

@@ -11,7 +11,8 @@
 
 #include "engine/sources/TextSource.h"
 
-// Shared frame step of the animated kinds.
+// Shared frame step of the animated kinds: the text is drawn in a layer of its own size, placed in
+// the frame (the picture a layer the size of the frame would give).
 class AnimatedTextSource : public TextSource {
 public:
     void setup() override;

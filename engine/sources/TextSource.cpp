@@ -71,15 +71,33 @@ void TextSource::allocateFrame(int width, int height) {
     strokedLook.reset();
 }
 
-void TextSource::allocateLayer(int width, int height) {
+void TextSource::fitLayer(int width, int height) {
+    const auto roundUp = [](int n) { return (std::max(1, n) + 63) / 64 * 64; };
+    const bool tooSmall = !textFbo.isAllocated() || textFbo.getWidth() < width || textFbo.getHeight() < height;
+    const bool tooBig =
+        textFbo.isAllocated() && textFbo.getWidth() * textFbo.getHeight() > 4 * roundUp(width) * roundUp(height);
+    if (!tooSmall && !tooBig) return;
     ofFboSettings s;
-    s.width = std::max(1, width);
-    s.height = std::max(1, height);
+    s.width = roundUp(width);
+    s.height = roundUp(height);
     s.internalformat = GL_RGBA;
     s.numSamples = clampedInt(displayText->textAntialiasing->value, 4, 16);  // more than any driver offers
     s.minFilter = GL_LINEAR;
     s.maxFilter = GL_LINEAR;
     textFbo.allocate(s);
+}
+
+TextSource::LayerRect TextSource::layerAround(const ofRectangle& inkBox, float weight) {
+    // The outline reaches `weight` past the ink and reads as far again, and antialiasing spills a
+    // few pixels past the font's box. Whole pixels, so that the glyphs meet the samples exactly as
+    // they would in the frame.
+    const int margin = 2 * static_cast<int>(std::ceil(weight)) + 6;
+    LayerRect r;
+    r.left = static_cast<int>(std::floor(inkBox.x)) - margin;
+    r.top = static_cast<int>(std::floor(inkBox.y)) - margin;
+    r.width = static_cast<int>(std::ceil(inkBox.getRight())) + margin - r.left;
+    r.height = static_cast<int>(std::ceil(inkBox.getBottom())) + margin - r.top;
+    return r;
 }
 
 TextSource::Look TextSource::lookOf(float scale) const {
@@ -224,16 +242,9 @@ void TextSource::drawText(const ofFloatColor& clear, float scale, const ofRectan
     const DisplayText& t = *displayText;
     const bool outline = t.stroke->boolValue;
     const bool ink = font.isLoaded() && !t.text.empty() && inkBox.width > 0 && inkBox.height > 0;
-    // The layer holds the ink with room for the outline: the outline reaches Stroke Weight past the
-    // ink and reads as far again, and antialiasing spills a few pixels past the font's box.
     const float weight = outline ? t.strokeWeight->value : 0.5f;
-    const int margin = 2 * static_cast<int>(std::ceil(weight)) + 6;
-    // Whole pixels, so that the glyphs meet the samples exactly as they would in the frame.
-    const int left = static_cast<int>(std::floor(inkBox.x)) - margin;
-    const int top = static_cast<int>(std::floor(inkBox.y)) - margin;
-    const int width = static_cast<int>(std::ceil(inkBox.getRight())) + margin - left;
-    const int height = static_cast<int>(std::ceil(inkBox.getBottom())) + margin - top;
-    const float x = static_cast<float>(left), y = static_cast<float>(top);
+    const LayerRect layer = layerAround(inkBox, weight);
+    const float x = static_cast<float>(layer.left), y = static_cast<float>(layer.top);
     const float frameW = static_cast<float>(fbo->getWidth()), frameH = static_cast<float>(fbo->getHeight());
 
     if (ink) {
@@ -242,7 +253,7 @@ void TextSource::drawText(const ofFloatColor& clear, float scale, const ofRectan
         const float reach = 2.0f * weight + 2.0f;
         const bool nearEdge = outline && (inkBox.x - reach < 0.0f || inkBox.y - reach < 0.0f ||
                                           inkBox.getRight() + reach > frameW || inkBox.getBottom() + reach > frameH);
-        LayerLook want{lookOf(scale), width, height, textOffset.x - x, textOffset.y - y,
+        LayerLook want{lookOf(scale), layer.width, layer.height, textOffset.x - x, textOffset.y - y,
                        t.textAntialiasing->value, {}};
         want.look.width = want.look.height = 0;
         want.look.originX = want.look.originY = 0.0f;
@@ -270,13 +281,7 @@ void TextSource::drawText(const ofFloatColor& clear, float scale, const ofRectan
 void TextSource::drawStrokedLayer(float scale, const LayerLook& look, const ofRectangle& inkBox) {
     const DisplayText& t = *displayText;
     ++strokedLayerDraws;
-    // Grown in steps and kept while the text changes, so that a changing text allocates nothing.
-    const auto roundUp = [](int n) { return (n + 63) / 64 * 64; };
-    const int width = look.layerWidth, height = look.layerHeight;
-    const bool tooSmall = !textFbo.isAllocated() || textFbo.getWidth() < width || textFbo.getHeight() < height;
-    const bool tooBig = textFbo.isAllocated() && textFbo.getWidth() * textFbo.getHeight() >
-                                                     4 * roundUp(width) * roundUp(height);
-    if (tooSmall || tooBig) allocateLayer(roundUp(width), roundUp(height));
+    fitLayer(look.layerWidth, look.layerHeight);
     if (!textFbo.isAllocated()) {
         strokedFbo.clear();
         return;

@@ -74,8 +74,15 @@ protected:
     TextSource(std::string id, std::string name, std::shared_ptr<DisplayText> displayText, VideoSourceType kind);
     // Allocates the single-sampled frame at w x h and drops the text layer.
     void allocateFrame(int width, int height);
-    // Allocates the text layer at w x h with the Text Antialiasing sample count.
-    void allocateLayer(int width, int height);
+    // Makes the text layer hold at least w x h with the Text Antialiasing sample count: grown in
+    // steps and kept while the text changes, so that a changing text allocates nothing.
+    void fitLayer(int width, int height);
+    // The text layer's place in the frame (whole pixels) around an ink box, with room for an
+    // outline searched `weight` pixels out.
+    struct LayerRect {
+        int left = 0, top = 0, width = 0, height = 0;
+    };
+    static LayerRect layerAround(const ofRectangle& inkBox, float weight);
     // Loads the font from fontPath at `size`, as every text kind does (`contours` as the kind asks).
     void loadFont(int32_t size, bool contours = true);
     // Whether an unloaded font should be tried again this frame: a path that failed is retried only

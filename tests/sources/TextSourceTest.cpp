@@ -464,6 +464,85 @@ TEST_F(TextSourceTest, ScrollingTextPassesAtItsSpeedAndWaitsItsDelay) {
     EXPECT_NEAR(ink.minX, 320 + w - 150 + source->font.getStringBoundingBox("Wide", 0, 0).x, 3);
 }
 
+// The picture of an animated text drawn the plain way: a multisampled layer the size of the frame
+// holding `shown` at `origin`, copied into the frame, through the Stroke program when Stroke is on.
+std::vector<uint8_t> animatedFullFramePicture(TextSource& source, const std::string& shown, ofVec2f origin) {
+    const DisplayText& t = *source.displayText;
+    const int w = source.fbo->getWidth(), h = source.fbo->getHeight();
+    ofFbo layer, frame;
+    layer.allocate(w, h, GL_RGBA, static_cast<int>(t.textAntialiasing->value));
+    frame.allocate(w, h, GL_RGBA);
+    layer.begin();
+    ofClear(0, 0, 0, 0);
+    const auto& fill = *t.color->color;
+    ofSetColor(static_cast<int>(fill[0] * 255), static_cast<int>(fill[1] * 255), static_cast<int>(fill[2] * 255),
+               static_cast<int>(fill[3] * 255));
+    ofEnableAlphaBlending();
+    source.font.drawString(shown, origin.x, origin.y);
+    ofDisableAlphaBlending();
+    layer.end();
+
+    frame.begin();
+    ofClear(0, 0, 0, 0);
+    ofSetColor(255);
+    ofShader stroke;
+    if (t.stroke->boolValue) {
+        EXPECT_TRUE(stroke.load("shaders/Stroke"));
+        const auto& edge = *t.strokeColor->color;
+        const ofRectangle box = source.font.getStringBoundingBox(shown, origin.x, origin.y, true);
+        stroke.begin();
+        stroke.setUniform4f("backgroundColor", fill[0], fill[1], fill[2], 0);
+        stroke.setUniform4f("strokeColor", edge[0], edge[1], edge[2], edge[3]);
+        stroke.setUniform1f("weight", t.strokeWeight->value);
+        stroke.setUniform1f("fineness", 64);
+        stroke.setUniform2f("dimensions", static_cast<float>(w), static_cast<float>(h));
+        stroke.setUniform1f("minThresh", 0.1f);
+        stroke.setUniform1f("maxThresh", 0.6f);
+        stroke.setUniform4f("inkBox", box.x, box.y, box.getRight(), box.getBottom());
+        stroke.setUniformTexture("tex", layer.getTexture(), 4);
+    }
+    layer.draw(0, 0);
+    if (t.stroke->boolValue) stroke.end();
+    frame.end();
+    std::vector<uint8_t> px;
+    EXPECT_TRUE(frame.readToPixels(px));
+    return px;
+}
+
+// A scrolling text moves every frame: it is drawn in a layer of its own size, placed in the frame,
+// and gives the picture of a layer the size of the frame, the frame's edges included.
+TEST_F(TextSourceTest, AScrollingTextDrawsInALayerOfItsOwnSizeTheFullFramePicture) {
+    struct Case {
+        const char* name;
+        bool stroke;
+        double seconds;  // since the pass began, at 100 px/s
+    };
+    const Case cases[] = {{"plain", false, 3.37}, {"outline", true, 3.37}, {"outline_entering", true, 1.013}};
+    setOutput(640, 360);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto source = std::make_shared<ScrollingTextSource>("sc", "Scroll", std::make_shared<DisplayText>());
+        DisplayText& t = *source->displayText;
+        t.text = "Halcyra gO";
+        t.fontSize = 40;
+        t.y->value = 0.55f;
+        t.stroke->setBoolValue(c.stroke);
+        t.strokeWeight->value = 6;
+        t.strokeColor->setColor(1, 0, 0, 1);
+        t.color->setColor(1, 1, 0.5f, 1);
+        source->setup();
+        source->saveFrame();
+        now += c.seconds;
+        source->saveFrame();
+        save(std::string("scrolling_") + c.name, *source->fbo);
+        const ofRectangle box = source->font.getStringBoundingBox(t.text, 0, 0, true);
+        const auto got = pixels(*source->fbo);
+        expectSamePicture(got, animatedFullFramePicture(*source, t.text, {source->scrollOffset - box.width, 198.0f}));
+        EXPECT_GT(inkOf(got, 640, 360).count, 200);
+        EXPECT_LT(source->textFbo.getWidth() * source->textFbo.getHeight(), 640 * 360 / 4);
+    }
+}
+
 TEST_F(TextSourceTest, EachTextKindSavesAndLoadsBack) {
     auto text = sources->makeTextVideoSource(VideoSourceType_Text, "Words", {12, 34}, "t1", json(0));
     auto& display = *std::static_pointer_cast<TextSource>(text)->displayText;
