@@ -29,6 +29,8 @@ void main()
     // Keep thin antialiased strokes of the glyphs from vanishing entirely.
     fillAlpha = max(fillAlpha, layer.a * 0.5);
 
+    float lo = min(minThresh, maxThresh);
+    float hi = max(max(minThresh, maxThresh), lo + 0.001);
     float ring = 0.0;
     // About one sample per pixel of the ring's circumference, at most `fineness`.
     int steps = int(clamp(ceil(6.2831853 * weight), 4.0, clamp(fineness, 4.0, 64.0)));
@@ -36,7 +38,9 @@ void main()
     bool nearInk = inkBox.z <= inkBox.x ||
                    (pixel.x > inkBox.x - weight - 1.0 && pixel.x < inkBox.z + weight + 1.0 &&
                     pixel.y > inkBox.y - weight - 1.0 && pixel.y < inkBox.w + weight + 1.0);
-    if (weight > 0.0 && strokeColor.a > 0.0 && nearInk && layer.a < 0.999) {
+    // Where the fill is opaque the outline cannot show, and once the ring reaches `hi` the outline
+    // is full: the search stops there, which changes nothing in the picture.
+    if (weight > 0.0 && strokeColor.a > 0.0 && nearInk && layer.a < 0.999 && fillAlpha < 1.0) {
         vec2 texel = 1.0 / max(dimensions, vec2(1.0));
         bool inFrame = frameBox.z > frameBox.x;
         vec2 frameLo = inFrame ? (frameBox.xy + 0.5) * texel : vec2(0.0);
@@ -46,10 +50,9 @@ void main()
             vec2 direction = vec2(cos(angle), sin(angle)) * texel;
             ring = max(ring, texture(tex, clamp(texCoordVarying + direction * weight, frameLo, frameHi)).a);
             ring = max(ring, texture(tex, clamp(texCoordVarying + direction * weight * 0.5, frameLo, frameHi)).a);
+            if (ring >= hi) break;
         }
     }
-    float lo = min(minThresh, maxThresh);
-    float hi = max(max(minThresh, maxThresh), lo + 0.001);
     float strokeAlpha = smoothstep(lo, hi, ring) * strokeColor.a;
 
     vec3 colour = mix(strokeColor.rgb, fill, fillAlpha);
