@@ -60,7 +60,7 @@ public:
     float pendingFontSizeSince = 0.0f;
     std::string lastText;
     ofShader strokeShader;
-    ofFbo textFbo;  // the text layer: multisampled, the ink's box plus a margin (the frame for the animated kinds)
+    ofFbo textFbo;  // the text layer: multisampled, the ink's box plus a margin
     // What the Stroke program made of textFbo, in float so that placing it blends exactly as drawing
     // through the program would; kept while only the position or the background changes.
     ofFbo strokedFbo;
