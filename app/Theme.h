@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+
 class QApplication;
 
 namespace Theme {
@@ -25,5 +27,11 @@ void applyTheme(QApplication& app, const QString& storedValue);
 // The style sheet with every placeholder replaced by the current tokens.
 QString styleSheet();
 bool isDarkPalette();
+
+// The colour with its alpha set to `alpha`, clamped to 0..1.
+inline QColor withAlpha(QColor colour, qreal alpha) {
+    colour.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
+    return colour;
+}
 
 }  // namespace Theme

@@ -16,6 +16,8 @@
 #include "bridge/BridgeConversions.h"
 #include "engine/api/halcyra_engine.h"
 
+using bridge::utf8;
+
 namespace {
 // Delivery of callbacks to the GUI thread. Open while the bridge and a QCoreApplication both
 // exist; a callback made after either has gone drops its news instead of touching a dead object.
@@ -36,8 +38,6 @@ void post(F emitSignal) {
     if (!deliveryTarget || !deliveryApp) return;
     QMetaObject::invokeMethod(deliveryTarget, std::move(emitSignal), Qt::QueuedConnection);
 }
-
-QByteArray utf8(const QString& text) { return text.toUtf8(); }
 }  // namespace
 
 void bridge::postToGui(std::function<void()> emitSignal) { post(std::move(emitSignal)); }

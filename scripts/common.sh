@@ -11,6 +11,11 @@ case "$SANITIZE" in
     *) echo "HALCYRA_SANITIZE must be address or thread" >&2; exit 2 ;;
 esac
 
+# HALCYRA_UNITY=ON builds the libraries as unity builds: a build from nothing (CI's fresh clone) in
+# less than half the time, while one change recompiles its whole batch. Read when a build folder is
+# first configured.
+UNITY=${HALCYRA_UNITY:-OFF}
+
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
@@ -39,6 +44,8 @@ setup_ccache() {
             export CCACHE_DIR="$HOME/.cache/halcyra-ccache"
         fi
     fi
+    # The test programs' precompiled headers are cached too; nothing uses __DATE__ or __TIME__.
+    export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
     ccache --max-size=5G >/dev/null 2>&1 || true
 }
 
@@ -49,6 +56,7 @@ build() {
         # Line tables only: backtraces keep their files and lines, and a build from nothing takes a
         # fifth less time than with full debug information.
         cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALCYRA_SANITIZE="$SANITIZE" \
+            -DHALCYRA_UNITY="$UNITY" \
             -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
     fi
     if [ $# -gt 0 ]; then

@@ -24,12 +24,15 @@ for tool in clang clang++; do
 done
 setup_ccache
 started=$SECONDS
+opt=${HALCYRA_FUZZ_OPT:--O1}
 if [ ! -f "$FUZZ_BUILD/build.ninja" ]; then
     # -O1 and line tables only: the build compiles the whole engine again, instrumented, and at -O1
-    # it takes much less time than at -O2 while the targets run about as fast.
+    # it takes much less time than at -O2 while the targets run about as fast. HALCYRA_FUZZ_OPT=-O0
+    # (CI's few seconds a target) takes a third less again, for targets a few times slower.
     CC=clang CXX=clang++ cmake -S "$ROOT" -B "$FUZZ_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALCYRA_FUZZ=ON \
-        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
-        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" >/dev/null
+        -DHALCYRA_UNITY="$UNITY" \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$opt -gline-tables-only -DNDEBUG" \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="$opt -gline-tables-only -DNDEBUG" >/dev/null
 fi
 # Only the targets and what they link (the engine): no Qt side, no tests, no benchmarks.
 cmake --build "$FUZZ_BUILD" --target $(printf 'halcyra_fuzz_%s ' "${targets[@]}")

@@ -16,13 +16,6 @@
 #include "app/browser/TileGridView.h"
 #include "bridge/EngineBridge.h"
 
-namespace {
-QColor withAlpha(QColor colour, int alpha) {
-    colour.setAlpha(alpha);
-    return colour;
-}
-}  // namespace
-
 void TileGridView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);

@@ -37,10 +37,7 @@ namespace {
 
 const char* const catalogMime = "application/x-halcyra-catalog";
 
-QColor withAlpha(QColor colour, qreal alpha) {
-    colour.setAlphaF(std::clamp(alpha, 0.0, 1.0));
-    return colour;
-}
+using Theme::withAlpha;
 
 QString portKey(const QString& id, int slot) { return id + '/' + QString::number(slot); }
 

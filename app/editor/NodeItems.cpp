@@ -19,10 +19,7 @@
 
 namespace {
 
-QColor withAlpha(QColor colour, qreal alpha) {
-    colour.setAlphaF(std::clamp(alpha, 0.0, 1.0));
-    return colour;
-}
+using Theme::withAlpha;
 
 QFont sizedFont(const QFont& base, qreal points, int weight = -1) {
     QFont font = base;

@@ -31,7 +31,6 @@ using namespace InspectorWidgets;
 
 namespace {
 
-constexpr int kInternal = 4;
 constexpr int kGeneratorSceneSource = 4;
 constexpr int kFeedbackEffect = 7;
 constexpr int kBounceEffect = 58;

@@ -27,7 +27,6 @@ namespace {
 constexpr int kAuxOutputSlot = 10;
 constexpr int kChipRemoveZone = 18;  // px at a chip's right edge where its "×" sits
 constexpr qreal kAppendOffset = 320;
-constexpr int kInternal = 4;
 constexpr int kInt = 1;
 
 // Takes every item out of the layout; widgets and the widgets of nested layouts go with deleteLater,

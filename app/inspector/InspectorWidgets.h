@@ -16,6 +16,9 @@ namespace InspectorWidgets {
 inline const QColor kDriverOrange{0xf9, 0x73, 0x16};
 inline const QColor kMidiPurple{0xa8, 0x55, 0xf7};
 
+// The flat interface's parameter type that no row shows.
+constexpr int kInternal = 4;
+
 // An 8 pt caption in the colour on a transparent background.
 QLabel* makeLabel(const QString& text, QWidget* parent, const QColor& colour);
 // An 18 x 18 flat button with a 12 x 12 icon of the kind that shows the hover colour under the pointer.

@@ -15,10 +15,7 @@ namespace {
 constexpr double kTwoPi = 6.28318530717958647692;
 constexpr double kWindowSeconds = 6.0;
 
-QColor withAlpha(QColor colour, qreal alpha) {
-    colour.setAlphaF(float(alpha));
-    return colour;
-}
+using Theme::withAlpha;
 
 }  // namespace
 

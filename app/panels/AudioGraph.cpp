@@ -5,14 +5,13 @@
 
 #include <algorithm>
 
+#include "app/Theme.h"
+
 namespace {
 
 constexpr QColor kBackground(20, 20, 20);
 
-QColor withAlpha(QColor colour, qreal alpha) {
-    colour.setAlphaF(static_cast<float>(alpha));
-    return colour;
-}
+using Theme::withAlpha;
 
 QPen graphPen(const QColor& colour, qreal width) {
     return QPen(colour, width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);

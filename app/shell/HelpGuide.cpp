@@ -32,10 +32,7 @@ QLabel* helpLabel(const QString& text, const QColor& colour, int pointSize, QWid
     return label;
 }
 
-QColor withAlpha(QColor colour, qreal alpha) {
-    colour.setAlphaF(float(alpha));
-    return colour;
-}
+using Theme::withAlpha;
 
 bool isBlend(const GraphNode& node) {
     return node.isShader && node.type == kBlendType;

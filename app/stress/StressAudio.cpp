@@ -36,7 +36,6 @@ void tapTempo(double bpm, int count) {
 }
 
 QString twoDecimals(double value) { return QString::number(value, 'f', 2); }
-QString general(double value) { return QString::number(value, 'g', 6); }
 
 // True when `value` is more than `tolerance` (a fraction) away from `expected`.
 bool offBy(double value, double expected, double tolerance) { return std::abs(value / expected - 1.0) > tolerance; }
@@ -185,7 +184,7 @@ void StressTest::audioSettings() {
                 const double expected = range == "90-180" || range == "100-200" ? 174.0 : 87.0;
                 if (offBy(bpm, expected, 0.04))
                     fail(QString("audiosettings: range %1 shows %2, expected about %3")
-                             .arg(range, general(bpm), general(expected)));
+                             .arg(range, stressNumber(bpm), stressNumber(expected)));
             },
             15);
     }
@@ -193,7 +192,7 @@ void StressTest::audioSettings() {
     schedule(
         [this] {
             const double bpm = EngineBridge::instance().audioState().bpm;
-            if (offBy(bpm, 87.0, 0.04)) fail(QString("audiosettings: with a beat offset, bpm %1").arg(general(bpm)));
+            if (offBy(bpm, 87.0, 0.04)) fail(QString("audiosettings: with a beat offset, bpm %1").arg(stressNumber(bpm)));
             Prefs::setNumber("audio.beatOffsetFile", 0);
             setInputRunning(false);
         },
@@ -205,7 +204,7 @@ void StressTest::audioSettings() {
                 const double fps = EngineBridge::instance().engineFps();
                 log(QString("[stress] audiosettings: frame rate %1 -> fps %2").arg(rate).arg(fps, 0, 'f', 1));
                 if (offBy(fps, rate, 0.15))
-                    fail(QString("audiosettings: frame rate %1 runs at %2").arg(rate).arg(general(fps)));
+                    fail(QString("audiosettings: frame rate %1 runs at %2").arg(rate).arg(stressNumber(fps)));
             },
             3000);
     }

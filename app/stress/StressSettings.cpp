@@ -30,8 +30,6 @@ constexpr int kRestartOnWindows = 2;
 constexpr int k480p = 2;
 constexpr int k1080p = 4;
 
-QString general(double value) { return QString::number(value, 'g', 6); }
-
 bool isTextKind(int kind) { return kind == kChoiceKind || kind == kTextKind || kind == kFolderKind; }
 
 void triggerActions(QWidget* window, const QString& text) {
@@ -92,7 +90,7 @@ void StressTest::settings() {
         [this] {
             EngineBridge& bridge = EngineBridge::instance();
             if (const double fade = bridge.settingNumber("output.advanceFade"); fade != 2)
-                fail(QString("settings: advanceFade %1, expected the max 2").arg(general(fade)));
+                fail(QString("settings: advanceFade %1, expected the max 2").arg(stressNumber(fade)));
             if (bridge.settingString("screenshots.format") != "png") fail("settings: an invalid choice was taken");
             if (bridge.settingNumber("display.nodeHints") != 0) fail("settings: nodeHints not set");
             if (const int index = bridge.outputResolution(); index != k1080p)
@@ -125,7 +123,7 @@ void StressTest::settings() {
             EngineBridge& bridge = EngineBridge::instance();
             if (bridge.settingNumber("display.nodeHints") != 1) fail("settings: reset didn't restore nodeHints");
             log(QString("[stress] settings: checked (fade %1, format %2, resolution %3)")
-                    .arg(general(bridge.settingNumber("output.advanceFade")),
+                    .arg(stressNumber(bridge.settingNumber("output.advanceFade")),
                          bridge.settingString("screenshots.format"), bridge.settingString("output.resolution")));
         },
         800);
@@ -141,7 +139,7 @@ void StressTest::settingsUi() {
             for (const SettingInfo& info : Prefs::instance().schema()) {
                 if (info.kind == kActionKind) continue;
                 items << info.id + "=" +
-                             (isTextKind(info.kind) ? Prefs::string(info.id) : general(Prefs::number(info.id)));
+                             (isTextKind(info.kind) ? Prefs::string(info.id) : stressNumber(Prefs::number(info.id)));
             }
             log("[stress] settingsui: values " + items.join(' '));
             triggerActions(window, QString::fromUtf8("&Settings…"));
@@ -233,7 +231,7 @@ void StressTest::settingsUi() {
     schedule(
         [this] {
             log(QString("[stress] settingsui: done; after reset theme %1, hints %2, restart pending %3")
-                    .arg(Prefs::string("appearance.theme"), general(Prefs::number("display.nodeHints")))
+                    .arg(Prefs::string("appearance.theme"), stressNumber(Prefs::number("display.nodeHints")))
                     .arg(Prefs::instance().restartPending() ? 1 : 0));
             if (SettingsDialog* dialog = settingsDialog()) dialog->close();
         },

@@ -21,6 +21,9 @@
 #include <utility>
 
 class MainWindow;
+
+// A number as the stress lines write it: up to six significant digits.
+inline QString stressNumber(double value) { return QString::number(value, 'g', 6); }
 class NodeEditorView;
 class QImage;
 class SettingsDialog;

@@ -9,8 +9,6 @@
 
 namespace {
 constexpr size_t kPendingLimit = 4096;
-// Buffers up to this many frames are handled without allocating.
-constexpr size_t kReservedFrames = 16384;
 // Mean |mono sample| below this is near silence: the analysis keeps its last values.
 constexpr double kSilenceLevel = 0.001;
 }  // namespace

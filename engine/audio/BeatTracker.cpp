@@ -42,8 +42,6 @@ constexpr int kResampleTaps = 32;  // i = -15 .. 16 around the read position
 constexpr size_t kResamplerHistory = 16;
 constexpr size_t kResamplerTrim = 4096;
 constexpr uint64_t kStreamTrim = 65536;
-// Scratch sized for buffers of up to this many frames without allocating.
-constexpr size_t kReservedFrames = 16384;
 
 double wrapHalf(double d) {
     return d - std::floor(d + 0.5);

@@ -2,6 +2,10 @@
 // The one mono mix of the audio input, shared by the analysis and the beat tracker.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+
+// Scratch buffers are reserved for blocks of up to this many frames, so the audio thread never allocates.
+constexpr size_t kReservedFrames = 16384;
 
 // Samples further out than this are far beyond full scale; clamping them keeps every power sum
 // of the analysis finite.

@@ -23,7 +23,6 @@ extern "C" {
 namespace halcyra {
 
 namespace {
-const char* const kModule = "IOSurfaceVideoPlayer";
 // Nice value of the cache thread: below normal, so playback and the engine thread come first.
 constexpr int kCacheNice = 10;
 

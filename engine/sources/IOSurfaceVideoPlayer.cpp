@@ -23,7 +23,6 @@ extern "C" {
 namespace halcyra {
 
 namespace {
-const char* const kModule = "IOSurfaceVideoPlayer";
 static_assert(kFramePixelFormat == AV_PIX_FMT_RGBA && kFrameGlFormat == GL_RGBA);
 
 // What reading a clip's video packets through once tells: how many there are, where the last one

@@ -36,6 +36,9 @@ struct SwsContext;
 
 namespace halcyra {
 
+// The name the player's decode, cache and sound parts log under.
+inline constexpr const char* kModule = "IOSurfaceVideoPlayer";
+
 // The byte order of converted frames and of their upload. RGBA rather than the BGRA a Windows
 // driver prefers: Mesa uploads RGBA into an RGBA8 texture without swizzling, about five times
 // faster (0.8 ms against 4.2 ms a 1080p frame on llvmpipe); the conversion costs the same.

@@ -12,7 +12,7 @@
 #include "engine/sources/VideoSourceSettings.h"
 
 namespace {
-constexpr const char* kind = "ImageSource";
+constexpr const char* kImageKind = "ImageSource";
 }
 
 ImageSource::ImageSource(std::string id, std::string name, std::string path)
@@ -120,11 +120,11 @@ void ImageSource::load(const nlohmann::json& json) {
     if (auto found = json.find("settings"); found != json.end() && videoSourceSettings)
         videoSourceSettings->load(*found);
     int32_t modeNumber = 0;
-    if (sourcejson::readInt(json, "mode", modeNumber, kind)) mode->intValue = modeNumber;
-    sourcejson::readNumber(json, "scale", scale->value, kind);
-    sourcejson::readNumber(json, "translateX", translateX->value, kind);
-    sourcejson::readNumber(json, "translateY", translateY->value, kind);
-    sourcejson::readBool(json, "center", center->boolValue, kind);
-    sourcejson::readBool(json, "verticalFlip", verticalFlip->boolValue, kind);
-    sourcejson::readBool(json, "horizontalFlip", horizontalFlip->boolValue, kind);
+    if (sourcejson::readInt(json, "mode", modeNumber, kImageKind)) mode->intValue = modeNumber;
+    sourcejson::readNumber(json, "scale", scale->value, kImageKind);
+    sourcejson::readNumber(json, "translateX", translateX->value, kImageKind);
+    sourcejson::readNumber(json, "translateY", translateY->value, kImageKind);
+    sourcejson::readBool(json, "center", center->boolValue, kImageKind);
+    sourcejson::readBool(json, "verticalFlip", verticalFlip->boolValue, kImageKind);
+    sourcejson::readBool(json, "horizontalFlip", horizontalFlip->boolValue, kImageKind);
 }

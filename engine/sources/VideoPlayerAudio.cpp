@@ -22,7 +22,6 @@ extern "C" {
 namespace halcyra {
 
 namespace {
-const char* const kModule = "IOSurfaceVideoPlayer";
 constexpr double kQueueAheadSeconds = 1.0;  // the decode thread stays about this far ahead
 constexpr double kDriftToleranceSeconds = 0.04;
 constexpr double kResyncSeconds = 0.5;

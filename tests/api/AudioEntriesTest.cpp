@@ -17,11 +17,7 @@
 using namespace halcyra::test;
 
 namespace {
-std::string take(char* text) {
-    std::string copy = text ? text : "";
-    std::free(text);
-    return copy;
-}
+using halcyra::test::take;
 
 AudioSourceService& service() { return *AudioSourceService::getService(); }
 

@@ -65,11 +65,7 @@ std::vector<int> typesOf(const std::vector<Entry>& list) {
     return types;
 }
 
-std::string take(char* text) {
-    std::string value = text ? text : "";
-    std::free(text);
-    return value;
-}
+using halcyra::test::take;
 
 // The preview's frame as RGBA rows, bottom row first.
 std::vector<uint8_t> previewPixels(const std::string& id, int* width, int* height) {

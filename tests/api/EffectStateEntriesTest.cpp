@@ -14,11 +14,7 @@
 
 namespace {
 
-std::string take(char* id) {
-    std::string text = id ? id : "";
-    std::free(id);
-    return text;
-}
+using halcyra::test::take;
 
 TEST_F(EngineTest, BouncePositionAndFeedbackRingResetOnlyOnTheirOwnEffects) {
     ShaderChainerService* graph = ShaderChainerService::getService();

@@ -29,12 +29,7 @@ constexpr int plasmaSource = 12;
 int graphChanges = 0;
 void onGraphChanged() { graphChanges++; }
 
-// Takes a malloc'd id result.
-std::string take(char* id) {
-    std::string text = id ? id : "";
-    std::free(id);
-    return text;
-}
+using halcyra::test::take;
 
 std::set<std::string> connectionIds() {
     std::set<std::string> ids;

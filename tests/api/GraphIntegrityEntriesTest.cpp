@@ -29,11 +29,7 @@ constexpr int gameboyType = 54;
 constexpr int plasmaSource = 12;
 constexpr int galaxySource = 21;
 
-std::string take(char* id) {
-    std::string text = id ? id : "";
-    std::free(id);
-    return text;
-}
+using halcyra::test::take;
 
 std::string readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -15,11 +15,7 @@
 
 namespace {
 
-std::string take(char* id) {
-    std::string text = id ? id : "";
-    std::free(id);
-    return text;
-}
+using halcyra::test::take;
 
 struct Record {
     std::string paramId;

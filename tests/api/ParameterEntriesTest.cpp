@@ -24,11 +24,7 @@ using namespace halcyra::test;
 namespace {
 constexpr int hsbType = 1;
 
-std::string take(char* id) {
-    std::string text = id ? id : "";
-    std::free(id);
-    return text;
-}
+using halcyra::test::take;
 
 // The node's parameter records by name, copied out of the engine's list.
 struct Record {

@@ -21,11 +21,7 @@ void main() {
 }
 )";
 
-std::string take(char* text) {
-    std::string copy = text ? text : "";
-    std::free(text);
-    return copy;
-}
+using halcyra::test::take;
 
 std::string fileText(const std::string& path) {
     std::ifstream in(path);

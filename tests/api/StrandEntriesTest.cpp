@@ -26,11 +26,7 @@ namespace {
 constexpr int hsbType = 1;
 constexpr int plasmaSource = 12;
 
-std::string take(char* text) {
-    std::string copy = text ? text : "";
-    std::free(text);
-    return copy;
-}
+using halcyra::test::take;
 
 // The ids of a load; `load` writes the count.
 template <class Load>

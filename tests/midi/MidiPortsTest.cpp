@@ -41,11 +41,7 @@ size_t learnedCount() {
     return learnedCalls.size();
 }
 
-std::string take(char* text) {
-    std::string copy = text ? text : "";
-    std::free(text);
-    return copy;
-}
+using halcyra::test::take;
 
 // A controller: a virtual MIDI output port of this process.
 class TestController {

@@ -2,9 +2,16 @@
 
 #include <sys/resource.h>
 
+#include <cstdlib>
 #include <random>
 
 namespace halcyra::test {
+
+std::string take(char* text) {
+    std::string copy = text ? text : "";
+    std::free(text);
+    return copy;
+}
 
 std::filesystem::path dataDir() { return HALCYRA_DATA_DIR; }
 

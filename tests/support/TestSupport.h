@@ -15,6 +15,9 @@ namespace halcyra::test {
 // The repository's data folder.
 std::filesystem::path dataDir();
 
+// A string the flat interface handed over (null reads as ""), copied and freed.
+std::string take(char* text);
+
 // User and system CPU time this process has used, in seconds (for checks that nothing spins).
 double processCpuSeconds();
 
