@@ -1,9 +1,7 @@
-// The frame-cache part of IOSurfaceVideoPlayer: a thread of its own decodes the clip a second time,
-// at low priority, and keeps every frame by index as YUV 4:2:0; once complete, the decode thread
-// serves frames from it.
+// The frame-cache part of IOSurfaceVideoPlayer: a thread of its own decodes the clip and keeps every
+// frame by index as YUV 4:2:0. The decode thread plays the frames it holds while it fills, and the
+// whole clip from it once it is complete.
 #include <sys/mman.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -24,8 +22,6 @@ namespace halcyra {
 
 namespace {
 const char* const kModule = "IOSurfaceVideoPlayer";
-// Nice value of the cache thread: below normal, so playback and the engine thread come first.
-constexpr int kCacheNice = 10;
 
 // The clip opened again for the cache thread; everything is freed when it goes.
 struct CacheDecoder {
@@ -89,11 +85,13 @@ void IOSurfaceVideoPlayer::Impl::releaseCache() {
     FrameCacheBudget::instance().release(reservedBytes.exchange(0));
     cacheReady = false;
     cachedFrames = 0;
+    cacheFront = -1;
 }
 
 void IOSurfaceVideoPlayer::Impl::cacheLoop() {
     setCurrentThreadName("hlc-vcache");
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kCacheNice);
+    // At the decode thread's own priority, not below: while the cache fills, the playing clip takes
+    // its frames from it (decoding none itself), so the cache has to keep ahead of the clip.
 
     const int frameBytes = av_image_get_buffer_size(static_cast<AVPixelFormat>(cacheFormat), width, height, 1);
     if (frameBytes <= 0 || totalFrames <= 0) return;
@@ -111,6 +109,7 @@ void IOSurfaceVideoPlayer::Impl::cacheLoop() {
         std::lock_guard lock(cacheMutex);
         std::fill(cacheSlots.begin(), cacheSlots.end(), nullptr);
         cachedFrames = 0;
+        cacheFront = -1;
     };
     CacheDecoder clip;
     const size_t stride = (static_cast<size_t>(frameBytes) + kScalerSlackBytes + 63) / 64 * 64;
@@ -122,6 +121,7 @@ void IOSurfaceVideoPlayer::Impl::cacheLoop() {
     AVFrame* frame = av_frame_alloc();
     AVPacket* packet = av_packet_alloc();
     SwsContext* toYuv = nullptr;
+    cacheFilling = true;
     bool isDrained = false;
     bool isFailed = false;
     double nextUntimed = 0.0;
@@ -180,6 +180,11 @@ void IOSurfaceVideoPlayer::Impl::cacheLoop() {
     } else if (!cacheStop) {
         abandon();
     }
+    {
+        std::lock_guard lock(mutex);
+        cacheFilling = false;
+    }
+    playerCondition.notify_all();  // a decode thread waiting for a frame that will not come streams instead
     sws_freeContext(toYuv);
     av_frame_free(&frame);
     av_packet_free(&packet);
@@ -192,18 +197,25 @@ void IOSurfaceVideoPlayer::Impl::storeCachedFrame(AVFrame* frame, double time, S
                                  height, static_cast<AVPixelFormat>(cacheFormat), SWS_BILINEAR, nullptr, nullptr,
                                  nullptr);
     if (!toYuv) return;
-    // Each index has its own place: a later frame of the same index replaces the earlier one there
-    // (the decode thread reads the cache only once it is complete).
+    // Each index has its own place, written once: the decode thread may be reading a stored frame
+    // while the cache fills, so a later frame of the same index leaves the first one as it is.
+    if (cacheHolds(index)) return;
     uint8_t* place = block.get() + static_cast<size_t>(index) * stride;
     uint8_t* planes[4] = {};
     int strides[4] = {};
     if (av_image_fill_arrays(planes, strides, place, static_cast<AVPixelFormat>(cacheFormat), width, height, 1) < 0)
         return;
     sws_scale(toYuv, frame->data, frame->linesize, 0, frame->height, planes, strides);
-    std::lock_guard lock(cacheMutex);
-    if (static_cast<size_t>(index) >= cacheSlots.size()) return;
-    if (!cacheSlots[static_cast<size_t>(index)]) ++cachedFrames;
-    cacheSlots[static_cast<size_t>(index)] = CachedFrame(block, place);
+    {
+        std::lock_guard lock(cacheMutex);
+        if (static_cast<size_t>(index) >= cacheSlots.size()) return;
+        ++cachedFrames;
+        cacheSlots[static_cast<size_t>(index)] = CachedFrame(block, place);
+        cacheFront = std::max(cacheFront.load(), index);
+    }
+    // The decode thread may be waiting for this frame to play it.
+    { std::lock_guard lock(mutex); }
+    playerCondition.notify_all();
 }
 
 // ---- Public operations ------------------------------------------------------------------------
