@@ -2,6 +2,8 @@
 // frame by index as YUV 4:2:0. The decode thread plays the frames it holds while it fills, and the
 // whole clip from it once it is complete.
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -12,6 +14,11 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include "engine/kit/ofLog.h"
 #include "engine/platform/ThreadName.h"
@@ -22,6 +29,10 @@ namespace halcyra {
 
 namespace {
 const char* const kModule = "IOSurfaceVideoPlayer";
+// Nice value of the cache thread, its decoder's threads and its page faulters: a little below normal,
+// so that the engine keeps precedence on a busy machine, yet not far below, as the playing clip takes
+// its frames from the cache while it fills (decoding none itself) and the cache has to keep ahead.
+constexpr int kCacheNice = 2;
 
 // The clip opened again for the cache thread; everything is freed when it goes.
 struct CacheDecoder {
@@ -58,6 +69,64 @@ std::shared_ptr<uint8_t> mapCacheBlock(size_t bytes) {
     madvise(aligned, bytes, MADV_HUGEPAGE);
     return std::shared_ptr<uint8_t>(aligned, [start, mapped](uint8_t*) { munmap(start, mapped); });
 }
+
+// Faults the pages of a cache block in a few frames ahead of the frames being stored, on threads of
+// its own. Fresh memory costs the kernel about as much to hand out as decoding a frame costs; done
+// by the cache thread alone while it stored each frame, it was most of that thread's time, and the
+// thread could store no faster than it got through it. The contents are left alone, so a page the
+// cache thread reaches first is simply skipped.
+class BlockPrefault {
+public:
+    BlockPrefault(uint8_t* block, size_t stride, int frames) : block(block), stride(stride), frames(frames) {
+        for (int first = 0; first < kThreads; ++first) threads.emplace_back([this, first] { run(first); });
+    }
+    ~BlockPrefault() {
+        {
+            std::lock_guard lock(mutex);
+            isStopping = true;
+        }
+        condition.notify_all();
+        for (std::thread& thread : threads) thread.join();
+    }
+    // Frames up to `index` are stored: the threads may go on to `index` + kLead.
+    void storedUpTo(int index) {
+        {
+            std::lock_guard lock(mutex);
+            stored = std::max(stored, index);
+        }
+        condition.notify_all();
+    }
+
+private:
+    static constexpr int kThreads = 3;
+    static constexpr int kLead = 12;  // frames ahead of the stored ones: a few hundred ms of decoding
+
+    void run(int first) {
+        setCurrentThreadName("hlc-vcfault");
+        const auto pageBytes = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+        for (int index = first; index < frames; index += kThreads) {
+            {
+                std::unique_lock lock(mutex);
+                condition.wait(lock, [&] { return isStopping || index <= stored + kLead; });
+                if (isStopping) return;
+            }
+            const auto start = reinterpret_cast<uintptr_t>(block + static_cast<size_t>(index) * stride);
+            const uintptr_t end = start + stride;
+            const uintptr_t pageStart = start & ~(pageBytes - 1);
+            // A kernel without populating (before 5.14) leaves it all to the cache thread, as before.
+            if (madvise(reinterpret_cast<void*>(pageStart), end - pageStart, MADV_POPULATE_WRITE) != 0) return;
+        }
+    }
+
+    uint8_t* const block;
+    const size_t stride;
+    const int frames;
+    std::vector<std::thread> threads;
+    std::mutex mutex;  // guards stored and isStopping
+    std::condition_variable condition;
+    int stored = -1;
+    bool isStopping = false;
+};
 }  // namespace
 
 void IOSurfaceVideoPlayer::Impl::startCacheThread() {
@@ -90,9 +159,7 @@ void IOSurfaceVideoPlayer::Impl::releaseCache() {
 
 void IOSurfaceVideoPlayer::Impl::cacheLoop() {
     setCurrentThreadName("hlc-vcache");
-    // At the decode thread's own priority, not below: while the cache fills, the playing clip takes
-    // its frames from it (decoding none itself), so the cache has to keep ahead of the clip.
-
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kCacheNice);  // the threads it starts inherit it
     const int frameBytes = av_image_get_buffer_size(static_cast<AVPixelFormat>(cacheFormat), width, height, 1);
     if (frameBytes <= 0 || totalFrames <= 0) return;
     const uint64_t bytes = static_cast<uint64_t>(totalFrames) * static_cast<uint64_t>(frameBytes);
@@ -118,6 +185,7 @@ void IOSurfaceVideoPlayer::Impl::cacheLoop() {
         abandon();
         return;
     }
+    std::optional<BlockPrefault> prefault(std::in_place, block.get(), stride, totalFrames);
     AVFrame* frame = av_frame_alloc();
     AVPacket* packet = av_packet_alloc();
     SwsContext* toYuv = nullptr;
@@ -129,6 +197,7 @@ void IOSurfaceVideoPlayer::Impl::cacheLoop() {
         int received = avcodec_receive_frame(clip.decoder, frame);
         if (received == 0) {
             storeCachedFrame(frame, clipTime(frame, nextUntimed), toYuv, block, stride);
+            prefault->storedUpTo(cacheFront);
             av_frame_unref(frame);
             continue;
         }
@@ -152,6 +221,7 @@ void IOSurfaceVideoPlayer::Impl::cacheLoop() {
             av_packet_unref(packet);
         }
     }
+    prefault.reset();
     if (!isFailed && !cacheStop && cachedFrames > 0) {
         {
             std::lock_guard lock(cacheMutex);

@@ -24,6 +24,8 @@ namespace halcyra {
 
 namespace {
 const char* const kModule = "IOSurfaceVideoPlayer";
+// How far a filling cache may fall behind the running clock before the decoder takes the clip over.
+constexpr double kCacheLagSeconds = 0.5;
 static_assert(kFramePixelFormat == AV_PIX_FMT_RGBA && kFrameGlFormat == GL_RGBA);
 
 // What reading a clip's video packets through once tells: how many there are, where the last one
@@ -220,11 +222,16 @@ void IOSurfaceVideoPlayer::Impl::decodeLoop() {
             }
             if (!slot && !cacheReady && index > cacheFront) {
                 // Not cached yet: wait for the filling cache (it wakes this thread with every frame it
-                // stores), or decode from here when it has stopped short of it.
-                if (cacheFilling)
-                    playerCondition.wait_for(lock, std::chrono::duration<double>(interval));
-                else
+                // stores), or decode from here when it has stopped short of it. A cache that falls
+                // well behind the running clock would hold the picture back: the decoder takes over
+                // at the clock.
+                const double clock = currentTime();
+                if (!cacheFilling)
                     startStreaming(index / static_cast<double>(frameRate));
+                else if (playing && speed > 0.0f && clock - index / static_cast<double>(frameRate) > kCacheLagSeconds)
+                    startStreaming(clock);
+                else
+                    playerCondition.wait_for(lock, std::chrono::duration<double>(interval));
                 continue;
             }
             const double time = index / static_cast<double>(frameRate);

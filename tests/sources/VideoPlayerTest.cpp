@@ -226,6 +226,28 @@ TEST_F(PlayerTest, FramesTheCacheHoldsAreServedFromItBeforeItIsComplete) {
     ASSERT_FALSE(shown.empty());
     EXPECT_NEAR(shown.front().number, beyond, 2);
     EXPECT_GT(player.internals().streamedFrames - decodedBefore, 0);
+
+    // A held frame looks as it does decoded: the same picture within the rounding of the colours.
+    player.setPaused(true);
+    auto pictureOf = [&](int number) {
+        player.setPosition(static_cast<float>(number / 1000.0));
+        run(0.3);
+        std::vector<uint8_t> rgba;
+        player.internals().texture.readToPixels(rgba);
+        return rgba;
+    };
+    const int probe = held / 2;
+    player.setFrameCacheEnabled(false);
+    const std::vector<uint8_t> decoded = pictureOf(probe);
+    player.setFrameCacheEnabled(true);
+    const int64_t decodedBeforeCached = player.internals().streamedFrames;
+    const std::vector<uint8_t> cached = pictureOf(probe);
+    EXPECT_EQ(player.internals().streamedFrames, decodedBeforeCached) << "served from the cache";
+    ASSERT_EQ(cached.size(), decoded.size());
+    ASSERT_EQ(shownNumber(cached, kNumberedWidth, kNumberedHeight), probe);
+    int largest = 0;
+    for (size_t i = 0; i < cached.size(); ++i) largest = std::max(largest, std::abs(cached[i] - decoded[i]));
+    EXPECT_LE(largest, 2);
 }
 
 // A clip whose left half is opaque red and right half transparent shows the same picture streamed
