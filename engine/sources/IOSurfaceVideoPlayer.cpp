@@ -24,7 +24,8 @@ namespace halcyra {
 
 namespace {
 const char* const kModule = "IOSurfaceVideoPlayer";
-// How far a filling cache may fall behind the running clock before the decoder takes the clip over.
+// How far a filling cache may fall behind the running clock before the decoder takes the clip over,
+// and how far it has to run ahead of the decoder to take the clip from it.
 constexpr double kCacheLagSeconds = 0.5;
 static_assert(kFramePixelFormat == AV_PIX_FMT_RGBA && kFrameGlFormat == GL_RGBA);
 
@@ -174,10 +175,12 @@ void IOSurfaceVideoPlayer::Impl::decodeLoop() {
         lastDecodedTime = -1.0;
     };
     // The cache has to give up (switched off, or failed and emptied), or holds what the decoder
-    // would give next.
+    // would give next and runs far enough ahead of it not to fall behind the clock straight away
+    // (each hand-back costs the decoder a seek).
+    const int aheadFrames = static_cast<int>(std::lround(frameRate * kCacheLagSeconds));
     auto isSwitchDue = [&] {
         if (isServingCache) return !isCacheUsable();
-        return isCacheUsable() && cacheHolds(streamNext);
+        return isCacheUsable() && cacheHolds(streamNext) && (cacheReady || cacheFront >= streamNext + aheadFrames);
     };
     while (true) {
         while (!stop && !seekRequested && !isSwitchDue()) {
