@@ -165,6 +165,8 @@ void BM_CacheFillThroughAdd1080p(benchmark::State& state) {
         // holds the clip's opening.
         Seconds seconds = perSecond(samples);
         for (int second = 1; second < seconds.count; ++second) {
+            std::printf("fill second %d: %d new frames in %d engine steps\n", second, seconds.fresh[second],
+                        seconds.steps[second]);
             worstSteps = std::min(worstSteps, seconds.steps[second]);
             worstFresh = std::min(worstFresh, seconds.fresh[second]);
         }

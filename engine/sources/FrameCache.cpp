@@ -1,6 +1,6 @@
-// The frame-cache part of IOSurfaceVideoPlayer: a thread of its own decodes the clip a second time,
-// at low priority, and keeps every frame by index as YUV 4:2:0; once complete, the decode thread
-// serves frames from it.
+// The frame-cache part of IOSurfaceVideoPlayer: a thread of its own decodes the clip and keeps every
+// frame by index as YUV 4:2:0. The decode thread plays the frames it holds while it fills, and the
+// whole clip from it once it is complete.
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -14,6 +14,11 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include "engine/kit/ofLog.h"
 #include "engine/platform/ThreadName.h"
@@ -23,8 +28,10 @@ extern "C" {
 namespace halcyra {
 
 namespace {
-// Nice value of the cache thread: below normal, so playback and the engine thread come first.
-constexpr int kCacheNice = 10;
+// Nice value of the cache thread, its decoder's threads and its page faulters: a little below normal,
+// so that the engine keeps precedence on a busy machine, yet not far below, as the playing clip takes
+// its frames from the cache while it fills (decoding none itself) and the cache has to keep ahead.
+constexpr int kCacheNice = 2;
 
 // The clip opened again for the cache thread; everything is freed when it goes.
 struct CacheDecoder {
@@ -61,6 +68,64 @@ std::shared_ptr<uint8_t> mapCacheBlock(size_t bytes) {
     madvise(aligned, bytes, MADV_HUGEPAGE);
     return std::shared_ptr<uint8_t>(aligned, [start, mapped](uint8_t*) { munmap(start, mapped); });
 }
+
+// Faults the pages of a cache block in a few frames ahead of the frames being stored, on threads of
+// its own. Fresh memory costs the kernel about as much to hand out as decoding a frame costs; done
+// by the cache thread alone while it stored each frame, it was most of that thread's time, and the
+// thread could store no faster than it got through it. The contents are left alone, so a page the
+// cache thread reaches first is simply skipped.
+class BlockPrefault {
+public:
+    BlockPrefault(uint8_t* block, size_t stride, int frames) : block(block), stride(stride), frames(frames) {
+        for (int first = 0; first < kThreads; ++first) threads.emplace_back([this, first] { run(first); });
+    }
+    ~BlockPrefault() {
+        {
+            std::lock_guard lock(mutex);
+            isStopping = true;
+        }
+        condition.notify_all();
+        for (std::thread& thread : threads) thread.join();
+    }
+    // Frames up to `index` are stored: the threads may go on to `index` + kLead.
+    void storedUpTo(int index) {
+        {
+            std::lock_guard lock(mutex);
+            stored = std::max(stored, index);
+        }
+        condition.notify_all();
+    }
+
+private:
+    static constexpr int kThreads = 3;
+    static constexpr int kLead = 12;  // frames ahead of the stored ones: a few hundred ms of decoding
+
+    void run(int first) {
+        setCurrentThreadName("hlc-vcfault");
+        const auto pageBytes = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+        for (int index = first; index < frames; index += kThreads) {
+            {
+                std::unique_lock lock(mutex);
+                condition.wait(lock, [&] { return isStopping || index <= stored + kLead; });
+                if (isStopping) return;
+            }
+            const auto start = reinterpret_cast<uintptr_t>(block + static_cast<size_t>(index) * stride);
+            const uintptr_t end = start + stride;
+            const uintptr_t pageStart = start & ~(pageBytes - 1);
+            // A kernel without populating (before 5.14) leaves it all to the cache thread, as before.
+            if (madvise(reinterpret_cast<void*>(pageStart), end - pageStart, MADV_POPULATE_WRITE) != 0) return;
+        }
+    }
+
+    uint8_t* const block;
+    const size_t stride;
+    const int frames;
+    std::vector<std::thread> threads;
+    std::mutex mutex;  // guards stored and isStopping
+    std::condition_variable condition;
+    int stored = -1;
+    bool isStopping = false;
+};
 }  // namespace
 
 void IOSurfaceVideoPlayer::Impl::startCacheThread() {
@@ -88,12 +153,12 @@ void IOSurfaceVideoPlayer::Impl::releaseCache() {
     FrameCacheBudget::instance().release(reservedBytes.exchange(0));
     cacheReady = false;
     cachedFrames = 0;
+    cacheFront = -1;
 }
 
 void IOSurfaceVideoPlayer::Impl::cacheLoop() {
     setCurrentThreadName("hlc-vcache");
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kCacheNice);
-
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kCacheNice);  // the threads it starts inherit it
     const int frameBytes = av_image_get_buffer_size(static_cast<AVPixelFormat>(cacheFormat), width, height, 1);
     if (frameBytes <= 0 || totalFrames <= 0) return;
     const uint64_t bytes = static_cast<uint64_t>(totalFrames) * static_cast<uint64_t>(frameBytes);
@@ -110,6 +175,7 @@ void IOSurfaceVideoPlayer::Impl::cacheLoop() {
         std::lock_guard lock(cacheMutex);
         std::fill(cacheSlots.begin(), cacheSlots.end(), nullptr);
         cachedFrames = 0;
+        cacheFront = -1;
     };
     CacheDecoder clip;
     const size_t stride = (static_cast<size_t>(frameBytes) + kScalerSlackBytes + 63) / 64 * 64;
@@ -118,9 +184,11 @@ void IOSurfaceVideoPlayer::Impl::cacheLoop() {
         abandon();
         return;
     }
+    std::optional<BlockPrefault> prefault(std::in_place, block.get(), stride, totalFrames);
     AVFrame* frame = av_frame_alloc();
     AVPacket* packet = av_packet_alloc();
     SwsContext* toYuv = nullptr;
+    cacheFilling = true;
     bool isDrained = false;
     bool isFailed = false;
     double nextUntimed = 0.0;
@@ -128,6 +196,7 @@ void IOSurfaceVideoPlayer::Impl::cacheLoop() {
         int received = avcodec_receive_frame(clip.decoder, frame);
         if (received == 0) {
             storeCachedFrame(frame, clipTime(frame, nextUntimed), toYuv, block, stride);
+            prefault->storedUpTo(cacheFront);
             av_frame_unref(frame);
             continue;
         }
@@ -151,6 +220,7 @@ void IOSurfaceVideoPlayer::Impl::cacheLoop() {
             av_packet_unref(packet);
         }
     }
+    prefault.reset();
     if (!isFailed && !cacheStop && cachedFrames > 0) {
         {
             std::lock_guard lock(cacheMutex);
@@ -179,6 +249,11 @@ void IOSurfaceVideoPlayer::Impl::cacheLoop() {
     } else if (!cacheStop) {
         abandon();
     }
+    {
+        std::lock_guard lock(mutex);
+        cacheFilling = false;
+    }
+    playerCondition.notify_all();  // a decode thread waiting for a frame that will not come streams instead
     sws_freeContext(toYuv);
     av_frame_free(&frame);
     av_packet_free(&packet);
@@ -191,18 +266,25 @@ void IOSurfaceVideoPlayer::Impl::storeCachedFrame(AVFrame* frame, double time, S
                                  height, static_cast<AVPixelFormat>(cacheFormat), SWS_BILINEAR, nullptr, nullptr,
                                  nullptr);
     if (!toYuv) return;
-    // Each index has its own place: a later frame of the same index replaces the earlier one there
-    // (the decode thread reads the cache only once it is complete).
+    // Each index has its own place, written once: the decode thread may be reading a stored frame
+    // while the cache fills, so a later frame of the same index leaves the first one as it is.
+    if (cacheHolds(index)) return;
     uint8_t* place = block.get() + static_cast<size_t>(index) * stride;
     uint8_t* planes[4] = {};
     int strides[4] = {};
     if (av_image_fill_arrays(planes, strides, place, static_cast<AVPixelFormat>(cacheFormat), width, height, 1) < 0)
         return;
     sws_scale(toYuv, frame->data, frame->linesize, 0, frame->height, planes, strides);
-    std::lock_guard lock(cacheMutex);
-    if (static_cast<size_t>(index) >= cacheSlots.size()) return;
-    if (!cacheSlots[static_cast<size_t>(index)]) ++cachedFrames;
-    cacheSlots[static_cast<size_t>(index)] = CachedFrame(block, place);
+    {
+        std::lock_guard lock(cacheMutex);
+        if (static_cast<size_t>(index) >= cacheSlots.size()) return;
+        ++cachedFrames;
+        cacheSlots[static_cast<size_t>(index)] = CachedFrame(block, place);
+        cacheFront = std::max(cacheFront.load(), index);
+    }
+    // The decode thread may be waiting for this frame to play it.
+    { std::lock_guard lock(mutex); }
+    playerCondition.notify_all();
 }
 
 // ---- Public operations ------------------------------------------------------------------------

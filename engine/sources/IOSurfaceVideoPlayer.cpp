@@ -23,6 +23,9 @@ extern "C" {
 namespace halcyra {
 
 namespace {
+// How far a filling cache may fall behind the running clock before the decoder takes the clip over,
+// and how far it has to run ahead of the decoder to take the clip from it.
+constexpr double kCacheLagSeconds = 0.5;
 static_assert(kFramePixelFormat == AV_PIX_FMT_RGBA && kFrameGlFormat == GL_RGBA);
 
 // What reading a clip's video packets through once tells: how many there are, where the last one
@@ -136,36 +139,76 @@ double IOSurfaceVideoPlayer::Impl::soundClock(bool& normalSpeed) {
 
 // ---- Decode thread ----------------------------------------------------------------------------
 
+bool IOSurfaceVideoPlayer::Impl::isCacheUsable() const {
+    return cacheEnabled && (cacheReady || cacheFilling || cachedFrames > 0);
+}
+
+bool IOSurfaceVideoPlayer::Impl::cacheHolds(int index) {
+    std::lock_guard cacheLock(cacheMutex);
+    return index >= 0 && static_cast<size_t>(index) < cacheSlots.size() && cacheSlots[static_cast<size_t>(index)];
+}
+
 void IOSurfaceVideoPlayer::Impl::decodeLoop() {
     setCurrentThreadName("hlc-vdecode");
+    const double interval = 1.0 / std::max(frameRate, 1.0f);
+    // Frames a seek may wait for a filling cache to reach rather than decode them itself: the
+    // cache gets there sooner than a decoder sent back to the key frame before them.
+    const int waitableFrames = std::max(static_cast<int>(std::lround(frameRate * 0.25f)), 1);
+    auto indexAt = [&](double time) { return static_cast<int>(std::lround(time * frameRate)); };
+    // Frames come from the decoder (streaming) or from the cache. While the cache fills, the clip
+    // plays from the frames it already holds, so the clip is not decoded twice at once.
     bool isServingCache = false;
     int index = 0;          // next cache slot while serving from the cache
     double skipBefore = 0;  // clip time of the last seek while streaming
+    int streamNext = 0;     // frame index the decoder gives next while streaming
     std::unique_lock lock(mutex);
+    // Streaming, from the decoder's position and without a new generation: frames queued stay.
+    auto startStreaming = [&](double target) {
+        isServingCache = false;
+        const std::shared_ptr<const SeekIndex> keys = seekIndex;
+        lock.unlock();
+        seekDemuxer(target, keys.get());
+        lock.lock();
+        skipBefore = target;
+        streamNext = indexAt(target);
+        lastDecodedTime = -1.0;
+    };
+    // The cache has to give up (switched off, or failed and emptied), or holds what the decoder
+    // would give next and runs far enough ahead of it not to fall behind the clock straight away
+    // (each hand-back costs the decoder a seek).
+    const int aheadFrames = static_cast<int>(std::lround(frameRate * kCacheLagSeconds));
+    auto isSwitchDue = [&] {
+        if (isServingCache) return !isCacheUsable();
+        return isCacheUsable() && cacheHolds(streamNext) && (cacheReady || cacheFront >= streamNext + aheadFrames);
+    };
     while (true) {
-        while (!stop && !seekRequested && (cacheEnabled && cacheReady) == isServingCache) {
+        while (!stop && !seekRequested && !isSwitchDue()) {
             dropPassedFrames(std::numeric_limits<double>::infinity());
             if (!endOfStream && queue.size() < kQueueLength) break;
             waitForFrameTaken(lock);
         }
         if (stop) return;
-        if ((cacheEnabled && cacheReady) != isServingCache) {
-            // Switch sources at the clock position, as a seek does.
-            isServingCache = !isServingCache;
-            requestSeek(currentTime());
+        if (!seekRequested && isSwitchDue()) {
+            if (isServingCache) {
+                // Back to the decoder at the clock position, as a seek does.
+                isServingCache = false;
+                requestSeek(currentTime());
+            } else {
+                isServingCache = true;  // on from the decoder's next frame: nothing is lost or shown twice
+                index = streamNext;
+                continue;
+            }
         }
         const uint64_t generation = seekGeneration;
         if (seekRequested) {
             seekRequested = false;
             const double target = seekTarget;
-            if (isServingCache) {
-                index = std::clamp(static_cast<int>(std::lround(target * frameRate)), 0, totalFrames - 1);
+            const int wanted = std::max(indexAt(target), 0);
+            if (isCacheUsable() && (cacheHolds(wanted) || (cacheFilling && wanted <= cacheFront + waitableFrames))) {
+                isServingCache = true;
+                index = std::min(wanted, totalFrames - 1);
             } else {
-                const std::shared_ptr<const SeekIndex> index = seekIndex;
-                lock.unlock();
-                seekDemuxer(target, index.get());
-                skipBefore = target;
-                lock.lock();
+                startStreaming(target);
             }
             continue;
         }
@@ -178,6 +221,20 @@ void IOSurfaceVideoPlayer::Impl::decodeLoop() {
             {
                 std::lock_guard cacheLock(cacheMutex);
                 if (static_cast<size_t>(index) < cacheSlots.size()) slot = cacheSlots[static_cast<size_t>(index)];
+            }
+            if (!slot && !cacheReady && index > cacheFront) {
+                // Not cached yet: wait for the filling cache (it wakes this thread with every frame it
+                // stores), or decode from here when it has stopped short of it. A cache that falls
+                // well behind the running clock would hold the picture back: the decoder takes over
+                // at the clock.
+                const double clock = currentTime();
+                if (!cacheFilling)
+                    startStreaming(index / static_cast<double>(frameRate));
+                else if (playing && speed > 0.0f && clock - index / static_cast<double>(frameRate) > kCacheLagSeconds)
+                    startStreaming(clock);
+                else
+                    playerCondition.wait_for(lock, std::chrono::duration<double>(interval));
+                continue;
             }
             const double time = index / static_cast<double>(frameRate);
             ++index;
@@ -193,6 +250,7 @@ void IOSurfaceVideoPlayer::Impl::decodeLoop() {
             lock.unlock();
             const bool hasMore = decodeNextFrame(generation, skipBefore);
             lock.lock();
+            if (lastDecodedTime >= 0.0) streamNext = std::max(streamNext, indexAt(lastDecodedTime) + 1);
             if (!hasMore && seekGeneration == generation) endOfStream = true;
         }
     }
@@ -263,6 +321,8 @@ bool IOSurfaceVideoPlayer::Impl::decodeNextFrame(uint64_t generation, double ski
         }
     }
     const double time = clipTime(decodedFrame, nextUntimedTime);
+    lastDecodedTime = time;
+    ++streamedFrames;
     if (skipBefore > time + 0.5 / std::max(frameRate, 1.0f) || isPassedByClock(time, generation)) {
         av_frame_unref(decodedFrame);
         return true;

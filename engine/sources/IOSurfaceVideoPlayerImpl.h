@@ -170,11 +170,19 @@ struct IOSurfaceVideoPlayer::Impl {
     std::atomic<bool> cacheReady{false};
     std::atomic<bool> cacheRefused{false};
     std::atomic<bool> cacheEnabled{false};
+    // Set while the cache thread stores frames: the decode thread may serve those it already holds.
+    std::atomic<bool> cacheFilling{false};
     std::atomic<int> cachedFrames{0};
+    // The highest frame index stored so far (-1 before the first): an empty slot below it is a
+    // frame the clip does not have, above it one still to come.
+    std::atomic<int> cacheFront{-1};
     int totalFrames = 1;
     std::atomic<uint64_t> reservedBytes{0};
     int cacheFormat = 0;  // set by load: AV_PIX_FMT_YUV420P, or AV_PIX_FMT_YUVA420P for clips with alpha
     SwsContext* cacheToRgba = nullptr;  // decode thread
+    // Frames the decode thread's own decoder gave: the work the cache spares it shows here.
+    std::atomic<int64_t> streamedFrames{0};
+    double lastDecodedTime = -1.0;  // decode thread: clip time of its decoder's last frame; -1 after a seek
 
     static constexpr size_t kQueueLength = 4;
 
@@ -193,6 +201,11 @@ struct IOSurfaceVideoPlayer::Impl {
     void requestSeek(double t);
 
     void decodeLoop();
+    // Whether the cache has frames to serve: complete, filling, or holding some. Caller holds the
+    // player mutex or is the decode thread.
+    bool isCacheUsable() const;
+    // Whether cache slot `index` holds a frame; takes cacheMutex.
+    bool cacheHolds(int index);
     // Moves the decode thread's demuxer to where decoding towards clip time `target` starts (by
     // `index` when there is one), and flushes the decoder.
     void seekDemuxer(double target, const SeekIndex* index);

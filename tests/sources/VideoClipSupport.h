@@ -113,8 +113,8 @@ inline int shownNumber(const std::vector<uint8_t>& rgba, int width, int height) 
 }
 
 inline bool isPlayerThread(const std::string& name) {
-    return name == "hlc-vdecode" || name == "hlc-vcache" || name == "hlc-vscan" || name == "hlc-adecode" ||
-           name == "hlc-aout";
+    return name == "hlc-vdecode" || name == "hlc-vcache" || name == "hlc-vcfault" || name == "hlc-vscan" ||
+           name == "hlc-adecode" || name == "hlc-aout";
 }
 
 // How many threads of this process carry one of the player's names.

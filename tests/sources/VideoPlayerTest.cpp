@@ -189,6 +189,67 @@ TEST_F(PlayerTest, TheFrameCacheFillsThenServesTheClipFromRam) {
     EXPECT_EQ(playerThreadCount(), 0);
 }
 
+// While the cache fills, the clip plays from the frames it already holds rather than decoding them
+// a second time; past what it holds, the decoder takes over. The cache is stopped part way here, so
+// that what it holds stays put.
+TEST_F(PlayerTest, FramesTheCacheHoldsAreServedFromItBeforeItIsComplete) {
+    IOSurfaceVideoPlayer::configureFrameCache(true, 0);
+    clip = makeNumberedClip(dir, 40, false);  // 1000 frames
+    HALCYRA_REQUIRE_CLIP(clip);
+    ASSERT_TRUE(player.load(clip));
+    const double deadline = nowSeconds() + 20.0 * kTimeScale;
+    while (player.cacheStatus().cachedFrames < 100 && nowSeconds() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    player.internals().cacheStop = true;
+    player.internals().cacheThread.join();
+    const FrameCacheStatus status = player.cacheStatus();
+    ASSERT_FALSE(status.ready) << "the cache filled before it could be stopped";
+    ASSERT_LT(status.cachedFrames, 1000);
+    const int held = status.cachedFrames;
+
+    const int64_t decodedBefore = player.internals().streamedFrames;
+    player.play();
+    std::vector<Shown> shown = run(1.0);
+    ASSERT_GE(shown.size(), 5u);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_LT(shown[i].number, held);
+        if (i > 0) {
+            EXPECT_GT(shown[i].number, shown[i - 1].number);
+        }
+    }
+    EXPECT_EQ(player.internals().streamedFrames - decodedBefore, 0) << "held frames were decoded again";
+
+    // Past what the cache holds, frames come from the decoder.
+    const int beyond = held + 50;
+    player.setPosition(static_cast<float>(beyond / 1000.0));
+    shown = run(0.5);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NEAR(shown.front().number, beyond, 2);
+    EXPECT_GT(player.internals().streamedFrames - decodedBefore, 0);
+
+    // A held frame looks as it does decoded: the same picture within the rounding of the colours.
+    player.setPaused(true);
+    auto pictureOf = [&](int number) {
+        player.setPosition(static_cast<float>(number / 1000.0));
+        run(0.3);
+        std::vector<uint8_t> rgba;
+        player.internals().texture.readToPixels(rgba);
+        return rgba;
+    };
+    const int probe = held / 2;
+    player.setFrameCacheEnabled(false);
+    const std::vector<uint8_t> decoded = pictureOf(probe);
+    player.setFrameCacheEnabled(true);
+    const int64_t decodedBeforeCached = player.internals().streamedFrames;
+    const std::vector<uint8_t> cached = pictureOf(probe);
+    EXPECT_EQ(player.internals().streamedFrames, decodedBeforeCached) << "served from the cache";
+    ASSERT_EQ(cached.size(), decoded.size());
+    ASSERT_EQ(shownNumber(cached, kNumberedWidth, kNumberedHeight), probe);
+    int largest = 0;
+    for (size_t i = 0; i < cached.size(); ++i) largest = std::max(largest, std::abs(cached[i] - decoded[i]));
+    EXPECT_LE(largest, 2);
+}
+
 // A clip whose left half is opaque red and right half transparent shows the same picture streamed
 // and served from the cache.
 TEST_F(PlayerTest, AClipWithAlphaKeepsItThroughTheCache) {
