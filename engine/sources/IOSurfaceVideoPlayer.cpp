@@ -689,6 +689,10 @@ void IOSurfaceVideoPlayer::draw(float x, float y, float w, float h) {
     if (impl->texture.isAllocated() && impl->lastShownTime >= 0.0) impl->texture.draw(x, y, w, h);
 }
 
+const ofTexture& IOSurfaceVideoPlayer::getTexture() const {
+    return impl->texture;
+}
+
 void IOSurfaceVideoPlayer::play() {
     {
         std::lock_guard lock(impl->mutex);
