@@ -570,7 +570,6 @@ void IOSurfaceVideoPlayer::close() {
         p.decodeThread.join();
     }
     p.audio.reset();
-    p.audioTried = false;
     p.releaseCache();
     sws_freeContext(p.toRgba);
     p.toRgba = nullptr;
