@@ -454,12 +454,17 @@ TEST_F(FileSourceEntries, ATransportStreamStartsAtItsFirstFrame) {
     EXPECT_EQ(first->number, 0);
 }
 
+// The numbered picture, 2 s at 25 frames a second, as a WebM written to a pipe (as recorders write
+// it: without a length); "" when ffmpeg failed.
+std::string makePipedWebm(const TempDir& folder) {
+    return makeClip(folder, "numbered.webm",
+                    numberedPicture(2, 25) + "-c:v libvpx-vp9 -b:v 1M -deadline realtime -cpu-used 8 -f webm pipe:1 >");
+}
+
 // A clip read from a pipe plays to its end and stays on its last frame: the source cannot take it
 // back to its start, and does not try again at every engine step.
 TEST_F(FileSourceEntries, AClipFromAPipeStaysOnItsLastFrame) {
-    const std::string webm =
-        makeClip(clips, "numbered.webm",
-                 numberedPicture(2, 25) + "-c:v libvpx-vp9 -b:v 1M -deadline realtime -cpu-used 8 -f webm pipe:1 >");
+    const std::string webm = makePipedWebm(clips);
     HALCYRA_REQUIRE_CLIP(webm);
     const std::string pipe = (clips.path() / "live.webm").string();
     FifoFeed feed(webm, pipe);
@@ -840,9 +845,7 @@ bool engineSteps(int steps) {
 // no line behind. A file that is no clip gives one line and a source without frames, whichever
 // thread opened it.
 TEST_F(FileSourceEntries, ClipsOpenAndCloseWhileTheEngineStepsOn) {
-    const std::string webm =
-        makeClip(clips, "numbered.webm",
-                 numberedPicture(2, 25) + "-c:v libvpx-vp9 -b:v 1M -deadline realtime -cpu-used 8 -f webm pipe:1 >");
+    const std::string webm = makePipedWebm(clips);
     HALCYRA_REQUIRE_CLIP(webm);
     const std::string pipe = (clips.path() / "live.webm").string();
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
@@ -900,9 +903,7 @@ TEST_F(FileSourceEntries, ClipsOpenAndCloseWhileTheEngineStepsOn) {
 // server: the engine steps on meanwhile, and a clip removed while its sound still opens leaves no
 // thread behind once the pipe lets the open go.
 TEST_F(FileSourceEntries, UnmutingOpensTheSoundWhileTheEngineStepsOn) {
-    const std::string webm =
-        makeClip(clips, "numbered.webm",
-                 numberedPicture(2, 25) + "-c:v libvpx-vp9 -b:v 1M -deadline realtime -cpu-used 8 -f webm pipe:1 >");
+    const std::string webm = makePipedWebm(clips);
     HALCYRA_REQUIRE_CLIP(webm);
     const std::string pipe = (clips.path() / "live.webm").string();
     hlc_register_step_ended_callback(&countStep);
