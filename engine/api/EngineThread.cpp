@@ -152,16 +152,11 @@ void engineThreadMain() {
     }
     hasEnteredLoop = true;
     try {
-        // Frames keep to a fixed schedule: a frame that starts late is followed by a shorter wait,
-        // so the scheduler's slack on a busy machine does not add up into a lower frame rate. More
-        // than a frame behind (a slow frame), the schedule starts again from now instead of rushing.
-        auto deadline = Clock::now();
+        StepPacer pacer(Clock::now());
         while (engineRunning.load()) {
-            auto period = std::chrono::microseconds(1'000'000 / std::max(targetFrameRate.load(), 1));
+            const Clock::duration period = StepPacer::periodOf(targetFrameRate.load());
+            const Clock::time_point deadline = pacer.next(Clock::now(), period);
             loop.update();
-            deadline += period;
-            auto now = Clock::now();
-            if (now - deadline > period) deadline = now;
             // Wait to about 2 ms before the deadline, then yield: sleeping the whole way would
             // overshoot by the scheduler's slack, a pure spin would starve small machines. Calls
             // handed over meanwhile run at once, so a reading interface waits for the engine's

@@ -53,6 +53,16 @@ std::string withTrailingSeparator(std::string path) {
 }
 }  // namespace
 
+StepPacer::Clock::time_point StepPacer::next(Clock::time_point stepStart, Clock::duration period) {
+    deadline += period;
+    if (stepStart >= deadline) deadline += ((stepStart - deadline) / period + 1) * period;
+    return deadline;
+}
+
+StepPacer::Clock::duration StepPacer::periodOf(int32_t rate) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(1'000'000'000 / std::max(rate, 1)));
+}
+
 EngineLoop& EngineLoop::instance() {
     static EngineLoop* loop = new EngineLoop();  // never destroyed: the engine thread may outlive main
     return *loop;

@@ -26,6 +26,27 @@ struct GpuMemoryInfo {
 // Asks the driver for its memory figures; all zero where the driver does not report them.
 GpuMemoryInfo gpuMemoryInfo();
 
+// When the frame steps start: on a fixed grid of deadlines a period apart. A step that starts late
+// is followed by a shorter wait, so lateness never adds up into a lower rate; a step that ends past
+// the next deadline has the next one start at once, but a step that started late (the machine held
+// the thread, a task stalled it) skips the deadlines it missed instead of rushing through them. The
+// grid keeps its phase: a clip whose frames fell due just before the steps goes on falling due
+// there, rather than next to a step's start, where a little lateness shows a frame twice and skips
+// the next.
+class StepPacer {
+public:
+    using Clock = std::chrono::steady_clock;
+    explicit StepPacer(Clock::time_point first) : deadline(first) {}
+    // For a step that started at `stepStart`: the start of the next one, the first deadline after
+    // `stepStart` (already past when the step overran it: start at once).
+    Clock::time_point next(Clock::time_point stepStart, Clock::duration period);
+    // The period of `rate` steps a second, to the nanosecond (a rate below 1 counts as 1).
+    static Clock::duration periodOf(int32_t rate);
+
+private:
+    Clock::time_point deadline;
+};
+
 class EngineLoop {
 public:
     static EngineLoop& instance();

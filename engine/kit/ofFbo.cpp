@@ -182,6 +182,24 @@ void ofFbo::end() {
     ofPopView();
 }
 
+bool ofFbo::copyFrom(const ofTexture& source) {
+    if (!isAllocated() || msaaFbo || !source.isAllocated() || source.getWidth() != settings.width ||
+        source.getHeight() != settings.height)
+        return false;
+    ScopedFramebuffers restore;
+    GLuint reader = 0;
+    glGenFramebuffers(1, &reader);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, reader);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, source.getId(), 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+    glBlitFramebuffer(0, 0, settings.width, settings.height, 0, 0, settings.width, settings.height,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &reader);
+    if (isMipmapFilter(settings.minFilter)) texture.generateMipmap();
+    return true;
+}
+
 void ofFbo::draw(float x, float y) const { texture.draw(x, y); }
 
 void ofFbo::draw(float x, float y, float w, float h) const { texture.draw(x, y, w, h); }

@@ -42,6 +42,11 @@ public:
     void begin();
     void end();
 
+    // Replaces the colour with `source`'s by a framebuffer blit, which the software renderer does
+    // as a memory copy where a drawn quad would shade every pixel. False, changing nothing, unless
+    // `source` has this fbo's size and the fbo is not multisampled.
+    bool copyFrom(const ofTexture& source);
+
     void draw(float x, float y) const;
     void draw(float x, float y, float w, float h) const;
 

@@ -10,6 +10,7 @@
 #include "engine/graph/Settings.h"
 #include "engine/kit/ofFbo.h"
 #include "engine/kit/ofGraphics.h"
+#include "engine/kit/ofTexture.h"
 #include "engine/kit/ofLog.h"
 #include "engine/kit/ofUtils.h"
 #include "engine/parameters/Parameter.h"
@@ -147,7 +148,10 @@ void FileSource::saveFrame() {
     player.update();
     followPlaybackRange();
 
-    if (player.isFrameNew() && fbo->isAllocated()) {
+    // A clip of the output's size (the first clip sets it) is copied: drawing it would shade every
+    // pixel, which on the software renderer costs most of a frame step at 1080p. The copy takes the
+    // clip's alpha as it is, as the draw does (opaque for a clip without alpha).
+    if (player.isFrameNew() && fbo->isAllocated() && !fbo->copyFrom(player.getTexture())) {
         fbo->begin();
         ofPushStyle();
         if (player.hasAlpha()) {

@@ -629,7 +629,6 @@ void IOSurfaceVideoPlayer::close() {
         p.decodeThread.join();
     }
     p.audio.reset();
-    p.audioTried = false;
     p.releaseCache();
     sws_freeContext(p.toRgba);
     p.toRgba = nullptr;
@@ -746,6 +745,10 @@ void IOSurfaceVideoPlayer::update() {
 
 void IOSurfaceVideoPlayer::draw(float x, float y, float w, float h) {
     if (impl->texture.isAllocated() && impl->lastShownTime >= 0.0) impl->texture.draw(x, y, w, h);
+}
+
+const ofTexture& IOSurfaceVideoPlayer::getTexture() const {
+    return impl->texture;
 }
 
 void IOSurfaceVideoPlayer::play() {

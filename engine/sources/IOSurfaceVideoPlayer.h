@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 
+class ofTexture;
+
 namespace halcyra {
 
 // What a player's frame cache holds; read without locks.
@@ -54,6 +56,8 @@ public:
     void update();
     // Draws the shown frame into the current render target; nothing before the first frame.
     void draw(float x, float y, float w, float h);
+    // The shown frame's texture, top row first; not allocated before `load`.
+    const ofTexture& getTexture() const;
 
     void play();                       // runs the clock if it stands
     void setPaused(bool paused);       // re-anchors, then stands or runs

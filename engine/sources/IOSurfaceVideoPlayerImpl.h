@@ -13,7 +13,7 @@
 // - cacheMutex: cacheSlots (taken inside the player mutex, never the other way round);
 // - atomics: done, the cache flags and counts, scanStop and scanFinished;
 // - engine thread only: loaded, frameNew, lastShownTime, lastReverseSeekTime, loopState,
-//   the texture, audio, audioTried, cacheThreadStarted, isScanPending, positionAwaitingLength.
+//   the texture, audio, cacheThreadStarted, isScanPending, positionAwaitingLength.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -159,7 +159,6 @@ struct IOSurfaceVideoPlayer::Impl {
     uint64_t reverseSeekGeneration = 0;  // under the player mutex: the last seek backward play made
     ofTexture texture;
     std::unique_ptr<AudioOutput> audio;
-    bool audioTried = false;
 
     // ---- Frame cache ----
     std::vector<CachedFrame> cacheSlots;  // cacheMutex

@@ -70,8 +70,7 @@ std::unique_ptr<IOSurfaceVideoPlayer::AudioOutput> IOSurfaceVideoPlayer::AudioOu
                                                                                              double startTime,
                                                                                              ClockCallback clock) {
     std::unique_ptr<AudioOutput> output(new AudioOutput(startTime, std::move(clock)));
-    if (!output->openStreams(path)) return nullptr;
-    output->decodeThread = std::thread([raw = output.get()] { raw->decodeLoop(); });
+    output->decodeThread = std::thread([raw = output.get(), path] { raw->decodeLoop(path); });
     output->outputThread = std::thread([raw = output.get()] { raw->outputLoop(); });
     return output;
 }
@@ -81,6 +80,7 @@ IOSurfaceVideoPlayer::AudioOutput::~AudioOutput() {
     {
         std::lock_guard lock(playbackMutex);
         if (playback) playback->wakeUp();
+        if (probe) probe->wakeUp();
     }
     {
         std::lock_guard lock(sleepMutex);
@@ -94,6 +94,13 @@ IOSurfaceVideoPlayer::AudioOutput::~AudioOutput() {
 }
 
 bool IOSurfaceVideoPlayer::AudioOutput::openStreams(const std::string& path) {
+    // Reading a slow file gives up as soon as the sound is no longer wanted.
+    demuxer = avformat_alloc_context();
+    if (!demuxer) return false;
+    demuxer->interrupt_callback.callback = [](void* self) {
+        return static_cast<AudioOutput*>(self)->stop.load() ? 1 : 0;
+    };
+    demuxer->interrupt_callback.opaque = this;
     if (avformat_open_input(&demuxer, path.c_str(), nullptr, nullptr) < 0) return false;
     if (avformat_find_stream_info(demuxer, nullptr) < 0) return false;
     const AVCodec* codec = nullptr;
@@ -106,10 +113,19 @@ bool IOSurfaceVideoPlayer::AudioOutput::openStreams(const std::string& path) {
     timeBase = av_q2d(demuxer->streams[audioStream]->time_base);
 
     // The output's own rate, so the server does not resample again; 48 kHz without a server.
-    std::unique_ptr<AudioPlayback> probe = makeAudioPlayback();
+    std::unique_ptr<AudioPlayback> server = makeAudioPlayback();
+    {
+        std::lock_guard lock(playbackMutex);
+        if (stop) return false;
+        probe = server.get();  // from here on the destructor's wake-up cuts the connection short
+    }
     std::string error;
-    if (probe->open(error) && probe->mixRateHz() > 0) rate = static_cast<int>(probe->mixRateHz());
-    probe->close();
+    if (server->open(error) && server->mixRateHz() > 0) rate = static_cast<int>(server->mixRateHz());
+    {
+        std::lock_guard lock(playbackMutex);
+        probe = nullptr;
+    }
+    server->close();
 
     AVChannelLayout inputLayout{};  // zeroed: the copy below frees what the destination held
     if (decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
@@ -187,8 +203,20 @@ void IOSurfaceVideoPlayer::AudioOutput::followJump(double time, double lateBy) {
 
 // ---- Decode thread ----------------------------------------------------------------------------
 
-void IOSurfaceVideoPlayer::AudioOutput::decodeLoop() {
+void IOSurfaceVideoPlayer::AudioOutput::decodeLoop(const std::string& path) {
     setCurrentThreadName("hlc-adecode");
+    const bool isOpen = openStreams(path);
+    {
+        std::lock_guard lock(sleepMutex);
+        openState = isOpen ? Open::done : Open::failed;
+        wakeUp.notify_all();
+    }
+    if (stop) return;  // not wanted any more: nothing to tell
+    if (!isOpen) {
+        ofLogNotice(kModule) << "no audio in " << path;
+        return;
+    }
+    ofLogNotice(kModule) << "playing audio of " << path;
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
     double skipBefore = 0.0;
@@ -269,6 +297,11 @@ void IOSurfaceVideoPlayer::AudioOutput::outputLoop() {
     // device then plays a gap. Raised where the system allows it (a user without the right to raise
     // priority keeps the normal one).
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kOutputNice);
+    {
+        std::unique_lock lock(sleepMutex);
+        wakeUp.wait(lock, [this] { return stop.load() || openState != Open::pending; });
+        if (openState != Open::done) return;
+    }
     std::vector<float> buffer(static_cast<size_t>(rate) * 2);  // one second: more than any request
     bool wasActive = false;
     double lastPosition = 0.0;
@@ -457,15 +490,10 @@ void IOSurfaceVideoPlayer::AudioOutput::clockMoved() {
 void IOSurfaceVideoPlayer::setVolume(float volume) {
     Impl& p = *impl;
     if (!p.loaded) return;
-    if (!p.audio && volume > 0.0f && !p.audioTried) {
+    // Opened once, on the sound's own thread; a clip without sound keeps its silent output.
+    if (!p.audio && volume > 0.0f)
         p.audio =
             AudioOutput::create(p.path, p.startTime, [&p](bool& normalSpeed) { return p.soundClock(normalSpeed); });
-        p.audioTried = !p.audio;
-        if (p.audio)
-            ofLogNotice(kModule) << "playing audio of " << p.path;
-        else
-            ofLogNotice(kModule) << "no audio in " << p.path;
-    }
     // Never above full scale, whichever path the level came by.
     if (p.audio) {
         p.audio->volume = volume > 0.0f ? std::min(volume, 1.0f) : 0.0f;  // NaN too

@@ -6,6 +6,9 @@
 // skipping, holding back or re-seeking when sound and clock drift apart. Sound is heard only while
 // the clip plays forward at normal speed with a volume above 0.
 //
+// The file and the sound server are opened on "hlc-adecode" too, not by the caller (the engine
+// thread, which no file or server may hold up): the sound joins the picture once it is open.
+//
 // Threads: created and destroyed on the engine thread; the audio mutex guards the chunk queue,
 // endOfFile, lastQueuedEnd and the resync fields, and is never held while the clock (the player
 // mutex) is asked.
@@ -41,9 +44,11 @@ public:
         size_t readPosition = 0;     // floats already played
     };
 
-    // Opens the clip's sound and starts both threads; null when the clip has no playable sound.
+    // Starts both threads, which open the clip's sound and play it; returns at once. A clip without
+    // playable sound gets one line ("no audio in " and the path) and stays silent; one with sound
+    // gets "playing audio of " and the path once it is open.
     static std::unique_ptr<AudioOutput> create(const std::string& path, double startTime, ClockCallback clock);
-    ~AudioOutput();  // stops and joins both threads
+    ~AudioOutput();  // stops and joins both threads, cutting an open in progress short
 
     // Fills `frameCount` stereo frames for the moment `time` (clip seconds) at which the first of
     // them will be heard. True when it is silent only because the sound is not yet there (the
@@ -64,7 +69,8 @@ public:
 private:
     AudioOutput(double startTime, ClockCallback clock);
     bool openStreams(const std::string& path);
-    void decodeLoop();
+    // Opens the streams, then decodes until stop.
+    void decodeLoop(const std::string& path);
     void outputLoop();
     double chunkEnd(const AudioChunk& chunk) const;
     void resync(double time);  // caller holds the audio mutex
@@ -78,9 +84,11 @@ private:
     // from there.
     void followJump(double time, double lateBy);
 
-    // Set before the threads start, read-only after.
     const double startTime;
     const ClockCallback clock;
+    // Set by the decode thread before openState leaves `pending`, read-only after.
+    enum class Open { pending, done, failed };
+    Open openState = Open::pending;  // sleepMutex
     AVFormatContext* demuxer = nullptr;
     AVCodecContext* decoder = nullptr;
     SwrContext* resampler = nullptr;
@@ -92,9 +100,10 @@ private:
     std::thread decodeThread;
     std::thread outputThread;
     std::atomic<double> movedAt{-1.0};  // steady seconds of the last clockMoved
-    std::mutex playbackMutex;           // guards `playback` for the destructor's wake-up
+    std::mutex playbackMutex;           // guards `playback` and `probe` for the destructor's wake-up
     AudioPlayback* playback = nullptr;  // the output thread's stream while it has one
-    std::mutex sleepMutex;              // with wakeUp: the output thread's retry pause ends at stop
+    AudioPlayback* probe = nullptr;     // the decode thread's connection asking the output's rate
+    std::mutex sleepMutex;              // with wakeUp: the output thread's waits end at the open and at stop
     std::condition_variable wakeUp;
 
     // ---- Audio mutex ----

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "engine/api/EngineThread.h"
 #include "engine/api/halcyra_engine.h"
 #include "engine/core/EngineLoop.h"
 #include "engine/kit/ofUtils.h"
@@ -25,6 +30,26 @@ protected:
     }
     TempDir appData;
 };
+
+// The engine's own clock at the end of every frame step.
+struct StepEnds {
+    static inline std::mutex mutex;
+    static inline std::vector<double> times;
+    static void record() {
+        const double now = EngineLoop::instance().nowMs();
+        std::lock_guard lock(mutex);
+        times.push_back(now);
+    }
+    static size_t count() {
+        std::lock_guard lock(mutex);
+        return times.size();
+    }
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
 }  // namespace
 
 TEST(EngineLoopTasks, RunInAppendOrderAndTasksQueuedByTasksWaitForTheNextBatch) {
@@ -195,4 +220,82 @@ TEST(LeakTestStart, PositiveCountLogsAndRunsTheLeakTest) {
     EXPECT_NE(out.find("LEAK_TEST_CYCLE 2: rss="), std::string::npos);
     EXPECT_EQ(out.find("LEAK_TEST_CYCLE 3"), std::string::npos);
     hlc_engine_stop();
+}
+
+TEST(StepPacer, StartsStepsOnItsGridAndSkipsMissedDeadlinesWithoutABurst) {
+    using std::chrono::steady_clock;
+    const steady_clock::duration period = StepPacer::periodOf(60);
+    EXPECT_EQ(period, std::chrono::nanoseconds(16'666'666));
+    EXPECT_EQ(StepPacer::periodOf(0), std::chrono::seconds(1));
+    const steady_clock::time_point origin{};
+    StepPacer pacer(origin);
+    struct Step {
+        double start;  // periods after the first deadline
+        int next;      // the deadline the pacer gives for the step after it
+    };
+    const Step steps[] = {
+        {0.0, 1},  // on time
+        {1.3, 2},  // late: the next one keeps its deadline
+        {2.0, 3},
+        {3.0, 4},  // overran to 4.4: its successor starts at once, its deadline being past
+        {4.4, 5},  // that one catch-up step, and no more
+        {7.6, 8},  // held back past 6 and 7: they are skipped, the grid stays
+        {8.0, 9},
+    };
+    for (const Step& step : steps) {
+        const auto start = origin + std::chrono::duration_cast<steady_clock::duration>(period * step.start);
+        EXPECT_EQ(pacer.next(start, period), origin + period * step.next) << "step starting at " << step.start;
+    }
+}
+
+TEST_F(EngineLoopSetUp, StepsKeepTheirRateAndTheirGridThroughStalls) {
+    HALCYRA_REQUIRE_REAL_TIME();
+    const double period = 1000.0 / targetFrameRate.load();
+    hlc_register_step_ended_callback(&StepEnds::record);
+    hlc_engine_start();
+    auto stepsReach = [](size_t count) {
+        for (int i = 0; i < 4000 && StepEnds::count() < count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return StepEnds::count() >= count;
+    };
+    ASSERT_TRUE(stepsReach(90));
+    // Tasks that hold the engine for three and a half periods.
+    for (int stall = 0; stall < 3; ++stall) {
+        hlc_debug_stall_engine(static_cast<int>(period * 3.5));
+        ASSERT_TRUE(stepsReach(StepEnds::count() + 60));
+    }
+    hlc_register_step_ended_callback(nullptr);
+    hlc_engine_stop();
+
+    // The runs of steps between the stalls; the first steps of the engine are left out.
+    std::vector<std::vector<double>> runs;
+    {
+        std::lock_guard lock(StepEnds::mutex);
+        for (size_t i = 30; i < StepEnds::times.size(); ++i) {
+            const double t = StepEnds::times[i];
+            if (runs.empty() || t - runs.back().back() > 2.5 * period) runs.emplace_back();
+            runs.back().push_back(t);
+        }
+    }
+    // Three stalls part the steps into four runs, or more where the busy machine held the engine too.
+    ASSERT_GE(runs.size(), 4u);
+    // Where on the grid the steps of a run end, from a reference point, in -period/2 .. period/2: the
+    // middle value, which a few steps the busy machine held back do not move.
+    auto phase = [&](const std::vector<double>& run, double reference) {
+        std::vector<double> offsets;
+        for (size_t i = 1; i < run.size(); ++i) offsets.push_back(std::remainder(run[i] - reference, period));
+        return median(offsets);
+    };
+    const auto first = std::find_if(runs.begin(), runs.end(), [](const auto& run) { return run.size() >= 10; });
+    ASSERT_NE(first, runs.end());
+    const double grid = first->front() + phase(*first, first->front());
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const std::vector<double>& run = runs[r];
+        if (run.size() < 10) continue;
+        EXPECT_LT(std::fabs(phase(run, grid)), period / 5) << "run " << r << " left the grid the engine started on";
+        // The target rate, counted in the engine's own time: a step for nearly every period.
+        const double periods = (run.back() - run.front()) / period;
+        EXPECT_GE(static_cast<double>(run.size() - 1), 0.85 * periods) << "run " << r;
+        EXPECT_LE(static_cast<double>(run.size() - 1), periods + 1.0) << "run " << r << ": steps in a burst";
+    }
 }

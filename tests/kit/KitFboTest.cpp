@@ -140,6 +140,42 @@ TEST_F(KitTexture, KeepsOrientationAcrossTwoFboHops) {
     EXPECT_EQ(readBack(second), source);
 }
 
+TEST_F(KitFbo, CopiesATextureOfItsOwnSizeWithItsAlphaAndRefusesAnyOther) {
+    // Every texel distinct, one of them transparent: a flip or a lost alpha shows.
+    const int w = 4, h = 3;
+    std::vector<uint8_t> source;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) source.insert(source.end(), {uint8_t(x * 80), uint8_t(y * 120), 7, uint8_t(x * 85)});
+    ofTexture texture;
+    ASSERT_TRUE(texture.loadData(source.data(), w, h, GL_RGBA));
+
+    ofFbo same;
+    ASSERT_TRUE(same.allocate(w, h));
+    same.begin();
+    ofClear(0, 0, 255, 255);
+    same.end();
+    EXPECT_TRUE(same.copyFrom(texture));
+    EXPECT_EQ(readBack(same), source);
+    GLint bound = -1;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, 0);
+
+    // Another size, or a multisampled target, is drawn by the caller: nothing changes here.
+    struct Case {
+        int width, samples;
+    };
+    for (Case c : {Case{w + 1, 0}, Case{w, 4}}) {
+        ofFbo other;
+        ASSERT_TRUE(other.allocate(c.width, h, GL_RGBA, c.samples));
+        if (c.samples > 0 && other.getNumSamples() == 0) continue;  // no multisampling here
+        other.begin();
+        ofClear(0, 0, 255, 255);
+        other.end();
+        EXPECT_FALSE(other.copyFrom(texture)) << c.width << " wide, " << c.samples << " samples";
+        EXPECT_EQ(pixelAt(readBack(other), c.width, 0, 0), (Rgba{0, 0, 255, 255}));
+    }
+}
+
 // The program's engine context is made by the shared-context layer, not by a kit window: what the
 // engine lets go there must be deleted too, or every frame's scratch buffer stays behind; and a kit
 // window's end must not take that context away from its thread.

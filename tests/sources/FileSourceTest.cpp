@@ -450,12 +450,17 @@ TEST_F(FileSourceEntries, ATransportStreamStartsAtItsFirstFrame) {
     EXPECT_EQ(first->number, 0);
 }
 
+// The numbered picture, 2 s at 25 frames a second, as a WebM written to a pipe (as recorders write
+// it: without a length); "" when ffmpeg failed.
+std::string makePipedWebm(const TempDir& folder) {
+    return makeClip(folder, "numbered.webm",
+                    numberedPicture(2, 25) + "-c:v libvpx-vp9 -b:v 1M -deadline realtime -cpu-used 8 -f webm pipe:1 >");
+}
+
 // A clip read from a pipe plays to its end and stays on its last frame: the source cannot take it
 // back to its start, and does not try again at every engine step.
 TEST_F(FileSourceEntries, AClipFromAPipeStaysOnItsLastFrame) {
-    const std::string webm =
-        makeClip(clips, "numbered.webm",
-                 numberedPicture(2, 25) + "-c:v libvpx-vp9 -b:v 1M -deadline realtime -cpu-used 8 -f webm pipe:1 >");
+    const std::string webm = makePipedWebm(clips);
     HALCYRA_REQUIRE_CLIP(webm);
     const std::string pipe = (clips.path() / "live.webm").string();
     FifoFeed feed(webm, pipe);
@@ -836,9 +841,7 @@ bool engineSteps(int steps) {
 // no line behind. A file that is no clip gives one line and a source without frames, whichever
 // thread opened it.
 TEST_F(FileSourceEntries, ClipsOpenAndCloseWhileTheEngineStepsOn) {
-    const std::string webm =
-        makeClip(clips, "numbered.webm",
-                 numberedPicture(2, 25) + "-c:v libvpx-vp9 -b:v 1M -deadline realtime -cpu-used 8 -f webm pipe:1 >");
+    const std::string webm = makePipedWebm(clips);
     HALCYRA_REQUIRE_CLIP(webm);
     const std::string pipe = (clips.path() / "live.webm").string();
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
@@ -888,6 +891,34 @@ TEST_F(FileSourceEntries, ClipsOpenAndCloseWhileTheEngineStepsOn) {
         if (entry.level >= OF_LOG_WARNING) lines.push_back(entry.module + ": " + entry.message);
     ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
     for (const std::string& line : lines) EXPECT_NE(line.find(text), std::string::npos) << line;
+}
+
+
+// Unmuting opens the clip's sound, from its file a second time. Here that open waits on a pipe that
+// nothing writes to any more (the picture has read its clip through), as on a slow disk or sound
+// server: the engine steps on meanwhile, and a clip removed while its sound still opens leaves no
+// thread behind once the pipe lets the open go.
+TEST_F(FileSourceEntries, UnmutingOpensTheSoundWhileTheEngineStepsOn) {
+    const std::string webm = makePipedWebm(clips);
+    HALCYRA_REQUIRE_CLIP(webm);
+    const std::string pipe = (clips.path() / "live.webm").string();
+    hlc_register_step_ended_callback(&countStep);
+    std::string id;
+    {
+        FifoFeed feed(webm, pipe);
+        ASSERT_TRUE(feed.isMade());
+        id = take(hlc_add_file_video_source("live", pipe.c_str()));
+        EXPECT_TRUE(eventually([&] { return shown(id) == 49; }, std::chrono::milliseconds(10000)));
+    }
+    hlc_set_file_source_mute(id.c_str(), 0);
+    EXPECT_TRUE(engineSteps(30)) << "the engine waited for the sound to open";
+    hlc_remove_connectable(id.c_str());
+    {
+        FifoFeed feed(webm, pipe);
+        ClipWorker::finish();  // the sound's open ends, finding itself unwanted, and the clip closes
+    }
+    EXPECT_EQ(playerThreadCount(), 0);
+    hlc_register_step_ended_callback(nullptr);
 }
 
 }  // namespace
