@@ -321,9 +321,9 @@ void MainWindow::installKeyboard() {
 void MainWindow::refreshGraph() {
     EngineBridge& bridge = EngineBridge::instance();
     if (!bridge.isRunning()) return;
-    // One read of the graph for every view: each read waits for an engine step.
-    const QList<GraphNode> graph = bridge.graphNodes();
-    const QList<GraphConnection> links = bridge.connections();
+    // One read of the graph for every view, from the published copies (see NodeEditorView::rebuild).
+    const QList<GraphNode> graph = bridge.publishedGraphNodes();
+    const QList<GraphConnection> links = bridge.publishedConnections();
     nodeEditor->applySnapshot(graph, links);
     stageView->rebuild();
     const int nodes = int(graph.size());

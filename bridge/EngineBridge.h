@@ -336,6 +336,11 @@ private:
     void patchPublishedFileSource(const QString& id, const std::function<void(FileSourceState&)>& change);
     void patchPublishedTextSource(const QString& id, const std::function<void(TextSourceState&)>& change);
     void patchPublishedBypass(const QString& shaderId, bool bypassed);
+    // Runs `edit` as one engine call (one wait for the whole gesture) that also publishes the graph
+    // as the edit left it, so the views and the inspector read the new card and wire without a wait.
+    void runEdit(const std::function<void()>& edit);
+    // makeConnection's work, inside an edit.
+    QString connectNodes(const QString& startId, const QString& endId, int outputSlot, int inputSlot);
     // Runs a tempo command while running, then lets the published audio state go stale.
     void setTempoWith(const std::function<void()>& command);
 

@@ -44,6 +44,7 @@ void EngineBridge::startPublishing() {
             published.unpinExcept(prefix, keys);
         return std::any(nodes);
     });
+    published.pin(QStringLiteral("connections"), [this] { return std::any(connections()); });
     published.pin(QStringLiteral("audio-drivers"), [this] { return std::any(audioDrivers()); });
     hlc_register_step_ended_callback(onStepEnded);
 }
@@ -51,6 +52,22 @@ void EngineBridge::startPublishing() {
 void EngineBridge::stopPublishing() {
     hlc_register_step_ended_callback(nullptr);
     published.clear();
+}
+
+void EngineBridge::runEdit(const std::function<void()>& edit) {
+    struct Call {
+        EngineBridge* bridge;
+        const std::function<void()>* edit;
+    } call{this, &edit};
+    hlc_run_as_one_call(
+        [](void* context) {
+            const Call& call = *static_cast<Call*>(context);
+            (*call.edit)();
+            if (call.bridge->isRunning())
+                call.bridge->published.renew({QStringLiteral("graph"), QStringLiteral("connections")},
+                                             hlc_settled_call_count());
+        },
+        &call);
 }
 
 template <class T>

@@ -152,16 +152,32 @@ QList<ParameterInfo> EngineBridge::optionalShaderParameters(const QString& owner
 }
 
 QString EngineBridge::chainEndFor() const {
-    const QList<GraphNode> nodes = graphNodes();
-    QSet<QString> feeding;
-    for (const GraphConnection& connection : connections()) feeding.insert(connection.from);
+    // From the published copies: adding from the catalogue never waits for the engine to find where.
+    const QList<GraphNode> nodes = publishedGraphNodes();
+    QSet<QString> feeding, effects;
+    QHash<QString, QString> mainInputOf;
+    for (const GraphConnection& connection : publishedConnections()) {
+        feeding.insert(connection.from);
+        if (connection.inputSlot == 0) mainInputOf.insert(connection.to, connection.from);
+    }
+    for (const GraphNode& node : nodes)
+        if (node.isShader) effects.insert(node.id);
+    // Wires followed up through input 0 while they come from effects, plus the one from the source.
+    const auto upstreamDepth = [&](QString id) {
+        int depth = 0;
+        for (QSet<QString> seen{id}; mainInputOf.contains(id); seen.insert(id)) {
+            ++depth;
+            id = mainInputOf.value(id);
+            if (!effects.contains(id) || seen.contains(id)) break;
+        }
+        return depth;
+    };
     QString best, fallback;
     int bestDepth = -1;
     for (const GraphNode& node : nodes) {
         if (feeding.contains(node.id)) continue;
         if (node.isShader) {
-            int depth = hlc_get_upstream_depth(utf8(node.id).constData());
-            if (depth > bestDepth) {
+            if (const int depth = upstreamDepth(node.id); depth > bestDepth) {
                 bestDepth = depth;
                 best = node.id;
             }

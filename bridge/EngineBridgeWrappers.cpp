@@ -29,11 +29,16 @@ auto withId(Entry entry, const QString& id, Args... args) {
 
 // ---- Graph -------------------------------------------------------------------------------------
 
+// The graph edits run through runEdit: one engine call each, after which the graph they left is
+// published. Several entries inside one edit run back to back on the engine thread.
 QString EngineBridge::addShader(int shaderType, const QString& upstreamId) {
-    hlc_begin_undo_group();
-    QString id = takeString(hlc_add_shader(shaderType));
-    if (!id.isEmpty() && !upstreamId.isEmpty()) makeConnection(upstreamId, id, 0, 0);
-    hlc_end_undo_group();
+    QString id;
+    runEdit([&] {
+        hlc_begin_undo_group();
+        id = takeString(hlc_add_shader(shaderType));
+        if (!id.isEmpty() && !upstreamId.isEmpty()) connectNodes(upstreamId, id, 0, 0);
+        hlc_end_undo_group();
+    });
     return id;
 }
 
@@ -45,23 +50,28 @@ void EngineBridge::endUndoGroup() {
     if (isRunning()) hlc_end_undo_group();
 }
 
-QString EngineBridge::addShaderSource(int generatorType) { return takeString(hlc_add_shader_video_source(generatorType)); }
+QString EngineBridge::addShaderSource(int generatorType) {
+    QString id;
+    runEdit([&] { id = takeString(hlc_add_shader_video_source(generatorType)); });
+    return id;
+}
 
 QString EngineBridge::addInputSource(int kind, const QString& path) {
     const bool needsFile = kind == 1 || kind == 2;
-    if (needsFile && path.isEmpty()) return {};
+    if ((needsFile && path.isEmpty()) || kind < 0 || kind > 5 || kind == 4) return {};
     const QByteArray name = utf8(QFileInfo(path).fileName()), file = utf8(path);
     QString id;
-    switch (kind) {
-        case 0: id = takeString(hlc_add_webcam_video_source("Webcam", 0)); break;
-        case 1: id = takeString(hlc_add_file_video_source(name.constData(), file.constData())); break;
-        case 2: id = takeString(hlc_add_image_video_source(name.constData(), file.constData())); break;
-        case 3: id = takeString(hlc_add_icon_video_source("Icon")); break;
-        case 5: id = takeString(hlc_add_text_video_source("Text")); break;
-        default: return {};
-    }
-    // Webcam, image and icon additions do not notify by themselves; every view hears of the new node.
-    if (!id.isEmpty() && kind != 1 && kind != 5) onGraphChanged();
+    runEdit([&] {
+        switch (kind) {
+            case 0: id = takeString(hlc_add_webcam_video_source("Webcam", 0)); break;
+            case 1: id = takeString(hlc_add_file_video_source(name.constData(), file.constData())); break;
+            case 2: id = takeString(hlc_add_image_video_source(name.constData(), file.constData())); break;
+            case 3: id = takeString(hlc_add_icon_video_source("Icon")); break;
+            case 5: id = takeString(hlc_add_text_video_source("Text")); break;
+        }
+        // Webcam, image and icon additions do not notify by themselves; every view hears of the new node.
+        if (!id.isEmpty() && kind != 1 && kind != 5) onGraphChanged();
+    });
     return id;
 }
 
@@ -70,8 +80,14 @@ bool EngineBridge::probeVideoFile(const QString& path) const { return withId(hlc
 int EngineBridge::cameraCount() const { return hlc_get_camera_count(); }
 
 QString EngineBridge::makeConnection(const QString& startId, const QString& endId, int outputSlot, int inputSlot) {
-    // A node's kind never changes: the published copy tells it without a wait (unless the node is
-    // newer than the copy).
+    QString id;
+    runEdit([&] { id = connectNodes(startId, endId, outputSlot, inputSlot); });
+    return id;
+}
+
+QString EngineBridge::connectNodes(const QString& startId, const QString& endId, int outputSlot, int inputSlot) {
+    // A node's kind never changes: the published copy tells it (a node newer than the copy is read
+    // afresh, at once on the engine thread).
     int type = 1;
     for (const GraphNode& node : publishedGraphNodes({startId})) {
         if (node.id == startId) {
@@ -95,11 +111,15 @@ bool EngineBridge::wouldCloseCycle(const QString& startId, const QString& endId)
 
 QString EngineBridge::createBlendBetween(const QString& fromId, const QString& toId) {
     const QByteArray from = utf8(fromId), to = utf8(toId);
-    return takeString(hlc_create_blend_between(from.constData(), to.constData()));
+    QString id;
+    runEdit([&] { id = takeString(hlc_create_blend_between(from.constData(), to.constData())); });
+    return id;
 }
 
 QString EngineBridge::replaceConnectable(const QString& id, int type, bool isSource) {
-    return takeString(withId(isSource ? hlc_replace_video_source : hlc_replace_shader, id, type));
+    QString newId;
+    runEdit([&] { newId = takeString(withId(isSource ? hlc_replace_video_source : hlc_replace_shader, id, type)); });
+    return newId;
 }
 
 void EngineBridge::copyConnectables(const QStringList& ids) {
@@ -111,16 +131,24 @@ void EngineBridge::copyConnectables(const QStringList& ids) {
 }
 
 QStringList EngineBridge::pasteConnectables() {
-    int count = 0;
-    char** ids = hlc_paste_connectables(&count);
-    return takeStringArray(ids, count);
+    QStringList pasted;
+    runEdit([&] {
+        int count = 0;
+        char** ids = hlc_paste_connectables(&count);
+        pasted = takeStringArray(ids, count);
+    });
+    return pasted;
 }
 
-void EngineBridge::clearGraph() { hlc_clear_graph(); }
-void EngineBridge::removeConnection(const QString& connectionId) { withId(hlc_remove_connection, connectionId); }
-void EngineBridge::removeConnectable(const QString& id) { withId(hlc_remove_connectable, id); }
-void EngineBridge::undo() { hlc_undo(); }
-void EngineBridge::redo() { hlc_redo(); }
+void EngineBridge::clearGraph() { runEdit([] { hlc_clear_graph(); }); }
+void EngineBridge::removeConnection(const QString& connectionId) {
+    runEdit([&] { withId(hlc_remove_connection, connectionId); });
+}
+void EngineBridge::removeConnectable(const QString& id) {
+    runEdit([&] { withId(hlc_remove_connectable, id); });
+}
+void EngineBridge::undo() { runEdit([] { hlc_undo(); }); }
+void EngineBridge::redo() { runEdit([] { hlc_redo(); }); }
 bool EngineBridge::canUndo() const { return isRunning() && hlc_can_undo(); }
 bool EngineBridge::canRedo() const { return isRunning() && hlc_can_redo(); }
 
@@ -132,10 +160,18 @@ void EngineBridge::selectConnectable(const QString& id) {
 
 void EngineBridge::setConnectablePosition(const QString& id, QPointF pos) {
     withId(hlc_set_connectable_position, id, static_cast<float>(pos.x()), static_cast<float>(pos.y()));
+    // The card stands where it was put at once, not one step later.
+    published.patch<QList<GraphNode>>(
+        QStringLiteral("graph"),
+        [&](QList<GraphNode>& nodes) {
+            for (GraphNode& node : nodes)
+                if (node.id == id) node.pos = QPointF(static_cast<float>(pos.x()), static_cast<float>(pos.y()));
+        },
+        hlc_queued_call_count());
 }
 
 void EngineBridge::setConnectableEnabled(const QString& id, bool enabled) {
-    withId(hlc_set_connectable_enabled, id, enabled);
+    runEdit([&] { withId(hlc_set_connectable_enabled, id, enabled); });
 }
 
 void EngineBridge::toggleOptionalShader(const QString& ownerId, int index) {

@@ -53,7 +53,22 @@ void PublishedReads::refresh(quint64 settledCall) {
     }
     runAndStore(due, settledCall);
     // Keys the reads just pinned (a new node's states) get their first copy in this round already.
-    due.clear();
+    fillPinned(settledCall);
+}
+
+void PublishedReads::renew(const QStringList& keys, quint64 settledCall) {
+    std::vector<std::pair<QString, Read>> due;
+    {
+        QMutexLocker lock(&mutex);
+        for (const QString& key : keys)
+            if (auto it = entries.find(key); it != entries.end() && it->read) due.emplace_back(key, it->read);
+    }
+    runAndStore(due, settledCall);
+    fillPinned(settledCall);
+}
+
+void PublishedReads::fillPinned(quint64 settledCall) {
+    std::vector<std::pair<QString, Read>> due;
     {
         QMutexLocker lock(&mutex);
         for (auto it = entries.begin(); it != entries.end(); ++it)

@@ -66,6 +66,9 @@ public:
     // keys nobody read for `kForgetMs` and nobody pinned. `settledCall`: the queued calls the engine
     // has run (hlc_settled_call_count); a copy patched for a later one is kept.
     void refresh(quint64 settledCall = 0);
+    // Engine thread, right after an edit there: re-runs the reads of `keys` (those registered) and of
+    // the keys they pinned meanwhile, so the next read of each finds the state the edit left.
+    void renew(const QStringList& keys, quint64 settledCall);
     // Forgets everything (the engine stopped: the next reads wait again).
     void clear();
 
@@ -83,6 +86,8 @@ private:
     std::optional<std::any> take(const QString& key);
     void put(const QString& key, Read read, std::any value, bool pinned);
     void runAndStore(const std::vector<std::pair<QString, Read>>& due, quint64 settledCall);
+    // Gives every pinned key without a copy its first one.
+    void fillPinned(quint64 settledCall);
 
     QElapsedTimer clock;  // read-only after construction
     QMutex mutex;

@@ -127,7 +127,9 @@ void NodeEditorView::refuse(const QString& reason) {
 void NodeEditorView::rebuild() {
     EngineBridge& bridge = EngineBridge::instance();
     if (!bridge.isRunning()) return;  // the scene keeps what it shows
-    applySnapshot(bridge.graphNodes(), bridge.connections());
+    // The published copies: the bridge's own edits publish the graph they leave, and a change made
+    // elsewhere lets them go stale, so these are the engine's graph without a wait for a frame.
+    applySnapshot(bridge.publishedGraphNodes(), bridge.publishedConnections());
 }
 
 void NodeEditorView::applySnapshot(const QList<GraphNode>& snapshot, const QList<GraphConnection>& links) {

@@ -1,6 +1,6 @@
 #pragma once
 // The node editor: the engine's render graph as cards with live frames and curved wires. The view
-// holds no graph of its own: rebuild() brings the scene in line with a fresh snapshot from the bridge
+// holds no graph of its own: rebuild() brings the scene in line with the bridge's published snapshot
 // (reusing every card and wire that still exists), and every gesture, drop and menu choice is sent to
 // the engine through the bridge, whose graph-changed notification brings the new state back.
 //

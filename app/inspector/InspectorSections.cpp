@@ -165,7 +165,7 @@ void AuxStrandSection::appendEffect(int shaderType) {
     EngineBridge& bridge = EngineBridge::instance();
     const GraphNode tail = chain.isEmpty() ? node : chain.last();
     QPointF position = node.pos;  // the stored position when the tail is not in the snapshot
-    for (const GraphNode& each : bridge.graphNodes())
+    for (const GraphNode& each : bridge.publishedGraphNodes())
         if (each.id == tail.id) position = each.pos;
     const QString newId = bridge.addShader(shaderType, QString());
     if (newId.isEmpty()) return;

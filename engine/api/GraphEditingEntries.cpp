@@ -223,6 +223,10 @@ void hlc_end_undo_group(void) {
     runOnEngineThread([] { CommandStack::instance().endGroup(); });
 }
 
+void hlc_run_as_one_call(void (*work)(void* context), void* context) {
+    if (work) runOnEngineThread([work, context] { work(context); });
+}
+
 void hlc_undo(void) {
     editAndNotify([] { CommandStack::instance().undo(); });
 }

@@ -398,6 +398,13 @@ HLC_API char** hlc_paste_connectables(int* count);
 HLC_API void hlc_begin_undo_group(void);
 HLC_API void hlc_end_undo_group(void);
 
+/* Runs `work(context)` on the engine thread as one handed-over call and returns once it has run: the
+ * entries it calls run at once, one after another, with no frame step between them, so a gesture made
+ * of several edits and reads (an undo group, an effect, its wire, the graph they leave) waits for the
+ * engine once. Thread: any; handed over. Fails: nothing runs for NULL work; an exception from it is
+ * logged. Frees: nothing. */
+HLC_API void hlc_run_as_one_call(void (*work)(void* context), void* context);
+
 /* Undo the newest step, or redo the newest undone one; nothing when there is none. Notify. */
 HLC_API void hlc_undo(void);
 HLC_API void hlc_redo(void);

@@ -144,6 +144,41 @@ TEST_F(GraphEditing, GroupedEditsAndBlendUndoAsOneStep) {
     EXPECT_TRUE(ShaderChainerService::getService()->allConnections().empty());
 }
 
+// A gesture of several entries as one handed-over call: they run back to back on the engine thread,
+// none of them waiting, and the undo group they made undoes as one step.
+TEST_F(GraphEditing, OneCallRunsItsEntriesBackToBackOnTheEngineThread) {
+    struct Gesture {
+        std::string source, effect, connection;
+        bool isOnEngineThread = false;
+        double waitedMs = -1.0;
+    } gesture{take(hlc_add_shader_video_source(plasmaSource))};
+    CommandStack::instance().clear();
+    graphChanges = 0;
+    hlc_engine_start();
+    hlc_run_as_one_call(
+        [](void* context) {
+            Gesture& made = *static_cast<Gesture*>(context);
+            made.isOnEngineThread = isEngineThread();
+            const double before = hlc_debug_thread_waited_ms();
+            hlc_begin_undo_group();
+            made.effect = take(hlc_add_shader(hsbType));
+            made.connection = take(hlc_make_connection(made.source.c_str(), made.effect.c_str(), 1, 0, 0));
+            hlc_end_undo_group();
+            made.waitedMs = hlc_debug_thread_waited_ms() - before;
+        },
+        &gesture);
+    EXPECT_TRUE(gesture.isOnEngineThread);
+    EXPECT_EQ(gesture.waitedMs, 0.0);
+    EXPECT_FALSE(gesture.connection.empty());
+    EXPECT_EQ(graphChanges, 2);
+    EXPECT_EQ(CommandStack::instance().undoStack.size(), 1u);
+    hlc_undo();
+    EXPECT_EQ(shader(gesture.effect), nullptr);
+    EXPECT_TRUE(ShaderChainerService::getService()->allConnections().empty());
+    hlc_run_as_one_call(nullptr, nullptr);  // nothing to run
+    hlc_engine_stop();
+}
+
 TEST_F(GraphEditing, PasteCopiesConnectedEffectsOffsetFromTheClipboard) {
     std::string first = take(hlc_add_shader(hsbType));
     std::string second = take(hlc_add_shader(hsbType));

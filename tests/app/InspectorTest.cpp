@@ -190,6 +190,10 @@ private slots:
         QVERIFY(!blend.isEmpty());
         panel.showNodes({blend});
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        // A Blend settles its strength rows as the engine first draws it (the page shows the copy
+        // published with the edit, from before that frame); a round and a refresh follow the frame.
+        QTRY_VERIFY(bridge().frameExchange(blend));
+        QTest::qWait(300);
         const int rowsBefore = int(panel.rows().size());
         const int builds = panel.rowBuilds();
         QVERIFY(!bridge().makeConnection(second, blend, 0, 1).isEmpty());

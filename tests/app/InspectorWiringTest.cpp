@@ -1,7 +1,7 @@
 // The inspector inside the main window: it follows the node editor's selection, its requests select
 // nodes and clear the selection, a picture of the window with one node inspected, a window that
-// keeps answering while the engine runs at under 2 frames a second, and gestures that never wait for
-// a busy engine.
+// keeps answering while the engine runs at under 2 frames a second, gestures that never wait for a
+// busy engine, and graph edits that wait for it one step at most.
 #include <QGraphicsScene>
 #include <QLabel>
 #include <QPainterPath>
@@ -12,10 +12,13 @@
 #include <atomic>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "app/MainWindow.h"
 #include "app/DSSlider.h"
+#include "app/browser/BrowserPanel.h"
+#include "app/browser/TileGridView.h"
 #include "app/Theme.h"
 #include "app/editor/NodeEditorView.h"
 #include "app/inspector/InspectorPanel.h"
@@ -34,6 +37,29 @@ qint64 runQueueWaitNs() {
     stats >> runningNs >> waitingNs;
     return waitingNs;
 }
+
+// Holds every engine step about 500 ms (2 frames a second) while it lives. One stall per step: the
+// next is queued once the step that ran the last one has begun (a handed-over call returns after the
+// stall queued before it).
+class EngineHold {
+public:
+    EngineHold()
+        : worker([this] {
+              while (holding.load()) {
+                  hlc_debug_stall_engine(kStallMs);
+                  hlc_is_audio_running();
+              }
+          }) {}
+    ~EngineHold() {
+        holding.store(false);
+        worker.join();
+    }
+
+private:
+    static constexpr int kStallMs = 480;
+    std::atomic<bool> holding{true};
+    std::thread worker;
+};
 }  // namespace
 
 class InspectorWiringTest : public QObject {
@@ -126,16 +152,7 @@ private slots:
         QTRY_VERIFY(audio && audio->isVisible() && audio->levelRefreshTimer().isActive());
         QTest::qWait(500);  // every panel has read once
 
-        static constexpr int kStallMs = 480;
-        std::atomic<bool> holding{true};
-        std::thread hold([&holding] {
-            // One stall per step: the next is queued once the step that ran the last one has begun
-            // (a handed-over call returns after the stall queued before it).
-            while (holding.load()) {
-                hlc_debug_stall_engine(kStallMs);
-                hlc_is_audio_running();
-            }
-        });
+        std::optional<EngineHold> hold(std::in_place);
         // The longest gap between two ticks of a 10 ms timer is the longest the window was held,
         // less the time the GUI thread waited for a processor meanwhile: on a busy machine that is
         // the load, not the window waiting for the engine.
@@ -157,8 +174,7 @@ private slots:
         QVERIFY(!inspector->rows().isEmpty());
         QTest::qWait(3000);
         ticker.stop();
-        holding.store(false);
-        hold.join();
+        hold.reset();
         QVERIFY2(hlc_engine_fps() < 2.5f, qPrintable(QString::number(hlc_engine_fps())));
         QVERIFY2(longestMs < 1000, qPrintable(QString("the window was held %1 ms").arg(longestMs)));
         halcyra::uitest::saveForReview(window.grab().toImage(), "main-window-slow-engine");
@@ -205,6 +221,94 @@ private slots:
         QCOMPARE(hlc_settled_call_count(), hlc_queued_call_count());
         bridge.removeConnectable(effect);
         bridge.removeConnectable(text);
+    }
+
+    // With every engine step held about 500 ms, drawing a wire and adding an effect from the browser
+    // each wait for the engine about one step at most (the edit and the graph it leaves come back in
+    // one engine call): the wire and the card show as the gesture returns, selecting the new card
+    // waits not at all, and one Ctrl+Z takes each gesture back whole.
+    void graphEditsWaitAtMostOneEngineStep() {
+        std::unique_ptr<MainWindow> window(halcyra::uitest::openMainWindow(QSize(1280, 800)));
+        QVERIFY(window);
+        EngineBridge& bridge = EngineBridge::instance();
+        const QString source = bridge.addShaderSource(12);  // Plasma
+        const QString effect = bridge.addShader(1, QString());  // Hue/Saturation/Brightness
+        NodeEditorView* editor = window->nodeEditorView();
+        bridge.setConnectablePosition(source, QPointF(0, 0));
+        bridge.setConnectablePosition(effect, QPointF(400, 0));
+        QTRY_VERIFY(editor->cards().contains(source) && editor->cards().value(effect) &&
+                    editor->cards().value(effect)->pos() == QPointF(400, 0));
+        editor->resetTransform();
+        editor->centerOn(400, 0);
+        auto* browser = window->findChild<BrowserPanel*>();
+        QVERIFY(browser);
+        browser->setTab(1);
+        QTRY_VERIFY(!browser->tileGrid()->tileRects().isEmpty());
+        emit window->inspectorPanel()->nodeRequested(effect);  // the new effect goes after it
+        QTest::qWait(500);
+
+        std::optional<EngineHold> hold(std::in_place);
+        // The engine's own step time, once its once-a-second rate shows the held steps.
+        QTRY_VERIFY_WITH_TIMEOUT(hlc_engine_fps() > 0.0f && hlc_engine_fps() < 2.5f, 10000);
+        const double stepMs = 1000.0 / hlc_engine_fps();
+        // The GUI thread's wait for the engine in a gesture and the events it posted.
+        auto waitedIn = [](auto gesture) {
+            const double before = hlc_debug_thread_waited_ms();
+            gesture();
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            return hlc_debug_thread_waited_ms() - before;
+        };
+        auto undo = [&] {
+            editor->setFocus();
+            QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+        };
+
+        // A wire drawn from the effect's input to the source's output.
+        PortItem* in = editor->cards().value(effect)->port(InputPort, 0);
+        PortItem* out = editor->cards().value(source)->port(OutputPort, 0);
+        const double wireMs = waitedIn([&] {
+            QTest::mousePress(editor->viewport(), Qt::LeftButton, {}, editor->mapFromScene(in->scenePos()));
+            QTest::mouseMove(editor->viewport(), editor->mapFromScene(out->scenePos()));
+            QTest::mouseRelease(editor->viewport(), Qt::LeftButton, {}, editor->mapFromScene(out->scenePos()));
+        });
+        QCOMPARE(editor->wires().size(), 1);
+        QCOMPARE(editor->wires().begin().value()->fromPort, out);
+        const double undoWireMs = waitedIn(undo);
+        QVERIFY(editor->wires().isEmpty());
+
+        // An effect picked in the browser: added after the selected one, wired to it, selected.
+        const QSet<QString> before(editor->cards().keyBegin(), editor->cards().keyEnd());
+        bool picked = false;
+        const double addMs = waitedIn([&] { picked = halcyra::uitest::doubleClickTile(window.get(), "shader:1"); });
+        QVERIFY(picked);
+        QCOMPARE(editor->cards().size(), before.size() + 1);
+        QString added;
+        for (const QString& id : editor->cards().keys())
+            if (!before.contains(id)) added = id;
+        QCOMPARE(editor->wires().size(), 1);
+        QCOMPARE(editor->wires().begin().value()->toPort->card()->id, added);
+        QCOMPARE(editor->selectedIds(), QStringList{added});
+        const double selectMs = waitedIn([&] { emit window->inspectorPanel()->nodeRequested(added); });
+        QCOMPARE(window->inspectorPanel()->shownNodeId(), added);
+        QVERIFY(!window->inspectorPanel()->rows().isEmpty());
+        const double undoAddMs = waitedIn(undo);
+        QCOMPARE(editor->cards().size(), before.size());
+        QVERIFY(editor->wires().isEmpty());
+
+        hold.reset();
+        const QString figures = QString("step %1 ms; waited: wire %2, its undo %3, add %4, select %5, its undo %6 ms")
+                                    .arg(stepMs, 0, 'f', 0)
+                                    .arg(wireMs, 0, 'f', 0)
+                                    .arg(undoWireMs, 0, 'f', 0)
+                                    .arg(addMs, 0, 'f', 0)
+                                    .arg(selectMs, 0, 'f', 0)
+                                    .arg(undoAddMs, 0, 'f', 0);
+        qInfo("%s", qPrintable(figures));
+        for (double waited : {wireMs, undoWireMs, addMs, undoAddMs}) QVERIFY2(waited < 1.5 * stepMs, qPrintable(figures));
+        QVERIFY2(selectMs == 0.0, qPrintable(figures));
+        bridge.removeConnectable(effect);
+        bridge.removeConnectable(source);
     }
 };
 
