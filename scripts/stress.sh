@@ -3,8 +3,8 @@
 # under a time limit, in a fresh app-data folder. A launch fails on any "[stress] FAIL " line, on a
 # missing "[stress] done", on a non-zero exit or on running out of time. The work folders' pictures
 # (golden mismatches and the like) are kept in $HALCYRA_STRESS_KEEP (default: build/stress).
-# The golden check is not among the groups: ui.StressModeTest runs it in full (a few minutes), once
-# by the program and once through this script. Every other scenario runs, the long ones shortened:
+# The golden check is not among the groups: ui.StressModeTest runs it in full (a few minutes) through
+# this script, on a copy of the data folder with broken programs. Every other scenario runs, the long ones shortened:
 # a few cycles, and 5 s of listening where "bpm" and "beattiming" listen 20-30 s (HALCYRA_STRESS_SECONDS),
 # which still catches a tracker that never finds the tempo.
 # The clips of "videoformats" are made here with ffmpeg (never downloaded) unless HALCYRA_TEST_VIDEOS

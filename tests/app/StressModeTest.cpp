@@ -1,6 +1,6 @@
 // Stress mode of the real program: the harness's frame (seed line, scenario brackets, memory lines,
 // "[stress] done", the exit code), its refusal to run without its own app-data folder, and the golden
-// check catching broken programs, run by the program and through scripts/stress.sh. The picture
+// check catching broken programs, run through scripts/stress.sh. The picture
 // comparison itself is tested on made-up images.
 #include <QDir>
 #include <QFile>
@@ -24,10 +24,9 @@ struct Run {
     QStringList lines;  // the "[stress] " lines of the log mirror, without their time stamps
 };
 
-// Runs the program (`executable`) to its end with the given environment additions and collects its
+// Runs the program to its end with the given environment additions and collects its
 // stress lines. An empty app-data folder leaves HALCYRA_APPDATA and --appdata out.
-Run runProgram(const QHash<QString, QString>& variables, const QString& appData, const QString& scratch,
-               const QString& executable = HALCYRA_PROGRAM, int timeoutMs = 150000) {
+Run runProgram(const QHash<QString, QString>& variables, const QString& appData, const QString& scratch) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"HALCYRA_APPDATA", "HALCYRA_DATA_DIR", "HALCYRA_STRESS_SEED", "HALCYRA_STRESS_ROUNDS",
                              "HALCYRA_STRESS_CYCLES", "HALCYRA_GOLDEN", "HALCYRA_GOLDEN_DIR"})
@@ -42,9 +41,9 @@ Run runProgram(const QHash<QString, QString>& variables, const QString& appData,
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(executable, appData.isEmpty() ? QStringList{} : QStringList{"--appdata", appData});
+    process.start(HALCYRA_PROGRAM, appData.isEmpty() ? QStringList{} : QStringList{"--appdata", appData});
     Run run;
-    if (!process.waitForFinished(timeoutMs)) {
+    if (!process.waitForFinished(150000)) {
         process.kill();
         process.waitForFinished(5000);
     } else if (process.exitStatus() == QProcess::NormalExit) {
@@ -142,72 +141,26 @@ private slots:
         QCOMPARE(run.lines.last(), QString("[stress] done"));
     }
 
-    // A copy of the program next to a data folder with five broken programs: Kaleidoscope's draws flat
-    // magenta, HSB's does not compile, Chroma Compass's and 16bit's pass their input through (what
-    // an effect that is an identity at its defaults would show; 16bit's picture matches its input at
-    // the comparison's size even when it works), and Mist's (an unstable scene: no golden image) draws
-    // a still colour. The golden check names exactly those five, HSB by the engine's report of its
-    // program, and leaves the side-by-side pictures in the work folder.
-    void goldenCheckNamesBrokenEffects() {
-        QTemporaryDir appData, scratch, install;
-        const QDir data(HALCYRA_DATA_DIR);
-        QDir root(install.path());
-        QVERIFY(QFile::copy(HALCYRA_PROGRAM, root.filePath("halcyra")));
-        QFile::setPermissions(root.filePath("halcyra"), QFile::permissions(HALCYRA_PROGRAM));
-        root.mkpath("data/shaders");
-        for (const QString& entry : data.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
-            if (entry != "shaders") QFile::link(data.filePath(entry), root.filePath("data/" + entry));
-        const QHash<QString, QByteArray> broken{
-            {"kaleidoscope.frag", "#version 330 core\nin vec2 texCoordVarying;\nout vec4 fragColor;\n"
-                                  "void main() { fragColor = vec4(1.0, 0.0, 1.0, 1.0); }\n"},
-            {"hsb.frag", kNotCompiling},
-            {"ChromaCompass.frag", kPassThrough},
-            {"16bit.frag", kPassThrough},
-            {"Mist.frag", "#version 330 core\nout vec4 fragColor;\nvoid main() { fragColor = vec4(0.2, 0.5, 0.8, 1.0); }\n"},
-        };
-        const QDir shaders(data.filePath("shaders"));
-        for (const QString& entry : shaders.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))  // textures too
-            if (!broken.contains(entry)) QFile::link(shaders.filePath(entry), root.filePath("data/shaders/" + entry));
-        for (auto it = broken.begin(); it != broken.end(); ++it) {
-            QFile file(root.filePath("data/shaders/" + it.key()));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(it.value());
-        }
-
-        const Run run = runProgram({{"HALCYRA_STRESS", "golden"}, {"HALCYRA_GOLDEN_DIR", data.filePath("golden")}},
-                                   appData.path(), scratch.path(), root.filePath("halcyra"), 780000);
-        QCOMPARE(run.exitCode, 1);
-        const qsizetype summary = indexOfPrefix(run.lines, "[stress] golden: checked ");
-        QVERIFY2(summary >= 0, qPrintable(run.lines.join('\n')));
-        QVERIFY2(run.lines[summary].endsWith("; 5 failed"), qPrintable(run.lines[summary]));
-        const QStringList failures = run.lines.filter("[stress] FAIL ");
-        QCOMPARE(failures.size(), 5);
-        const QString differ = R"( \(\d+\.\d% of pixels differ, mean \d+\.\d\)$)";
-        for (const QString& pattern : {R"(^\[stress\] FAIL golden: fx-Kaleidoscope-\d+)" + differ,
-                                       R"(^\[stress\] FAIL golden: fx-Chroma Compass-170)" + differ,
-                                       QString(R"(^\[stress\] FAIL golden: fx-HSB-1 \(program failed to load: .+\)$)"),
-                                       QString(R"(^\[stress\] FAIL golden: fx-16bit-\d+ \(draws its input unchanged\)$)"),
-                                       QString(R"(^\[stress\] FAIL golden: src-Mist-42 \(does not move\)$)")})
-            QVERIFY2(!failures.filter(QRegularExpression(pattern)).isEmpty(), qPrintable(pattern + "\n" + failures.join('\n')));
-        const QStringList pictures = QDir(QDir(appData.path()).filePath("stress")).entryList({"golden-fx-Kaleidoscope-*.png"});
-        QCOMPARE(pictures.size(), 1);
-        const QImage sideBySide(QDir(appData.path()).filePath("stress/" + pictures.first()));
-        QCOMPARE(sideBySide.size(), QSize(256, 72));
-        QCOMPARE(QColor(sideBySide.pixel(192, 36)), QColor(255, 0, 255));
-        if (const QString shots = qEnvironmentVariable("HALCYRA_SCREENSHOT_DIR"); !shots.isEmpty())
-            sideBySide.save(QDir(shots).filePath("stress-golden-broken-kaleidoscope.png"));
-    }
-
-    // scripts/stress.sh on a copy of the data folder (HALCYRA_DATA_DIR) with a program that does not
-    // compile (HSB), a stable effect that passes its input through (Chroma Compass) and an unstable one
-    // that does (StrangeScreen, which has no golden image): exactly three FAIL lines, and the script
-    // fails.
+    // scripts/stress.sh on a copy of the data folder (HALCYRA_DATA_DIR) with six broken programs:
+    // Kaleidoscope's draws flat magenta, HSB's does not compile, Chroma Compass's and 16bit's pass their
+    // input through (what an effect that is an identity at its defaults would show; 16bit's picture
+    // matches its input at the comparison's size even when it works), the unstable StrangeScreen (no
+    // golden image) passes its input through too, and the unstable scene Mist draws a still colour.
+    // The golden check names exactly those six, HSB by the engine's report of its program, the script
+    // fails, and the side-by-side pictures are kept. One run over the whole catalogue: it takes minutes
+    // on the software renderer.
     void goldenCheckThroughTheScriptNamesEachBrokenProgram() {
         QTemporaryDir data, keep;
         QVERIFY(copyFolder(HALCYRA_DATA_DIR, data.path()));
         const QDir shaders(QDir(data.path()).filePath("shaders"));
-        for (const auto& [file, text] : {std::pair{"hsb.frag", kNotCompiling}, std::pair{"ChromaCompass.frag", kPassThrough},
-                                         std::pair{"StrangeScreen.frag", kPassThrough}})
+        const QByteArray flatMagenta = "#version 330 core\nin vec2 texCoordVarying;\nout vec4 fragColor;\n"
+                                       "void main() { fragColor = vec4(1.0, 0.0, 1.0, 1.0); }\n";
+        const QByteArray stillColour =
+            "#version 330 core\nout vec4 fragColor;\nvoid main() { fragColor = vec4(0.2, 0.5, 0.8, 1.0); }\n";
+        for (const auto& [file, text] :
+             {std::pair{"kaleidoscope.frag", flatMagenta}, std::pair{"hsb.frag", kNotCompiling},
+              std::pair{"ChromaCompass.frag", kPassThrough}, std::pair{"16bit.frag", kPassThrough},
+              std::pair{"StrangeScreen.frag", kPassThrough}, std::pair{"Mist.frag", stillColour}})
             QVERIFY(writeFile(shaders.filePath(file), text));
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -229,15 +182,31 @@ private slots:
 
         QFile log(QDir(keep.path()).filePath("stress-golden.log"));
         QVERIFY(log.open(QIODevice::ReadOnly));
-        QStringList failures;
+        QStringList lines;
         for (const QString& line : QString::fromUtf8(log.readAll()).split('\n'))
-            if (const qsizetype at = line.indexOf("[stress] FAIL "); at >= 0) failures << line.mid(at);
-        QCOMPARE(failures.size(), 3);
-        for (const QString& pattern :
-             {QString(R"(^\[stress\] FAIL golden: fx-HSB-1 \(program failed to load: .+\)$)"),
-              QString(R"(^\[stress\] FAIL golden: fx-Chroma Compass-170 \(\d+\.\d% of pixels differ, mean \d+\.\d\)$)"),
-              QString(R"(^\[stress\] FAIL golden: fx-StrangeScreen-131 \(draws its input unchanged\)$)")})
+            if (const qsizetype at = line.indexOf("[stress] "); at >= 0) lines << line.mid(at);
+        const qsizetype summary = indexOfPrefix(lines, "[stress] golden: checked ");
+        QVERIFY2(summary >= 0, qPrintable(lines.join('\n')));
+        QVERIFY2(lines[summary].endsWith("; 6 failed"), qPrintable(lines[summary]));
+        const QStringList failures = lines.filter("[stress] FAIL ");
+        QCOMPARE(failures.size(), 6);
+        const QString differ = R"( \(\d+\.\d% of pixels differ, mean \d+\.\d\)$)";
+        for (const QString& pattern : {R"(^\[stress\] FAIL golden: fx-Kaleidoscope-\d+)" + differ,
+                                       R"(^\[stress\] FAIL golden: fx-Chroma Compass-170)" + differ,
+                                       QString(R"(^\[stress\] FAIL golden: fx-HSB-1 \(program failed to load: .+\)$)"),
+                                       QString(R"(^\[stress\] FAIL golden: fx-16bit-\d+ \(draws its input unchanged\)$)"),
+                                       QString(R"(^\[stress\] FAIL golden: fx-StrangeScreen-131 \(draws its input unchanged\)$)"),
+                                       QString(R"(^\[stress\] FAIL golden: src-Mist-42 \(does not move\)$)")})
             QVERIFY2(!failures.filter(QRegularExpression(pattern)).isEmpty(), qPrintable(pattern + "\n" + failures.join('\n')));
+
+        const QDir kept(QDir(keep.path()).filePath("golden"));
+        const QStringList pictures = kept.entryList({"golden-fx-Kaleidoscope-*.png"});
+        QCOMPARE(pictures.size(), 1);
+        const QImage sideBySide(kept.filePath(pictures.first()));
+        QCOMPARE(sideBySide.size(), QSize(256, 72));
+        QCOMPARE(QColor(sideBySide.pixel(192, 36)), QColor(255, 0, 255));
+        if (const QString shots = qEnvironmentVariable("HALCYRA_SCREENSHOT_DIR"); !shots.isEmpty())
+            sideBySide.save(QDir(shots).filePath("stress-golden-broken-kaleidoscope.png"));
     }
 
     void picturesMatchBelowOnePercentAndAMeanOfTwo() {
