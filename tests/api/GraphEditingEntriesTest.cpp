@@ -151,7 +151,7 @@ TEST_F(GraphEditing, OneCallRunsItsEntriesBackToBackOnTheEngineThread) {
         std::string source, effect, connection;
         bool isOnEngineThread = false;
         double waitedMs = -1.0;
-    } gesture{take(hlc_add_shader_video_source(plasmaSource))};
+    } gesture{take(hlc_add_shader_video_source(plasmaSource)), {}, {}};
     CommandStack::instance().clear();
     graphChanges = 0;
     hlc_engine_start();

@@ -297,7 +297,9 @@ TEST_F(GraphIntegrity, EditSequencesAroundAnOpenKeepOneNodePerId) {
         hlc_undo();  // nothing left from before the open
         runOnEngineThread(expectConsistentGraph);
         const bool isFed = runOnEngineThread([&] { return shader(second) && shader(second)->inputs.count(0) > 0; });
-        if (isFed) EXPECT_NE(pixelAfterRender(second), 0u);
+        if (isFed) {
+            EXPECT_NE(pixelAfterRender(second), 0u);
+        }
     }
 }
 

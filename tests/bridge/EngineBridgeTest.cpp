@@ -309,7 +309,7 @@ TEST_F(Bridge, InputSourcesAddUndoPasteAndPauseAnnounces) {
     b.setConnectableEnabled(ids[0], false);
     EXPECT_TRUE(QTest::qWaitFor([&] { return changes.count() == 1; }, 2000));
     for (const GraphNode& node : b.graphNodes())
-        if (node.id == ids[0]) EXPECT_FALSE(node.enabled);
+        if (node.id == ids[0]) { EXPECT_FALSE(node.enabled); }
     b.setConnectableEnabled(ids[0], false);
     QTest::qWait(200);
     EXPECT_EQ(changes.count(), 1);

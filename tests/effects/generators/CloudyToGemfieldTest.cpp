@@ -139,7 +139,7 @@ TEST_F(CloudyToGemfieldTest, BothFactoriesMakeEachClassWithItsTypeProgramAndList
         EXPECT_EQ(effect->type(), c.type);
         EXPECT_NE(effect->type(), 0);
         EXPECT_EQ(effect->settings()->name, *c.settingsName ? std::string(c.settingsName) : shaderTypeName(c.type));
-        if (c.type != 163) EXPECT_TRUE(effect->program && effect->program->isLoaded());
+        if (c.type != 163) { EXPECT_TRUE(effect->program && effect->program->isLoaded()); }
         const Settings& settings = *effect->settings();
         ASSERT_EQ(settings.parameters.size(), c.labels.size());
         for (size_t i = 0; i < c.labels.size(); ++i) {
@@ -379,10 +379,11 @@ TEST_F(CloudyToGemfieldTest, ElapsedClocksIgnoreAFrozenGlobalTime) {
         const auto a = renderRun(*effect, 3.0f, 96, 54, 1);
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         const auto b = renderRun(*effect, 3.0f, 96, 54, 1);
-        if (c.clock == Clock::Elapsed)
+        if (c.clock == Clock::Elapsed) {
             EXPECT_GT(meanDifference(a, b), 1e-4);
-        else if (!c.readsAudio)
+        } else if (!c.readsAudio) {
             EXPECT_LT(meanDifference(a, b), 1e-6);
+        }
     }
 }
 
@@ -599,9 +600,9 @@ TEST_F(CloudyToGemfieldTest, EachFlockingDrawModeDraws) {
                 if (p[0] + p[1] + p[2] > 60) ++lit;
             }
         EXPECT_GT(lit, 200) << "mode " << mode << " drew nothing";
-        if (mode == 0) EXPECT_GT(flock->lineMesh.getNumVertices(), 0u);
-        if (mode == 1) EXPECT_EQ(flock->triangleMesh.getNumVertices(), 3u * 200u);
-        if (mode == 2) EXPECT_GT(flock->discMesh.getNumVertices(), 9u * 200u * 5u);
+        if (mode == 0) { EXPECT_GT(flock->lineMesh.getNumVertices(), 0u); }
+        if (mode == 1) { EXPECT_EQ(flock->triangleMesh.getNumVertices(), 3u * 200u); }
+        if (mode == 2) { EXPECT_GT(flock->discMesh.getNumVertices(), 9u * 200u * 5u); }
         sheet.add(pixels.rgba, "Flocking mode " + std::to_string(mode));
     }
     sheet.save("flocking-modes.png");
