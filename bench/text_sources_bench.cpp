@@ -1,10 +1,10 @@
 // Cost of the text sources at 1280 x 720: one engine frame of a still text (drawn once, then kept),
-// of a moving one (its stroked layer placed at a new whole pixel: a frame clear and one quad) and of
-// a recoloured one (drawn again every frame: a multisampled layer of the text's own size and the
-// Stroke program over it), outline off and on, in wall time finished with glFinish and in processor
-// time of the whole process ("cpuMs": the software rasteriser's threads included); one frame of a
-// scrolling text (it moves every frame); and one font reload at 72 and at 400 points (what the
-// settling time of a dragged size slider avoids doing every frame).
+// of a moving one (its stroked layer placed at a new whole pixel) and of a recoloured one (the same
+// layer placed with new colours), outline off and on, in wall time finished with glFinish and in
+// processor time of the whole process ("cpuMs": the software rasteriser's threads included); one
+// frame of a scrolling text mid-pass and entering the frame (it moves every frame; at the edge the
+// outline is searched again where its reads stop); and one font reload at 72 and at 400 points (what
+// the settling time of a dragged size slider avoids doing every frame).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -81,17 +81,26 @@ void BM_ScrollingTextFrame(benchmark::State& state) {
     source->displayText->stroke->setBoolValue(state.range(0) != 0);
     source->setup();
     source->saveFrame();
-    // Mid-pass: the whole text in the frame, moving on at 100 pixels a second.
-    source->scrollOffset = 640.0f + 0.5f * source->font.getStringBoundingBox("Halcyra live text 123", 0, 0).width;
+    // Mid-pass (the whole text in the frame) or entering it across the left edge, moving on at
+    // 100 pixels a second as in frames of 1/60 s, whatever the time a frame takes here.
+    const float width = source->font.getStringBoundingBox("Halcyra live text 123", 0, 0).width;
+    const float start = state.range(1) == 0 ? 640.0f + 0.5f * width : 0.5f * width;
+    int frame = 0;
     glFinish();
     const double cpuStart = processCpuMs();
     for (auto _ : state) {
+        source->scrollOffset = start + static_cast<float>(++frame % 120) * (100.0f / 60.0f);
+        source->lastTime = ofGetElapsedTimef();
         source->saveFrame();
         glFinish();
     }
     state.counters["cpuMs"] = cpuMsPerIteration(state, cpuStart);
 }
-BENCHMARK(BM_ScrollingTextFrame)->Arg(0)->Arg(1)->ArgName("stroke")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScrollingTextFrame)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"stroke", "entering"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_FontReload(benchmark::State& state) {
     auto window = openGl();

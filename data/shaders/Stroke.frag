@@ -1,9 +1,22 @@
 #version 330 core
 // Stroke: draws a text layer with softened edges and an optional outline around its ink.
-// The layer holds colour times coverage and the coverage as alpha (drawn with alpha blending onto
-// transparent black). The outline takes the strongest coverage within `weight` pixels, sampled at
-// `fineness` angles on two rings, and maps it through minThresh..maxThresh.
+// The layer holds the ink drawn with alpha blending onto transparent black: its alpha is the
+// coverage; the fill's colour is the uniform backgroundColor's. The outline takes the strongest
+// coverage within `weight` pixels, sampled at `fineness` angles on two rings, and maps it through
+// minThresh..maxThresh.
+//
+// STROKE_PASS, defined when the program is built, splits the work so that a text whose colours or
+// place change is not searched again:
+//   0 (the default): the layer ("tex") to the stroked picture in one step;
+//   1: the layer to its strengths before any colour, (fill alpha, outline strength, 0, 1), for a
+//      float target;
+//   2: those strengths ("coverage") to the stroked picture with the current colours.
+// Separate programs, not a uniform: the software rasteriser runs both sides of a branch.
+#ifndef STROKE_PASS
+#define STROKE_PASS 0
+#endif
 uniform sampler2D tex;
+uniform sampler2D coverage;
 uniform vec2 dimensions;
 uniform vec4 backgroundColor;  // the fill colour with alpha 0: what soft edges fade towards
 uniform vec4 strokeColor;
@@ -20,14 +33,14 @@ uniform vec4 frameBox;
 in vec2 texCoordVarying;
 out vec4 fragColor;
 
-void main()
+// The fill's alpha and the outline's strength (before the outline colour's alpha) here.
+vec2 strengths(bool inFrame)
 {
-    vec4 layer = texture(tex, texCoordVarying);
-    vec3 fill = layer.a > 0.0 ? layer.rgb / layer.a : backgroundColor.rgb;
+    float coverageHere = texture(tex, texCoordVarying).a;
     float soft = clamp(edgeSoftness, 0.0, 2.0) * 0.25;
-    float fillAlpha = soft > 0.0 ? smoothstep(0.5 - soft, 0.5 + soft, layer.a) : step(0.5, layer.a);
+    float fillAlpha = soft > 0.0 ? smoothstep(0.5 - soft, 0.5 + soft, coverageHere) : step(0.5, coverageHere);
     // Keep thin antialiased strokes of the glyphs from vanishing entirely.
-    fillAlpha = max(fillAlpha, layer.a * 0.5);
+    fillAlpha = max(fillAlpha, coverageHere * 0.5);
 
     float lo = min(minThresh, maxThresh);
     float hi = max(max(minThresh, maxThresh), lo + 0.001);
@@ -40,9 +53,8 @@ void main()
                     pixel.y > inkBox.y - weight - 1.0 && pixel.y < inkBox.w + weight + 1.0);
     // Where the fill is opaque the outline cannot show, and once the ring reaches `hi` the outline
     // is full: the search stops there, which changes nothing in the picture.
-    if (weight > 0.0 && strokeColor.a > 0.0 && nearInk && layer.a < 0.999 && fillAlpha < 1.0) {
+    if (weight > 0.0 && strokeColor.a > 0.0 && nearInk && coverageHere < 0.999 && fillAlpha < 1.0) {
         vec2 texel = 1.0 / max(dimensions, vec2(1.0));
-        bool inFrame = frameBox.z > frameBox.x;
         vec2 frameLo = inFrame ? (frameBox.xy + 0.5) * texel : vec2(0.0);
         vec2 frameHi = inFrame ? (frameBox.zw - 0.5) * texel : vec2(1.0);
         for (int i = 0; i < steps; ++i) {
@@ -53,9 +65,23 @@ void main()
             if (ring >= hi) break;
         }
     }
-    float strokeAlpha = smoothstep(lo, hi, ring) * strokeColor.a;
+    return vec2(fillAlpha, smoothstep(lo, hi, ring));
+}
 
-    vec3 colour = mix(strokeColor.rgb, fill, fillAlpha);
-    float alpha = fillAlpha + strokeAlpha * (1.0 - fillAlpha);
-    fragColor = vec4(colour, alpha);
+vec4 shade(vec2 s)
+{
+    float strokeAlpha = s.y * strokeColor.a;
+    vec3 colour = mix(strokeColor.rgb, backgroundColor.rgb, s.x);
+    return vec4(colour, s.x + strokeAlpha * (1.0 - s.x));
+}
+
+void main()
+{
+#if STROKE_PASS == 1
+    fragColor = vec4(strengths(false), 0.0, 1.0);
+#elif STROKE_PASS == 2
+    fragColor = shade(texture(coverage, texCoordVarying).rg);
+#else
+    fragColor = shade(strengths(frameBox.z > frameBox.x));
+#endif
 }

@@ -1,10 +1,10 @@
 #include "engine/sources/AnimatedTextSources.h"
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/LayoutStateService.h"
 #include "engine/kit/ofFbo.h"
-#include "engine/kit/ofGraphics.h"
 #include "engine/kit/ofUtils.h"
 #include "engine/parameters/Parameter.h"
 #include "engine/sources/SourceJson.h"
@@ -41,48 +41,13 @@ void AnimatedTextSource::saveFrame() {
     ofVec2f origin;
     step(engineTime(), shown, origin);
 
-    // The text is drawn in a layer of its own size placed in the frame, which is the picture a
-    // layer the size of the frame gives: the outline's reads stop at the frame's edges, and the
-    // frame holds what the program writes where there is no ink (the outline colour, transparent).
-    const bool outline = t.stroke->boolValue;
-    const ofRectangle box = font.getStringBoundingBox(shown, origin.x, origin.y, true);
-    const bool ink = font.isLoaded() && box.width > 0 && box.height > 0;
-    const LayerRect layer = layerAround(box, outline ? t.strokeWeight->value : 0.0f);
-    const float x = static_cast<float>(layer.left), y = static_cast<float>(layer.top);
-    if (ink) fitLayer(layer.width, layer.height);
-    const bool drawn = ink && textFbo.isAllocated();
-    if (drawn) {
-        textFbo.begin();
-        ofClear(0, 0, 0, 0);
-        const auto& c = *t.color->color;
-        ofSetColor(static_cast<int>(c[0] * 255.0f), static_cast<int>(c[1] * 255.0f), static_cast<int>(c[2] * 255.0f),
-                   static_cast<int>(c[3] * 255.0f));
-        // Blending as the text layer of plain text: glyph coverage becomes alpha.
-        ofEnableAlphaBlending();
-        font.drawString(shown, origin.x - x, origin.y - y);
-        ofDisableAlphaBlending();
-        textFbo.end();
-    }
-
-    fbo->begin();
-    const auto& edge = *t.strokeColor->color;
-    if (outline)
-        ofClear(edge[0] * 255.0f, edge[1] * 255.0f, edge[2] * 255.0f, 0);
-    else
-        ofClear(0, 0, 0, 0);
-    if (drawn) {
-        ofSetColor(255);
-        if (outline) {
-            strokeShader.begin();
-            setStrokeUniforms(true, false, {box.x - x, box.y - y, box.width, box.height},
-                              {-x, -y, static_cast<float>(fbo->getWidth()), static_cast<float>(fbo->getHeight())});
-            textFbo.draw(x, y);
-            strokeShader.end();
-        } else {
-            textFbo.draw(x, y);
-        }
-    }
-    fbo->end();
+    // Unscaled, without background, and with hard edges: these kinds never give the program Edge
+    // Smoothing. The picture is written into the frame as it is, not blended.
+    Look look = lookOf(shown, origin, 1.0f);
+    look.background = false;
+    look.edgeSmoothing = 0.0f;
+    look.blended = false;
+    drawFrame(look);
 }
 
 // ---- typewriter ------------------------------------------------------------------------------
@@ -180,10 +145,12 @@ void ScrollingTextSource::step(double now, std::string& shown, ofVec2f& origin) 
     }
     const ofRectangle box = font.getStringBoundingBox(text, 0, 0, true);
     const float s = scrollOffset;
+    // The moving coordinate stands on whole pixels, so that every frame places the same drawn and
+    // stroked layer instead of drawing and stroking it again.
     if (!vertical->boolValue)
-        origin = {reverse->boolValue ? W + box.width - s : s - box.width, H * displayText->y->value};
+        origin = {std::round(reverse->boolValue ? W + box.width - s : s - box.width), H * displayText->y->value};
     else
-        origin = {W * displayText->x->value, reverse->boolValue ? H + box.height - s : s - box.height};
+        origin = {W * displayText->x->value, std::round(reverse->boolValue ? H + box.height - s : s - box.height)};
     shown = text;
 }
 

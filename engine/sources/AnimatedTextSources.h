@@ -49,7 +49,8 @@ protected:
 };
 
 // Video-source kind 7: moves the whole text across the frame at Speed pixels per second, waits
-// Delay seconds after each pass and starts again.
+// Delay seconds after each pass and starts again. The text stands on whole pixels along the way, so
+// each frame places the layer drawn and stroked once.
 class ScrollingTextSource : public AnimatedTextSource {
 public:
     ScrollingTextSource(std::string id, std::string name, std::shared_ptr<DisplayText> displayText);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/LayoutStateService.h"
@@ -22,10 +24,6 @@ int outputWidth() {
 }
 int outputHeight() {
     return static_cast<int>(LayoutStateService::getService()->outputHeight);
-}
-
-ofFloatColor colorOf(const Parameter& p) {
-    return {(*p.color)[0], (*p.color)[1], (*p.color)[2], (*p.color)[3]};
 }
 
 void setBoolParameter(Parameter& p, bool on) {
@@ -66,9 +64,9 @@ void TextSource::allocateFrame(int width, int height) {
     s.maxFilter = GL_LINEAR;
     fbo->allocate(s);
     textFbo.clear();
-    strokedFbo.clear();
+    coverageFbo.clear();
     drawnLook.reset();
-    strokedLook.reset();
+    layerLook.reset();
 }
 
 void TextSource::fitLayer(int width, int height) {
@@ -100,16 +98,16 @@ TextSource::LayerRect TextSource::layerAround(const ofRectangle& inkBox, float w
     return r;
 }
 
-TextSource::Look TextSource::lookOf(float scale) const {
+TextSource::Look TextSource::lookOf(const std::string& text, ofVec2f origin, float scale) const {
     const DisplayText& t = *displayText;
-    Look look{t.text,
+    Look look{text,
               t.fontPath,
               font.isLoaded() ? font.getSize() : 0,
               scale,
               fbo->getWidth(),
               fbo->getHeight(),
-              textOffset.x,
-              textOffset.y,
+              origin.x,
+              origin.y,
               {},
               t.background->boolValue,
               t.stroke->boolValue,
@@ -132,7 +130,7 @@ std::string fileStamp(const std::string& path) {
 void TextSource::loadFont(int32_t size, bool contours) {
     loadedFontPath = displayText->fontPath;
     drawnLook.reset();
-    strokedLook.reset();
+    layerLook.reset();
     if (font.load(displayText->fontPath, size, true, true, contours, 0.0f, 0))
         failedFontStamp.clear();
     else
@@ -148,35 +146,53 @@ void TextSource::setup() {
     lastAntialiasing = displayText->textAntialiasing->value;
     font.setLetterSpacing(1.0f);
     loadFont(clampedFontSize(displayText->fontSize));
-    strokeShader.load("shaders/Stroke");
+    loadStrokePrograms();
     if (displayText->applyFontSelection()) loadFont(clampedFontSize(displayText->fontSize));
 }
 
-void TextSource::setStrokeUniforms(bool outline, bool withEdgeSoftness, const ofRectangle& inkBox,
-                                   const ofRectangle& frameBox) {
-    const DisplayText& t = *displayText;
-    const ofFloatColor fill = colorOf(*t.color);
-    const ofFloatColor edge = colorOf(*t.strokeColor);
-    strokeShader.setUniform4f("backgroundColor", fill.r, fill.g, fill.b, 0.0f);
-    if (outline)
-        strokeShader.setUniform4f("strokeColor", edge.r, edge.g, edge.b, edge.a);
-    else
-        strokeShader.setUniform4f("strokeColor", fill.r, fill.g, fill.b, 0.0f);
-    strokeShader.setUniform1f("weight", outline ? t.strokeWeight->value : 0.5f);
-    strokeShader.setUniform1f("fineness", 64.0f);
-    if (withEdgeSoftness) strokeShader.setUniform1f("edgeSoftness", t.edgeSmoothing->value);
-    strokeShader.setUniform2f("dimensions", static_cast<float>(textFbo.getWidth()),
-                              static_cast<float>(textFbo.getHeight()));
-    if (outline) {
-        strokeShader.setUniform1f("minThresh", 0.1f);
-        strokeShader.setUniform1f("maxThresh", 0.6f);
+void TextSource::loadStrokePrograms() {
+    strokeShader.load("shaders/Stroke");
+    // The other forms are the same text with STROKE_PASS defined right after its version line.
+    std::ifstream in(ofToDataPath("shaders/Stroke.frag"), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string source = text.str();
+    const size_t lineEnd = source.find('\n');
+    for (auto [program, pass] : {std::pair{&strengthShader, 1}, std::pair{&placeShader, 2}}) {
+        program->unload();
+        if (!in || lineEnd == std::string::npos) continue;  // strokeShader's load said why
+        std::string form = source;
+        form.insert(lineEnd + 1, "#define STROKE_PASS " + std::to_string(pass) + "\n");
+        if (program->setupShaderFromFile(GL_VERTEX_SHADER, "shaders/Stroke.vert") &&
+            program->setupShaderFromSource(GL_FRAGMENT_SHADER, form, "shaders/Stroke.frag")) {
+            program->bindDefaults();
+            program->linkProgram();
+        }
     }
+}
+
+void TextSource::setStrokeUniforms(ofShader& program, const Look& look, const ofRectangle& inkBox,
+                                   const ofRectangle& frameBox) {
+    const auto& c = look.colors;
+    program.setUniform4f("backgroundColor", c[0], c[1], c[2], 0.0f);
+    // Without an outline the program only softens the edges: an invisible outline of the fill colour.
+    if (look.stroke)
+        program.setUniform4f("strokeColor", c[8], c[9], c[10], c[11]);
+    else
+        program.setUniform4f("strokeColor", c[0], c[1], c[2], 0.0f);
+    program.setUniform1f("weight", look.stroke ? look.strokeWeight : 0.5f);
+    program.setUniform1f("fineness", 64.0f);
+    program.setUniform1f("edgeSoftness", look.edgeSmoothing);
+    program.setUniform2f("dimensions", static_cast<float>(textFbo.getWidth()), static_cast<float>(textFbo.getHeight()));
+    program.setUniform1f("minThresh", 0.1f);
+    program.setUniform1f("maxThresh", 0.6f);
     if (inkBox.width > 0 && inkBox.height > 0)
-        strokeShader.setUniform4f("inkBox", inkBox.x, inkBox.y, inkBox.getRight(), inkBox.getBottom());
+        program.setUniform4f("inkBox", inkBox.x, inkBox.y, inkBox.getRight(), inkBox.getBottom());
     else  // no ink: a box far outside the frame, so nothing searches for an outline
-        strokeShader.setUniform4f("inkBox", -1.0e6f, -1.0e6f, -1.0e6f + 1.0f, -1.0e6f + 1.0f);
-    strokeShader.setUniform4f("frameBox", frameBox.x, frameBox.y, frameBox.getRight(), frameBox.getBottom());
-    strokeShader.setUniformTexture("tex", textFbo.getTexture(), 4);
+        program.setUniform4f("inkBox", -1.0e6f, -1.0e6f, -1.0e6f + 1.0f, -1.0e6f + 1.0f);
+    program.setUniform4f("frameBox", frameBox.x, frameBox.y, frameBox.getRight(), frameBox.getBottom());
+    program.setUniformTexture("tex", textFbo.getTexture(), 4);
+    program.setUniformTexture("coverage", coverageFbo.getTexture(), 5);
 }
 
 void TextSource::saveFrame() {
@@ -212,7 +228,7 @@ void TextSource::saveFrame() {
         lastAntialiasing = t.textAntialiasing->value;
         allocateFrame(width, height);
         font.setLetterSpacing(1.0f);
-        strokeShader.load("shaders/Stroke");
+        loadStrokePrograms();
     }
     if (!fbo->isAllocated()) return;
 
@@ -220,80 +236,112 @@ void TextSource::saveFrame() {
         const float p = static_cast<float>(static_cast<int>(std::ceil(pad)) + 2);
         textOffset = {p - box.x, p - box.y};
     } else {
-        // On whole pixels: a moved text is then the same picture placed elsewhere (see drawText).
+        // On whole pixels: a moved text is then the same picture placed elsewhere (see drawFrame).
         textOffset = {std::round(static_cast<float>(fbo->getWidth()) * t.x->value),
                       std::round(static_cast<float>(fbo->getHeight()) * t.y->value)};
     }
 
+    drawFrame(lookOf(t.text, textOffset, scale));
+}
+
+void TextSource::drawFrame(const Look& look) {
     // The picture changes only with what it is drawn from: an unchanged text is not drawn again.
-    const Look look = lookOf(scale);
     if (drawnLook == look) return;
     drawnLook = look;
 
-    const ofFloatColor clear = t.background->boolValue ? colorOf(*t.backgroundColor) : ofFloatColor(0, 0, 0, 0);
-    // Where the ink lies in the frame (the font's box at the origin, scaled).
-    const ofRectangle unscaled = font.isLoaded() ? font.getStringBoundingBox(t.text, 0, 0, true) : ofRectangle{};
-    drawText(clear, scale,
-             {textOffset.x + unscaled.x * scale, textOffset.y + unscaled.y * scale, unscaled.width * scale,
-              unscaled.height * scale});
-}
-
-void TextSource::drawText(const ofFloatColor& clear, float scale, const ofRectangle& inkBox) {
-    const DisplayText& t = *displayText;
-    const bool outline = t.stroke->boolValue;
-    const bool ink = font.isLoaded() && !t.text.empty() && inkBox.width > 0 && inkBox.height > 0;
-    const float weight = outline ? t.strokeWeight->value : 0.5f;
-    const LayerRect layer = layerAround(inkBox, weight);
-    const float x = static_cast<float>(layer.left), y = static_cast<float>(layer.top);
-    const float frameW = static_cast<float>(fbo->getWidth()), frameH = static_cast<float>(fbo->getHeight());
+    // Where the ink lies in the frame: the font's box at the origin, scaled.
+    const ofRectangle box = font.isLoaded() ? font.getStringBoundingBox(look.text, 0, 0, true) : ofRectangle{};
+    const ofRectangle inkBox{look.originX + box.x * look.scale, look.originY + box.y * look.scale,
+                             box.width * look.scale, box.height * look.scale};
+    const bool ink = font.isLoaded() && !look.text.empty() && inkBox.width > 0 && inkBox.height > 0;
+    const float weight = look.stroke ? look.strokeWeight : 0.5f;
+    const LayerRect rect = layerAround(inkBox, weight);
+    const float x = static_cast<float>(rect.left), y = static_cast<float>(rect.top);
+    const ofRectangle inkInLayer{inkBox.x - x, inkBox.y - y, inkBox.width, inkBox.height};
+    const auto& c = look.colors;
+    // Without an outline the animated kinds show the text layer itself, in the fill colour.
+    const bool layerIsPicture = !look.blended && !look.stroke;
 
     if (ink) {
-        // The outline's reads stop at the frame's edges: only a text whose outline reaches them
-        // (by the search radius and its reach past the ink) depends on where it stands.
-        const float reach = 2.0f * weight + 2.0f;
-        const bool nearEdge = outline && (inkBox.x - reach < 0.0f || inkBox.y - reach < 0.0f ||
-                                          inkBox.getRight() + reach > frameW || inkBox.getBottom() + reach > frameH);
-        LayerLook want{lookOf(scale), layer.width, layer.height, textOffset.x - x, textOffset.y - y,
-                       t.textAntialiasing->value, {}};
-        want.look.width = want.look.height = 0;
-        want.look.originX = want.look.originY = 0.0f;
-        want.look.background = false;
-        for (size_t c = 4; c < 8; ++c) want.look.colors[c] = 0.0f;  // the background colour
-        if (nearEdge) want.frameBox = {-x, -y, frameW, frameH};
-        if (strokedLook != want) {
-            strokedLook = want;
-            drawStrokedLayer(scale, want, {inkBox.x - x, inkBox.y - y, inkBox.width, inkBox.height});
+        LayerLook want{look.text,
+                       look.fontPath,
+                       look.fontSize,
+                       look.scale,
+                       rect.width,
+                       rect.height,
+                       look.originX - x,
+                       look.originY - y,
+                       displayText->textAntialiasing->value,
+                       {1.0f, 1.0f, 1.0f, c[3]},  // the program reads only the coverage
+                       look.stroke && c[11] > 0.0f,
+                       weight,
+                       look.edgeSmoothing};
+        if (layerIsPicture) want.ink = {c[0], c[1], c[2], c[3]};
+        if (layerLook != want) {
+            layerLook = want;
+            drawLayer(look, want, layerIsPicture, inkInLayer);
         }
     }
 
     fbo->begin();
-    ofClear(clear.r * 255.0f, clear.g * 255.0f, clear.b * 255.0f, clear.a * 255.0f);
-    if (ink && strokedFbo.isAllocated()) {
-        // Blended as the program's own output would be: the stored colours are its floats.
-        ofEnableAlphaBlending();
+    if (look.blended && look.background)
+        ofClear(c[4] * 255.0f, c[5] * 255.0f, c[6] * 255.0f, c[7] * 255.0f);
+    else if (!look.blended && look.stroke)  // what the program writes where there is no ink
+        ofClear(c[8] * 255.0f, c[9] * 255.0f, c[10] * 255.0f, 0.0f);
+    else
+        ofClear(0, 0, 0, 0);
+    if (ink && textFbo.isAllocated()) {
         ofSetColor(255);
-        strokedFbo.draw(x, y);
-        ofDisableAlphaBlending();
+        if (layerIsPicture) {
+            ofDisableAlphaBlending();
+            textFbo.draw(x, y);
+        } else if (coverageFbo.isAllocated()) {
+            // Blended (or written) as the program's own output would be: the strengths are its floats.
+            if (look.blended) ofEnableAlphaBlending();
+            placeLayer(look, rect.left, rect.top, inkInLayer);
+            ofDisableAlphaBlending();
+        }
     }
     fbo->end();
 }
 
-void TextSource::drawStrokedLayer(float scale, const LayerLook& look, const ofRectangle& inkBox) {
-    const DisplayText& t = *displayText;
+void TextSource::placeLayer(const Look& look, int x, int y, const ofRectangle& inkBox) {
+    const int width = fbo->getWidth(), height = fbo->getHeight();
+    // Without an outline nothing is searched for, so nothing depends on the frame's edges.
+    const int reach = look.stroke ? static_cast<int>(std::ceil(look.strokeWeight)) + 1 : 0;
+    // Columns and rows of the frame: the edge bands [0, first) and [last, size), the inside between.
+    const int firstColumn = std::min(reach, width), lastColumn = std::max(width - reach, firstColumn);
+    const int firstRow = std::min(reach, height), lastRow = std::max(height - reach, firstRow);
+    // Draws the part [left, right) x [top, bottom) of the frame that the layer covers.
+    const auto piece = [&](ofShader& program, const ofFbo& layer, int left, int top, int right, int bottom) {
+        left = std::max(left, x);
+        top = std::max(top, y);
+        right = std::min(right, x + layer.getWidth());
+        bottom = std::min(bottom, y + layer.getHeight());
+        if (right <= left || bottom <= top) return;
+        program.begin();
+        layer.getTexture().drawSubsection(static_cast<float>(left), static_cast<float>(top),
+                                          static_cast<float>(right - left), static_cast<float>(bottom - top),
+                                          static_cast<float>(left - x), static_cast<float>(top - y));
+        program.end();
+    };
+    setStrokeUniforms(placeShader, look, inkBox);
+    piece(placeShader, coverageFbo, firstColumn, firstRow, lastColumn, lastRow);
+    if (reach == 0) return;
+    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+    setStrokeUniforms(strokeShader, look, inkBox, {-fx, -fy, static_cast<float>(width), static_cast<float>(height)});
+    piece(strokeShader, textFbo, 0, 0, width, firstRow);
+    piece(strokeShader, textFbo, 0, lastRow, width, height);
+    piece(strokeShader, textFbo, 0, firstRow, firstColumn, lastRow);
+    piece(strokeShader, textFbo, lastColumn, firstRow, width, lastRow);
+}
+
+void TextSource::drawLayer(const Look& look, const LayerLook& layer, bool isPicture, const ofRectangle& inkBox) {
     ++strokedLayerDraws;
-    fitLayer(look.layerWidth, look.layerHeight);
+    fitLayer(layer.layerWidth, layer.layerHeight);
     if (!textFbo.isAllocated()) {
-        strokedFbo.clear();
+        coverageFbo.clear();
         return;
-    }
-    if (strokedFbo.getWidth() != textFbo.getWidth() || strokedFbo.getHeight() != textFbo.getHeight()) {
-        ofFboSettings s;
-        s.width = textFbo.getWidth();
-        s.height = textFbo.getHeight();
-        s.internalformat = GL_RGBA32F;
-        s.minFilter = GL_NEAREST;  // placed on whole pixels
-        s.maxFilter = GL_NEAREST;
-        strokedFbo.allocate(s);
     }
 
     textFbo.begin();
@@ -303,30 +351,37 @@ void TextSource::drawStrokedLayer(float scale, const LayerLook& look, const ofRe
     // The layer holds the ink alone, on transparent black, so that the outline finds the glyphs'
     // edges; the background goes under the stroked text in the frame.
     ofClear(0, 0, 0, 0);
-    const ofFloatColor fill = colorOf(*t.color);
-    ofSetColor(
-        ofColor(ofColor::clamp(static_cast<int>(fill.r * 255.0f)), ofColor::clamp(static_cast<int>(fill.g * 255.0f)),
-                ofColor::clamp(static_cast<int>(fill.b * 255.0f)), ofColor::clamp(static_cast<int>(fill.a * 255.0f))));
+    const auto channel = [](float v) { return ofColor::clamp(static_cast<int>(v * 255.0f)); };
+    ofSetColor(ofColor(channel(layer.ink[0]), channel(layer.ink[1]), channel(layer.ink[2]), channel(layer.ink[3])));
     ofPushMatrix();
-    ofTranslate(look.originX, look.originY, 0);
-    ofScale(scale, scale, 1);
-    font.drawString(t.text, 0, 0);
+    ofTranslate(layer.originX, layer.originY, 0);
+    ofScale(layer.scale, layer.scale, 1);
+    font.drawString(layer.text, 0, 0);
     ofPopMatrix();
     ofDisableAntiAliasing();
     ofDisableAlphaBlending();
     ofDisableSmoothing();
     textFbo.end();
+    if (isPicture) return;
 
-    if (!strokedFbo.isAllocated()) return;
-    strokedFbo.begin();
+    if (coverageFbo.getWidth() != textFbo.getWidth() || coverageFbo.getHeight() != textFbo.getHeight()) {
+        ofFboSettings s;
+        s.width = textFbo.getWidth();
+        s.height = textFbo.getHeight();
+        s.internalformat = GL_RGBA32F;
+        s.minFilter = GL_NEAREST;  // placed on whole pixels
+        s.maxFilter = GL_NEAREST;
+        coverageFbo.allocate(s);
+    }
+    if (!coverageFbo.isAllocated()) return;
+    coverageFbo.begin();
     ofClear(0, 0, 0, 0);
-    ofDisableAlphaBlending();  // the program's output is stored as it is, and blended when placed
-    strokeShader.begin();
-    const auto& f = look.frameBox;
-    setStrokeUniforms(t.stroke->boolValue, true, inkBox, {f[0], f[1], f[2], f[3]});
+    ofDisableAlphaBlending();  // the strengths are stored as they are
+    strengthShader.begin();
+    setStrokeUniforms(strengthShader, look, inkBox);
     textFbo.draw(0, 0);
-    strokeShader.end();
-    strokedFbo.end();
+    strengthShader.end();
+    coverageFbo.end();
 }
 
 void TextSource::centerText() {

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "engine/parameters/Parameter.h"
@@ -244,8 +245,8 @@ TEST_F(TextSourceTest, AMovingTextDrawsInALayerOfItsOwnSizeTheFullFramePicture) 
 }
 
 // A moved text is the still text placed elsewhere: its outline is drawn once and placed at every
-// new position, and each frame is the picture a text standing still there gives. Only an outline
-// that reaches the frame's edges, where its reads stop, is drawn again for a move.
+// new position, and each frame is the picture a text standing still there gives, at the frame's
+// edges too (where the outline's reads stop, it is searched again while placed).
 TEST_F(TextSourceTest, AMovedOutlinedTextIsTheStillTextAtEachPosition) {
     setOutput(640, 360);
     const auto outlined = [](std::shared_ptr<TextSource> source) {
@@ -264,8 +265,8 @@ TEST_F(TextSourceTest, AMovedOutlinedTextIsTheStillTextAtEachPosition) {
     };
     const Step steps[] = {{0.13f, 0.61f, true},       {0.1437f, 0.6013f, false}, {0.3391f, 0.4477f, false},
                           {0.3394f, 0.4479f, false},  // the same whole pixel
-                          {0.01f, 0.5f, true},        // the outline reaches the left edge
-                          {0.2f, 0.5f, true}};        // back from the edge
+                          {-0.012f, 0.5f, false},     // the text crosses the left edge
+                          {0.2f, 0.5f, false}};       // back from the edge
     int draws = 0;
     for (const Step& step : steps) {
         SCOPED_TRACE(testing::Message() << "at " << step.x << ", " << step.y);
@@ -273,7 +274,7 @@ TEST_F(TextSourceTest, AMovedOutlinedTextIsTheStillTextAtEachPosition) {
         moving->displayText->y->value = step.y;
         moving->saveFrame();
         const auto got = pixels(*moving->fbo);
-        // Moved within the frame, the stroked layer is only placed; at an edge it is drawn again.
+        // Moved, the stroked layer is only placed.
         EXPECT_EQ(moving->strokedLayerDraws, draws + (step.drawsAgain ? 1 : 0));
         draws = moving->strokedLayerDraws;
 
@@ -509,15 +510,18 @@ std::vector<uint8_t> animatedFullFramePicture(TextSource& source, const std::str
     return px;
 }
 
-// A scrolling text moves every frame: it is drawn in a layer of its own size, placed in the frame,
-// and gives the picture of a layer the size of the frame, the frame's edges included.
+// A scrolling text moves every frame: it is drawn and stroked once in a layer of its own size,
+// placed in the frame at each whole pixel it reaches, and gives the picture of a layer the size of
+// the frame, at the frame's edges too.
 TEST_F(TextSourceTest, AScrollingTextDrawsInALayerOfItsOwnSizeTheFullFramePicture) {
     struct Case {
         const char* name;
-        bool stroke;
-        double seconds;  // since the pass began, at 100 px/s
+        bool stroke, vertical, reverse;
+        std::vector<double> seconds;  // since the pass began, at 100 px/s: entering, across, leaving
     };
-    const Case cases[] = {{"plain", false, 3.37}, {"outline", true, 3.37}, {"outline_entering", true, 1.013}};
+    const Case cases[] = {{"plain", false, false, false, {1.013, 3.37, 6.9}},
+                          {"outline", true, false, false, {0.3, 1.013, 3.37, 6.9}},
+                          {"outline_vertical_reverse", true, true, true, {0.27, 1.6, 3.42}}};
     setOutput(640, 360);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -525,21 +529,101 @@ TEST_F(TextSourceTest, AScrollingTextDrawsInALayerOfItsOwnSizeTheFullFramePictur
         DisplayText& t = *source->displayText;
         t.text = "Halcyra gO";
         t.fontSize = 40;
+        t.x->value = 0.3f;
         t.y->value = 0.55f;
         t.stroke->setBoolValue(c.stroke);
         t.strokeWeight->value = 6;
         t.strokeColor->setColor(1, 0, 0, 1);
         t.color->setColor(1, 1, 0.5f, 1);
+        source->vertical->boolValue = c.vertical;
+        source->reverse->boolValue = c.reverse;
         source->setup();
         source->saveFrame();
-        now += c.seconds;
-        source->saveFrame();
-        save(std::string("scrolling_") + c.name, *source->fbo);
         const ofRectangle box = source->font.getStringBoundingBox(t.text, 0, 0, true);
+        double passed = 0.0;
+        for (double seconds : c.seconds) {
+            SCOPED_TRACE(testing::Message() << seconds << " s");
+            now += seconds - passed;
+            passed = seconds;
+            source->saveFrame();
+            ASSERT_FALSE(source->waiting);
+            save(std::string("scrolling_") + c.name + "_" + std::to_string(static_cast<int>(seconds * 10)),
+                 *source->fbo);
+            // The moving coordinate stands on a whole pixel.
+            const float s = source->scrollOffset;
+            const ofVec2f origin = c.vertical ? ofVec2f(192.0f, std::round(c.reverse ? 360 + box.height - s : s - box.height))
+                                              : ofVec2f(std::round(c.reverse ? 640 + box.width - s : s - box.width), 198.0f);
+            const auto got = pixels(*source->fbo);
+            expectSamePicture(got, animatedFullFramePicture(*source, t.text, origin));
+            EXPECT_GT(inkOf(got, 640, 360).count, 100);
+            EXPECT_LT(source->textFbo.getWidth() * source->textFbo.getHeight(), 640 * 360 / 4);
+            // Drawn and stroked once, in the first frame; since then only placed.
+            EXPECT_EQ(source->strokedLayerDraws, 1);
+        }
+    }
+}
+
+// A recoloured text keeps its drawn and stroked layer and places it with the new colours: each
+// frame is the picture a fresh text of those colours gives. Only a change of what the layer holds
+// (the fill's alpha; an outline that becomes visible and must be searched for) draws it again.
+TEST_F(TextSourceTest, ARecolouredTextIsTheFreshTextOfItsColoursWithoutANewOutline) {
+    struct Case {
+        const char* name;
+        bool stroke, background;
+        float x;
+        std::function<void(DisplayText&, float)> recolour;  // with a step of 1, 2, 3
+        int drawsAgain;
+    };
+    const Case cases[] = {
+        {"fill", true, false, 0.13f, [](DisplayText& t, float f) { t.color->setColor(1, 1 - 0.3f * f, 0.2f * f, 1); }, 0},
+        {"fill_no_outline", false, false, 0.13f,
+         [](DisplayText& t, float f) { t.color->setColor(0.3f * f, 0.5f, 1, 1); }, 0},
+        {"outline", true, false, 0.13f, [](DisplayText& t, float f) { t.strokeColor->setColor(0.3f * f, 0.2f, 1, 1); }, 0},
+        {"outline_fading", true, false, 0.13f,
+         [](DisplayText& t, float f) { t.strokeColor->setColor(1, 0, 0, 1 - 0.3f * f); }, 0},
+        {"outline_appearing", true, false, 0.13f,
+         [](DisplayText& t, float f) { t.strokeColor->setColor(0, 1, 0, 0.3f * f); }, 1},
+        {"background", true, true, 0.13f,
+         [](DisplayText& t, float f) { t.backgroundColor->setColor(0.1f * f, 0, 1 - 0.2f * f, 1); }, 0},
+        {"fill_across_the_edge", true, false, -0.012f,
+         [](DisplayText& t, float f) { t.color->setColor(0.3f * f, 1, 1, 1); }, 0},
+        {"fill_alpha", true, false, 0.13f, [](DisplayText& t, float f) { t.color->setColor(1, 1, 0.5f, 1 - 0.2f * f); }, 3},
+    };
+    setOutput(640, 360);
+    const auto made = [](const Case& c) {
+        auto source = makeText("Halcyra gO", 40);
+        DisplayText& t = *source->displayText;
+        t.stroke->setBoolValue(c.stroke);
+        t.strokeWeight->value = 6;
+        t.strokeColor->setColor(1, 0, 0, c.name == std::string("outline_appearing") ? 0 : 1);
+        t.color->setColor(1, 1, 0.5f, 1);
+        t.background->setBoolValue(c.background);
+        t.backgroundColor->setColor(0, 0, 1, 1);
+        t.x->value = c.x;
+        t.y->value = 0.5f;
+        return source;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto source = made(c);
+        source->setup();
+        source->saveFrame();
+        const int draws = source->strokedLayerDraws;
+        for (int frame = 1; frame <= 3; ++frame) {
+            c.recolour(*source->displayText, static_cast<float>(frame));
+            source->saveFrame();
+        }
+        EXPECT_EQ(source->strokedLayerDraws, draws + c.drawsAgain);
+        save(std::string("text_recoloured_") + c.name, *source->fbo);
         const auto got = pixels(*source->fbo);
-        expectSamePicture(got, animatedFullFramePicture(*source, t.text, {source->scrollOffset - box.width, 198.0f}));
+
+        auto fresh = made(c);
+        c.recolour(*fresh->displayText, 3.0f);
+        fresh->setup();
+        fresh->saveFrame();
+        expectSamePicture(got, pixels(*fresh->fbo));
+        expectSamePicture(got, fullFramePicture(*source, 1.0f));
         EXPECT_GT(inkOf(got, 640, 360).count, 200);
-        EXPECT_LT(source->textFbo.getWidth() * source->textFbo.getHeight(), 640 * 360 / 4);
     }
 }
 
