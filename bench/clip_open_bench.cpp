@@ -9,7 +9,8 @@
 // The same figures over as long a time with the generators alone at 1080p follow (baseline_...):
 // what the machine gives without any clip.
 // Opening and closing a clip happen off the engine thread, so none of these should grow with the
-// clip.
+// clip. longest_probe_ms: the longest check of a clip (hlc_probe_video_file) before its addition,
+// which the program makes on its GUI thread so that a file it cannot play adds nothing.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -125,11 +126,15 @@ void BM_AddAndRemoveClipsWhileGeneratorsPlay(benchmark::State& state) {
                                    static_cast<double>(stepsOver25Ms.load())};
     };
     std::vector<double> baseline, clipped;
+    double longestProbeMs = 0.0;
     for (auto _ : state) {
         const double start = nowMs();
         clipped = measure([&] {
             for (int round = 0; round < rounds; ++round)
                 for (const std::string& clip : clips) {
+                    const double probeStart = nowMs();
+                    if (!hlc_probe_video_file(clip.c_str())) state.SkipWithError("a clip did not pass its check");
+                    longestProbeMs = std::max(longestProbeMs, nowMs() - probeStart);
                     const std::string id = take(hlc_add_file_video_source("clip", clip.c_str()));
                     if (id.empty()) state.SkipWithError("a clip was not added");
                     std::this_thread::sleep_for(hold);
@@ -150,6 +155,7 @@ void BM_AddAndRemoveClipsWhileGeneratorsPlay(benchmark::State& state) {
         state.counters[std::string("baseline_") + names[i]] = baseline[i];
     }
     state.counters["large_clip_MB"] = largeMB;
+    state.counters["longest_probe_ms"] = longestProbeMs;
     hlc_engine_shutdown();
     std::filesystem::remove_all(folder);
 }

@@ -122,7 +122,12 @@ public:
     bool publishedSwitcherPlaying(const QString& shaderId) const;
 
     // ---- Graph
-    QString addShader(int shaderType, const QString& upstreamId);
+    // An effect wired from `upstreamId`'s output `upstreamOutputSlot` (unwired for an empty id), in
+    // one undo step.
+    QString addShader(int shaderType, const QString& upstreamId, int upstreamOutputSlot = 0);
+    // An effect dropped onto `wire`: wired from its start and into its end, the wire gone, in one undo
+    // step. The wire stays when the effect cannot be made.
+    QString insertShader(int shaderType, const GraphConnection& wire);
     QString addShaderSource(int generatorType);
     // An input source of an input kind: 0 webcam, 1 video file and 2 image (both for `path`, named
     // after its file name; nothing for an empty path), 3 icon, 5 text. Undoable; "" when none.
@@ -130,9 +135,10 @@ public:
     // Whether the file holds a playable video stream; how many cameras the engine can open now.
     bool probeVideoFile(const QString& path) const;
     int cameraCount() const;
-    QString makeConnection(const QString& startId, const QString& endId, int outputSlot, int inputSlot);
-    // Whether that connection would close a cycle, the reason makeConnection refuses it.
-    bool wouldCloseCycle(const QString& startId, const QString& endId) const;
+    // The new connection's id, or "" when refused; then `closesCycle`, when given, tells whether the
+    // refusal is because the connection would close a cycle.
+    QString makeConnection(const QString& startId, const QString& endId, int outputSlot, int inputSlot,
+                           bool* closesCycle = nullptr);
     QString createBlendBetween(const QString& fromId, const QString& toId);
     QString replaceConnectable(const QString& id, int type, bool isSource);
     void copyConnectables(const QStringList& ids);
@@ -159,9 +165,6 @@ public:
     bool isSwitcherPlaying(const QString& shaderId) const;
     bool isShaderBypassed(const QString& shaderId) const;
     void toggleFavorite(const CatalogItem& item);
-    // Engine commands between these two calls undo and redo as one step; groups nest.
-    void beginUndoGroup();
-    void endUndoGroup();
 
     // ---- Parameters, oscillators, drivers
     void setParameterValue(const QString& paramId, float value);

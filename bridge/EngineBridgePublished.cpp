@@ -11,6 +11,7 @@ namespace {
 const QString kParameters = QStringLiteral("parameters:");
 const QString kOptional = QStringLiteral("optional:");
 const QString kOverride = QStringLiteral("override:");
+const QString kBypassed = QStringLiteral("bypassed:");
 const QString kTextSource = QStringLiteral("text-source:");
 const QString kFileSource = QStringLiteral("file-source:");
 const QString kIconSource = QStringLiteral("icon-source:");
@@ -35,12 +36,16 @@ void EngineBridge::startPublishing() {
             pin(kParameters + id, [this, id] { return std::any(parameters(id)); });
             pin(kOptional + id, [this, id] { return std::any(optionalShaders(id)); });
             pin(kOverride + id, [this, id] { return std::any(shaderHasSourceOverride(id)); });
-            if (node.isShader) continue;
+            if (node.isShader) {
+                pin(kBypassed + id, [this, id] { return std::any(isShaderBypassed(id)); });
+                continue;
+            }
             pin(kTextSource + id, [this, id] { return std::any(textSourceState(id)); });
             pin(kFileSource + id, [this, id] { return std::any(fileSourceState(id)); });
             pin(kIconSource + id, [this, id] { return std::any(iconSourceState(id)); });
         }
-        for (const QString& prefix : {kParameters, kOptional, kOverride, kTextSource, kFileSource, kIconSource})
+        for (const QString& prefix :
+             {kParameters, kOptional, kOverride, kBypassed, kTextSource, kFileSource, kIconSource})
             published.unpinExcept(prefix, keys);
         return std::any(nodes);
     });
@@ -103,7 +108,7 @@ QList<OptionalShaderInfo> EngineBridge::publishedOptionalShaders(const QString& 
 }
 
 bool EngineBridge::publishedShaderBypassed(const QString& id) const {
-    return publishedValue<bool>("bypassed:" + id, [this, id] { return isShaderBypassed(id); });
+    return publishedValue<bool>(kBypassed + id, [this, id] { return isShaderBypassed(id); });
 }
 
 bool EngineBridge::publishedSourceOverride(const QString& id) const {
@@ -181,7 +186,7 @@ void EngineBridge::patchPublishedTextSource(const QString& id, const std::functi
 }
 
 void EngineBridge::patchPublishedBypass(const QString& shaderId, bool bypassed) {
-    published.patch<bool>("bypassed:" + shaderId, [bypassed](bool& held) { held = bypassed; });
+    published.patch<bool>(kBypassed + shaderId, [bypassed](bool& held) { held = bypassed; });
 }
 
 void EngineBridge::patchPublishedParameter(const QString& paramId, const std::function<void(ParameterInfo&)>& change) {

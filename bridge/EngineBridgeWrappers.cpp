@@ -31,23 +31,31 @@ auto withId(Entry entry, const QString& id, Args... args) {
 
 // The graph edits run through runEdit: one engine call each, after which the graph they left is
 // published. Several entries inside one edit run back to back on the engine thread.
-QString EngineBridge::addShader(int shaderType, const QString& upstreamId) {
+QString EngineBridge::addShader(int shaderType, const QString& upstreamId, int upstreamOutputSlot) {
     QString id;
     runEdit([&] {
         hlc_begin_undo_group();
         id = takeString(hlc_add_shader(shaderType));
-        if (!id.isEmpty() && !upstreamId.isEmpty()) connectNodes(upstreamId, id, 0, 0);
+        if (!id.isEmpty() && !upstreamId.isEmpty()) connectNodes(upstreamId, id, upstreamOutputSlot, 0);
         hlc_end_undo_group();
     });
     return id;
 }
 
-void EngineBridge::beginUndoGroup() {
-    if (isRunning()) hlc_begin_undo_group();
-}
-
-void EngineBridge::endUndoGroup() {
-    if (isRunning()) hlc_end_undo_group();
+QString EngineBridge::insertShader(int shaderType, const GraphConnection& wire) {
+    QString id;
+    runEdit([&] {
+        // Added and wired in before the old wire goes: a failed addition leaves the wire.
+        hlc_begin_undo_group();
+        id = takeString(hlc_add_shader(shaderType));
+        if (!id.isEmpty()) {
+            connectNodes(wire.from, id, wire.outputSlot, 0);
+            withId(hlc_remove_connection, wire.id);
+            connectNodes(id, wire.to, 0, wire.inputSlot);
+        }
+        hlc_end_undo_group();
+    });
+    return id;
 }
 
 QString EngineBridge::addShaderSource(int generatorType) {
@@ -79,9 +87,17 @@ bool EngineBridge::probeVideoFile(const QString& path) const { return withId(hlc
 
 int EngineBridge::cameraCount() const { return hlc_get_camera_count(); }
 
-QString EngineBridge::makeConnection(const QString& startId, const QString& endId, int outputSlot, int inputSlot) {
+QString EngineBridge::makeConnection(const QString& startId, const QString& endId, int outputSlot, int inputSlot,
+                                     bool* closesCycle) {
     QString id;
-    runEdit([&] { id = connectNodes(startId, endId, outputSlot, inputSlot); });
+    runEdit([&] {
+        id = connectNodes(startId, endId, outputSlot, inputSlot);
+        // The reason comes back with the refusal, not with a second wait.
+        if (closesCycle) {
+            const QByteArray start = utf8(startId), end = utf8(endId);
+            *closesCycle = id.isEmpty() && hlc_connection_would_close_cycle(start.constData(), end.constData());
+        }
+    });
     return id;
 }
 
@@ -101,12 +117,6 @@ QString EngineBridge::connectNodes(const QString& startId, const QString& endId,
     }
     const QByteArray start = utf8(startId), end = utf8(endId);
     return takeString(hlc_make_connection(start.constData(), end.constData(), type, outputSlot, inputSlot));
-}
-
-bool EngineBridge::wouldCloseCycle(const QString& startId, const QString& endId) const {
-    if (!isRunning()) return false;
-    const QByteArray start = utf8(startId), end = utf8(endId);
-    return hlc_connection_would_close_cycle(start.constData(), end.constData());
 }
 
 QString EngineBridge::createBlendBetween(const QString& fromId, const QString& toId) {

@@ -5,17 +5,7 @@
 
 #include "bridge/EngineBridge.h"
 
-namespace {
-PreviewPool::Engine bridgeEngine() {
-    return {[](int type, bool asSource) { return EngineBridge::instance().createPreview(type, asSource); },
-            [](const QString& id) { EngineBridge::instance().destroyPreview(id); },
-            [] { return EngineBridge::instance().isRunning(); }};
-}
-}  // namespace
-
-PreviewPool::PreviewPool(QObject* parent) : PreviewPool(bridgeEngine(), parent) {}
-
-PreviewPool::PreviewPool(Engine engineCalls, QObject* parent) : QObject(parent), engine(std::move(engineCalls)) {
+PreviewPool::PreviewPool(QObject* parent) : QObject(parent) {
     worker.setMaxThreadCount(1);
     worker.setObjectName("hlc-preview-pool");
 }
@@ -62,7 +52,7 @@ void PreviewPool::setVisibleKeys(const QStringList& keys) {
 }
 
 void PreviewPool::startNext() {
-    if (!creatingKey.isEmpty() || !engine.isRunning || !engine.isRunning()) return;
+    if (!creatingKey.isEmpty() || !EngineBridge::instance().isRunning()) return;
     QString next;
     for (const QString& key : wanted) {
         if (!previews.contains(key)) {
@@ -74,14 +64,15 @@ void PreviewPool::startNext() {
     const Key parsed = parseKey(next);
     creatingKey = next;
     QPointer<PreviewPool> self(this);
-    Engine calls = engine;
-    worker.start([self, calls, next, parsed] {
-        const QString id = calls.create ? calls.create(parsed.shaderType, parsed.asSource) : QString();
+    worker.start([self, next, parsed] {
+        const QString id = EngineBridge::instance().createPreview(parsed.shaderType, parsed.asSource);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, calls, next, id] {
+            [self, next, id] {
                 if (!self) {
-                    if (!id.isEmpty() && calls.destroy) calls.destroy(id);
+                    // Off the GUI thread: a popup closing as its preview arrives never waits a frame.
+                    if (!id.isEmpty())
+                        QThreadPool::globalInstance()->start([id] { EngineBridge::instance().destroyPreview(id); });
                     return;
                 }
                 self->previewCreated(next, id);
@@ -106,10 +97,7 @@ void PreviewPool::previewCreated(const QString& key, const QString& id) {
 }
 
 void PreviewPool::startDestroy(const QString& id) {
-    auto destroy = engine.destroy;
-    worker.start([destroy, id] {
-        if (destroy) destroy(id);
-    });
+    worker.start([id] { EngineBridge::instance().destroyPreview(id); });
 }
 
 void PreviewPool::clear() {
@@ -117,7 +105,7 @@ void PreviewPool::clear() {
     recency.clear();
     const QStringList ids = previews.values();
     previews.clear();
-    if (!engine.isRunning || !engine.isRunning()) return;
+    if (!EngineBridge::instance().isRunning()) return;
     for (const QString& id : ids) startDestroy(id);
     worker.waitForDone();
     emit changed();

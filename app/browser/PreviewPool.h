@@ -4,8 +4,8 @@
 // the eight most recently wanted previews beyond those, destroys the rest on the worker, and emits
 // changed when a new preview is ready. It also holds still snapshots by key for the grid.
 //
-// Threads: every member on the GUI thread. Worker jobs touch no member: they call the engine
-// functions and post their result back to the GUI thread through a guarded pointer.
+// Threads: every member on the GUI thread. Worker jobs touch no member: they create and destroy
+// previews through the engine bridge and post their result back to the GUI thread through a guarded pointer.
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -13,18 +13,10 @@
 #include <QStringList>
 #include <QThreadPool>
 
-#include <functional>
-
 class PreviewPool : public QObject {
     Q_OBJECT
 
 public:
-    // How the pool reaches the engine; the default goes through the engine bridge.
-    struct Engine {
-        std::function<QString(int shaderType, bool asSource)> create;  // worker thread
-        std::function<void(const QString& previewId)> destroy;         // worker thread, or GUI after the pool is gone
-        std::function<bool()> isRunning;                               // GUI thread
-    };
     struct Key {
         bool previewable = false;
         int shaderType = 0;
@@ -33,7 +25,6 @@ public:
     static constexpr int kKeptBeyondWanted = 8;
 
     explicit PreviewPool(QObject* parent = nullptr);
-    PreviewPool(Engine engine, QObject* parent);
     // clear(), then waits for the worker without a deadline.
     ~PreviewPool() override;
 
@@ -60,7 +51,6 @@ private:
     void startDestroy(const QString& id);
 
     QThreadPool worker;
-    Engine engine;
     QHash<QString, QString> previews;  // key -> preview id
     QStringList wanted;
     QStringList recency;  // keys with a preview, most recently wanted first

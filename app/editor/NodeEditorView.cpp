@@ -617,9 +617,10 @@ void NodeEditorView::finishConnectionDrag(QPoint pos) {
     }
     PortItem* out = start->kind == OutputPort ? start : target;
     PortItem* in = start->kind == OutputPort ? target : start;
-    if (!bridge.makeConnection(out->nodeId(), in->nodeId(), out->index, in->index).isEmpty())
+    bool closesCycle = false;
+    if (!bridge.makeConnection(out->nodeId(), in->nodeId(), out->index, in->index, &closesCycle).isEmpty())
         autoAdvancePreview(out->nodeId(), in->nodeId(), out->index);
-    else if (bridge.wouldCloseCycle(out->nodeId(), in->nodeId()))
+    else if (closesCycle)
         refuse(QString("cannot connect %1 to %2: it would close a cycle, %2 already feeds %1")
                    .arg(out->card()->name, in->card()->name));
 }
@@ -924,23 +925,15 @@ void NodeEditorView::dropEvent(QDropEvent* event) {
     }
 }
 
-// The effect is added and wired in before the old connection goes, all in one undo step: when the
-// effect cannot be created the old connection stays.
 void NodeEditorView::insertIntoEdge(EdgeItem* edge, int type, QPointF dropPoint) {
     if (!edge->fromPort || !edge->toPort) return;
-    const QString startId = edge->fromPort->nodeId(), endId = edge->toPort->nodeId();
-    const int outputSlot = edge->fromPort->index, inputSlot = edge->toPort->index;
-    const QString connectionId = edge->connectionId;
-    EngineBridge& bridge = EngineBridge::instance();
-    bridge.beginUndoGroup();
-    const QString id = bridge.addShader(type, QString());
-    if (!id.isEmpty()) {
-        bridge.makeConnection(startId, id, outputSlot, 0);
-        bridge.removeConnection(connectionId);
-        bridge.makeConnection(id, endId, 0, inputSlot);
-        bridge.setConnectablePosition(id, dropPoint);
-    }
-    bridge.endUndoGroup();
+    GraphConnection wire;
+    wire.id = edge->connectionId;
+    wire.from = edge->fromPort->nodeId();
+    wire.to = edge->toPort->nodeId();
+    wire.outputSlot = edge->fromPort->index;
+    wire.inputSlot = edge->toPort->index;
+    const QString id = EngineBridge::instance().insertShader(type, wire);
     if (!id.isEmpty()) placeNewNode(id, dropPoint);
 }
 

@@ -167,10 +167,9 @@ void AuxStrandSection::appendEffect(int shaderType) {
     QPointF position = node.pos;  // the stored position when the tail is not in the snapshot
     for (const GraphNode& each : bridge.publishedGraphNodes())
         if (each.id == tail.id) position = each.pos;
-    const QString newId = bridge.addShader(shaderType, QString());
+    const QString newId = bridge.addShader(shaderType, tail.id, chain.isEmpty() ? kAuxOutputSlot : 0);
     if (newId.isEmpty()) return;
     bridge.setConnectablePosition(newId, QPointF(position.x() + kAppendOffset, position.y()));
-    bridge.makeConnection(tail.id, newId, chain.isEmpty() ? kAuxOutputSlot : 0, 0);
     refresh();
 }
 
@@ -207,7 +206,7 @@ TransformSection::TransformSection(const GraphNode& node, QWidget* parent) : QWi
     // An effect crops what arrives at its main input; a source crops its own raw frame.
     QString cropFrame;
     if (node.isShader) {
-        for (const GraphConnection& connection : EngineBridge::instance().connections())
+        for (const GraphConnection& connection : EngineBridge::instance().publishedConnections())
             if (connection.to == node.id && connection.inputSlot == 0) cropFrame = connection.from;
     } else {
         cropFrame = "sourceRaw:" + node.id;

@@ -99,7 +99,7 @@ ChannelStrip::ChannelStrip(StageView* owner, const StageChannel& channel, QWidge
 
 void ChannelStrip::refreshParameters(bool showAll) {
     EngineBridge& bridge = EngineBridge::instance();
-    applyParameters(showAll, bridge.parameters(node.id), bypass && bridge.isShaderBypassed(node.id));
+    applyParameters(showAll, bridge.publishedParameters(node.id), bypass && bridge.publishedShaderBypassed(node.id));
 }
 
 void ChannelStrip::applyParameters(bool showAll, const QList<ParameterInfo>& all, bool bypassed) {

@@ -256,15 +256,10 @@ StageView::StageView(NodeEditorView* editor, QWidget* parent) : QWidget(parent),
     mainPanel->hide();
     reset->setVisible(!order.isEmpty());
     timer.setInterval(kRefreshMs);
-    readers.setMaxThreadCount(1);
     connect(&timer, &QTimer::timeout, this, [this] {
-        startReading();
+        refresh();
         updateMonitor();
     });
-}
-
-StageView::~StageView() {
-    readers.waitForDone();
 }
 
 // ---- Rebuild and refresh --------------------------------------------------------------------------
@@ -272,7 +267,7 @@ StageView::~StageView() {
 void StageView::rebuild() {
     if (!isVisible()) return;
     EngineBridge& bridge = EngineBridge::instance();
-    channels = stageChains::derive(bridge.graphNodes(), bridge.connections(), order);
+    channels = stageChains::derive(bridge.publishedGraphNodes(), bridge.publishedConnections(), order);
     QString signature;
     for (const StageChannel& channel : std::as_const(channels)) signature += channel.node.id + channel.node.name + ";";
     emptyPanel->setVisible(channels.isEmpty());
@@ -303,34 +298,19 @@ QList<QPair<QString, bool>> StageView::stripNodes() const {
     return nodes;
 }
 
-StageReading StageView::readEngine(const QList<QPair<QString, bool>>& nodes) {
+StageReading StageView::readPublished(const QList<QPair<QString, bool>>& nodes) {
     EngineBridge& bridge = EngineBridge::instance();
     StageReading reading;
     for (const auto& [id, isShader] : nodes) {
-        reading.parameters.insert(id, bridge.parameters(id));
-        if (isShader) reading.bypassed.insert(id, bridge.isShaderBypassed(id));
+        reading.parameters.insert(id, bridge.publishedParameters(id));
+        if (isShader) reading.bypassed.insert(id, bridge.publishedShaderBypassed(id));
     }
-    reading.bpm = bridge.bpm();
+    reading.bpm = bridge.publishedAudioState().bpm;
     return reading;
 }
 
 void StageView::refresh() {
-    applyReading(readEngine(stripNodes()));
-}
-
-void StageView::startReading() {
-    if (reading) return;
-    reading = true;
-    readers.start([this, nodes = stripNodes(), generation = readGeneration] {
-        StageReading result = readEngine(nodes);
-        QMetaObject::invokeMethod(
-            this,
-            [this, result = std::move(result), generation] {
-                reading = false;
-                if (generation == readGeneration && isVisible()) applyReading(result);
-            },
-            Qt::QueuedConnection);
-    });
+    applyReading(readPublished(stripNodes()));
 }
 
 void StageView::applyReading(const StageReading& result) {
@@ -521,7 +501,6 @@ void StageView::showEvent(QShowEvent* event) {
 void StageView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     timer.stop();
-    ++readGeneration;
     monitorView->setSource(QString());
     soloId.clear();
     monitorChoice.clear();

@@ -10,7 +10,6 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -51,7 +50,7 @@ struct StageViewHooks {
     std::function<QImage(const QString& nodeId, QSize size)> grabFrame;
 };
 
-// What one read of the engine brings back for the strips and the bottom bar.
+// What one read of the published copies brings back for the strips and the bottom bar.
 struct StageReading {
     QHash<QString, QList<ParameterInfo>> parameters;
     QHash<QString, bool> bypassed;
@@ -62,15 +61,13 @@ class StageView : public QWidget {
     Q_OBJECT
 public:
     StageView(NodeEditorView* editor, QWidget* parent = nullptr);
-    ~StageView() override;
 
     void setHooks(StageViewHooks replacement) { hooks = std::move(replacement); }
 
     // Derives the channels again and lays out the strips when their list changed; nothing while hidden.
     void rebuild();
-    // Reads the engine and updates the strips and the bars at once (a click's refresh). The 250 ms
-    // timer reads on a worker thread instead, so the GUI thread never waits for the engine's frames,
-    // and applies the result when it arrives; a tick that finds a read still running skips.
+    // Updates the strips and the bars from the copies the engine published after its last step (a
+    // click's refresh and the 250 ms timer's), so the GUI thread never waits for the engine's frames.
     void refresh();
     void applyReading(const StageReading& reading);
     void updateMonitor();
@@ -132,10 +129,9 @@ protected:
 private:
     QString channelName(const QString& id) const;
     void refreshWindows();
-    void startReading();
     // The nodes whose strips a read covers: id and whether it is an effect.
     QList<QPair<QString, bool>> stripNodes() const;
-    static StageReading readEngine(const QList<QPair<QString, bool>>& nodes);
+    static StageReading readPublished(const QList<QPair<QString, bool>>& nodes);
 
     NodeEditorView* editor;
     StageViewHooks hooks;
@@ -169,7 +165,4 @@ private:
     QStringList order;
     QString stripSignature;
     QString windowsSignature;
-    bool reading = false;
-    int readGeneration = 0;  // raised on hide: a read started before is dropped
-    QThreadPool readers;     // one worker; the destructor waits for it
 };

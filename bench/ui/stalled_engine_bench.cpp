@@ -6,8 +6,11 @@
 // Then a session in the program's main window with the engine held the same way: the longest wait of
 // the GUI thread for the engine in each kind of gesture (see BM_MainWindowSessionEngineAt2Fps).
 // Needs an X server (Xvfb), ffmpeg and the data folder.
+#include <QApplication>
+#include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QMap>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTimer>
@@ -22,6 +25,11 @@
 
 #include "app/DSSlider.h"
 #include "app/MainWindow.h"
+#include "app/browser/TileGridView.h"
+#include "app/editor/CatalogPopup.h"
+#include "app/editor/NodeEditorView.h"
+#include "app/editor/NodeItems.h"
+#include "app/inspector/InspectorSections.h"
 #include "app/inspector/InspectorPanel.h"
 #include "app/inspector/ParameterRow.h"
 #include "app/panels/AudioPanel.h"
@@ -102,7 +110,9 @@ BENCHMARK(BM_AudioPanelRefreshEngineAt2Fps)->Unit(benchmark::kMillisecond)->Iter
 
 // A session in the program's main window while the engine is held at about 2 frames a second:
 // selecting nodes, dragging a parameter's slider, typing in a text source, opening a clip in the
-// inspector, playing, pausing and seeking it, adding a wire and adding an effect. Each counter is the
+// inspector, playing, pausing and seeking it, adding a wire and adding an effect, dropping an effect
+// onto a wire, drawing a wire that would close a cycle, the auxiliary strand's button on a Feedback
+// effect, and Ctrl+Z after the drop and the strand ("undo"). Each counter is the
 // longest time the GUI thread waited for the engine (in handed-over calls) in one gesture of a kind,
 // with the events the gesture posted (the graph's refresh, the inspector's rebuild), in
 // milliseconds; "timersMs" is the same for one turn of the event loop between gestures (the
@@ -166,9 +176,26 @@ void BM_MainWindowSessionEngineAt2Fps(benchmark::State& state) {
     CatalogItem added;
     for (const CatalogItem& item : bridge.shaderCatalog())
         if (item.type == 1) added = item;
-    if (rain.isEmpty() || text.isEmpty() || clip.isEmpty() || effect.isEmpty() || added.name.isEmpty())
+    // A wired pair of effects away from the other cards, in view, and a Feedback effect.
+    const QString left = bridge.addShader(1, QString()), right = bridge.addShader(1, left);
+    const QString feedback = bridge.addShader(7, QString());
+    if (rain.isEmpty() || text.isEmpty() || clip.isEmpty() || effect.isEmpty() || added.name.isEmpty() ||
+        right.isEmpty() || feedback.isEmpty())
         return state.SkipWithError("a node of the session could not be added");
+    NodeEditorView* editor = window->nodeEditorView();
+    bridge.setConnectablePosition(left, QPointF(0, -900));
+    bridge.setConnectablePosition(right, QPointF(400, -900));
     QTest::qWait(1000);  // every view has shown the nodes once
+    editor->resetTransform();
+    editor->centerOn(300, -900);
+    const auto pin = [&](const QString& id, PortKind kind) {
+        NodeItem* card = editor->cards().value(id);
+        return card ? editor->mapFromScene(card->port(kind, 0)->scenePos()) : QPoint();
+    };
+    const auto undo = [&] {
+        editor->setFocus();
+        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    };
     GestureWaits waits;
     {
         EngineHold hold;
@@ -213,6 +240,43 @@ void BM_MainWindowSessionEngineAt2Fps(benchmark::State& state) {
             waits.time("select", [&] { emit inspector->nodeRequested(effect); });
             waits.idle(300);
             waits.time("addNode", [&] { window->addCatalogItem(added); });
+            waits.idle(300);
+
+            EdgeItem* wire = nullptr;
+            for (EdgeItem* each : editor->wires())
+                if (each->fromPort->nodeId() == left && each->toPort->nodeId() == right) wire = each;
+            if (!wire) return state.SkipWithError("the editor shows no wire between the pair");
+            const QPoint onWire = editor->mapFromScene(wire->mapToScene(wire->path().pointAtPercent(0.5)));
+            waits.time("wireDrop", [&] {
+                std::unique_ptr<QMimeData> mime(TileGridView::catalogMimeData("shader:1"));
+                QDragEnterEvent enter(onWire, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(editor->viewport(), &enter);
+                QDropEvent drop(QPointF(onWire), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(editor->viewport(), &drop);
+            });
+            waits.idle(300);
+            waits.time("undo", undo);
+            waits.idle(300);
+            waits.time("refusedWire", [&] {
+                QTest::mousePress(editor->viewport(), Qt::LeftButton, {}, pin(right, OutputPort));
+                QTest::mouseMove(editor->viewport(), pin(left, InputPort));
+                QTest::mouseRelease(editor->viewport(), Qt::LeftButton, {}, pin(left, InputPort));
+            });
+            waits.idle(300);
+
+            waits.time("select", [&] { emit inspector->nodeRequested(feedback); });
+            waits.idle(300);
+            AuxStrandSection* strand = inspector->auxiliaryStrand();
+            if (!strand || !strand->addControl()) return state.SkipWithError("the Feedback page shows no strand");
+            strand->addControl()->click();
+            CatalogPopup* popup = strand->findChild<CatalogPopup*>();
+            if (!popup || !QTest::qWaitFor([&] { return !popup->tileGrid()->tileRects().isEmpty(); }, 5000))
+                return state.SkipWithError("the strand's catalogue shows no tiles");
+            TileGridView* tiles = popup->tileGrid();
+            const QPoint tile = tiles->tileRects().first().rect.center();
+            waits.time("auxStrand", [&] { QTest::mouseClick(tiles->viewport(), Qt::LeftButton, {}, tile); });
+            waits.idle(300);
+            waits.time("undo", undo);
             waits.idle(300);
         }
     }

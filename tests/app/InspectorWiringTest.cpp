@@ -19,6 +19,9 @@
 #include "app/DSSlider.h"
 #include "app/browser/BrowserPanel.h"
 #include "app/browser/TileGridView.h"
+#include "app/editor/CatalogPopup.h"
+#include "app/editor/NodeItems.h"
+#include "app/inspector/InspectorSections.h"
 #include "app/Theme.h"
 #include "app/editor/NodeEditorView.h"
 #include "app/inspector/InspectorPanel.h"
@@ -223,10 +226,11 @@ private slots:
         bridge.removeConnectable(text);
     }
 
-    // With every engine step held about 500 ms, drawing a wire and adding an effect from the browser
-    // each wait for the engine about one step at most (the edit and the graph it leaves come back in
-    // one engine call): the wire and the card show as the gesture returns, selecting the new card
-    // waits not at all, and one Ctrl+Z takes each gesture back whole.
+    // With every engine step held about 500 ms, drawing a wire, adding an effect from the browser,
+    // dropping one onto a wire, a wire refused for a cycle and the auxiliary strand's button each wait
+    // for the engine about one step at most (the edit, a refusal's reason and the graph it leaves come
+    // back in one engine call): the wire and the card show as the gesture returns, selecting the new
+    // card waits not at all, and one Ctrl+Z takes each gesture back whole.
     void graphEditsWaitAtMostOneEngineStep() {
         std::unique_ptr<MainWindow> window(halcyra::uitest::openMainWindow(QSize(1280, 800)));
         QVERIFY(window);
@@ -296,19 +300,96 @@ private slots:
         QCOMPARE(editor->cards().size(), before.size());
         QVERIFY(editor->wires().isEmpty());
 
+        // An effect from the browser dropped onto a wire: it goes between the wire's two ends.
+        const QString wired = bridge.makeConnection(source, effect, 0, 0);
+        QTRY_COMPARE(editor->wires().size(), 1);
+        EdgeItem* wire = editor->wires().value(wired);
+        QVERIFY(wire);
+        const QPoint onWire = editor->mapFromScene(wire->mapToScene(wire->path().pointAtPercent(0.5)));
+        QVERIFY(editor->viewport()->rect().contains(onWire));
+        const double dropMs = waitedIn([&] {
+            std::unique_ptr<QMimeData> mime(TileGridView::catalogMimeData("shader:1"));
+            QDragEnterEvent enter(onWire, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(editor->viewport(), &enter);
+            QDropEvent drop(QPointF(onWire), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(editor->viewport(), &drop);
+        });
+        QCOMPARE(editor->cards().size(), before.size() + 1);
+        QCOMPARE(editor->selectedIds().size(), 1);
+        const QString between = editor->selectedIds().first();
+        QVERIFY(!before.contains(between));
+        QSet<QPair<QString, QString>> links;
+        for (EdgeItem* each : editor->wires()) links.insert({each->fromPort->nodeId(), each->toPort->nodeId()});
+        QCOMPARE(links, (QSet<QPair<QString, QString>>{{source, between}, {between, effect}}));
+        const double undoDropMs = waitedIn(undo);
+        QCOMPARE(editor->cards().size(), before.size());
+        QCOMPARE(editor->wires().size(), 1);
+
+        // A wire that would close a cycle is refused, and the notice says why.
+        const QString next = bridge.addShader(1, effect);
+        bridge.setConnectablePosition(next, QPointF(400, 260));
+        QTRY_VERIFY(editor->cards().value(next) && editor->cards().value(next)->pos() == QPointF(400, 260));
+        QSignalSpy refusals(editor, &NodeEditorView::refused);
+        PortItem* effectIn = editor->cards().value(effect)->port(InputPort, 0);
+        PortItem* nextOut = editor->cards().value(next)->port(OutputPort, 0);
+        editor->centerOn(QLineF(nextOut->scenePos(), effectIn->scenePos()).center());
+        for (const PortItem* port : {nextOut, effectIn})
+            QVERIFY(editor->viewport()->rect().contains(editor->mapFromScene(port->scenePos())));
+        const double refusedMs = waitedIn([&] {
+            QTest::mousePress(editor->viewport(), Qt::LeftButton, {}, editor->mapFromScene(nextOut->scenePos()));
+            QTest::mouseMove(editor->viewport(), editor->mapFromScene(effectIn->scenePos()));
+            QTest::mouseRelease(editor->viewport(), Qt::LeftButton, {}, editor->mapFromScene(effectIn->scenePos()));
+        });
+        QCOMPARE(refusals.size(), 1);
+        QVERIFY2(refusals.first().at(0).toString().contains("cycle"), qPrintable(refusals.first().at(0).toString()));
+        QCOMPARE(editor->wires().size(), 2);
+
+        // The auxiliary strand's button on a Feedback effect's page: the picked effect hangs off the
+        // Feedback's auxiliary output.
+        const QString feedback = bridge.addShader(7, QString());
+        QTRY_VERIFY(editor->cards().contains(feedback));
+        emit window->inspectorPanel()->nodeRequested(feedback);
+        AuxStrandSection* strand = window->inspectorPanel()->auxiliaryStrand();
+        QVERIFY(strand && strand->addControl());
+        strand->addControl()->click();
+        QPointer<CatalogPopup> popup = strand->findChild<CatalogPopup*>();
+        QVERIFY(popup);
+        QVERIFY(QTest::qWaitForWindowExposed(popup));
+        TileGridView* tiles = popup->tileGrid();
+        QTRY_VERIFY(!tiles->tileRects().isEmpty());
+        QPoint mirrorTile;
+        for (const TileGridView::TileRect& tile : tiles->tileRects())
+            if (tiles->tileGroups()[tile.group].items[tile.item].key == "shader:5") mirrorTile = tile.rect.center();
+        QVERIFY(!mirrorTile.isNull());
+        const double strandMs = waitedIn([&] { QTest::mouseClick(tiles->viewport(), Qt::LeftButton, {}, mirrorTile); });
+        strand = window->inspectorPanel()->auxiliaryStrand();
+        QVERIFY(strand);
+        QCOMPARE(strand->strand().size(), 1);
+        QCOMPARE(strand->strand().first().type, 5);
+        const double undoStrandMs = waitedIn(undo);
+        QVERIFY(window->inspectorPanel()->auxiliaryStrand());
+        QVERIFY(window->inspectorPanel()->auxiliaryStrand()->strand().isEmpty());
+
         hold.reset();
-        const QString figures = QString("step %1 ms; waited: wire %2, its undo %3, add %4, select %5, its undo %6 ms")
+        const QString figures = QString("step %1 ms; waited: wire %2, its undo %3, add %4, select %5, its undo %6, "
+                                        "drop on a wire %7, its undo %8, refused wire %9, strand %10, its undo %11 ms")
                                     .arg(stepMs, 0, 'f', 0)
                                     .arg(wireMs, 0, 'f', 0)
                                     .arg(undoWireMs, 0, 'f', 0)
                                     .arg(addMs, 0, 'f', 0)
                                     .arg(selectMs, 0, 'f', 0)
-                                    .arg(undoAddMs, 0, 'f', 0);
+                                    .arg(undoAddMs, 0, 'f', 0)
+                                    .arg(dropMs, 0, 'f', 0)
+                                    .arg(undoDropMs, 0, 'f', 0)
+                                    .arg(refusedMs, 0, 'f', 0)
+                                    .arg(strandMs, 0, 'f', 0)
+                                    .arg(undoStrandMs, 0, 'f', 0);
         qInfo("%s", qPrintable(figures));
-        for (double waited : {wireMs, undoWireMs, addMs, undoAddMs}) QVERIFY2(waited < 1.5 * stepMs, qPrintable(figures));
+        for (double waited :
+             {wireMs, undoWireMs, addMs, undoAddMs, dropMs, undoDropMs, refusedMs, strandMs, undoStrandMs})
+            QVERIFY2(waited < 1.5 * stepMs, qPrintable(figures));
         QVERIFY2(selectMs == 0.0, qPrintable(figures));
-        bridge.removeConnectable(effect);
-        bridge.removeConnectable(source);
+        for (const QString& id : {feedback, next, effect, source}) bridge.removeConnectable(id);
     }
 };
 
