@@ -206,10 +206,19 @@ void AddFileVideoSourceCommand::execute() {
     }
 }
 
+namespace {
+// A clip that opened after its source was added set the output size then: that belongs to the addition.
+void adoptClipSize(OutputSizeEdit& outputSize, const std::shared_ptr<VideoSource>& source) {
+    auto file = std::dynamic_pointer_cast<FileSource>(source);
+    if (file && file->resolutionApplied) outputSize.adoptLaterChange(file->outputSizeBeforeClip, file->outputSizeAfterClip);
+}
+}  // namespace
+
 void AddFileVideoSourceCommand::undo() {
     if (!source) return;
     registration.capture(*source);
     VideoSourceService::getService()->removeVideoSource(source->id);
+    adoptClipSize(outputSize, source);
     outputSize.undo();
 }
 
@@ -229,6 +238,7 @@ void AddLibraryVideoSourceCommand::undo() {
     if (!source) return;
     registration.capture(*source);
     VideoSourceService::getService()->removeVideoSource(source->id);
+    adoptClipSize(outputSize, source);
     outputSize.undo();
 }
 // ---- end of library video sources ----

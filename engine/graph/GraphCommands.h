@@ -89,11 +89,18 @@ public:
             putBack(sizeBefore, sizeAfter);
         }
     }
+    using Size = std::pair<float, float>;
     // Call after the removal that undoes the addition.
     void undo() { putBack(sizeAfter, sizeBefore); }
+    // A change the added source made itself after the addition (its clip opened later) belongs to
+    // the addition when the addition changed nothing.
+    void adoptLaterChange(const Size& before, const Size& after) {
+        if (sizeBefore != sizeAfter) return;
+        sizeBefore = before;
+        sizeAfter = after;
+    }
 
 private:
-    using Size = std::pair<float, float>;
     static Size current();
     // Sets `to` when the output has the size `from` and the addition changed the size at all.
     void putBack(const Size& from, const Size& to) const;

@@ -78,9 +78,10 @@ void FileSource::setup() {
     if (!resolutionApplied && clipWidth > 0 && clipHeight > 0) {
         resolutionApplied = true;  // before the change: it runs setup of every source again
         LayoutStateService* layout = LayoutStateService::getService();
-        if (layout->outputWidth != static_cast<float>(clipWidth) ||
-            layout->outputHeight != static_cast<float>(clipHeight))
-            layout->setResolution(static_cast<float>(clipWidth), static_cast<float>(clipHeight));
+        outputSizeBeforeClip = {layout->outputWidth, layout->outputHeight};
+        outputSizeAfterClip = {static_cast<float>(clipWidth), static_cast<float>(clipHeight)};
+        if (outputSizeBeforeClip != outputSizeAfterClip)
+            layout->setResolution(outputSizeAfterClip.first, outputSizeAfterClip.second);
     }
 
     // A new source starts muted; one that was loaded or set keeps its choice, also through the

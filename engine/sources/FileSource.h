@@ -14,6 +14,7 @@
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <utility>
 
 #include "engine/core/ObjectRegistry.h"
 #include "engine/sources/IOSurfaceVideoPlayer.h"
@@ -70,6 +71,9 @@ public:
     std::shared_ptr<Parameter> mute;       // "Mute", 0 (0..1)
     bool playing = false;
     bool resolutionApplied = false;
+    // The output size before and after this source's clip set it, for the undo of its addition.
+    std::pair<float, float> outputSizeBeforeClip{0.0f, 0.0f};
+    std::pair<float, float> outputSizeAfterClip{0.0f, 0.0f};
     bool isOpenFailed = false;  // the clip could not be opened: no frames, and no second try
     bool hasMuteChoice = false;  // loaded or set: set-up keeps the Mute state instead of muting
     float lastAppliedPosition = 0.0f;

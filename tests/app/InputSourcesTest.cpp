@@ -249,6 +249,7 @@ private slots:
         };
         for (const Case& c : {Case{clip, "blue clip", 1, clipColour}, Case{picture, "red.png", 2, pictureColour}}) {
             const QStringList before = nodeIds();
+            const QSize outputBefore = bridge().outputSize();
             const QPoint at(400, 300);
             QVERIFY(dropFiles({c.path}, at));
             const QString id = newNodeSince(before);
@@ -268,7 +269,10 @@ private slots:
             QVERIFY2(std::abs(seen.red() - c.colour.red()) < 40 && std::abs(seen.green() - c.colour.green()) < 40 &&
                          std::abs(seen.blue() - c.colour.blue()) < 40,
                      qPrintable(seen.name() + " for " + c.path));
+            // The first clip makes the output its size; the addition's undo puts the size back.
+            if (c.type == 1) QCOMPARE(bridge().outputSize(), QSize(320, 180));
             undoRemoves(id);
+            QTRY_COMPARE(bridge().outputSize(), outputBefore);
         }
     }
 

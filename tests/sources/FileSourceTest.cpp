@@ -562,24 +562,42 @@ TEST_F(FileSourceEntries, AClipWithAlphaLetsWhatIsBelowShowThrough) {
 }
 
 // Undoing the first clip puts back the output size it set, and redoing it the clip's size; a size
-// chosen after the addition stays through its undo.
+// chosen after the addition stays through its undo. Added inside one handed-over call (as the
+// window's edits are), the clip opens after its addition, and the size it sets then is undone too.
 TEST_F(FileSourceEntries, UndoingTheFirstClipPutsTheOutputSizeBack) {
     const std::string clip = makeNumberedClip(clips, 3, false);
     HALCYRA_REQUIRE_CLIP(clip);
-    hlc_set_resolution(1);  // 640 x 360
-    ASSERT_TRUE(eventually([] { return hlc_get_output_width() == 640.0f; }));
-    addClip(clip);
-    EXPECT_EQ(hlc_get_output_width(), kNumberedWidth);
-    hlc_undo();
-    EXPECT_EQ(hlc_get_output_width(), 640.0f);
-    EXPECT_EQ(hlc_get_output_height(), 360.0f);
-    hlc_redo();
-    EXPECT_EQ(hlc_get_output_width(), kNumberedWidth);
-    EXPECT_EQ(hlc_get_output_height(), kNumberedHeight);
-    hlc_set_resolution(0);  // 426 x 240
-    ASSERT_TRUE(eventually([] { return hlc_get_output_width() == 426.0f; }));
-    hlc_undo();
-    EXPECT_EQ(hlc_get_output_width(), 426.0f);
+    for (const bool isInOneCall : {false, true}) {
+        SCOPED_TRACE(isInOneCall ? "added in one handed-over call" : "added from the caller's thread");
+        hlc_set_resolution(1);  // 640 x 360
+        ASSERT_TRUE(eventually([] { return hlc_get_output_width() == 640.0f; }));
+        if (isInOneCall) {
+            struct Call {
+                const std::string& path;
+                std::string id;
+            } call{clip, {}};
+            hlc_run_as_one_call(
+                [](void* context) {
+                    Call& call = *static_cast<Call*>(context);
+                    call.id = take(hlc_add_file_video_source("numbered.mp4", call.path.c_str()));
+                },
+                &call);
+            ASSERT_TRUE(eventually([&] { return shown(call.id) >= 0; })) << "no frame";
+        } else {
+            addClip(clip);
+        }
+        EXPECT_EQ(hlc_get_output_width(), kNumberedWidth);
+        hlc_undo();
+        EXPECT_EQ(hlc_get_output_width(), 640.0f);
+        EXPECT_EQ(hlc_get_output_height(), 360.0f);
+        hlc_redo();
+        EXPECT_EQ(hlc_get_output_width(), kNumberedWidth);
+        EXPECT_EQ(hlc_get_output_height(), kNumberedHeight);
+        hlc_set_resolution(0);  // 426 x 240
+        ASSERT_TRUE(eventually([] { return hlc_get_output_width() == 426.0f; }));
+        hlc_undo();
+        EXPECT_EQ(hlc_get_output_width(), 426.0f);
+    }
 }
 
 TEST_F(FileSourceEntries, TheRangeLoopStaysInsideAndBoomerangTurnsRound) {
