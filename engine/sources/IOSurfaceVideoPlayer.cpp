@@ -594,6 +594,7 @@ bool IOSurfaceVideoPlayer::open(const std::string& path) {
 
     p.sizeCacheSlots();
     p.cacheStop = false;
+    p.cacheCancelled = false;
     p.cacheReady = false;
     p.cacheRefused = false;
     p.cachedFrames = 0;
@@ -661,6 +662,7 @@ void IOSurfaceVideoPlayer::update() {
         // A position asked for before the length was known (a range start) is sought now.
         if (p.positionAwaitingLength > 0.0f) setPosition(p.positionAwaitingLength);
     }
+    if (p.cacheCancelled && p.cacheEnabled) p.resumeCache();  // switched on again while the old fill ended
     QueuedFrame shown;
     bool hasNewFrame = false;
     bool isStartingClock = false;

@@ -73,7 +73,8 @@ public:
 
     // ---- Frame cache ----
     // This player only: on uses a complete cache at once and starts building one if this clip has
-    // not started one yet; off keeps what is cached.
+    // none yet (or its fill was switched off); off keeps a complete cache but stops a fill under way
+    // and gives its memory back.
     void setFrameCacheEnabled(bool on);
     FrameCacheStatus cacheStatus() const;
     // The process-wide switch for clips loaded afterwards, and the budget shared by every cache
