@@ -238,7 +238,7 @@ private:
 
 // How the numbers sampled at engine steps walk through a clip of `frames` frames at `rate`, looping
 // back to frame `first`. A frame may be passed over only when the engine step itself came late: when
-// the steps on both sides of the gap lie as far apart as the frames passed over last.
+// the clip's clock at the steps on both sides of the gap lies as far apart as the frames passed over.
 struct FrameWalk {
     int distinct = 1;       // frames seen
     int passedOver = 0;     // frames missed between steps that came on time
@@ -266,7 +266,10 @@ FrameWalk walkFrames(const std::vector<StepSampler::Sample>& samples, int rate, 
         }
         const int skipped = to - from - 1;
         if (skipped == 0) continue;
-        if (samples[i].time - samples[i - 1].time >= skipped * interval)
+        // The time between the two steps' frames is the clip's clock, read as each step took its
+        // frame, not the samples' own times: those come at the steps' ends, so a step held up after it
+        // took its frame (its thread preempted on a busy machine) would look on time beside the next.
+        if (samples[i].clockSeconds - samples[i - 1].clockSeconds >= skipped * interval)
             walk.stalledOver += skipped;
         else
             walk.passedOver += skipped;
