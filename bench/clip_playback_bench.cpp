@@ -3,8 +3,8 @@
 //   in the same run, as a ratio, with the engine's steps and the playing clip's new frames in the
 //   worst second of the fill beside it (the cache must not take them away);
 // - the new frames a 60 fps clip streamed from its file (cache off) shows in each second of steady
-//   time, read from the source's frame at the end of every engine step, with the engine's own steps
-//   a second beside them.
+//   time from its addition on, read from the source's frame at the end of every engine step, with
+//   the engine's own steps a second beside them.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -200,9 +200,9 @@ void BM_Streamed60fpsNewFramesPerSecond(benchmark::State& state) {
         hlc_set_setting_number("performance.frameCache", 0);
         const std::string id = take(hlc_add_file_video_source("sixty.mp4", clip.c_str()));
         hlc_set_setting_number("performance.frameCache", 1);
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        // From the addition on: the first seconds, while the clip's decoder starts, count too.
         startCounting(id);
-        std::this_thread::sleep_for(std::chrono::seconds(9));  // inside one run of the 12 s clip
+        std::this_thread::sleep_for(std::chrono::seconds(10));  // inside one run of the 12 s clip
         const std::vector<std::pair<double, int>> samples = stopCounting();
         hlc_remove_connectable(id.c_str());
         if (samples.size() < 2) {

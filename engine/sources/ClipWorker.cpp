@@ -86,6 +86,10 @@ void ClipOpening::abandon() {
     ClipWorker::close(std::move(unwanted));
 }
 
+// The longest an open waits for the clip's first frames: a clip that is slower to start (a pipe
+// whose writer waits) is handed over without them.
+constexpr double kPrerollSeconds = 1.0;
+
 void ClipOpening::run() {
     {
         std::lock_guard lock(mutex);
@@ -96,7 +100,10 @@ void ClipOpening::run() {
     }
     auto opened = std::make_unique<halcyra::IOSurfaceVideoPlayer>();
     try {
-        if (!opened->open(path)) opened.reset();
+        if (!opened->open(path))
+            opened.reset();
+        else
+            opened->preroll(kPrerollSeconds);
     } catch (const std::exception& e) {  // the system refused a thread
         ofLogError("ClipWorker") << "can't start the threads of " << path << ": " << e.what();
         opened.reset();

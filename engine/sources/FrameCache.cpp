@@ -136,7 +136,22 @@ void IOSurfaceVideoPlayer::Impl::startCacheThread() {
         ofLogNotice(kModule) << "not caching " << path << " (its length is unknown)";
         return;
     }
+    cacheCancelled = false;
+    cacheThreadEnded = false;
     cacheThread = std::thread([this] { cacheLoop(); });
+}
+
+void IOSurfaceVideoPlayer::Impl::resumeCache() {
+    if (!loaded) return;
+    if (!cacheThreadStarted) {
+        startCacheThread();
+        return;
+    }
+    // A fill that was switched off starts over once its thread has ended (until then, `update` asks
+    // again), so that the engine thread never waits for it to give its memory back.
+    if (!cacheCancelled || !cacheThreadEnded) return;
+    cacheThread.join();
+    startCacheThread();
 }
 
 void IOSurfaceVideoPlayer::Impl::stopCacheThread() {
@@ -157,6 +172,12 @@ void IOSurfaceVideoPlayer::Impl::releaseCache() {
 }
 
 void IOSurfaceVideoPlayer::Impl::cacheLoop() {
+    fillCache();
+    std::lock_guard lock(mutex);
+    cacheThreadEnded = true;
+}
+
+void IOSurfaceVideoPlayer::Impl::fillCache() {
     setCurrentThreadName("hlc-vcache");
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kCacheNice);  // the threads it starts inherit it
     const int frameBytes = av_image_get_buffer_size(static_cast<AVPixelFormat>(cacheFormat), width, height, 1);
@@ -192,7 +213,7 @@ void IOSurfaceVideoPlayer::Impl::cacheLoop() {
     bool isDrained = false;
     bool isFailed = false;
     double nextUntimed = 0.0;
-    while (!cacheStop) {
+    while (!cacheStop && !cacheCancelled) {
         int received = avcodec_receive_frame(clip.decoder, frame);
         if (received == 0) {
             storeCachedFrame(frame, clipTime(frame, nextUntimed), toYuv, block, stride);
@@ -221,7 +242,8 @@ void IOSurfaceVideoPlayer::Impl::cacheLoop() {
         }
     }
     prefault.reset();
-    if (!isFailed && !cacheStop && cachedFrames > 0) {
+    bool isComplete = !isFailed && !cacheStop && !cacheCancelled && cachedFrames > 0;
+    if (isComplete) {
         {
             std::lock_guard lock(cacheMutex);
             CachedFrame previous;
@@ -241,19 +263,17 @@ void IOSurfaceVideoPlayer::Impl::cacheLoop() {
         }
         ofLogNotice(kModule) << "cached " << cachedFrames.load() << " frames (" << (bytes / 1048576) << " MB) of "
                              << path;
-        {
-            std::lock_guard lock(mutex);
-            cacheReady = true;
-        }
-        playerCondition.notify_all();
-    } else if (!cacheStop) {
-        abandon();
     }
     {
         std::lock_guard lock(mutex);
+        isComplete = isComplete && !cacheCancelled;  // switched off at the last moment
+        if (isComplete) cacheReady = true;
         cacheFilling = false;
     }
-    playerCondition.notify_all();  // a decode thread waiting for a frame that will not come streams instead
+    // The decode thread switches to the complete cache, or (waiting for a frame that will not come)
+    // streams instead.
+    playerCondition.notify_all();
+    if (!isComplete && (!cacheStop || cacheCancelled)) abandon();
     sws_freeContext(toYuv);
     av_frame_free(&frame);
     av_packet_free(&packet);
@@ -290,12 +310,17 @@ void IOSurfaceVideoPlayer::Impl::storeCachedFrame(AVFrame* frame, double time, S
 // ---- Public operations ------------------------------------------------------------------------
 
 void IOSurfaceVideoPlayer::setFrameCacheEnabled(bool on) {
+    Impl& p = *impl;
     {
-        std::lock_guard lock(impl->mutex);
-        impl->cacheEnabled = on;
+        std::lock_guard lock(p.mutex);
+        p.cacheEnabled = on;
+        // A clip switched off while its cache fills streams, and its cache would only spend memory
+        // and a core on it: the fill stops and gives both back. A complete cache stays, for
+        // switching on again.
+        if (!on && p.cacheThread.joinable() && !p.cacheThreadEnded && !p.cacheReady) p.cacheCancelled = true;
     }
-    impl->playerCondition.notify_all();
-    if (on && impl->loaded && !impl->cacheThreadStarted) impl->startCacheThread();
+    p.playerCondition.notify_all();
+    if (on) p.resumeCache();
 }
 
 FrameCacheStatus IOSurfaceVideoPlayer::cacheStatus() const {

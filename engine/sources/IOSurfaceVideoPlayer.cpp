@@ -389,6 +389,7 @@ void IOSurfaceVideoPlayer::Impl::enqueueFrame(double time, std::vector<uint8_t>&
             queue.push_back(QueuedFrame{time, std::move(pixels)});
             lastQueuedAt = steadySeconds();
             lastQueuedGeneration = generation;
+            playerCondition.notify_all();  // a preroll may wait for it
             return;
         }
         waitForFrameTaken(lock);
@@ -594,6 +595,7 @@ bool IOSurfaceVideoPlayer::open(const std::string& path) {
 
     p.sizeCacheSlots();
     p.cacheStop = false;
+    p.cacheCancelled = false;
     p.cacheReady = false;
     p.cacheRefused = false;
     p.cachedFrames = 0;
@@ -604,6 +606,15 @@ bool IOSurfaceVideoPlayer::open(const std::string& path) {
     p.cacheEnabled = FrameCacheBudget::instance().enabled.load();
     if (p.cacheEnabled) p.startCacheThread();
     return true;
+}
+
+void IOSurfaceVideoPlayer::preroll(double limitSeconds) {
+    Impl& p = *impl;
+    if (!p.loaded) return;
+    std::unique_lock lock(p.mutex);
+    p.playerCondition.wait_for(lock, std::chrono::duration<double>(limitSeconds), [&] {
+        return p.stop || p.endOfStream || p.isReadFailureTold || p.queue.size() >= Impl::kQueueLength;
+    });
 }
 
 void IOSurfaceVideoPlayer::closeTexture() {
@@ -661,6 +672,7 @@ void IOSurfaceVideoPlayer::update() {
         // A position asked for before the length was known (a range start) is sought now.
         if (p.positionAwaitingLength > 0.0f) setPosition(p.positionAwaitingLength);
     }
+    if (p.cacheCancelled && p.cacheEnabled) p.resumeCache();  // switched on again while the old fill ended
     QueuedFrame shown;
     bool hasNewFrame = false;
     bool isStartingClock = false;

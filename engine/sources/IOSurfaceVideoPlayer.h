@@ -45,6 +45,10 @@ public:
     // What `load` does but the texture: any thread, on a player no other thread uses meanwhile.
     // A later `load` of the same path on the engine thread makes the texture and changes nothing else.
     bool open(const std::string& path);
+    // After `open`, on the same thread: waits until the decoder has queued the clip's first frames
+    // (or reached its end), at most `limitSeconds`. A clip handed to the engine so is not still
+    // starting its decoder while its clock runs, which would cost its first second frames.
+    void preroll(double limitSeconds);
     // Stops and joins every thread of the clip and frees it, its texture and its cache reservation.
     // Off the engine thread only after `closeTexture`.
     void close();
@@ -73,7 +77,8 @@ public:
 
     // ---- Frame cache ----
     // This player only: on uses a complete cache at once and starts building one if this clip has
-    // not started one yet; off keeps what is cached.
+    // none yet (or its fill was switched off); off keeps a complete cache but stops a fill under way
+    // and gives its memory back.
     void setFrameCacheEnabled(bool on);
     FrameCacheStatus cacheStatus() const;
     // The process-wide switch for clips loaded afterwards, and the budget shared by every cache

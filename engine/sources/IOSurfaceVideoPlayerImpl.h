@@ -166,6 +166,10 @@ struct IOSurfaceVideoPlayer::Impl {
     std::thread cacheThread;
     bool cacheThreadStarted = false;  // engine thread: a cache thread ran since this clip loaded
     std::atomic<bool> cacheStop{false};
+    // Set when the clip's cache is switched off while it fills: the cache thread stops and gives its
+    // memory and reservation back, and switching on again starts a new fill. Under the player mutex.
+    std::atomic<bool> cacheCancelled{false};
+    std::atomic<bool> cacheThreadEnded{false};  // set under the player mutex as the cache thread ends
     std::atomic<bool> cacheReady{false};
     std::atomic<bool> cacheRefused{false};
     std::atomic<bool> cacheEnabled{false};
@@ -246,6 +250,11 @@ struct IOSurfaceVideoPlayer::Impl {
 
     // ---- Frame cache (FrameCache.cpp) ----
     void startCacheThread();
+    // Engine thread, the cache switched on: starts the clip's cache thread if it has none yet, or a
+    // new one once a fill that was switched off has ended.
+    void resumeCache();
+    // The cache thread's work; cacheLoop marks its end.
+    void fillCache();
     void stopCacheThread();
     // Empties the slots and gives the reservation back to the budget.
     void releaseCache();

@@ -19,6 +19,7 @@
 
 #include "engine/api/halcyra_engine.h"
 #include "engine/sources/ClipWorker.h"
+#include "engine/sources/FrameCacheBudget.h"
 #include "tests/api/EngineFixture.h"
 #include "tests/parameters/StdoutCapture.h"
 #include "tests/sources/VideoClipSupport.h"
@@ -122,6 +123,34 @@ TEST_F(FileSourceEntries, TheFirstClipSetsTheOutputSizeAndPlaysMuted) {
     EXPECT_EQ(hlc_get_file_source_state(nullptr).valid, 0);
 }
 
+// A clip whose cache is switched off while it fills streams without it: the fill stops and gives its
+// memory back rather than going on in the background; switched on again, the cache fills anew.
+TEST_F(FileSourceEntries, SwitchingTheCacheOffWhileItFillsStopsItAndFreesItsMemory) {
+    // 1500 frames: the cache is still filling when the switch comes.
+    const std::string clip = makeClip(clips, "long.mp4",
+                                      "-f lavfi -i testsrc2=s=640x360:r=25:d=60 -c:v libx264 -preset ultrafast "
+                                      "-pix_fmt yuv420p");
+    HALCYRA_REQUIRE_CLIP(clip);
+    halcyra::FrameCacheBudget& budget = halcyra::FrameCacheBudget::instance();
+    const uint64_t usedBefore = budget.usedBytes();
+    const std::string id = take(hlc_add_file_video_source("long", clip.c_str()));
+    ASSERT_EQ(hlc_get_file_source_state(id.c_str()).cacheEnabled, 1);
+    hlc_set_file_source_use_frame_cache(id.c_str(), 0);
+    EXPECT_TRUE(eventually([] { return threadCount([](const std::string& name) { return name == "hlc-vcache"; }) == 0; }));
+    const HLCFileSourceState state = hlc_get_file_source_state(id.c_str());
+    EXPECT_EQ(state.cacheReady, 0) << "the cache filled on while switched off";
+    EXPECT_EQ(state.cachedFrames, 0);
+    EXPECT_EQ(budget.usedBytes(), usedBefore);
+    const float before = state.position;
+    EXPECT_TRUE(eventually([&] { return hlc_get_file_source_state(id.c_str()).position > before; })) << "it streams";
+
+    hlc_set_file_source_use_frame_cache(id.c_str(), 1);
+    EXPECT_TRUE(
+        eventually([&] { return hlc_get_file_source_state(id.c_str()).cacheReady == 1; }, std::chrono::seconds(60)));
+    EXPECT_EQ(hlc_get_file_source_state(id.c_str()).cachedFrames, 1500);
+    hlc_remove_connectable(id.c_str());
+}
+
 // The beat measurement compares the beat clock with the clip's own clock, read through the probe.
 TEST_F(FileSourceEntries, TheBeatProbeReadsTheClipsClock) {
     std::string clip = makeNumberedClip(clips, 10, false);
@@ -209,7 +238,7 @@ private:
 
 // How the numbers sampled at engine steps walk through a clip of `frames` frames at `rate`, looping
 // back to frame `first`. A frame may be passed over only when the engine step itself came late: when
-// the steps on both sides of the gap lie as far apart as the frames passed over last.
+// the clip's clock at the steps on both sides of the gap lies as far apart as the frames passed over.
 struct FrameWalk {
     int distinct = 1;       // frames seen
     int passedOver = 0;     // frames missed between steps that came on time
@@ -237,7 +266,10 @@ FrameWalk walkFrames(const std::vector<StepSampler::Sample>& samples, int rate, 
         }
         const int skipped = to - from - 1;
         if (skipped == 0) continue;
-        if (samples[i].time - samples[i - 1].time >= skipped * interval)
+        // The time between the two steps' frames is the clip's clock, read as each step took its
+        // frame, not the samples' own times: those come at the steps' ends, so a step held up after it
+        // took its frame (its thread preempted on a busy machine) would look on time beside the next.
+        if (samples[i].clockSeconds - samples[i - 1].clockSeconds >= skipped * interval)
             walk.stalledOver += skipped;
         else
             walk.passedOver += skipped;

@@ -117,16 +117,22 @@ inline bool isPlayerThread(const std::string& name) {
            name == "hlc-adecode" || name == "hlc-aout";
 }
 
-// How many threads of this process carry one of the player's names.
-inline int playerThreadCount() {
+// How many threads of this process have a name `isCounted` accepts.
+template <class Predicate>
+int threadCount(Predicate isCounted) {
     int count = 0;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         std::ifstream comm(task.path() / "comm");
         std::string name;
         std::getline(comm, name);
-        if (isPlayerThread(name)) ++count;
+        if (isCounted(name)) ++count;
     }
     return count;
+}
+
+// How many threads of this process carry one of the player's names.
+inline int playerThreadCount() {
+    return threadCount(isPlayerThread);
 }
 
 // CPU time (user and system, seconds) the player threads have used so far.
