@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/SmokeRun.h"
 #include "engine/api/halcyra_engine.h"
 
 namespace {
@@ -139,7 +140,7 @@ void BM_CacheFillThroughAdd1080p(benchmark::State& state) {
         state.SkipWithError("no OpenGL display");
         return;
     }
-    constexpr int kRate = 30, kSeconds = 8, kFrames = kRate * kSeconds;
+    const int kRate = 30, kSeconds = halcyra::bench::smokeOr(8, 2), kFrames = kRate * kSeconds;
     const std::string clip = makeNumberedClip(e, "fill.mp4", 1920, kRate, kSeconds);
     if (clip.empty()) {
         state.SkipWithError("ffmpeg made no clip");
@@ -179,7 +180,7 @@ void BM_CacheFillThroughAdd1080p(benchmark::State& state) {
         state.counters["fill_worst_second_frames"] = worstFresh;
     }
 }
-BENCHMARK(BM_CacheFillThroughAdd1080p)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CacheFillThroughAdd1080p)->Iterations(halcyra::bench::iterations(2))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Streamed60fpsNewFramesPerSecond(benchmark::State& state) {
     Engine& e = engine();
@@ -188,7 +189,8 @@ void BM_Streamed60fpsNewFramesPerSecond(benchmark::State& state) {
         return;
     }
     const int width = static_cast<int>(state.range(0));
-    const std::string clip = makeNumberedClip(e, "sixty-" + std::to_string(width) + ".mp4", width, 60, 12);
+    const int clipSeconds = halcyra::bench::smokeOr(12, 3), watchedSeconds = clipSeconds - 2;
+    const std::string clip = makeNumberedClip(e, "sixty-" + std::to_string(width) + ".mp4", width, 60, clipSeconds);
     if (clip.empty()) {
         state.SkipWithError("ffmpeg made no clip");
         return;
@@ -202,7 +204,7 @@ void BM_Streamed60fpsNewFramesPerSecond(benchmark::State& state) {
         hlc_set_setting_number("performance.frameCache", 1);
         // From the addition on: the first seconds, while the clip's decoder starts, count too.
         startCounting(id);
-        std::this_thread::sleep_for(std::chrono::seconds(10));  // inside one run of the 12 s clip
+        std::this_thread::sleep_for(std::chrono::seconds(watchedSeconds));  // inside one run of the clip
         const std::vector<std::pair<double, int>> samples = stopCounting();
         hlc_remove_connectable(id.c_str());
         if (samples.size() < 2) {
