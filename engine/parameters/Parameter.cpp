@@ -147,6 +147,14 @@ int32_t wholeInRange(const Parameter& parameter, int32_t n) {
     return truncateToInt(clampToRange(parameter, whole) == whole ? whole : clamped);
 }
 
+// A loaded integer mirror. A float's is its value truncated toward zero, so the truncation of any
+// value in range stands (0 where the range starts just above it); other types keep a whole number in range.
+int32_t loadedMirrorInRange(const Parameter& parameter, int32_t n) {
+    if (parameter.type != ParameterType_Float) return wholeInRange(parameter, n);
+    const float highest = std::numeric_limits<float>::max();
+    return std::clamp(n, truncateToInt(clampToRange(parameter, -highest)), truncateToInt(clampToRange(parameter, highest)));
+}
+
 bool setValueInRange(Parameter& parameter, float x) {
     if (!std::isfinite(x)) return false;
     return parameter.setValue(clampToRange(parameter, x));
@@ -244,7 +252,7 @@ void Parameter::load(nlohmann::json json) {
     apply("value", [&](const nlohmann::json& member) {
         if (!setValueInRange(*this, jsonFloat(member))) throw std::range_error("value is not finite");
     });
-    apply("intValue", [&](const nlohmann::json& member) { intValue = wholeInRange(*this, jsonInt(member)); });
+    apply("intValue", [&](const nlohmann::json& member) { intValue = loadedMirrorInRange(*this, jsonInt(member)); });
     apply("boolValue", [&](const nlohmann::json& member) { boolValue = member.get<bool>(); });
     apply("stringValue", [&](const nlohmann::json& member) { stringValue = member.get<std::string>(); });
     apply("midiDescriptor", [&](const nlohmann::json& member) { midiDescriptor = member.get<std::string>(); });

@@ -67,6 +67,22 @@ TEST(ParameterTest, WritesFollowTheMirrorRule) {
     }
 }
 
+// What a parameter saves loads back unchanged, its integer mirror included where the range starts or
+// ends between two whole numbers.
+TEST(ParameterTest, ASavedFloatLoadsBackUnchanged) {
+    struct Range {
+        float value, min, max;
+    };
+    for (const Range& r : {Range{0.5f, 0.01f, 2.0f}, Range{-0.5f, -2.0f, -0.01f}, Range{0.5f, 0.2f, 0.8f},
+                           Range{2.7f, 0.5f, 3.5f}}) {
+        SCOPED_TRACE(std::to_string(r.value) + " in " + std::to_string(r.min) + ".." + std::to_string(r.max));
+        const Parameter saved("Block Size", r.value, r.min, r.max, ParameterType_Float);
+        Parameter loaded("Block Size", 1.0f, r.min, r.max, ParameterType_Float);
+        loaded.load(saved.serialize());
+        EXPECT_EQ(loaded.serialize(), saved.serialize());
+    }
+}
+
 TEST(ParameterTest, NonFiniteWritesAreRefused) {
     Parameter p("Speed", 0.25f, ParameterType_Float);
     EXPECT_FALSE(setValueInRange(p, std::nanf("")));
