@@ -108,13 +108,21 @@ HLCFileSourceState hlc_get_file_source_state(const char* sourceId) {
     });
 }
 
+// The window asks this before it adds a clip, so it must be quick. A container whose header names
+// a video stream's codec and picture size (MP4, MOV, MKV, AVI) is judged from that header; reading
+// its first frames as well took 0.4 s for a 1080p clip. Streams that name themselves only in their
+// packets (a transport stream, a raw stream) are read as far as that takes.
 int hlc_probe_video_file(const char* path) {
     if (!path || !*path) return 0;
     AVFormatContext* demuxer = nullptr;
     if (avformat_open_input(&demuxer, path, nullptr, nullptr) < 0) return 0;
-    const AVCodec* codec = nullptr;
-    const bool hasVideo = avformat_find_stream_info(demuxer, nullptr) >= 0 &&
-                          av_find_best_stream(demuxer, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0) >= 0 && codec;
+    auto hasPlayableVideo = [demuxer] {
+        const AVCodec* codec = nullptr;
+        const int stream = av_find_best_stream(demuxer, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+        return stream >= 0 && codec && demuxer->streams[stream]->codecpar->width > 0 &&
+               demuxer->streams[stream]->codecpar->height > 0;
+    };
+    const bool hasVideo = hasPlayableVideo() || (avformat_find_stream_info(demuxer, nullptr) >= 0 && hasPlayableVideo());
     avformat_close_input(&demuxer);
     return hasVideo ? 1 : 0;
 }
