@@ -1,5 +1,7 @@
 #include "engine/sources/ImageSource.h"
 
+#include <chrono>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/core/LayoutStateService.h"
@@ -34,8 +36,17 @@ ImageSource::~ImageSource() {
 }
 
 void ImageSource::setup() {
-    // A file that cannot be read leaves the picture empty (the kit logs why): the frame is black.
-    image.load(path);
+    // A set-up after a change of the output size keeps the picture; a new path decodes anew.
+    if (path != decodedPath) {
+        image.clear();
+        decodedPath = path;
+        // Without a GL context on that thread the kit decodes only; the texture is made here.
+        decoding = std::async(std::launch::async, [file = path] {
+            ofImage decoded;
+            decoded.load(file);
+            return decoded;
+        });
+    }
     const LayoutStateService* layout = LayoutStateService::getService();
     fbo->allocate(static_cast<int>(layout->outputWidth), static_cast<int>(layout->outputHeight), GL_RGBA, 0);
     saveFrame();
@@ -60,7 +71,19 @@ ofRectangle ImageSource::pictureRect(float W, float H) const {
     }
 }
 
+void ImageSource::takeDecodedPicture() {
+    if (!decoding.valid() || decoding.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    // A file that cannot be read leaves the picture empty (the kit logged why): the frame is black.
+    try {
+        image = decoding.get();
+    } catch (const std::exception& error) {  // a picture too large for the memory left
+        logMessage("ImageSource %s: %s could not be decoded: %s", id.c_str(), path.c_str(), error.what());
+    }
+    image.update();
+}
+
 void ImageSource::saveFrame() {
+    takeDecodedPicture();
     const LayoutStateService* layout = LayoutStateService::getService();
     if (fbo->getWidth() != static_cast<int>(layout->outputWidth) ||
         fbo->getHeight() != static_cast<int>(layout->outputHeight)) {

@@ -1,8 +1,11 @@
 #pragma once
 // A still picture from an image file (video-source kind 2), drawn every frame at the output size in
-// one of four fit modes, optionally mirrored. The file is read only by setup.
+// one of four fit modes, optionally mirrored. The file is decoded once per path, on a thread of its
+// own: a photo takes from a fifth of a second to seconds, which no engine step may wait for. The
+// frame is black until the picture is in. Its texture is made on the engine thread.
 //
 // Threads: engine thread only.
+#include <future>
 #include <memory>
 #include <string>
 
@@ -34,6 +37,8 @@ public:
 
     // Where the picture goes in a W x H frame for the current knobs.
     ofRectangle pictureRect(float W, float H) const;
+    // The file is still being decoded.
+    bool isDecoding() const { return decoding.valid(); }
 
     // Engine thread only.
     std::string path;
@@ -47,5 +52,11 @@ public:
     std::shared_ptr<Parameter> horizontalFlip;  // "Horizontal Flip"
 
 private:
+    // Takes the decoded picture over once it is ready, and makes its texture.
+    void takeDecodedPicture();
+
+    // A source removed while its file decodes waits for the rest of that decode when destroyed.
+    std::future<ofImage> decoding;
+    std::string decodedPath;  // the path `image` (or the decode under way) is of
     LifetimeTracker lifetime;
 };

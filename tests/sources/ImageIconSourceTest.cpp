@@ -1,3 +1,7 @@
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/library/IconLibrary.h"
@@ -17,23 +21,36 @@ using IconSourceTest = SourceKindsTest;
 const Rgba red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255}, white{255, 255, 255, 255},
     black{0, 0, 0, 255};
 
-// 200 x 100: red top-left, green top-right, blue bottom-left, white bottom-right quarter.
-std::filesystem::path quadrantImage(const std::filesystem::path& dir) {
-    std::vector<uint8_t> px(200 * 100 * 4);
-    for (int y = 0; y < 100; ++y)
-        for (int x = 0; x < 200; ++x) {
-            const Rgba& c = y < 50 ? (x < 100 ? red : green) : (x < 100 ? blue : white);
-            for (int k = 0; k < 4; ++k) px[(y * 200 + x) * 4 + k] = static_cast<uint8_t>(c[k]);
+// w x h: red top-left, green top-right, blue bottom-left, white bottom-right quarter.
+std::filesystem::path quadrantImage(const std::filesystem::path& dir, int w = 200, int h = 100) {
+    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Rgba& c = y < h / 2 ? (x < w / 2 ? red : green) : (x < w / 2 ? blue : white);
+            for (int k = 0; k < 4; ++k) px[(static_cast<size_t>(y) * w + x) * 4 + k] = static_cast<uint8_t>(c[k]);
         }
-    const auto path = dir / "quadrants.png";
-    writePng(path, 200, 100, px);
+    const auto path = dir / ("quadrants-" + std::to_string(w) + ".png");
+    writePng(path, w, h, px);
     return path;
+}
+
+// Draws frames, as the engine does every step, until the file is decoded.
+void drawUntilDecoded(ImageSource& source) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (source.isDecoding() && std::chrono::steady_clock::now() < deadline) {
+        source.saveFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    source.saveFrame();
+    ASSERT_FALSE(source.isDecoding());
 }
 
 TEST_F(ImageSourceTest, FitModesAndFlipsPlaceThePictureOnTheCanvas) {
     TempDir dir;
-    auto source = std::make_shared<ImageSource>("img", "Image", quadrantImage(dir.path()).string());
+    const auto file = quadrantImage(dir.path());
+    auto source = std::make_shared<ImageSource>("img", "Image", file.string());
     source->setup();
+    drawUntilDecoded(*source);
     ASSERT_TRUE(source->image.isAllocated());
     struct Case {
         const char* name;
@@ -102,10 +119,12 @@ TEST_F(ImageSourceTest, FitModesAndFlipsPlaceThePictureOnTheCanvas) {
             EXPECT_TRUE(near(at(px, 320, xy[0], xy[1]), colour)) << xy[0] << "," << xy[1];
     }
 
-    // A new output size re-reads the file and redraws at the new size.
+    // A new output size redraws the decoded picture at the new size, without reading the file again.
+    std::filesystem::remove(file);
     setOutput(160, 90);
     source->mode->intValue = 1;
     source->saveFrame();
+    EXPECT_FALSE(source->isDecoding());
     EXPECT_EQ(source->fbo->getWidth(), 160);
     EXPECT_TRUE(near(at(pixels(*source->fbo), 160, 158, 88), white));
 }
@@ -144,6 +163,7 @@ TEST_F(ImageSourceTest, SavesAndLoadsItsKnobsAndAMissingFileGivesBlack) {
 
     auto missing = std::make_shared<ImageSource>("gone", "Gone", (dir.path() / "gone.png").string());
     missing->setup();
+    drawUntilDecoded(*missing);
     EXPECT_TRUE(log.contains("ofImage", "gone.png"));
     const auto px = pixels(*missing->fbo);
     EXPECT_TRUE(near(at(px, 320, 160, 90), black, 0));
