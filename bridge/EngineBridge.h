@@ -132,8 +132,10 @@ public:
     // An input source of an input kind: 0 webcam, 1 video file and 2 image (both for `path`, named
     // after its file name; nothing for an empty path), 3 icon, 5 text. Undoable; "" when none.
     QString addInputSource(int kind, const QString& path);
-    // Whether the file holds a playable video stream; how many cameras the engine can open now.
+    // Whether the file holds a playable video stream, or a picture an image source can show; how
+    // many cameras the engine can open now.
     bool probeVideoFile(const QString& path) const;
+    bool probeImageFile(const QString& path) const;
     int cameraCount() const;
     // The new connection's id, or "" when refused; then `closesCycle`, when given, tells whether the
     // refusal is because the connection would close a cycle.

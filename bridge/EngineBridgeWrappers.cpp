@@ -84,6 +84,7 @@ QString EngineBridge::addInputSource(int kind, const QString& path) {
 }
 
 bool EngineBridge::probeVideoFile(const QString& path) const { return withId(hlc_probe_video_file, path) != 0; }
+bool EngineBridge::probeImageFile(const QString& path) const { return withId(hlc_probe_image_file, path) != 0; }
 
 int EngineBridge::cameraCount() const { return hlc_get_camera_count(); }
 

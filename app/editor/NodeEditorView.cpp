@@ -10,7 +10,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGraphicsLineItem>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -740,7 +739,7 @@ QString NodeEditorView::addInputSource(int kind, const QPointF* pos) {
         const QString folderKind = image ? "image" : "video";
         path = QFileDialog::getOpenFileName(
             this, image ? "Choose an image file" : "Choose a video file", WorkspaceFiles::dialogFolder(folderKind),
-            image ? "Images (*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff *.webp)"
+            image ? "Images (*.png *.jpg *.jpeg *.gif *.bmp *.tga *.psd *.hdr)"
                   : "Videos (*.mp4 *.mov *.avi *.mkv *.flv *.wmv *.webm *.m4v)");
         if (path.isEmpty()) {
             log(QString("[graph] no %1 file chosen: nothing added").arg(folderKind));
@@ -774,8 +773,7 @@ QString NodeEditorView::fileProblem(int kind, const QString& path) {
     if (info.isDir()) return "it is a folder, not a file";
     if (!info.isReadable()) return "the file cannot be read";
     if (kind == 2) {
-        QImageReader reader(path);
-        if (reader.read().isNull()) return "not an image that can be read (" + reader.errorString() + ")";
+        if (!EngineBridge::instance().probeImageFile(path)) return "not an image that can be read";
     } else if (!EngineBridge::instance().probeVideoFile(path)) {
         return "no video that can be played";
     }

@@ -6,6 +6,7 @@
 #include "engine/api/Strings.h"
 #include "engine/api/halcyra_engine.h"
 #include "engine/graph/Command.h"
+#include "engine/kit/ofImage.h"
 #include "engine/platform/CameraCapture.h"
 #include "engine/sources/VideoSource.h"
 
@@ -22,6 +23,8 @@ char* addInput(VideoSourceType kind, std::string name, std::string path, int dev
 char* hlc_add_image_video_source(const char* name, const char* path) {
     return addInput(VideoSourceType_Image, name ? name : "Image", path ? path : "", 0);
 }
+
+int hlc_probe_image_file(const char* path) { return path && *path && ofImage::isReadable(path) ? 1 : 0; }
 
 char* hlc_add_icon_video_source(const char* name) {
     return addInput(VideoSourceType_Icon, name ? name : "Icon", "", 0);

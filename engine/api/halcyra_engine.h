@@ -895,6 +895,11 @@ HLC_API char* hlc_add_file_video_source(const char* name, const char* path);
  * Thread: caller (opens and closes the file itself). Fails: 0. Frees: nothing. */
 HLC_API int hlc_probe_video_file(const char* path);
 
+/* 1 when the file at `path` has the header of a picture an image source can show (PNG, JPEG, BMP,
+ * TGA, GIF, PSD, HDR, at most 16384 on a side), else 0. Reads the header only.
+ * Thread: caller. Fails: 0. Frees: nothing. */
+HLC_API int hlc_probe_image_file(const char* path);
+
 /* Steering a clip. Thread: queued, no wait; the last value of each setting of a clip wins. Fails:
  * nothing happens for an id naming no video-file source. Frees: nothing. */
 

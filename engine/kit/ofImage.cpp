@@ -15,6 +15,14 @@ namespace {
 constexpr int maxSide = 16384;
 }  // namespace
 
+bool ofImage::isReadable(const std::string& path) {
+    const std::string resolved = ofToDataPath(path);
+    std::error_code error;
+    int w = 0, h = 0, channels = 0;
+    return std::filesystem::is_regular_file(resolved, error) && stbi_info(resolved.c_str(), &w, &h, &channels) &&
+           w > 0 && h > 0 && w <= maxSide && h <= maxSide;
+}
+
 bool ofImage::load(const std::string& path) {
     clear();
     const std::string resolved = ofToDataPath(path);

@@ -19,6 +19,8 @@ public:
     // GL context is current, uploads the texture. A missing or undecodable file logs one line,
     // leaves the image empty and returns false.
     bool load(const std::string& path);
+    // Whether load() would take the file, from its header alone; false writes nothing.
+    static bool isReadable(const std::string& path);
     // Copies w x h tightly packed pixels (GL_RGBA, GL_RGB or GL_RED, top row first) as RGBA8.
     bool setFromPixels(const uint8_t* pixels, int w, int h, int glFormat);
     // Uploads the pixels again after they were changed through getPixels().

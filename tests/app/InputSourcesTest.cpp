@@ -288,11 +288,15 @@ private slots:
         QVERIFY(broken.open(QIODevice::WriteOnly));
         broken.write(QByteArray(64, '\0'));
         broken.close();
-        // A clip whose header names only sound.
+        // A clip whose header names only sound, and a picture in a format image sources cannot show.
         const QString soundOnly = media.filePath("voice.mp4");
-        QProcess ffmpeg;
-        ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=d=1", "-c:a", "aac", soundOnly});
-        QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+        const QString webp = media.filePath("still.webp");
+        for (const QStringList& arguments : {QStringList{"-i", "sine=d=1", "-c:a", "aac", soundOnly},
+                                             QStringList{"-i", "color=c=red:s=64x64", "-frames:v", "1", webp}}) {
+            QProcess ffmpeg;
+            ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y", "-f", "lavfi"} + arguments);
+            QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+        }
         const QString folder = media.filePath("clips");
         QVERIFY(QDir().mkpath(folder));
         const QString folderWithSuffix = media.filePath("holiday.mp4");
@@ -308,6 +312,7 @@ private slots:
                               Case{fakeClip, "[graph] ERROR cannot add notes.mp4: no video that can be played", true},
                               Case{soundOnly, "[graph] ERROR cannot add voice.mp4: no video that can be played", true},
                               Case{brokenPicture, "[graph] ERROR cannot add broken.png: not an image that can be read", true},
+                              Case{webp, "[graph] ERROR cannot add still.webp: not an image that can be read", true},
                               Case{folderWithSuffix, "[graph] ERROR cannot add holiday.mp4: it is a folder, not a file", true},
                               Case{media.filePath("gone.png"), "[graph] ERROR cannot add gone.png: the file does not exist", true}}) {
             const QStringList before = nodeIds();
