@@ -49,7 +49,7 @@ bool eligible(const PortItem* start, const PortItem* other) {
 }  // namespace
 
 const QStringList& NodeEditorView::imageSuffixes() {
-    static const QStringList list{"png", "jpg", "jpeg", "gif", "bmp", "webp"};
+    static const QStringList list{"png", "jpg", "jpeg", "gif", "bmp", "tga", "psd", "hdr", "webp"};
     return list;
 }
 
