@@ -115,7 +115,7 @@ QString diagnosticsReport() {
                      .arg(size.width())
                      .arg(size.height())
                      .arg(double(bridge.engineFps()), 0, 'f', 1)
-                     .arg(bridge.graphNodes().size());
+                     .arg(bridge.publishedGraphNodes().size());
         lines << QString("Audio: %1, %2").arg(audioSourceDisplayName(bridge), bridge.isAudioRunning() ? "on" : "off");
     } else {
         lines << "Engine: not running";

@@ -158,7 +158,7 @@ QString MainWindow::addCatalogItem(const CatalogItem& item) {
 
 QString MainWindow::screenshotNodeId() const {
     if (!selectedNodeId.isEmpty()) return selectedNodeId;
-    const QList<GraphNode> nodes = EngineBridge::instance().graphNodes();
+    const QList<GraphNode> nodes = EngineBridge::instance().publishedGraphNodes();
     QString nodeId;
     for (const GraphNode& node : nodes)
         if (node.isShader) nodeId = node.id;  // the last effect

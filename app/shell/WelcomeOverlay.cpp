@@ -252,7 +252,7 @@ void WelcomeOverlay::fillGrid(QListWidget* grid, const QList<WelcomeStrand>& str
 
 void WelcomeOverlay::showAnimated() {
     EngineBridge& bridge = EngineBridge::instance();
-    const bool hasGraph = bridge.isRunning() && !bridge.graphNodes().isEmpty();
+    const bool hasGraph = bridge.isRunning() && !bridge.publishedGraphNodes().isEmpty();
     resume->setActive(hasGraph);
     resume->setHighlighted(hasGraph);
     fresh->setHighlighted(!hasGraph);
