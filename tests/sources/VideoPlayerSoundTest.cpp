@@ -49,6 +49,16 @@ public:
         isStopping = true;
         if (thread.joinable()) thread.join();
     }
+    // Waits until `seconds` of sound have been recorded, at most 10 s: a click counts only after
+    // 0.2 s of recorded quiet, and a capture can take a while to deliver its first packet.
+    bool waitForRecorded(double seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (static_cast<double>(recordedSamples.load()) < seconds * format.sampleRateHz) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
     // Clicks only: onsets after 0.2 s of quiet whose sound is over within 10 ms.
     std::vector<Click> clicks() {
         std::lock_guard lock(mutex);
@@ -111,6 +121,7 @@ private:
                 }
             }
             packets.push_back({arrived, counted});
+            recordedSamples = counted;
             capture->releasePacket();
         }
         capture->close();
@@ -120,6 +131,7 @@ private:
     SystemAudioCapture::Format format;
     std::thread thread;
     std::atomic<bool> isStopping{false};
+    std::atomic<uint64_t> recordedSamples{0};
     std::mutex mutex;
     std::vector<Packet> packets;
     std::vector<Onset> onsets;
@@ -269,6 +281,7 @@ TEST(PlayerSound, ClicksStayWithThePictureThroughSeeksPausesAndLoops) {
     while (!(player.internals().audio && player.internals().audio->isStreaming) && nowSeconds() < opening + 10.0)
         run(0.01);
     ASSERT_TRUE(player.internals().audio && player.internals().audio->isStreaming) << "the sound did not open";
+    ASSERT_TRUE(recorder.waitForRecorded(0.3)) << "the recording did not start";
     run(0.2);
     phase(
         "start", [&] { player.play(); }, 1.3);  // clicks at 0 and 1
