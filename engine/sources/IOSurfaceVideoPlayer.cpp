@@ -367,7 +367,9 @@ bool IOSurfaceVideoPlayer::Impl::isPassedByClock(double time, uint64_t generatio
     // queue without a frame lost. The clip's last frame has no successor to stand for it.
     if (time + 2.0 * interval > currentTime() || (duration > 0.0f && time + 1.5 * interval >= duration)) return false;
     // A decoder slower than the clip still shows what it can, a frame every two intervals or so.
-    return steadySeconds() - lastQueuedAt < std::max(2.0 * interval, 0.05);
+    const bool isPassed = steadySeconds() - lastQueuedAt < std::max(2.0 * interval, 0.05);
+    if (isPassed) ++framesReadyTooLate;
+    return isPassed;
 }
 
 void IOSurfaceVideoPlayer::Impl::dropPassedFrames(double incoming) {

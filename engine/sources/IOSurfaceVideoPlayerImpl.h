@@ -185,6 +185,9 @@ struct IOSurfaceVideoPlayer::Impl {
     SwsContext* cacheToRgba = nullptr;  // decode thread
     // Frames the decode thread's own decoder gave: the work the cache spares it shows here.
     std::atomic<int64_t> streamedFrames{0};
+    // Frames the decode thread skipped because the clock had passed them before it had them ready:
+    // a decoder slower than the clip, or one that lost the processor on a busy machine.
+    std::atomic<int64_t> framesReadyTooLate{0};
     double lastDecodedTime = -1.0;  // decode thread: clip time of its decoder's last frame; -1 after a seek
 
     static constexpr size_t kQueueLength = 4;

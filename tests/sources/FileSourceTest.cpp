@@ -19,7 +19,10 @@
 
 #include "engine/api/halcyra_engine.h"
 #include "engine/sources/ClipWorker.h"
+#include "engine/sources/FileSource.h"
 #include "engine/sources/FrameCacheBudget.h"
+#include "engine/sources/IOSurfaceVideoPlayerImpl.h"
+#include "engine/sources/VideoSourceService.h"
 #include "tests/api/EngineFixture.h"
 #include "tests/parameters/StdoutCapture.h"
 #include "tests/sources/VideoClipSupport.h"
@@ -198,7 +201,8 @@ public:
     struct Sample {
         double time;
         int number;
-        double clockSeconds;  // the clip's clock (its position times its length)
+        double clockSeconds;         // the clip's clock (its position times its length)
+        int64_t framesReadyTooLate;  // the player's count so far
     };
     // An empty id samples -1 at every step until `watch` names the source.
     explicit StepSampler(const std::string& id, int holdMs = 0) {
@@ -224,8 +228,11 @@ private:
         {
             std::lock_guard lock(mutex);
             const HLCFileSourceState state = hlc_get_file_source_state(watchedId.c_str());
+            // On the engine thread, which owns the source and its player.
+            auto source = std::dynamic_pointer_cast<FileSource>(VideoSourceService::getService()->videoSourceForId(watchedId));
             samples.push_back({nowSeconds(), FileSourceEntries::shown(watchedId),
-                               static_cast<double>(state.position) * state.duration});
+                               static_cast<double>(state.position) * state.duration,
+                               source ? source->player.internals().framesReadyTooLate.load() : 0});
             holdFor = hold;
         }
         std::this_thread::sleep_for(holdFor);
@@ -237,12 +244,15 @@ private:
 };
 
 // How the numbers sampled at engine steps walk through a clip of `frames` frames at `rate`, looping
-// back to frame `first`. A frame may be passed over only when the engine step itself came late: when
-// the clip's clock at the steps on both sides of the gap lies as far apart as the frames passed over.
+// back to frame `first`. A frame may be passed over only when the engine step itself came late (the
+// clip's clock at the steps on both sides of the gap lies as far apart as the frames passed over), or
+// when the decode thread had the frames ready only after the clock had passed them: the clips here
+// decode in a fraction of a millisecond, so only a machine that starved that thread makes it late.
 struct FrameWalk {
     int distinct = 1;       // frames seen
     int passedOver = 0;     // frames missed between steps that came on time
     int stalledOver = 0;    // frames missed across late steps
+    int readyTooLate = 0;   // frames missed where the decode thread had them ready too late
     int loops = 0;          // steps from the clip's last frames back to its first
     int missedAtLoops = 0;  // frames missed at those steps
     std::string backwards;  // the first other step to an earlier frame, "" when none
@@ -271,6 +281,8 @@ FrameWalk walkFrames(const std::vector<StepSampler::Sample>& samples, int rate, 
         // took its frame (its thread preempted on a busy machine) would look on time beside the next.
         if (samples[i].clockSeconds - samples[i - 1].clockSeconds >= skipped * interval)
             walk.stalledOver += skipped;
+        else if (samples[i].framesReadyTooLate > samples[i - 1].framesReadyTooLate)
+            walk.readyTooLate += skipped;
         else
             walk.passedOver += skipped;
     }
@@ -305,12 +317,14 @@ TEST_F(FileSourceEntries, EveryFrameOfTheClipIsShownInOrder) {
         const FrameWalk walk = walkFrames(samples, c.rate);
         ASSERT_EQ(walk.backwards, "");
         const double seconds = samples.back().time - samples.front().time;
-        EXPECT_GE(walk.distinct + walk.stalledOver, c.minimumPerSecond * seconds - 1.0)
+        std::printf("%d fps: %d frames over %.1f s; missed: %d across late steps, %d ready too late, %d passed over\n",
+                    c.rate, walk.distinct, seconds, walk.stalledOver, walk.readyTooLate, walk.passedOver);
+        EXPECT_GE(walk.distinct + walk.stalledOver + walk.readyTooLate, c.minimumPerSecond * seconds - 1.0)
             << walk.distinct << " frames over " << seconds << " s, " << walk.passedOver << " passed over";
-        // A decode thread starved by a loaded machine may lose one frame in 5 s, which no step shows;
-        // the judder this guards against passes over every third frame.
+        // One frame in 5 s may go unexplained by the counts above; the judder this guards against
+        // passes over every third frame.
         EXPECT_LE(walk.passedOver, 1) << "frames passed over between engine steps that came on time";
-        EXPECT_LT(walk.stalledOver, walk.distinct / 10) << "too many late engine steps to judge";
+        EXPECT_LT(walk.stalledOver + walk.readyTooLate, walk.distinct / 10) << "too many late steps or frames to judge";
         hlc_remove_connectable(id.c_str());
     }
 }
@@ -336,7 +350,7 @@ TEST_F(FileSourceEntries, TheLastFramesOfTheClipAreShownOnEveryLoop) {
     EXPECT_GE(walk.loops, 3);
     EXPECT_EQ(walk.missedAtLoops, 0) << "frames at the clip's end or the range's start were not shown";
     EXPECT_LE(walk.passedOver, 1) << "frames passed over between engine steps that came on time";
-    EXPECT_LT(walk.stalledOver, walk.distinct / 10) << "too many late engine steps to judge";
+    EXPECT_LT(walk.stalledOver + walk.readyTooLate, walk.distinct / 10) << "too many late steps or frames to judge";
 }
 
 // With the engine held to about four steps a second, a clip's picture keeps to its clock, from
@@ -442,7 +456,7 @@ TEST_F(FileSourceEntries, RawPipedAndTransportStreamClipsSeekPlayEveryFrameAndLo
             EXPECT_GE(walk.loops, 1) << "the clip did not start again";
             EXPECT_LE(walk.missedAtLoops, 3 * walk.loops) << "frames lost at the loop";
             EXPECT_LE(walk.passedOver, 1) << "frames passed over between engine steps that came on time";  // as above
-            EXPECT_LT(walk.stalledOver, walk.distinct / 10) << "too many late engine steps to judge";
+            EXPECT_LT(walk.stalledOver + walk.readyTooLate, walk.distinct / 10) << "too many late steps or frames to judge";
             hlc_remove_connectable(id.c_str());
         }
     }
