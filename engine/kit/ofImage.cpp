@@ -15,12 +15,19 @@ namespace {
 constexpr int maxSide = 16384;
 }  // namespace
 
+namespace {
+// Whether the header at `resolved` names a picture of a size load() takes; its size in w and h.
+bool hasLoadableHeader(const std::string& resolved, int& w, int& h) {
+    int channels = 0;
+    return stbi_info(resolved.c_str(), &w, &h, &channels) && w > 0 && h > 0 && w <= maxSide && h <= maxSide;
+}
+}  // namespace
+
 bool ofImage::isReadable(const std::string& path) {
     const std::string resolved = ofToDataPath(path);
     std::error_code error;
-    int w = 0, h = 0, channels = 0;
-    return std::filesystem::is_regular_file(resolved, error) && stbi_info(resolved.c_str(), &w, &h, &channels) &&
-           w > 0 && h > 0 && w <= maxSide && h <= maxSide;
+    int w = 0, h = 0;
+    return std::filesystem::is_regular_file(resolved, error) && hasLoadableHeader(resolved, w, h);
 }
 
 bool ofImage::load(const std::string& path) {
@@ -32,7 +39,7 @@ bool ofImage::load(const std::string& path) {
         return false;
     }
     int w = 0, h = 0, channels = 0;
-    if (!stbi_info(resolved.c_str(), &w, &h, &channels) || w <= 0 || h <= 0 || w > maxSide || h > maxSide) {
+    if (!hasLoadableHeader(resolved, w, h)) {
         ofLogError("ofImage") << "load(): \"" << resolved << "\" is not a readable image"
                               << (w > maxSide || h > maxSide ? " (too large)" : "");
         return false;

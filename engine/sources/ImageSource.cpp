@@ -1,6 +1,7 @@
 #include "engine/sources/ImageSource.h"
 
 #include <chrono>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -8,6 +9,7 @@
 #include "engine/core/Logging.h"
 #include "engine/kit/ofFbo.h"
 #include "engine/kit/ofGraphics.h"
+#include "engine/kit/ofUtils.h"
 #include "engine/parameters/JsonMember.h"
 #include "engine/parameters/Parameter.h"
 #include "engine/sources/SourceJson.h"
@@ -33,6 +35,8 @@ ImageSource::ImageSource(std::string id, std::string name, std::string path)
 
 ImageSource::~ImageSource() {
     image.clear();
+    // A decode still under way finishes on a thread of its own: removing the source does not wait.
+    if (decoding.valid()) std::thread([unfinished = std::move(decoding)] { unfinished.wait(); }).detach();
 }
 
 void ImageSource::setup() {
@@ -41,7 +45,8 @@ void ImageSource::setup() {
         image.clear();
         decodedPath = path;
         // Without a GL context on that thread the kit decodes only; the texture is made here.
-        decoding = std::async(std::launch::async, [file = path] {
+        // The path is resolved here: the decode touches nothing of the engine's while it runs.
+        decoding = std::async(std::launch::async, [file = ofToDataPath(path, true)] {
             ofImage decoded;
             decoded.load(file);
             return decoded;

@@ -55,7 +55,6 @@ private:
     // Takes the decoded picture over once it is ready, and makes its texture.
     void takeDecodedPicture();
 
-    // A source removed while its file decodes waits for the rest of that decode when destroyed.
     std::future<ofImage> decoding;
     std::string decodedPath;  // the path `image` (or the decode under way) is of
     LifetimeTracker lifetime;

@@ -21,16 +21,16 @@ using IconSourceTest = SourceKindsTest;
 const Rgba red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255}, white{255, 255, 255, 255},
     black{0, 0, 0, 255};
 
-// w x h: red top-left, green top-right, blue bottom-left, white bottom-right quarter.
-std::filesystem::path quadrantImage(const std::filesystem::path& dir, int w = 200, int h = 100) {
-    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const Rgba& c = y < h / 2 ? (x < w / 2 ? red : green) : (x < w / 2 ? blue : white);
-            for (int k = 0; k < 4; ++k) px[(static_cast<size_t>(y) * w + x) * 4 + k] = static_cast<uint8_t>(c[k]);
+// 200 x 100: red top-left, green top-right, blue bottom-left, white bottom-right quarter.
+std::filesystem::path quadrantImage(const std::filesystem::path& dir) {
+    std::vector<uint8_t> px(200 * 100 * 4);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const Rgba& c = y < 50 ? (x < 100 ? red : green) : (x < 100 ? blue : white);
+            for (int k = 0; k < 4; ++k) px[(y * 200 + x) * 4 + k] = static_cast<uint8_t>(c[k]);
         }
-    const auto path = dir / ("quadrants-" + std::to_string(w) + ".png");
-    writePng(path, w, h, px);
+    const auto path = dir / "quadrants.png";
+    writePng(path, 200, 100, px);
     return path;
 }
 

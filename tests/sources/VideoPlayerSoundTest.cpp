@@ -53,11 +53,15 @@ public:
     // 0.2 s of recorded quiet, and a capture can take a while to deliver its first packet.
     bool waitForRecorded(double seconds) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (static_cast<double>(recordedSamples.load()) < seconds * format.sampleRateHz) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
+        while (std::chrono::steady_clock::now() < deadline) {
+            {
+                std::lock_guard lock(mutex);
+                if (!packets.empty() && static_cast<double>(packets.back().endSample) >= seconds * format.sampleRateHz)
+                    return true;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        return true;
+        return false;
     }
     // Clicks only: onsets after 0.2 s of quiet whose sound is over within 10 ms.
     std::vector<Click> clicks() {
@@ -121,7 +125,6 @@ private:
                 }
             }
             packets.push_back({arrived, counted});
-            recordedSamples = counted;
             capture->releasePacket();
         }
         capture->close();
@@ -131,7 +134,6 @@ private:
     SystemAudioCapture::Format format;
     std::thread thread;
     std::atomic<bool> isStopping{false};
-    std::atomic<uint64_t> recordedSamples{0};
     std::mutex mutex;
     std::vector<Packet> packets;
     std::vector<Onset> onsets;
