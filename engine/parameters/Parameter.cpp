@@ -161,7 +161,12 @@ bool setValueInRange(Parameter& parameter, float x) {
 }
 
 void setIntValueInRange(Parameter& parameter, int32_t n) {
-    parameter.setIntValue(wholeInRange(parameter, n));
+    const int32_t whole = wholeInRange(parameter, n);
+    // A range that holds no whole number keeps the bound itself; only the mirror is truncated.
+    if (clampToRange(parameter, static_cast<float>(whole)) != static_cast<float>(whole))
+        parameter.setValue(clampToRange(parameter, static_cast<float>(n)));
+    else
+        parameter.setIntValue(whole);
 }
 
 void Parameter::resetValue() {

@@ -1,11 +1,15 @@
 // Parameter records and setters, optional effects, oscillators and drivers through the flat interface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
-#include <mutex>
+#include <filesystem>
+#include <limits>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,7 +21,10 @@
 #include "engine/parameters/Oscillator.h"
 #include "engine/parameters/Parameter.h"
 #include "engine/parameters/ParameterService.h"
+#include "engine/platform/CameraCapture.h"
+#include "engine/sources/VideoSource.h"
 #include "tests/api/EngineFixture.h"
+#include "tests/support/PngFile.h"
 
 using namespace halcyra::test;
 
@@ -421,4 +428,69 @@ TEST_F(ParameterEntries, SettersReturnWhileTheEngineIsHeldAndReadsSeeWhatWasSetB
     runOnEngineThread([] {});
     EXPECT_EQ(registered(hue), nullptr);
     EXPECT_TRUE(log.entries().empty()) << log.entries().front().message;
+}
+
+// An integer far outside a float knob's range stops at the range, on every effect, generator scene
+// and input kind the catalogue offers, also where the range holds no whole number (0.001 to 0.1):
+// the value is the bound there, and the integer mirror its truncation.
+TEST_F(ParameterEntries, IntegerWritesKeepEveryFloatKnobOfEveryKindInItsRange) {
+    TempDir pictures;
+    const std::filesystem::path picture = pictures.path() / "grey.png";
+    ASSERT_TRUE(writePng(picture, 4, 4, std::vector<uint8_t>(4 * 4 * 4, 200)));
+    std::vector<std::string> nodes;
+    auto add = [&](char* id, const std::string& kind) {
+        EXPECT_NE(id, nullptr) << "the catalogue offers " << kind << ", which makes nothing";
+        if (id) nodes.push_back(take(id));
+    };
+    auto addInput = [&](int kind) -> char* {
+        switch (kind) {
+            case VideoSourceType_Text:
+                return hlc_add_text_video_source(nullptr);
+            case VideoSourceType_Icon:
+                return hlc_add_icon_video_source(nullptr);
+            case VideoSourceType_Image:
+                return hlc_add_image_video_source(nullptr, picture.c_str());
+            case VideoSourceType_Webcam:
+                return hlc_add_webcam_video_source(nullptr, 0);
+            default:
+                return nullptr;
+        }
+    };
+    // Hundreds of nodes log their set-up. This machine has no camera: the camera layer's stand-in.
+    LogCapture quiet;
+    setCameraCaptureFactory([] { return makeTestCameraCapture({}); });
+    int count = 0;
+    HLCCatalogEntry* effects = hlc_get_shader_types(0, &count);
+    for (int i = 0; i < count; ++i) add(hlc_add_shader(effects[i].type), effects[i].name);
+    hlc_free_shader_types(effects, count);
+    HLCCatalogEntry* scenes = hlc_get_source_shader_types(&count);
+    for (int i = 0; i < count; ++i) add(hlc_add_shader_video_source(scenes[i].type), scenes[i].name);
+    hlc_free_shader_types(scenes, count);
+    HLCCatalogEntry* inputs = hlc_get_input_types(&count);
+    for (int i = 0; i < count; ++i) add(addInput(inputs[i].type), inputs[i].name);
+    hlc_free_input_types(inputs, count);
+    setCameraCaptureFactory({});
+    ASSERT_GT(nodes.size(), 150u);
+
+    size_t floats = 0, withoutWholeNumber = 0;
+    for (int n : {std::numeric_limits<int>::max(), std::numeric_limits<int>::min(), 1 << 30}) {
+        SCOPED_TRACE(n);
+        for (const std::string& node : nodes)
+            for (const auto& [name, record] : recordsOf(node))
+                if (record.info.type == ParameterType_Float) hlc_set_parameter_int(record.paramId.c_str(), n);
+        floats = withoutWholeNumber = 0;
+        for (const std::string& node : nodes) {
+            for (const auto& [name, record] : recordsOf(node)) {
+                const HLCParameterInfo& info = record.info;
+                if (info.type != ParameterType_Float) continue;
+                ++floats;
+                if (std::ceil(info.min) > info.max) ++withoutWholeNumber;
+                EXPECT_GE(info.value, std::min(info.min, info.max)) << node << " " << name;
+                EXPECT_LE(info.value, std::max(info.min, info.max)) << node << " " << name;
+                EXPECT_EQ(info.intValue, static_cast<int>(std::trunc(info.value))) << node << " " << name;
+            }
+        }
+    }
+    EXPECT_GT(floats, 500u);
+    EXPECT_GT(withoutWholeNumber, 10u) << "the walk meets ranges that hold no whole number";
 }

@@ -83,6 +83,38 @@ TEST(ParameterTest, ASavedFloatLoadsBackUnchanged) {
     }
 }
 
+// An integer written into a range stops at the nearest whole number inside it; a range that holds
+// none keeps the nearer bound as its value, the bound's truncation as its integer mirror, and loads
+// back as it was saved.
+TEST(ParameterTest, IntegerWritesStopInsideTheRange) {
+    struct Case {
+        float min, max;
+        int32_t n;
+        float value;
+        int32_t intValue;
+    };
+    const Case cases[] = {
+        {0.001f, 0.1f, std::numeric_limits<int32_t>::max(), 0.1f, 0},
+        {0.001f, 0.1f, std::numeric_limits<int32_t>::min(), 0.001f, 0},
+        {0.001f, 0.1f, 1 << 30, 0.1f, 0},
+        {-2.9f, -2.1f, 0, -2.1f, -2},
+        {-2.9f, -2.1f, -1000, -2.9f, -2},
+        {0.5f, 3.5f, 100, 3.0f, 3},
+        {0.5f, 3.5f, -100, 1.0f, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.n) + " into " + std::to_string(c.min) + ".." + std::to_string(c.max));
+        Parameter p("Grid Density", (c.min + c.max) / 2.0f, c.min, c.max, ParameterType_Float);
+        setIntValueInRange(p, c.n);
+        EXPECT_FLOAT_EQ(p.value, c.value);
+        EXPECT_EQ(p.intValue, c.intValue);
+        EXPECT_EQ(p.boolValue, c.value > 0.0001f);
+        Parameter loaded("Grid Density", c.min, c.min, c.max, ParameterType_Float);
+        loaded.load(p.serialize());
+        EXPECT_EQ(loaded.serialize(), p.serialize());
+    }
+}
+
 TEST(ParameterTest, NonFiniteWritesAreRefused) {
     Parameter p("Speed", 0.25f, ParameterType_Float);
     EXPECT_FALSE(setValueInRange(p, std::nanf("")));
