@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/api/halcyra_engine.h"
 #include "engine/core/EngineLoop.h"
 #include "engine/core/JsonText.h"
 #include "engine/core/Logging.h"
@@ -400,6 +401,8 @@ void LibraryService::downloadFile(const std::shared_ptr<LibraryFile>& file, std:
     // Why the transfer stopped for good (its line; the part is dropped), and how an answer disagreed
     // with what it announced (the file starts again once, then the transfer fails).
     std::string failure, mismatch;
+    // The answer that ends the transfer said how large the video is, so its size shows it whole.
+    bool isSizeAnnounced = false;
     for (int attempt = 0;; ++attempt) {
         SSLClient client(host);
         logMessage("Using SSLClient for host: %s", host.c_str());
@@ -415,6 +418,7 @@ void LibraryService::downloadFile(const std::shared_ptr<LibraryFile>& file, std:
         }
         mode = Mode::Replace;
         mismatch.clear();
+        isSizeAnnounced = false;
         uint64_t answerLength = 0;  // the body this answer announced; 0: not announced
         uint64_t wholeSize = 0;     // the video's size the answer announced; 0: not announced
         uint64_t answerBytes = 0;
@@ -451,6 +455,7 @@ void LibraryService::downloadFile(const std::shared_ptr<LibraryFile>& file, std:
                 if (mode == Mode::Restart) return false;
                 answerLength = range.length();
                 wholeSize = range.total;
+                isSizeAnnounced = range.total > 0;
                 // Only a range that ends the video, with a body of its length, completes it.
                 if (hasLength && contentLength != answerLength)
                     mismatch = formatString("a body of %llu bytes for a range of %llu",
@@ -465,9 +470,11 @@ void LibraryService::downloadFile(const std::shared_ptr<LibraryFile>& file, std:
                 uint64_t number = 0;
                 bool isKnown = unsatisfiedLength(headerValue(answer, "Content-Range"), number);
                 mode = isKnown && number == offset ? Mode::Finished : Mode::Restart;
+                isSizeAnnounced = mode == Mode::Finished;
             }
             if (status == 200) {
                 answerLength = wholeSize = hasLength ? contentLength : 0;
+                isSizeAnnounced = hasLength;
                 return hasRoom(answerLength, true);
             }
             return true;
@@ -570,20 +577,22 @@ void LibraryService::downloadFile(const std::shared_ptr<LibraryFile>& file, std:
         std::cerr << "Error: Failed to open file " << partial << " for writing." << std::endl;
         file->downloading = false;
     };
-    // A part that cannot be trusted, or that takes the room of the disk, is dropped with one line.
-    if (!failure.empty() || !mismatch.empty()) {
-        if (failure.empty())
-            failure = formatString("Error: Failed to download file %s. URL: %s. The answer does not match what it "
-                                   "announced (%s)",
-                                   name, url, mismatch.c_str());
-        logMessage("%s", failure.c_str());
+    // A part that cannot be trusted, that takes the room of the disk, or that is no clip is dropped
+    // with one line.
+    auto dropPart = [&](const std::string& line) {
+        logMessage("%s", line.c_str());
         fs::remove(partial, ec);
         forgetValidator(partial);
         file->bytesDownloaded = 0;
         file->progress = 0.0f;
         file->downloading = false;
-        return;
-    }
+    };
+    if (!failure.empty()) return dropPart(failure);
+    if (!mismatch.empty())
+        return dropPart(
+            formatString("Error: Failed to download file %s. URL: %s. The answer does not match what it "
+                         "announced (%s)",
+                         name, url, mismatch.c_str()));
     if (isOpenFailed) return failOpen();
     if (!result.response) {
         logMessage("Error: Failed to download file %s. URL: %s. Error: %s (%d)", name, url,
@@ -615,6 +624,13 @@ void LibraryService::downloadFile(const std::shared_ptr<LibraryFile>& file, std:
         logMessage("Download paused, partial file saved: %s", name);
         return;
     }
+    // Without an announced size nothing shows that the answer was the whole clip, or a clip at all
+    // (a server may close after any bytes): the file must open as a video first.
+    if (!isSizeAnnounced && !hlc_probe_video_file(partial.c_str()))
+        return dropPart(
+            formatString("Error: Failed to download file %s. URL: %s. The answer is not a video that "
+                         "can be played",
+                         name, url));
     fs::rename(partial, target, ec);
     if (ec) {
         logMessage("Error: Failed to move %s into place: %s", partial.c_str(), ec.message().c_str());

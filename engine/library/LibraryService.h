@@ -10,8 +10,11 @@
 // the part's size finishes it. An answer whose body does not match its range, or that leaves the
 // part at another size than the video's, starts the file again once, then fails. A clip stops at
 // its announced length, or at the clip ceiling when none is announced, and a transfer stops before
-// the disk holding the library is nearly full; both drop the part. One transfer per video at a time: a second caller's completion waits
-// for the running transfer; a pause stops it and keeps the bytes received.
+// the disk holding the library is nearly full; both drop the part. A video whose size no answer
+// announced is kept only when it opens as a video (the check of hlc_probe_video_file, on the
+// transfer's thread); otherwise its part is dropped with one line. One transfer per video at a
+// time: a second caller's completion waits for the running transfer; a pause stops it and keeps
+// the bytes received.
 // Names from the catalogue must be plain file names: an entry whose filename or thumbnailFilename
 // would leave the library folder, ends in ".part", or whose thumbnail would take the name of a
 // video of the catalogue is refused with a log line.

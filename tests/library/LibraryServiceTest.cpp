@@ -5,15 +5,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <thread>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/ConfigService.h"
 #include "engine/core/EngineLoop.h"
 #include "engine/library/LibraryService.h"
 #include "tests/parameters/StdoutCapture.h"
+#include "tests/sources/VideoClipSupport.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/WebTestServer.h"
 
@@ -31,6 +31,13 @@ std::string randomBytes(size_t size) {
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The bytes of a real clip of about a megabyte, made by ffmpeg in `folder`; empty when it made none.
+std::string clipBytes(const halcyra::test::TempDir& folder) {
+    const std::string path = halcyra::test::makeClip(
+        folder, "clip.mp4", "-f lavfi -i testsrc2=s=320x240:r=25:d=4 -c:v libx264 -b:v 2M -pix_fmt yuv420p");
+    return path.empty() ? std::string() : readFile(path);
 }
 
 class LibraryTest : public testing::Test {
@@ -306,7 +313,11 @@ TEST_F(LibraryTest, FailedTransfersLeaveNothingCounted) {
 }
 
 TEST_F(LibraryTest, AnAnswerThatDoesNotMatchItsRangeNeverCompletesAClip) {
-    const std::string video = randomBytes(1000000);
+    // A real clip: a download without a length is kept only when it opens as a video.
+    halcyra::test::TempDir media;
+    const std::string video = clipBytes(media);
+    HALCYRA_REQUIRE_CLIP(video);
+    ASSERT_GT(video.size(), 300000u);
     const std::string part = video.substr(0, 300000);
     struct Case {
         const char* name;
@@ -358,6 +369,51 @@ TEST_F(LibraryTest, AClipWithoutAnEndStopsAtItsCeilingAndDropsItsPart) {
     for (size_t at = log.find("Download Progress"); at != std::string::npos; at = log.find("Download Progress", at + 1))
         lines++;
     EXPECT_LE(lines, 10u) << log;
+}
+
+// An answer without a length may end anywhere and hold anything, so what it leaves is kept only
+// when it opens as a video: junk, or a clip cut off before its index, ends with one line and no
+// file, and a whole clip completes.
+TEST_F(LibraryTest, ADownloadWithoutALengthIsKeptOnlyWhenItIsAVideo) {
+    halcyra::test::TempDir media;
+    const std::string clip = clipBytes(media);
+    HALCYRA_REQUIRE_CLIP(clip);
+    struct Case {
+        const char* name;
+        std::string body;
+        bool isVideo;
+    } cases[] = {
+        {"junk", randomBytes(3u << 20), false},
+        {"a clip cut off before its index", clip.substr(0, clip.size() / 2), false},
+        {"a whole clip", clip, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto file = publish("u" + std::to_string(n++) + ".mp4", c.body, "?nolength=1");
+        ASSERT_TRUE(file);
+        std::atomic<bool> completed{false};
+        std::string log = captureStdout([&] { library->downloadFile(file, [&] { completed = true; }); });
+        EngineLoop::instance().runTasks();
+        EXPECT_FALSE(fs::exists(file->partialPath()));
+        EXPECT_FALSE(file->downloading.load());
+        EXPECT_EQ(completed.load(), c.isVideo);
+        EXPECT_EQ(library->isOnDisk(file), c.isVideo);
+        if (c.isVideo) {
+            EXPECT_EQ(readFile(file->localPath()), clip);
+            EXPECT_NE(log.find("Successfully downloaded file " + file->filename), std::string::npos) << log;
+        } else {
+            EXPECT_EQ(log.find("Successfully downloaded"), std::string::npos) << log;
+            EXPECT_NE(log.find("Error: Failed to download file " + file->filename + ". URL: " + file->url +
+                               ". The answer is not a video that can be played"),
+                      std::string::npos)
+                << log;
+            size_t errors = 0;
+            for (size_t at = log.find("Error: "); at != std::string::npos; at = log.find("Error: ", at + 1)) errors++;
+            EXPECT_EQ(errors, 1u) << log;
+            EXPECT_FLOAT_EQ(file->progress.load(), 0.0f);
+        }
+    }
 }
 
 TEST_F(LibraryTest, ADownloadStopsBeforeTheDiskHoldingTheLibraryIsFull) {
