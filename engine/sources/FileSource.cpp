@@ -180,21 +180,21 @@ void FileSource::followPlaybackRange() {
             ofLogVerbose("FileSource") << "playing backwards from the range end";
             player.setPosition(rangeEnd);
             player.setSpeed(-speed->value);
-            player.play();
+            resume();
             boomerangForward = false;
         } else if (!boomerang->boolValue) {
             ofLogVerbose("FileSource") << "looping to the range start " << rangeStart;
             position->value = rangeStart;
             lastAppliedPosition = rangeStart;
             player.setPosition(rangeStart);
-            player.play();
+            resume();
         }
         if (player.isPlaying()) return;
     } else {
         if (at <= rangeStart && !boomerangForward && boomerang->boolValue) {
             player.setPosition(rangeStart);
             player.setSpeed(1.0f);
-            player.play();
+            resume();
             boomerangForward = true;
             return;
         }
@@ -208,7 +208,7 @@ void FileSource::followPlaybackRange() {
         lastAppliedPosition = position->value;
         player.setPosition(position->value);
     }
-    player.play();
+    resume();
 }
 
 void FileSource::applyPlaybackRange() {
@@ -222,6 +222,7 @@ void FileSource::applyPlaybackRange() {
         lastAppliedPosition = rangeStart;
     }
     player.play();
+    if (player.isLoaded()) playing = true;  // before the clip is open, its set-up starts it
 }
 
 nlohmann::json FileSource::serialize() {
@@ -294,6 +295,11 @@ void FileSource::setVolume(float value) {
 float FileSource::clampedVolume(float value) const {
     if (!(value >= volume->min)) return volume->min;  // NaN too
     return std::min(value, volume->max);
+}
+
+void FileSource::resume() {
+    player.play();
+    playing = true;
 }
 
 void FileSource::setPlaying(bool isPlaying) {

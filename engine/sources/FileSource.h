@@ -89,6 +89,8 @@ public:
 private:
     // When the clip's open has ended: takes the player over (true), or notes that it failed.
     bool takeOpenedClip();
+    // Plays the clip on: a seek, a loop or a turn resumes a paused clip, and `playing` says so.
+    void resume();
     void allocateFrame();
     float clampedVolume(float value) const;
     LifetimeTracker lifetime;

@@ -125,20 +125,6 @@ class InputSourcesTest : public QObject {
         QVERIFY2(halcyra::uitest::doubleClickTile(window, key), qPrintable("no tile " + key));
     }
 
-    // Drops local files on the node editor's canvas as a desktop file manager does.
-    bool dropFiles(const QStringList& paths, QPoint at) {
-        QMimeData mime;
-        QList<QUrl> urls;
-        for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
-        mime.setUrls(urls);
-        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(editor()->viewport(), &enter);
-        if (!enter.isAccepted()) return false;
-        QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(editor()->viewport(), &drop);
-        return true;
-    }
-
 private slots:
     void initTestCase() {
         halcyra::uitest::useTemporarySettings();
@@ -251,7 +237,7 @@ private slots:
             const QStringList before = nodeIds();
             const QSize outputBefore = bridge().outputSize();
             const QPoint at(400, 300);
-            QVERIFY(dropFiles({c.path}, at));
+            QVERIFY(halcyra::uitest::dropFiles(window, {c.path}, at));
             const QString id = newNodeSince(before);
             QVERIFY2(!id.isEmpty(), qPrintable(c.path));
             QCOMPARE(nodeIds().size(), before.size() + 1);
@@ -318,7 +304,7 @@ private slots:
             const QStringList before = nodeIds();
             const int undoable = bridge().canUndo();
             const int lines = logText().count(c.line);
-            QCOMPARE(dropFiles({c.path}, QPoint(300, 300)), c.accepted);
+            QCOMPARE(halcyra::uitest::dropFiles(window, {c.path}), c.accepted);
             QTRY_COMPARE(logText().count(c.line), lines + 1);
             // The same reason as a notice on the canvas.
             QString notice = c.line.mid(QString("[graph] ERROR ").size());

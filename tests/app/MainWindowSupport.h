@@ -1,15 +1,19 @@
 #pragma once
 // Shared by the tests that drive the program's own main window.
+#include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSize>
+#include <QUrl>
 #include <QtTest>
 
 #include "app/MainWindow.h"
 #include "app/browser/BrowserPanel.h"
 #include "app/browser/TileGridView.h"
+#include "app/editor/NodeEditorView.h"
 #include "bridge/EngineBridge.h"
 #include "engine/api/halcyra_engine.h"
 
@@ -91,6 +95,22 @@ inline bool doubleClickTile(MainWindow* window, const QString& key) {
         return true;
     }
     return false;
+}
+
+// Drops local files on the node editor's canvas at `at` as a desktop file manager does; false when
+// the canvas refuses the drag (nothing is dropped then).
+inline bool dropFiles(MainWindow* window, const QStringList& paths, QPoint at = QPoint(300, 300)) {
+    QWidget* canvas = window->nodeEditorView()->viewport();
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+    mime.setUrls(urls);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &drop);
+    return true;
 }
 
 }  // namespace halcyra::uitest

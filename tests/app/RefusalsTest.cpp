@@ -37,20 +37,6 @@ class RefusalsTest : public QObject {
         return ids;
     }
 
-    // Drops local files on the canvas as a desktop file manager does (nothing when the drag is refused).
-    void dropFiles(const QStringList& paths) {
-        QMimeData mime;
-        QList<QUrl> urls;
-        for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
-        mime.setUrls(urls);
-        const QPoint at(300, 300);
-        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(editor()->viewport(), &enter);
-        if (!enter.isAccepted()) return;
-        QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(editor()->viewport(), &drop);
-    }
-
     // A wire drawn with the mouse from one pin to another.
     void dragWire(PortItem* from, PortItem* to) {
         QWidget* viewport = editor()->viewport();
@@ -89,7 +75,7 @@ private slots:
         };
         QList<Case> cases{
             {"folder", "[graph] ERROR cannot drop clips: only image and video files become sources",
-             "Cannot drop clips: only image and video files become sources", [&] { dropFiles({folder}); }},
+             "Cannot drop clips: only image and video files become sources", [&] { dropFiles(window, {folder}); }},
             {"cycle", "[graph] ERROR cannot connect Darken to Lighten: it would close a cycle, Lighten already feeds Darken",
              "Cannot connect Darken to Lighten: it would close a cycle, Lighten already feeds Darken",
              [&] { dragWire(pin(darken, OutputPort), pin(lighten, InputPort)); }},

@@ -693,6 +693,7 @@ TEST_F(FileSourceEntries, PausingHoldsTheFrameAndMovingThePositionSeeksAndResume
     ASSERT_FALSE(after.empty());
     EXPECT_NEAR(after[after.size() / 4], 200, 6);
     EXPECT_GT(after.back(), after[after.size() / 4]);  // seeking resumed the clip
+    EXPECT_EQ(hlc_get_file_source_state(id.c_str()).playing, 1) << "and the state says so";
 
     hlc_set_file_source_playing(id.c_str(), 1);
     hlc_set_file_source_speed(id.c_str(), 2.0f);
