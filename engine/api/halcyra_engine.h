@@ -73,6 +73,8 @@ HLC_API void hlc_engine_stop(void);
  * effect goes. Nothing is saved and no callback runs, so the workspace saved before stays as it was.
  * The last engine call of a program before it exits; a later start loads the saved workspace
  * again, as a new launch would.
+ * Clips still opening or closing are waited for 1.5 s at most; one whose file does not let go
+ * (a share that stopped answering) is left to its thread, with one log line naming the file.
  * Thread: user interface. Fails: the graph stays when the engine thread did not end in time (one log
  * line). Frees: nothing. */
 HLC_API void hlc_engine_shutdown(void);
@@ -886,12 +888,15 @@ HLC_API void hlc_free_shader_compile_result(HLCShaderCompileResult* result);
  * transparent (one log line). Recorded; notifies. The clip is opened and probed on the caller's
  * thread while the engine plays on; the source returned has its clip. A clip that comes back later
  * (an undo, a loaded workspace) opens off the engine thread and shows once it is open; removing a
- * source closes its clip off the engine thread too, shortly after the removal returns.
+ * source closes its clip off the engine thread too, shortly after the removal returns. A file that
+ * gives no byte for 5 s (a named pipe nobody writes) counts as one that cannot be opened; removing
+ * its source ends the wait at once.
  * Thread: the caller's, then handed to the engine thread. Fails: NULL. Frees: free(). */
 HLC_API char* hlc_add_file_video_source(const char* name, const char* path);
 
 /* 1 when the file at `path` holds a video stream that a decoder can read, else 0 (a missing file,
- * a folder, text or a broken clip). Lets the user interface refuse a file before it adds a source.
+ * a folder, text or a broken clip, a file that gives no byte for 2 s). Lets the user interface
+ * refuse a file before it adds a source.
  * Thread: caller (opens and closes the file itself). Fails: 0. Frees: nothing. */
 HLC_API int hlc_probe_video_file(const char* path);
 

@@ -2,7 +2,9 @@
 // Opens and closes video clips away from the engine thread. Opening a clip reads and probes its
 // file and starts its threads; closing joins them: each takes from tens of milliseconds to a
 // second, which no engine step may wait for. One worker thread ("hlc-clipwork") does both, in the
-// order asked, and starts when first needed.
+// order asked, and starts when first needed. Each open or close runs on a thread of its own
+// ("hlc-clipstep"): one that takes longer than 2 s (a file on a share that stopped answering,
+// which nothing can interrupt) is left to finish on its own, with one line, and the queue goes on.
 //
 // A file source asks for its clip (ClipWorker::open) and takes the player over on the engine thread
 // once it is open (ClipOpening::take), when the engine makes its texture; a player it no longer
@@ -26,7 +28,8 @@ public:
     // why). The player goes to the first caller.
     std::unique_ptr<halcyra::IOSurfaceVideoPlayer> take();
     // The source no longer wants the clip (it was removed while its clip opened): a player already
-    // open goes to be closed, one still opening is closed as soon as it is open.
+    // open goes to be closed; an open under way is cut short (its file waits end) and what it
+    // opened is closed.
     void abandon();
 
 private:
@@ -34,9 +37,11 @@ private:
     // Opens the clip on the calling thread and records the outcome.
     void run();
 
+    // Lock order: mutex before the player's own.
     std::mutex mutex;
     bool isDone = false;                                     // guarded by mutex
     bool isAbandoned = false;                                // guarded by mutex
+    halcyra::IOSurfaceVideoPlayer* opening = nullptr;        // guarded by mutex: the player `run` opens
     std::unique_ptr<halcyra::IOSurfaceVideoPlayer> player;  // guarded by mutex
 };
 
@@ -47,9 +52,12 @@ public:
     // Opens `path` on the calling thread, which must not be the engine thread: for a caller that
     // waits for the clip anyway. Finished when it returns.
     static std::shared_ptr<ClipOpening> openHere(const std::string& path);
-    // Any thread: queues the closing of a player whose texture is already freed.
+    // Any thread: queues the closing of a player whose texture is already freed; its file waits
+    // end at once.
     static void close(std::unique_ptr<halcyra::IOSurfaceVideoPlayer> player);
     // Runs every open and close queued, then joins the worker (the engine's shutdown, once the
-    // sources have handed their players back). A later open or close starts it again.
+    // sources have handed their players back), waiting 1.5 s at most: a step still running then is
+    // left to its thread, with one warning line naming its file. A later open or close starts the
+    // worker again.
     static void finish();
 };

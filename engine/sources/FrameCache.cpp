@@ -22,6 +22,7 @@ extern "C" {
 
 #include "engine/kit/ofLog.h"
 #include "engine/platform/ThreadName.h"
+#include "engine/sources/ClipInput.h"
 #include "engine/sources/FrameCacheBudget.h"
 #include "engine/sources/IOSurfaceVideoPlayerImpl.h"
 
@@ -40,10 +41,10 @@ struct CacheDecoder {
     int stream = -1;
     ~CacheDecoder() {
         avcodec_free_context(&decoder);
-        avformat_close_input(&demuxer);
+        closeClipInput(&demuxer);
     }
-    bool open(const std::string& path) {
-        if (avformat_open_input(&demuxer, path.c_str(), nullptr, nullptr) < 0) return false;
+    bool open(const std::string& path, const AVIOInterruptCB& interrupt) {
+        if (openClipInput(&demuxer, path, interrupt) < 0) return false;
         if (avformat_find_stream_info(demuxer, nullptr) < 0) return false;
         const AVCodec* codec = nullptr;
         stream = av_find_best_stream(demuxer, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
@@ -200,7 +201,8 @@ void IOSurfaceVideoPlayer::Impl::fillCache() {
     };
     CacheDecoder clip;
     const size_t stride = (static_cast<size_t>(frameBytes) + kScalerSlackBytes + 63) / 64 * 64;
-    std::shared_ptr<uint8_t> block = clip.open(path) ? mapCacheBlock(static_cast<size_t>(totalFrames) * stride) : nullptr;
+    std::shared_ptr<uint8_t> block =
+        clip.open(path, interruptOnCancel()) ? mapCacheBlock(static_cast<size_t>(totalFrames) * stride) : nullptr;
     if (!block) {
         abandon();
         return;

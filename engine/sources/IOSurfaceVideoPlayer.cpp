@@ -16,6 +16,7 @@ extern "C" {
 
 #include "engine/kit/ofLog.h"
 #include "engine/platform/ThreadName.h"
+#include "engine/sources/ClipInput.h"
 #include "engine/sources/FrameCacheBudget.h"
 #include "engine/sources/IOSurfaceVideoPlayerImpl.h"
 #include "engine/sources/VideoPlayerAudio.h"
@@ -297,7 +298,12 @@ void IOSurfaceVideoPlayer::Impl::tellReadFailure(int error) {
     ofLogError(kModule) << "can't read " << path << " any further (" << reason << ") — its last frame stays";
 }
 
+AVIOInterruptCB IOSurfaceVideoPlayer::Impl::interruptOnCancel() {
+    return AVIOInterruptCB{[](void* impl) { return static_cast<Impl*>(impl)->isCancelled.load() ? 1 : 0; }, this};
+}
+
 bool IOSurfaceVideoPlayer::Impl::isReadFailure(int error, AVIOContext* io) const {
+    if (isCancelled) return false;
     if (error != AVERROR_EOF) return true;
     const int64_t bytes = io && fileBytes > 0 ? avio_size(io) : -1;
     return bytes >= 0 && bytes < fileBytes;
@@ -425,8 +431,8 @@ std::vector<uint8_t> IOSurfaceVideoPlayer::Impl::acquireFrameBuffer() {
 void IOSurfaceVideoPlayer::Impl::scanLoop() {
     setCurrentThreadName("hlc-vscan");
     AVFormatContext* clip = nullptr;
-    if (avformat_open_input(&clip, path.c_str(), nullptr, nullptr) >= 0 &&
-        avformat_find_stream_info(clip, nullptr) >= 0 && videoStream < static_cast<int>(clip->nb_streams)) {
+    if (openClipInput(&clip, path, interruptOnCancel()) >= 0 && avformat_find_stream_info(clip, nullptr) >= 0 &&
+        videoStream < static_cast<int>(clip->nb_streams)) {
         PacketScan scan = scanPackets(clip, videoStream, timeBase, startTime, frameRate, scanStop);
         const bool hasTimestamps = scan.end >= 0.0 || scan.packets == 0;
         const double counted = static_cast<double>(scan.packets) / frameRate;
@@ -452,7 +458,7 @@ void IOSurfaceVideoPlayer::Impl::scanLoop() {
             seekIndex = std::move(index);
         }
     }
-    avformat_close_input(&clip);
+    closeClipInput(&clip);
     scanFinished = true;
 }
 
@@ -499,32 +505,31 @@ bool IOSurfaceVideoPlayer::open(const std::string& path) {
     Impl& p = *impl;
     close();
 
+    // An open cut short by a cancel (the clip was removed meanwhile) fails without an error line.
+    auto fail = [&](const char* problem) {
+        if (!p.isCancelled) ofLogError(kModule) << problem << path;
+        return false;
+    };
     AVFormatContext* demuxer = nullptr;
-    if (avformat_open_input(&demuxer, path.c_str(), nullptr, nullptr) < 0) {
-        ofLogError(kModule) << "can't open " << path;
-        return false;
-    }
+    if (openClipInput(&demuxer, path, p.interruptOnCancel()) < 0) return fail("can't open ");
     if (avformat_find_stream_info(demuxer, nullptr) < 0) {
-        ofLogError(kModule) << "no stream info in " << path;
-        avformat_close_input(&demuxer);
-        return false;
+        closeClipInput(&demuxer);
+        return fail("no stream info in ");
     }
     const AVCodec* codec = nullptr;
     int stream = av_find_best_stream(demuxer, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (stream < 0 || !codec) {
-        ofLogError(kModule) << "no decodable video stream in " << path;
-        avformat_close_input(&demuxer);
-        return false;
+        closeClipInput(&demuxer);
+        return fail("no decodable video stream in ");
     }
     AVStream* video = demuxer->streams[stream];
     AVCodecContext* decoder = avcodec_alloc_context3(codec);
     if (!decoder || avcodec_parameters_to_context(decoder, video->codecpar) < 0 ||
         (decoder->thread_count = 0, decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE,
          avcodec_open2(decoder, codec, nullptr) < 0)) {
-        ofLogError(kModule) << "can't open decoder for " << path;
         avcodec_free_context(&decoder);
-        avformat_close_input(&demuxer);
-        return false;
+        closeClipInput(&demuxer);
+        return fail("can't open decoder for ");
     }
     p.width = decoder->width;
     p.height = decoder->height;
@@ -540,7 +545,7 @@ bool IOSurfaceVideoPlayer::open(const std::string& path) {
     p.frameRate = rate.num != 0 && rate.den != 0 ? static_cast<float>(av_q2d(rate)) : 30.0f;
     if (p.width < 1 || p.height < 1) {
         avcodec_free_context(&decoder);
-        avformat_close_input(&demuxer);
+        closeClipInput(&demuxer);
         return false;
     }
     p.demuxer = demuxer;
@@ -615,7 +620,7 @@ void IOSurfaceVideoPlayer::preroll(double limitSeconds) {
     if (!p.loaded) return;
     std::unique_lock lock(p.mutex);
     p.playerCondition.wait_for(lock, std::chrono::duration<double>(limitSeconds), [&] {
-        return p.stop || p.endOfStream || p.isReadFailureTold || p.queue.size() >= Impl::kQueueLength;
+        return p.stop || p.isCancelled || p.endOfStream || p.isReadFailureTold || p.queue.size() >= Impl::kQueueLength;
     });
 }
 
@@ -627,8 +632,21 @@ void IOSurfaceVideoPlayer::swap(IOSurfaceVideoPlayer& other) noexcept {
     impl.swap(other.impl);  // the threads hold the Impl, which stays where it is
 }
 
+void IOSurfaceVideoPlayer::cancel() {
+    Impl& p = *impl;
+    p.isCancelled = true;
+    // Reads that end so must not pass for the file's end: the scan and the cache stop with them.
+    p.scanStop = true;
+    p.cacheStop = true;
+    { std::lock_guard lock(p.mutex); }  // a preroll waiting under it sees the flag
+    p.playerCondition.notify_all();
+}
+
 void IOSurfaceVideoPlayer::close() {
     Impl& p = *impl;
+    // A closed player has nothing to cut short, and an open that a `cancel` is meant for may follow.
+    const bool isOpen = p.loaded;
+    if (isOpen) cancel();
     p.scanStop = true;
     if (p.scanThread.joinable()) p.scanThread.join();
     p.isScanPending = false;
@@ -650,7 +668,7 @@ void IOSurfaceVideoPlayer::close() {
     av_frame_free(&p.decodedFrame);
     av_packet_free(&p.packet);
     avcodec_free_context(&p.decoder);
-    avformat_close_input(&p.demuxer);
+    closeClipInput(&p.demuxer);
     p.videoStream = -1;
     {
         std::lock_guard lock(p.mutex);
@@ -663,6 +681,7 @@ void IOSurfaceVideoPlayer::close() {
     p.loaded = false;
     p.frameNew = false;
     p.path.clear();
+    if (isOpen) p.isCancelled = false;
 }
 
 void IOSurfaceVideoPlayer::update() {
@@ -878,6 +897,9 @@ bool IOSurfaceVideoPlayer::hasAlpha() const {
 
 bool IOSurfaceVideoPlayer::isLoaded() const {
     return impl->loaded;
+}
+const std::string& IOSurfaceVideoPlayer::getPath() const {
+    return impl->path;
 }
 bool IOSurfaceVideoPlayer::isFrameNew() const {
     return impl->frameNew;

@@ -52,6 +52,10 @@ public:
     // Stops and joins every thread of the clip and frees it, its texture and its cache reservation.
     // Off the engine thread only after `closeTexture`.
     void close();
+    // Any thread: every wait on the clip's file ends at once (an `open` under way fails without a
+    // line, the threads read no further), so that a `close` that follows does not wait on the file.
+    // Stays so until that `close`.
+    void cancel();
     // Engine thread: frees the texture, so that `close` may then run on another thread.
     void closeTexture();
     // Exchanges the clips of two players (engine thread, or a player no other thread uses).
@@ -94,6 +98,7 @@ public:
     float getHeight() const;
     int getTotalNumFrames() const;  // frame rate x duration rounded; 1 when below 2
     bool isLoaded() const;
+    const std::string& getPath() const;  // the open clip; empty when closed
     bool isSeekable() const;      // false for an input that can only be read on (a pipe)
     bool hasAlpha() const;        // the clip's pixel format carries transparency
     bool isFrameNew() const;      // the last update uploaded a frame

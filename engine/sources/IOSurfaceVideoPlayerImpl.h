@@ -11,7 +11,7 @@
 // - the player mutex: queue, pool, stop, endOfStream, the seek fields, the clock fields
 //   (playing, speed, anchorPosition, anchorTime), seekIndex and scannedDuration;
 // - cacheMutex: cacheSlots (taken inside the player mutex, never the other way round);
-// - atomics: done, the cache flags and counts, scanStop and scanFinished;
+// - atomics: done, the cache flags and counts, scanStop, scanFinished and isCancelled;
 // - engine thread only: loaded, frameNew, lastShownTime, lastReverseSeekTime, loopState,
 //   the texture, audio, cacheThreadStarted, isScanPending, positionAwaitingLength.
 #include <atomic>
@@ -29,6 +29,7 @@
 
 struct AVCodecContext;
 struct AVFormatContext;
+struct AVIOInterruptCB;
 struct AVFrame;
 struct AVIOContext;
 struct AVPacket;
@@ -109,6 +110,9 @@ struct IOSurfaceVideoPlayer::Impl {
     // half a frame off after a seek. Its frames go by their own timestamps or by their count.
     bool isTimedByOwnTimestamps = false;
     std::thread decodeThread;
+    // Set by `cancel` and `close`, cleared once `close` has closed the clip: every wait of the
+    // clip's demuxers (an open, a read) ends at once, and a read ended so is no failure of the file.
+    std::atomic<bool> isCancelled{false};
 
     // ---- Packet scan ----
     // A clip whose container gives no length (raw streams, recordings written to a pipe) or a wrong
@@ -230,8 +234,11 @@ struct IOSurfaceVideoPlayer::Impl {
     bool decodeNextFrame(uint64_t generation, double skipBefore);
     // Logs, once per loaded clip, that its file cannot be read on (`error` is FFmpeg's code).
     void tellReadFailure(int error);
+    // The interrupt of every demuxer of the clip: isCancelled trips it.
+    AVIOInterruptCB interruptOnCancel();
     // Whether a read that ended with `error` on `io` failed: an error, or an end that came only
-    // because the file is now shorter than when it was opened (cut while playing).
+    // because the file is now shorter than when it was opened (cut while playing); not a read a
+    // close cut short.
     bool isReadFailure(int error, AVIOContext* io) const;
     // Queues a frame of `generation`, waiting while the queue is full; a stale frame's buffer
     // goes back to the pool.

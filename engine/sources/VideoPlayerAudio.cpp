@@ -17,6 +17,7 @@ extern "C" {
 #include "engine/kit/ofLog.h"
 #include "engine/platform/AudioPlayback.h"
 #include "engine/platform/ThreadName.h"
+#include "engine/sources/ClipInput.h"
 #include "engine/sources/IOSurfaceVideoPlayerImpl.h"
 
 namespace halcyra {
@@ -90,18 +91,14 @@ IOSurfaceVideoPlayer::AudioOutput::~AudioOutput() {
     if (outputThread.joinable()) outputThread.join();
     swr_free(&resampler);
     avcodec_free_context(&decoder);
-    avformat_close_input(&demuxer);
+    closeClipInput(&demuxer);
 }
 
 bool IOSurfaceVideoPlayer::AudioOutput::openStreams(const std::string& path) {
     // Reading a slow file gives up as soon as the sound is no longer wanted.
-    demuxer = avformat_alloc_context();
-    if (!demuxer) return false;
-    demuxer->interrupt_callback.callback = [](void* self) {
-        return static_cast<AudioOutput*>(self)->stop.load() ? 1 : 0;
-    };
-    demuxer->interrupt_callback.opaque = this;
-    if (avformat_open_input(&demuxer, path.c_str(), nullptr, nullptr) < 0) return false;
+    const AVIOInterruptCB interrupt{[](void* self) { return static_cast<AudioOutput*>(self)->stop.load() ? 1 : 0; },
+                                    this};
+    if (openClipInput(&demuxer, path, interrupt) < 0) return false;
     if (avformat_find_stream_info(demuxer, nullptr) < 0) return false;
     const AVCodec* codec = nullptr;
     audioStream = av_find_best_stream(demuxer, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);

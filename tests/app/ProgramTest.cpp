@@ -1,9 +1,13 @@
 // The real program under the X server: start-up lines, the log files, one copy per app-data folder,
 // and the failures that must leave the window up.
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -235,6 +239,34 @@ private slots:
         QTest::qWait(1000);
         QCOMPARE(program.process.state(), QProcess::Running);
         QCOMPARE(program.terminate(), 0);
+    }
+
+    // A workspace whose clip is a named pipe nobody writes: the clip's open waits on the pipe when
+    // the session ends, and the program still exits within 3 s.
+    void aClipWaitingOnAPipeHoldsNoExit() {
+        QTemporaryDir appData;
+        const QString pipe = QDir(appData.path()).filePath("live.webm");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const QJsonObject source{{"path", pipe},
+                                 {"id", "live-1"},
+                                 {"sourceName", "live"},
+                                 {"videoSourceType", 1},
+                                 {"mute", true},
+                                 {"volume", 0.5},
+                                 {"boomerang", false},
+                                 {"x", 100},
+                                 {"y", 100},
+                                 {"settings", QJsonObject{{"param", QJsonObject{}}, {"osc", QJsonObject{}}}}};
+        QFile config(QDir(appData.path()).filePath("config.json"));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(QJsonDocument(QJsonObject{{"sources", QJsonObject{{"live-1", source}}}}).toJson());
+        config.close();
+        Program program(appData.path());
+        QVERIFY(program.waitFor("[graph] 1 nodes"));
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(program.terminate(), 0);
+        QVERIFY2(clock.elapsed() < 3000 * kTimeScale, qPrintable(QString("%1 ms").arg(clock.elapsed())));
     }
 
     // Also: an unreadable settings file is kept aside and the program starts on defaults.

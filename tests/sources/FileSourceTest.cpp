@@ -68,6 +68,15 @@ protected:
         EXPECT_TRUE(eventually([&] { return shown(id) >= 0; })) << "no frame";
         return id;
     }
+    // Adds the clip at `path` (the pipe `pipe`, or a URL of it) while a writer feeds `source`'s bytes
+    // into the pipe, and waits for its first frame; the writer has left when it returns.
+    std::string addFedPipeClip(const std::string& source, const std::string& pipe, const std::string& path) {
+        FifoFeed feed(source, pipe);
+        EXPECT_TRUE(feed.isMade());
+        std::string id = take(hlc_add_file_video_source("pipe", path.c_str()));
+        EXPECT_TRUE(eventually([&] { return shown(id) >= 0; })) << "no frame";
+        return id;
+    }
 
     TempDir clips;
 };
@@ -984,6 +993,94 @@ TEST_F(FileSourceEntries, UnmutingOpensTheSoundWhileTheEngineStepsOn) {
     }
     EXPECT_EQ(playerThreadCount(), 0);
     hlc_register_step_ended_callback(nullptr);
+}
+
+// Named pipes that stop answering: one nobody ever writes, one whose writer left mid-stream (its
+// sound, unmuted, opens it a second time and waits). Each is added, removed, brought back by an undo
+// (its open then waits on the pipe) and removed again by a redo, while another clip opens and closes:
+// that clip, brought back behind the waiting ones, shows its frames; the shutdown returns at once
+// and leaves no clip thread behind. The pipe nobody writes is given up after its deadline, with one
+// line naming it.
+TEST_F(FileSourceEntries, PipesThatStopAnsweringHoldUpNeitherOtherClipsNorTheShutdown) {
+    const std::string webm = makePipedWebm(clips);
+    HALCYRA_REQUIRE_CLIP(webm);
+    const std::string clip = makeNumberedClip(clips, 4, false);
+    HALCYRA_REQUIRE_CLIP(clip);
+    const std::string half = (clips.path() / "half.webm").string();
+    {
+        std::ifstream in(webm, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream(half, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    }
+    const std::string silent = (clips.path() / "silent.webm").string();
+    ASSERT_EQ(mkfifo(silent.c_str(), 0600), 0);
+    const std::string cut = (clips.path() / "cut.webm").string();
+    LogCapture log;
+
+    const std::string other = addClip(clip);
+    const std::string cutId = addFedPipeClip(half, cut, cut);
+    hlc_set_file_source_mute(cutId.c_str(), 0);
+    EXPECT_TRUE(eventually([] { return threadsNamed("hlc-adecode") == 1; }));
+    const std::string silentId = take(hlc_add_file_video_source("silent", silent.c_str()));
+    ASSERT_EQ(hlc_get_file_source_state(silentId.c_str()).valid, 1);
+    EXPECT_EQ(shown(silentId), -1);
+    EXPECT_TRUE(log.contains("IOSurfaceVideoPlayer", "can't open " + silent));
+
+    for (const std::string& id : {other, cutId, silentId}) hlc_remove_connectable(id.c_str());
+    for (int i = 0; i < 3; ++i) hlc_undo();  // the silent pipe, the cut one, then the other clip
+    int first = -1;
+    EXPECT_TRUE(eventually([&] { return (first = shown(other)) >= 0; }, std::chrono::milliseconds(15000)))
+        << "the clip brought back behind the waiting pipes never showed";
+    EXPECT_TRUE(eventually([&] { return shown(other) > first; })) << "it shows one frame only";
+    for (int i = 0; i < 3; ++i) hlc_redo();
+
+    const auto start = std::chrono::steady_clock::now();
+    hlc_engine_shutdown();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(threadCount(isClipThread), 0);
+    for (const auto& entry : log.entries()) {
+        if (entry.level < OF_LOG_WARNING) continue;
+        EXPECT_TRUE(entry.message.find(silent) != std::string::npos || entry.message.find(cut) != std::string::npos)
+            << entry.module << ": " << entry.message;
+        EXPECT_EQ(entry.message.find("gave up"), std::string::npos) << "nothing was left behind";
+    }
+}
+
+// A file the kernel itself holds cannot be interrupted: here a pipe opened the blocking way, through
+// FFmpeg's own "file:" protocol, as a share that stopped answering holds a read. The clip's sound
+// waits in such an open when the clip is removed: its close is left to finish on its own and the
+// close of another clip behind it goes ahead; the shutdown gives it up after its wait, with one line
+// naming the file. Once the pipe lets go, its thread ends.
+TEST_F(FileSourceEntries, AClipTheKernelHoldsIsLeftToFinishOnItsOwn) {
+    const std::string webm = makePipedWebm(clips);
+    HALCYRA_REQUIRE_CLIP(webm);
+    const std::string clip = makeNumberedClip(clips, 4, false);
+    HALCYRA_REQUIRE_CLIP(clip);
+    const std::string pipe = (clips.path() / "held.webm").string();
+    const std::string url = "file:" + pipe;
+    LogCapture log;
+
+    const std::string other = addClip(clip);
+    const std::string held = addFedPipeClip(webm, pipe, url);
+    hlc_set_file_source_mute(held.c_str(), 0);  // the sound opens the pipe again, and nobody writes
+    ASSERT_TRUE(eventually([] { return threadsNamed("hlc-adecode") == 1; }));
+    hlc_remove_connectable(held.c_str());
+    hlc_remove_connectable(other.c_str());
+    EXPECT_TRUE(eventually([] { return threadsNamed("hlc-vdecode") == 0; }, std::chrono::milliseconds(10000)))
+        << "the close behind the held one waited";
+    EXPECT_EQ(threadsNamed("hlc-adecode"), 1);
+
+    const auto start = std::chrono::steady_clock::now();
+    hlc_engine_shutdown();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    const std::string line = "gave up closing " + url + ": its thread is left behind";
+    EXPECT_TRUE(log.contains("ClipWorker", line));
+
+    // A writer that comes and goes lets the open return.
+    const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    EXPECT_GE(writer, 0);
+    if (writer >= 0) close(writer);
+    EXPECT_TRUE(eventually([] { return threadCount(isClipThread) == 0; }));
 }
 
 }  // namespace

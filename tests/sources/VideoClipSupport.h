@@ -1,11 +1,7 @@
 #pragma once
 // Clips for the video tests, made with the ffmpeg command into a temporary folder, and readers of
 // what they show.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/sources/ClipThreads.h"
+#include "tests/sources/FifoFeed.h"
 #include "tests/support/TestSupport.h"
 
 namespace halcyra::test {
@@ -59,45 +57,6 @@ inline std::string makeNumberedClip(const TempDir& folder, int seconds = 10, boo
                     picture + (hasSound ? sound : std::string("-an ")) + "-c:v libx264 -g 10 -crf 12 -pix_fmt yuv420p");
 }
 
-// A named pipe fed with a file's bytes by a thread of its own once a reader opens it. The feed
-// ends when the file is copied or the reader closes; the destructor waits for that, reading and
-// dropping what is left, so a test that stops early neither hangs nor leaves the thread running.
-class FifoFeed {
-public:
-    // `fifo` is made, or fed again when it is one already.
-    FifoFeed(const std::string& source, std::string fifo) : fifo(std::move(fifo)) {
-        if (mkfifo(this->fifo.c_str(), 0600) != 0 && errno != EEXIST) return;
-        writer = std::thread([this, source] {
-            sigset_t broken;  // a reader that closes early ends the copy, not the process
-            sigemptyset(&broken);
-            sigaddset(&broken, SIGPIPE);
-            pthread_sigmask(SIG_BLOCK, &broken, nullptr);
-            {
-                std::ifstream in(source, std::ios::binary);
-                std::ofstream out(this->fifo, std::ios::binary);
-                out << in.rdbuf();
-            }
-            isDone = true;
-        });
-    }
-    ~FifoFeed() {
-        if (!writer.joinable()) return;
-        const int drain = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-        char bytes[4096];
-        while (!isDone && drain >= 0) {
-            if (read(drain, bytes, sizeof(bytes)) <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        writer.join();
-        if (drain >= 0) close(drain);
-    }
-    bool isMade() const { return writer.joinable(); }
-
-private:
-    std::string fifo;
-    std::atomic<bool> isDone{false};
-    std::thread writer;
-};
-
 // The number a frame of the numbered clip shows: read along its middle row. `rgba` holds
 // width x height pixels of 4 bytes in any row order; the columns scale with the width.
 inline int shownNumber(const std::vector<uint8_t>& rgba, int width, int height) {
@@ -110,29 +69,6 @@ inline int shownNumber(const std::vector<uint8_t>& rgba, int width, int height) 
         if (green > 128) number |= 1 << bit;
     }
     return number;
-}
-
-inline bool isPlayerThread(const std::string& name) {
-    return name == "hlc-vdecode" || name == "hlc-vcache" || name == "hlc-vcfault" || name == "hlc-vscan" ||
-           name == "hlc-adecode" || name == "hlc-aout";
-}
-
-// How many threads of this process have a name `isCounted` accepts.
-template <class Predicate>
-int threadCount(Predicate isCounted) {
-    int count = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        if (isCounted(name)) ++count;
-    }
-    return count;
-}
-
-// How many threads of this process carry one of the player's names.
-inline int playerThreadCount() {
-    return threadCount(isPlayerThread);
 }
 
 // CPU time (user and system, seconds) the player threads have used so far.
