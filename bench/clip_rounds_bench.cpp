@@ -4,12 +4,10 @@
 // brought back by an undo (its open then waits on the pipe, which nobody writes any more) and removed
 // again by a redo while it opens. After each round, once the removed clips' threads have ended, the
 // process's threads, open descriptors, resident memory and heap in use (what malloc has handed out
-// and not had back, in every arena) are taken, one line per round. Resident memory also counts what
-// the allocator keeps for reuse: each new thread may draw on an arena of its own, and the arenas
-// fill over the first few dozen rounds before it levels off; the heap in use is what would grow
-// with a leak. Counters: the first and last round's figures. A round whose clip threads do not end
-// within 20 s, or a last round more than 10 % over the first in threads, descriptors or (in a
-// full run) heap in use, is an error.
+// and not had back, in every arena) are taken, one line per round. Counters: the first and last
+// round's figures. A round whose clip threads do not end within 20 s, or a last round more than 10 %
+// over the first in threads, descriptors or (in a full run) resident memory or heap in use, is an
+// error.
 // HALCYRA_CLIP_ROUNDS sets the number of rounds (default 200; 5 in a smoke run).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -147,8 +145,9 @@ void BM_ClipRoundsWithAStuckPipe(benchmark::State& state) {
     if (failure.empty() && (isOver(last.threads, first.threads) || isOver(last.descriptors, first.descriptors)))
         failure = "threads or descriptors grew by more than 10 %";
     // A few rounds leave the renderer and the decoders' pools still settling: memory counts in a full run.
-    if (failure.empty() && !halcyra::bench::isSmokeRun() && isOver(last.heapInUseMb, first.heapInUseMb))
-        failure = "the heap in use grew by more than 10 %";
+    if (failure.empty() && !halcyra::bench::isSmokeRun() &&
+        (isOver(last.residentMb, first.residentMb) || isOver(last.heapInUseMb, first.heapInUseMb)))
+        failure = "resident memory or the heap in use grew by more than 10 %";
     if (!failure.empty()) state.SkipWithError(failure.c_str());
 }
 BENCHMARK(BM_ClipRoundsWithAStuckPipe)->Iterations(1)->Unit(benchmark::kSecond);

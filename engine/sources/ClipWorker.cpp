@@ -1,5 +1,7 @@
 #include "engine/sources/ClipWorker.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -95,6 +97,9 @@ struct Worker {
             setCurrentThreadName("hlc-clipstep");
             work();
             work = nullptr;  // a player it held is closed here, before the step counts as ended
+            // Each step's thread may have drawn on an allocator arena of its own, which would keep
+            // the freed frames: resident memory then grows step after step.
+            malloc_trim(0);
             std::lock_guard lock(step->mutex);
             step->isEnded = true;
             step->ended.notify_all();
@@ -210,21 +215,22 @@ void ClipOpening::run() {
         }
         opening = opened.get();
     }
+    bool isOpen = false;
     try {
-        if (!opened->open(path))
-            opened.reset();
-        else
-            opened->preroll(kPrerollSeconds);
+        isOpen = opened->open(path);
+        if (isOpen) opened->preroll(kPrerollSeconds);
     } catch (const std::exception& e) {  // the system refused a thread
         ofLogError("ClipWorker") << "can't start the threads of " << path << ": " << e.what();
-        opened.reset();
+        isOpen = false;
     }
-    std::lock_guard lock(mutex);
-    opening = nullptr;
-    isDone = true;
-    // Abandoned meanwhile: `opened` is closed right here, after the lock is released. It never had
-    // a texture.
-    if (!isAbandoned) player = std::move(opened);
+    {
+        std::lock_guard lock(mutex);
+        opening = nullptr;  // from here `abandon` no longer reaches the player
+        isDone = true;
+        if (isOpen && !isAbandoned) player = std::move(opened);
+    }
+    // Not open, or abandoned meanwhile: closed here, outside the lock. It never had a texture.
+    opened.reset();
 }
 
 std::shared_ptr<ClipOpening> ClipWorker::open(const std::string& path) {
