@@ -272,7 +272,9 @@ MainWindow::~MainWindow() {
     statsTimer->stop();
     uiStateTimer->stop();
     // The panels let go of their frames and previews while the engine still runs; then it stops
-    // and lets its sources go, so no player thread outlives the program.
+    // and lets its sources go, so no player thread outlives the program. It renders nothing more
+    // meanwhile: with a heavy show each release would otherwise wait for a slow frame step.
+    EngineBridge::instance().stopRendering();
     browserPanel->clearPreviews();
     EngineBridge::instance().destroyAllPreviews();
     delete verticalSplitter;

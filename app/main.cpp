@@ -6,15 +6,19 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEvent>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QSettings>
 #include <QSocketNotifier>
 #include <QSurfaceFormat>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "app/AppStartup.h"
 #include "app/CrashHandler.h"
@@ -25,8 +29,36 @@
 
 namespace {
 
-// How long a copy that reached no running copy waits for the lock of one that is closing.
-constexpr int kLockWaitMs = 500;
+// How long a later copy waits for a copy on its way out before it reports one running, and after
+// how long it says that it waits.
+constexpr int kClosingWaitMs = 30000;
+constexpr int kNoticeAfterMs = 1000;
+
+// The window of a later copy that waits for the running copy (closing, or not answering yet); its
+// Cancel gives up.
+std::unique_ptr<QProgressDialog> closingNotice() {
+    auto notice =
+        std::make_unique<QProgressDialog>("Waiting for the running Halcyra to close or to answer…", "Cancel", 0, 0);
+    notice->setWindowTitle("Halcyra");
+    notice->show();
+    return notice;
+}
+
+// Calls onClose when the watched window is asked to close: the quit begins there, before the event
+// loop ends.
+class CloseWatch : public QObject {
+public:
+    CloseWatch(QWidget& window, std::function<void()> onClose) : QObject(&window), onClose(std::move(onClose)) {
+        window.installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Close) onClose();
+        return false;
+    }
+
+private:
+    std::function<void()> onClose;
+};
 
 // SIGTERM and SIGINT (a session ending, Ctrl+C in a terminal) close the window like its close button,
 // so the engine stops in order. The handler only writes a byte; the GUI thread does the rest.
@@ -88,21 +120,28 @@ int main(int argc, char** argv) {
 
     const QString link = linkArgument(arguments);
     auto single = std::make_unique<SingleInstance>(appDataDir());
-    // A running copy takes the link at once. When none answers, the holder may be on its way out
-    // (a quit, a restart): its lock is waited for briefly before this copy gives up.
     if (!single->tryPrimary()) {
-        if (!single->isFolderUnwritable() && single->send(link)) return 0;
-        if (single->isFolderUnwritable() || !single->tryPrimary(kLockWaitMs)) {
-            if (single->isFolderUnwritable()) {
-                const QString folder = QDir::toNativeSeparators(QDir(appDataDir()).absolutePath());
-                std::fprintf(stderr, "Halcyra cannot write to its app-data folder %s\n", qPrintable(folder));
-                QMessageBox::critical(nullptr, "Halcyra",
-                                      QString("Halcyra cannot write to its app-data folder:\n%1\n\nMake the folder "
-                                              "writable, or start Halcyra with --appdata and another folder.")
-                                          .arg(folder),
-                                      QMessageBox::Ok);
-                return 1;
-            }
+        if (single->isFolderUnwritable()) {
+            const QString folder = QDir::toNativeSeparators(QDir(appDataDir()).absolutePath());
+            std::fprintf(stderr, "Halcyra cannot write to its app-data folder %s\n", qPrintable(folder));
+            QMessageBox::critical(nullptr, "Halcyra",
+                                  QString("Halcyra cannot write to its app-data folder:\n%1\n\nMake the folder "
+                                          "writable, or start Halcyra with --appdata and another folder.")
+                                      .arg(folder),
+                                  QMessageBox::Ok);
+            return 1;
+        }
+        // A running copy takes the link at once. One on its way out (a quit, a restart) takes nothing:
+        // this copy waits for it to end, saying so when that takes more than a moment, and then runs.
+        std::unique_ptr<QProgressDialog> notice;
+        const SingleInstance::HandOver handOver = single->handOver(link, kClosingWaitMs, [&notice](int elapsedMs) {
+            if (!notice && elapsedMs >= kNoticeAfterMs) notice = closingNotice();
+            return !notice || !notice->wasCanceled();
+        });
+        const bool isCancelled = notice && notice->wasCanceled();
+        notice.reset();
+        if (handOver == SingleInstance::HandOver::Taken || isCancelled) return 0;
+        if (handOver == SingleInstance::HandOver::Unanswered) {
             QMessageBox::information(nullptr, "Halcyra", "Halcyra is already running.", QMessageBox::Ok);
             return 0;
         }
@@ -120,6 +159,8 @@ int main(int argc, char** argv) {
     window->show();
     closeOnTerminate(*window);
     QObject::connect(single.get(), &SingleInstance::requestReceived, window.get(), &MainWindow::openLink);
+    // A copy on its way out takes no request: a later copy waits for it to end instead.
+    new CloseWatch(*window, [instance = single.get()] { instance->stopListening(); });
     if (!link.isEmpty()) QTimer::singleShot(0, window.get(), [&window, link] { window->openLink(link); });
     QTimer::singleShot(0, window.get(), [] { startWatchdog(2000); });
     QTimer heartbeatTimer;

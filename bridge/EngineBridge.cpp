@@ -110,6 +110,10 @@ bool EngineBridge::start(uint64_t nativeContext, const QString& dataPath) {
 
 void EngineBridge::stop() { stopWith(hlc_engine_stop); }
 
+void EngineBridge::stopRendering() {
+    hlc_engine_stop_rendering();
+}
+
 void EngineBridge::shutdown() { stopWith(hlc_engine_shutdown); }
 
 void EngineBridge::stopWith(void (*stopCall)()) {

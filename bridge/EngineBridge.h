@@ -46,6 +46,9 @@ public:
     // Saves the configuration and stops the engine thread, waiting at most stopWaitMs() for it
     // (a log line when it takes longer; the next start waits for it again). Nothing when stopped.
     void stop();
+    // The program begins to shut down: the engine renders no more frames, so that the releases
+    // before shutdown are served at once rather than a frame step each. The next start renders again.
+    void stopRendering();
     // As stop, then empties the engine's graph (players and cameras closed, their threads ended) so
     // that no engine work outlives the program; the saved workspace keeps the graph.
     void shutdown();

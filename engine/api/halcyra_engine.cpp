@@ -105,10 +105,15 @@ std::atomic<bool> graphReleased{false};
 
 void hlc_engine_start(void) {
     if (graphReleased.exchange(false)) runOnEngineThread([] { ConfigService::getService()->loadDefault(); });
+    EngineLoop::instance().isRenderingStopped.exchange(false);
     startEngineThread();
 }
 
 void hlc_engine_stop(void) { stopEngineThread(); }
+
+void hlc_engine_stop_rendering(void) {
+    if (engineRunning.load()) EngineLoop::instance().isRenderingStopped.exchange(true);
+}
 
 void hlc_engine_shutdown(void) {
     stopEngineThread();
@@ -145,7 +150,7 @@ void hlc_debug_render_frames(int frames, unsigned seed) {
     EngineLoop& loop = EngineLoop::instance();
     // A count of 0 or less renders nothing: a negative budget would mean rendering freely.
     loop.renderBudget.exchange(std::max(frames, 0));
-    while (loop.renderBudget.load() > 0 && engineRunning.load())
+    while (loop.renderBudget.load() > 0 && engineRunning.load() && !loop.isRenderingStopped.load())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     // Returns only once the engine has begun the step after the last rendered one.
     if (engineRunning.load() && !isEngineThread()) runOnEngineThread([] {});

@@ -68,6 +68,12 @@ HLC_API void hlc_engine_start(void);
  * Thread: user interface. Fails: nothing happens when not running. Frees: nothing. */
 HLC_API void hlc_engine_stop(void);
 
+/* Renders no more frames until the next hlc_engine_start; the engine thread goes on serving calls,
+ * at once instead of once per frame step. For a program about to shut down: what it releases before
+ * hlc_engine_shutdown then waits for no frame, however slow the show renders.
+ * Thread: any. Fails: nothing happens when not running. Frees: nothing. */
+HLC_API void hlc_engine_stop_rendering(void);
+
 /* Stops the engine as hlc_engine_stop does, then empties the graph: every source is released as its
  * removal would release it (video players closed and their threads joined, cameras closed) and every
  * effect goes. Nothing is saved and no callback runs, so the workspace saved before stays as it was.
@@ -111,7 +117,8 @@ HLC_API void hlc_debug_suspend_rendering(bool suspend);
 
 /* Seeds the engine's random generator, renders exactly `frames` steps (none for 0 or less), and
  * returns once the engine has begun one more step; rendering stays suspended afterwards.
- * Thread: any but the engine thread. Fails: returns early when the engine stops. Frees: nothing. */
+ * Thread: any but the engine thread. Fails: returns early when the engine stops or has stopped
+ * rendering (hlc_engine_stop_rendering). Frees: nothing. */
 HLC_API void hlc_debug_render_frames(int frames, unsigned seed);
 
 /* Queues a task that blocks the engine thread for `milliseconds`; returns at once.

@@ -237,7 +237,7 @@ void EngineLoop::update() {
     stamps[1] = nowMs();
 
     int32_t budget = renderBudget.load();
-    if (budget == 0) {
+    if (budget == 0 || isRenderingStopped.load()) {
         if (auto callback = engineStepEnded.load()) callback();
         heartbeatMs = 0;
         return;

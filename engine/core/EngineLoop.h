@@ -101,6 +101,9 @@ public:
     std::atomic<int64_t> heartbeatMs{0};
     // -1 renders freely, 0 suspends rendering, n > 0 renders n more steps.
     std::atomic<int32_t> renderBudget{-1};
+    // Set when the program begins to shut down, cleared by a start: no step renders meanwhile,
+    // whatever the budget.
+    std::atomic<bool> isRenderingStopped{false};
     // Frame steps that rendered (not suspended) since start; for statistics and tests.
     std::atomic<int64_t> renderedFrames{0};
 

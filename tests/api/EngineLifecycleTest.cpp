@@ -183,6 +183,30 @@ TEST_F(EngineLifecycle, RenderFramesWithoutAPositiveCountLeavesRenderingSuspende
     }
 }
 
+// A program that begins to shut down renders no more frames, while its calls are still served; the
+// next start renders again.
+TEST_F(EngineLifecycle, StoppedRenderingServesCallsUntilTheNextStart) {
+    hlc_engine_start();
+    OwnedId source(hlc_add_shader_video_source(generatorSource));
+    ASSERT_NE(source.text, nullptr);
+    EngineLoop& loop = EngineLoop::instance();
+    const int64_t started = loop.renderedFrames.load();
+    ASSERT_TRUE(eventually([&] { return loop.renderedFrames.load() > started + 2; }));
+
+    hlc_engine_stop_rendering();
+    runOnEngineThread([] {});  // the step under way has ended
+    const int64_t stopped = loop.renderedFrames.load();
+    OwnedId effect(hlc_add_shader(hsbEffect));
+    EXPECT_NE(effect.text, nullptr) << "calls are still served";
+    hlc_debug_render_frames(3, 1u);
+    EXPECT_EQ(loop.renderedFrames.load(), stopped) << "not even a debug budget renders";
+    hlc_debug_suspend_rendering(false);
+
+    hlc_engine_stop();
+    hlc_engine_start();
+    EXPECT_TRUE(eventually([&] { return loop.renderedFrames.load() > stopped; }));
+}
+
 // The stall outlasts the checks made during it by seconds, so that a loaded machine that holds this
 // thread back for a while still finds the old thread inside its step; a stop that ignored its bound
 // would wait for the whole stall, far beyond the two seconds allowed.

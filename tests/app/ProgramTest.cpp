@@ -8,10 +8,13 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <functional>
+#include <optional>
 
 #include "app/SingleInstance.h"
 
@@ -76,17 +79,15 @@ public:
     QString mirrorPath;
 };
 
-// Sends the close request of a window manager to every top-level window of the process; how many.
-int closeWindowsOf(qint64 pid) {
+// Calls `use` with every top-level window of the process; how many there were.
+int forEachWindowOf(qint64 pid, const std::function<void(Display*, Window)>& use) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return 0;
     const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
-    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
-    const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
     Window root = DefaultRootWindow(display), parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
-    int closed = 0;
+    int found = 0;
     if (pidAtom != None && XQueryTree(display, root, &root, &parent, &children, &count)) {
         for (unsigned i = 0; i < count; ++i) {
             Atom type = None;
@@ -96,15 +97,8 @@ int closeWindowsOf(qint64 pid) {
             if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
                                    &after, &data) == Success &&
                 data && items == 1 && qint64(*reinterpret_cast<unsigned long*>(data)) == pid) {
-                XEvent event = {};
-                event.xclient.type = ClientMessage;
-                event.xclient.window = children[i];
-                event.xclient.message_type = protocols;
-                event.xclient.format = 32;
-                event.xclient.data.l[0] = long(deleteWindow);
-                event.xclient.data.l[1] = CurrentTime;
-                XSendEvent(display, children[i], False, NoEventMask, &event);
-                ++closed;
+                use(display, children[i]);
+                ++found;
             }
             if (data) XFree(data);
         }
@@ -112,7 +106,50 @@ int closeWindowsOf(qint64 pid) {
     if (children) XFree(children);
     XFlush(display);
     XCloseDisplay(display);
-    return closed;
+    return found;
+}
+
+// Sends the close request of a window manager to every top-level window of the process; how many.
+int closeWindowsOf(qint64 pid) {
+    return forEachWindowOf(pid, [](Display* display, Window window) {
+        XEvent event = {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, window, False, NoEventMask, &event);
+    });
+}
+
+// The titles of the process's windows that are on screen.
+QStringList shownWindowTitlesOf(qint64 pid) {
+    QStringList titles;
+    forEachWindowOf(pid, [&titles](Display* display, Window window) {
+        XWindowAttributes attributes = {};
+        char* name = nullptr;
+        if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable &&
+            XFetchName(display, window, &name) && name)
+            titles << QString::fromLocal8Bit(name);
+        if (name) XFree(name);
+    });
+    return titles;
+}
+
+// Waits until nothing listens under the single-instance server name any more: the copy that held
+// it has begun to quit. False when it still listens after timeoutMs.
+bool waitUntilNotListening(const QString& serverName, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        QLocalSocket probe;
+        probe.connectToServer(serverName);
+        if (!probe.waitForConnected(1000)) return true;
+        probe.abort();
+        QTest::qWait(5);
+    }
+    return false;
 }
 
 QString readFile(const QString& path) {
@@ -226,6 +263,46 @@ private slots:
         clock.restart();
         QVERIFY(next.tryPrimary());
         QVERIFY(clock.elapsed() < 500);
+    }
+
+    // A copy started while the running one quits: the quitting copy takes no request, so the new
+    // copy says in a window that it waits, and opens with its own link once the old one has ended.
+    void relaunchDuringAQuitWaitsAndOpens() {
+        QTemporaryDir appData;
+        // A long engine step holds the first copy's quit where it waits for the engine, with its
+        // lock still held; stopping the process there holds it as long as the test needs.
+        std::optional<Program> held;
+        {
+            TestFault fault("engine-stall=10000");  // the first copy's only
+            held.emplace(appData.path());
+        }
+        Program& first = *held;
+        const QString logPath = QDir(appData.path()).filePath("logs/engine.log");
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 30000 * kTimeScale && !readFile(logPath).contains("=== ENGINE STALL"))
+            QTest::qWait(50);
+        QVERIFY(readFile(logPath).contains("=== ENGINE STALL"));
+        const pid_t firstPid = pid_t(first.process.processId());
+        ::kill(firstPid, SIGTERM);
+        QVERIFY(waitUntilNotListening(SingleInstance::serverNameFor(appData.path()), 5000 * kTimeScale));
+        ::kill(firstPid, SIGSTOP);
+        QVERIFY2(QFile::exists(QDir(appData.path()).filePath("halcyra.lock")), "the quit is still under way");
+
+        Program second(appData.path(), {"halcyra:relaunch"}, HALCYRA_PROGRAM, appData.filePath("second.log"));
+        clock.restart();
+        while (clock.elapsed() < kHandOverMs && !shownWindowTitlesOf(second.process.processId()).contains("Halcyra"))
+            QTest::qWait(50);
+        QCOMPARE(shownWindowTitlesOf(second.process.processId()), QStringList({"Halcyra"}));
+        QCOMPARE(second.process.state(), QProcess::Running);
+        QVERIFY2(!QFile::exists(appData.filePath("second.log")), "it waits: no window of its own, no log");
+
+        ::kill(firstPid, SIGCONT);
+        QVERIFY(first.process.waitForFinished(20000 * kTimeScale));
+        QCOMPARE(first.process.exitCode(), 0);
+        QVERIFY(second.waitFor("[engine] running at"));
+        QVERIFY(second.waitFor("[link] ignored halcyra:relaunch", 5000 * kTimeScale));
+        QCOMPARE(second.terminate(), 0);
     }
 
     void noDataFolderKeepsTheWindowUp() {

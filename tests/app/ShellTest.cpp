@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -78,6 +79,84 @@ private slots:
         clock.start();
         QVERIFY(second.tryPrimary());
         QVERIFY(clock.elapsed() < 500);
+    }
+
+    // A later copy's request counts only when the running copy answers that it took it. A copy on
+    // its way out takes nothing: the later copy waits for its lock and becomes the running copy.
+    void handOverCountsOnlyATakenRequest() {
+        QTemporaryDir dir;
+        SingleInstance running(dir.path());
+        QVERIFY(running.tryPrimary());
+        QSignalSpy received(&running, &SingleInstance::requestReceived);
+        const auto keepWaiting = [](int) { return true; };
+
+        SingleInstance later(dir.path());
+        QVERIFY(!later.tryPrimary());
+        QCOMPARE(later.handOver("halcyra:one", 10000, keepWaiting), SingleInstance::HandOver::Taken);
+        QCOMPARE(received.count(), 1);
+        QCOMPARE(received.at(0).at(0).toString(), QString("halcyra:one"));
+
+        // The quit has begun: it listens no more, and ends (unlocks) while the later copy waits.
+        running.stopListening();
+        int asks = 0;
+        const auto runningEnds = [&](int) {
+            if (++asks == 3) running.release();
+            return true;
+        };
+        QCOMPARE(later.handOver("halcyra:two", 10000, runningEnds), SingleInstance::HandOver::Primary);
+        QCOMPARE(received.count(), 1);
+        SingleInstance third(dir.path());
+        QVERIFY2(!third.tryPrimary(), "the later copy holds the lock now");
+        QCOMPARE(third.handOver("", 10000, keepWaiting), SingleInstance::HandOver::Taken);
+    }
+
+    // A copy that accepts the connection but never reads it (its event loop has ended) has not taken
+    // the request, however long it keeps the connection.
+    void unreadRequestIsNotTaken() {
+        QTemporaryDir dir;
+        SingleInstance quitting(dir.path());
+        QVERIFY(quitting.tryPrimary());
+        quitting.stopListening();
+        QLocalServer unread;
+        QLocalServer::removeServer(quitting.serverName());
+        QVERIFY(unread.listen(quitting.serverName()));
+
+        SingleInstance later(dir.path());
+        bool wasConnected = false;
+        const auto endOnceConnected = [&](int) {
+            if (wasConnected) {  // the copy goes, without an answer
+                unread.close();
+                quitting.release();
+            }
+            wasConnected = wasConnected || unread.hasPendingConnections();
+            return true;
+        };
+        QCOMPARE(later.handOver("halcyra:link", 10000, endOnceConnected), SingleInstance::HandOver::Primary);
+        QVERIFY(wasConnected);
+    }
+
+    // No copy answers and the lock stays held: the wait ends at its limit, or when it is given up.
+    void unansweredHandOverEnds_data() {
+        QTest::addColumn<int>("waitMs");
+        QTest::addColumn<int>("givenUpAfterAsks");
+        QTest::newRow("limit") << 300 << 0;
+        QTest::newRow("given up") << 60000 << 2;
+    }
+    void unansweredHandOverEnds() {
+        QFETCH(int, waitMs);
+        QFETCH(int, givenUpAfterAsks);
+        QTemporaryDir dir;
+        SingleInstance holder(dir.path());
+        QVERIFY(holder.tryPrimary());
+        holder.stopListening();
+        SingleInstance later(dir.path());
+        int asks = 0;
+        const auto keepWaiting = [&](int) { return ++asks != givenUpAfterAsks; };
+        QCOMPARE(later.handOver("", waitMs, keepWaiting), SingleInstance::HandOver::Unanswered);
+        if (givenUpAfterAsks > 0)
+            QCOMPARE(asks, givenUpAfterAsks);
+        else
+            QVERIFY2(asks > 1, "it tried again while it waited");
     }
 
     // The first use of the preferences: launch values are taken from a fresh installation.
