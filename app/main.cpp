@@ -26,6 +26,7 @@
 #include "app/Prefs.h"
 #include "app/SingleInstance.h"
 #include "app/Theme.h"
+#include "bridge/EngineBridge.h"
 
 namespace {
 
@@ -179,5 +180,8 @@ int main(int argc, char** argv) {
     }
     single.reset();
     app.reset();
+    // An engine that did not stop in time (a frame step that hangs) still runs on its own thread:
+    // the process ends without destroying the static objects it may still be using.
+    if (!EngineBridge::instance().hasStopEnded()) _exit(result);
     return result;
 }

@@ -52,6 +52,9 @@ public:
     // As stop, then empties the engine's graph (players and cameras closed, their threads ended) so
     // that no engine work outlives the program; the saved workspace keeps the graph.
     void shutdown();
+    // Whether the last stop has ended (true when none was made); false while its thread still
+    // runs after its wait ran out (a frame step that hangs).
+    bool hasStopEnded() { return joinStopper(0); }
     int stopWaitMs() const { return stopWait; }
     void setStopWaitMs(int ms) { stopWait = ms; }
     // How many callback registrations start has made over the bridge's life (six per start).
