@@ -22,6 +22,7 @@ FUZZ_BUILD=${HALCYRA_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}
 for tool in clang clang++; do
     command -v "$tool" >/dev/null || { echo "fuzz.sh: $tool is missing (apt-get install clang libclang-rt-14-dev)" >&2; exit 1; }
 done
+trap 'stop_services; return_to_sudo_user "$FUZZ_BUILD"' EXIT
 setup_ccache
 started=$SECONDS
 opt=${HALCYRA_FUZZ_OPT:--O1}
@@ -39,7 +40,6 @@ cmake --build "$FUZZ_BUILD" --target $(printf 'halcyra_fuzz_%s ' "${targets[@]}"
 echo "fuzz.sh: built in $((SECONDS - started)) s"
 started=$SECONDS
 
-trap stop_services EXIT
 start_display
 export HALCYRA_DATA_DIR="$ROOT/data"
 export LP_NUM_THREADS=1

@@ -4,8 +4,8 @@
 # (build-asan), =thread the engine's test programs under ThreadSanitizer (build-tsan: no Qt side).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_missing_packages
+trap 'stop_services; return_to_sudo_user "$BUILD"' EXIT
 build
-trap stop_services EXIT
 # The services named in HALCYRA_TEST_SERVICES were started here: a test that finds one of them
 # missing fails (tests/support/RequiredService.h), as it does for every service under CI=true.
 services=()
