@@ -71,8 +71,8 @@ build() {
     local unwritable
     unwritable=$(find "$BUILD" ! -writable -print -quit 2>/dev/null || true)
     if [ -n "$unwritable" ]; then
-        echo "$(id -un) cannot write $unwritable (left by a run as root?). Hand the build folder over:" >&2
-        echo "  sudo chown -R $(id -un): $BUILD" >&2
+        echo "$(id -un) cannot write $unwritable (left by a run as root?). Hand the build folder over, as root:" >&2
+        echo "  chown -R $(id -un): $BUILD" >&2
         echo "or build elsewhere: HALCYRA_BUILD_DIR=<folder> $0" >&2
         exit 1
     fi
