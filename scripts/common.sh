@@ -16,8 +16,18 @@ esac
 # first configured.
 UNITY=${HALCYRA_UNITY:-OFF}
 
+# Runs a command as root: directly when root, else through sudo. Debian installs sudo only when the
+# root account has no password, and a minimal or container install has none.
+can_become_root() { [ "$(id -u)" -eq 0 ] || command -v sudo >/dev/null; }
 as_root() {
-    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    elif can_become_root; then
+        sudo "$@"
+    else
+        echo "$1 needs root, and there is no sudo: run it as root (su -c '$*')" >&2
+        return 1
+    fi
 }
 
 install_missing_packages() {
@@ -26,11 +36,17 @@ install_missing_packages() {
         [ -z "$package" ] && continue
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" || missing+=("$package")
     done < <(grep -v '^#' "$ROOT/scripts/packages.txt")
-    if [ ${#missing[@]} -gt 0 ]; then
-        echo "Installing: ${missing[*]}"
-        as_root apt-get update -qq
-        as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+    [ ${#missing[@]} -eq 0 ] && return
+    if ! can_become_root; then
+        echo "These Debian packages are missing, and installing them needs root (there is no sudo):" >&2
+        echo "  ${missing[*]}" >&2
+        echo "Install them as root, then run this again:" >&2
+        echo "  su -c 'apt-get update && apt-get install -y ${missing[*]}'" >&2
+        exit 1
     fi
+    echo "Installing: ${missing[*]}"
+    as_root apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 }
 
 # The cache lives outside the checkout and ignores its path, so a fresh clone elsewhere hits it.
@@ -51,6 +67,15 @@ setup_ccache() {
 
 # Configures build/ when needed and builds the given targets, or everything (tests, benchmarks) when none.
 build() {
+    # A run as root leaves files in the build folder that a user's build cannot replace.
+    local unwritable
+    unwritable=$(find "$BUILD" ! -writable -print -quit 2>/dev/null || true)
+    if [ -n "$unwritable" ]; then
+        echo "$(id -un) cannot write $unwritable (left by a run as root?). Hand the build folder over, as root:" >&2
+        echo "  chown -R $(id -un): $BUILD" >&2
+        echo "or build elsewhere: HALCYRA_BUILD_DIR=<folder> $0" >&2
+        exit 1
+    fi
     setup_ccache
     if [ ! -f "$BUILD/build.ninja" ]; then
         # Line tables only: backtraces keep their files and lines, and a build from nothing takes a
@@ -147,6 +172,16 @@ start_jack() {
     done
     echo "Could not start JACK" >&2
     return 1
+}
+
+# Run under sudo, a script gives the folders it built back to the user behind sudo, whose own runs
+# build there again.
+return_to_sudo_user() {
+    [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_UID:-}" ] || return 0
+    local folder
+    for folder in "$@"; do
+        if [ -d "$folder" ]; then chown -R "$SUDO_UID:$SUDO_GID" "$folder"; fi
+    done
 }
 
 stop_services() {

@@ -4,8 +4,8 @@
 # (build-asan), =thread the engine's test programs under ThreadSanitizer (build-tsan: no Qt side).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_missing_packages
+trap 'stop_services; return_to_sudo_user "$BUILD"' EXIT
 build
-trap stop_services EXIT
 # The services named in HALCYRA_TEST_SERVICES were started here: a test that finds one of them
 # missing fails (tests/support/RequiredService.h), as it does for every service under CI=true.
 services=()
@@ -56,10 +56,10 @@ fi
 pass_wanted() {
     [ "$status" -eq 0 ] && { [ "$1" = 1 ] || { [ "$2" -eq 0 ] && [ "$1" != 0 ] && [ -z "$SANITIZE" ]; }; }
 }
-# The fuzz pass: every libFuzzer target built (clang, in build-fuzz), its seeds replayed and a few
+# The fuzz pass: every libFuzzer target built (clang, in build-fuzz), its seeds replayed and ten
 # seconds of fuzzing each (scripts/fuzz.sh).
 if pass_wanted "${HALCYRA_FUZZ_PASS:-}" $#; then
-    bash "$ROOT/scripts/fuzz.sh" "${HALCYRA_FUZZ_SECONDS:-5}" || status=$?
+    bash "$ROOT/scripts/fuzz.sh" "${HALCYRA_FUZZ_SECONDS:-10}" || status=$?
 fi
 # The stress pass: the real program through scripted scenarios and the golden check (scripts/stress.sh).
 if pass_wanted "${HALCYRA_STRESS_PASS:-}" $#; then

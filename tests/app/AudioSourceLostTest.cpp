@@ -63,7 +63,7 @@ class AudioSourceLostTest : public QObject {
 
 private slots:
     void initTestCase() {
-        if (QStandardPaths::findExecutable("pulseaudio").isEmpty()) QSKIP("no pulseaudio");
+        HALCYRA_QNEEDS_SERVICE("pulseaudio", !QStandardPaths::findExecutable("pulseaudio").isEmpty(), "no pulseaudio");
         halcyra::uitest::useTemporarySettings();
         server = new SoundServer;  // before the engine lists the sound server's inputs
         QVERIFY(server->start());

@@ -1,8 +1,9 @@
 // The main window's welcome screen, guided tour, links and scripted additions on the real engine, with
 // a picture of the welcome screen and of every tour step for review.
 //
-// With HALCYRA_MAKE_TEMPLATES=<folder> the test also writes the template strands shipped in
-// data/misc/templates: graphs built here, saved by the engine, with a 426 x 240 preview of the output.
+// `ShellOverlaysTest makeTemplates` with HALCYRA_MAKE_TEMPLATES=<folder> writes the template strands
+// shipped in data/misc/templates: graphs built here, saved by the engine, with a 426 x 240 preview of
+// the output. CTest leaves that tool out.
 #include <QtGui/qopenglcontext_platform.h>
 
 #include <QCheckBox>

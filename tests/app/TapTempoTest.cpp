@@ -62,7 +62,7 @@ class TapTempoTest : public QObject {
 private slots:
     void tapsHandledLateGiveTheTempoTheyWereMadeAt() {
         FakeKeyboard keyboard;
-        if (!keyboard.isReady()) QSKIP("the X server offers no test extension");
+        HALCYRA_QNEEDS_SERVICE("display", keyboard.isReady(), "the X server offers no test extension");
         QScopedPointer<MainWindow> window(halcyra::uitest::openMainWindow(QSize(1600, 1000)));
         QVERIFY(window);
         QVERIFY(halcyra::uitest::activate(window.data()));

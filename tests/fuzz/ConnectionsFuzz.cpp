@@ -1,6 +1,6 @@
-// Loads fuzzed "connections" sections into the seed graph. A section that is no JSON object changes
-// nothing; any other leaves a consistent graph: every connection in the map and in both ends, between
-// registered nodes, of the start's type, on slots the nodes have, and no cycle.
+// Loads fuzzed "connections" sections into the seed graph. The configuration service hands the loader
+// JSON objects only; any object leaves a consistent graph: every connection in the map and in both
+// ends, between registered nodes, of the start's type, on slots the nodes have, and no cycle.
 #include <nlohmann/json.hpp>
 
 #include "engine/graph/Command.h"
@@ -9,9 +9,26 @@
 
 using namespace halcyra::fuzz;
 
+namespace {
+constexpr size_t kConnectionsPerSeed = 4;
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     startEngine(argc, argv);
-    offerSeedText(ShaderChainerService::getService()->connectionsConfig().dump(4), "connections-seed.json");
+    buildSeedGraph();
+    // Sections of a few connections each, together every connection of the seed graph: a section
+    // of them all loads some two hundred connections, and the fuzzer would spend its time on those.
+    const nlohmann::json section = ShaderChainerService::getService()->connectionsConfig();
+    nlohmann::json seed = nlohmann::json::object();
+    size_t count = 0;
+    for (const auto& [id, member] : section.items()) {
+        seed[id] = member;
+        if (seed.size() == kConnectionsPerSeed) {
+            offerSeedText(seed.dump(4), "connections-" + std::to_string(count++) + ".json");
+            seed = nlohmann::json::object();
+        }
+    }
+    if (!seed.empty()) offerSeedText(seed.dump(4), "connections-" + std::to_string(count) + ".json");
     return 0;
 }
 
@@ -19,12 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ShaderChainerService* graph = ShaderChainerService::getService();
     nlohmann::json section =
         nlohmann::json::parse(data, data + size, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/false);
-    const std::string before = graphState();
-    if (section.is_discarded() || !section.is_object()) {
-        // The configuration service hands only objects to the loader.
-        if (graphState() != before) fail("a rejected section changed the graph");
-        return 0;
-    }
+    if (section.is_discarded() || !section.is_object()) return 0;
     // Start from no connection, so that what the section makes is what is checked.
     for (const auto& connection : graph->allConnections()) graph->removeConnection(connection->id);
     try {

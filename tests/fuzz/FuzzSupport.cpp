@@ -87,10 +87,9 @@ void startEngine(int* argc, char*** argv) {
     if (!hlc_engine_init()) fail("no OpenGL display: run under Xvfb");
     // 240p: every node allocates its frames at the output size, which dominates the time of an open.
     hlc_set_resolution(0);
-    buildSeedGraph();
 }
 
-void buildSeedGraph() {
+void buildSeedGraph(int part, int parts) {
     VideoSourceService* sources = VideoSourceService::getService();
     ShaderChainerService* graph = ShaderChainerService::getService();
     sources->clear();
@@ -99,7 +98,7 @@ void buildSeedGraph() {
 
     std::vector<std::shared_ptr<VideoSource>> feeds;
     for (ShaderSourceType index = 0; index < 105; ++index) {
-        if (shaderTypeForSourceType(index) == 0) continue;
+        if (index % parts != part || shaderTypeForSourceType(index) == 0) continue;
         auto source = sources->makeShaderVideoSource(index, ofVec2f(10.0f * index, 20.0f), "source-" + std::to_string(index),
                                                      nullptr);
         if (!source || !source->generatorShader()) continue;
@@ -108,12 +107,14 @@ void buildSeedGraph() {
     }
     std::vector<std::shared_ptr<Shader>> effects;
     for (ShaderType type = 1; type < 190; ++type) {
+        if (type % parts != part) continue;
         auto effect = graph->makeShader(type, "effect-" + std::to_string(type), nlohmann::json(0));
         if (!effect) continue;
         graph->addShader(effect);
         effects.push_back(effect);
     }
-    if (feeds.empty() || effects.empty()) fail("this build makes no source or no effect");
+    if (feeds.empty() || effects.empty())
+        fail("this build makes no source or no effect in part " + std::to_string(part));
     // Chains of three effects, each fed by the next source in turn.
     for (size_t i = 0; i < effects.size(); ++i) {
         if (i % 3 == 0) {

@@ -1,6 +1,6 @@
 #pragma once
 // Shared by the libFuzzer targets: a set-up engine (hidden GL context, app-data folder in a fresh
-// temporary folder, the data folder of the source tree), a graph holding every node kind this build
+// temporary folder, the data folder of the source tree), graphs holding every node kind this build
 // makes, snapshots of the open graph and of the files on disk, and the graph's invariants.
 //
 // Every check that fails prints what broke to standard error and aborts, which libFuzzer reports as
@@ -12,8 +12,8 @@
 
 namespace halcyra::fuzz {
 
-// Starts the engine once (hlc_engine_init, no engine thread: every call runs inline) and builds the
-// seed graph. Aborts when there is no OpenGL display. Takes libFuzzer's arguments: without an
+// Starts the engine once (hlc_engine_init, no engine thread: every call runs inline) with an empty
+// graph. Aborts when there is no OpenGL display. Takes libFuzzer's arguments: without an
 // -artifact_prefix, crash-, slow-unit- and leak- files go to a fresh temporary folder (named on
 // standard error) instead of the working folder, which may be a source checkout.
 void startEngine(int* argc, char*** argv);
@@ -22,9 +22,11 @@ const std::filesystem::path& appDataFolder();
 // A folder for the targets' own files, outside the app-data folder.
 const std::filesystem::path& workFolder();
 
-// Every effect type and every generator this build can make, connected in a few chains; one source
-// feeds each chain. Replaces whatever graph is open.
-void buildSeedGraph();
+// Every effect type and every generator this build can make, connected in chains of three effects;
+// one source feeds each chain. Replaces whatever graph is open. With `parts` above 1, the share
+// `part` of them (by type number modulo `parts`): small graphs that together hold every node kind.
+// Making the nodes compiles their programs, which takes most of a target's start.
+void buildSeedGraph(int part = 0, int parts = 1);
 
 // The open graph, its parameters, oscillators and undo history, as text that changes when any of
 // them does.

@@ -32,6 +32,7 @@ void removeNode(const std::string& id) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     startEngine(argc, argv);
+    buildSeedGraph();
     ShaderChainerService* graph = ShaderChainerService::getService();
     for (const auto& [id, shader] : graph->shaders) {
         madeTypes.push_back(shader->type());

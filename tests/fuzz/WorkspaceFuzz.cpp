@@ -2,6 +2,8 @@
 // parameters or undo history, not a file on disk. A file it takes leaves a consistent graph, which
 // saves into a workspace that opens again.
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "engine/api/halcyra_engine.h"
 #include "engine/core/ConfigService.h"
@@ -10,17 +12,23 @@
 using namespace halcyra::fuzz;
 
 namespace {
-std::filesystem::path seedWorkspace;
-}
+// Every node kind, spread over workspaces small enough for the fuzzer's inputs and quick to open.
+constexpr int kSeedParts = 24;
+std::vector<std::filesystem::path> seedWorkspaces;
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     startEngine(argc, argv);
-    seedWorkspace = workFolder() / "seed.json";
-    hlc_save_workspace_to_path(seedWorkspace.c_str(), "seed");
+    for (int part = 0; part < kSeedParts; ++part) {
+        buildSeedGraph(part, kSeedParts);
+        const std::string name = "workspace-part-" + std::to_string(part) + ".json";
+        seedWorkspaces.push_back(workFolder() / name);
+        hlc_save_workspace_to_path(seedWorkspaces.back().c_str(), "seed");
+        offerSeed(seedWorkspaces.back(), name);
+    }
     hlc_save_default_config();
-    offerSeed(seedWorkspace, "workspace-every-node.json");
     offerSeed(appDataFolder() / "config.json", "config.json");
-    if (!hlc_load_workspace(seedWorkspace.c_str())) fail("the engine's own workspace does not open");
+    if (!hlc_load_workspace(seedWorkspaces.front().c_str())) fail("the engine's own workspace does not open");
     return 0;
 }
 
@@ -43,8 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     hlc_save_workspace_to_path(saved.c_str(), "saved");
     if (!hlc_load_workspace(saved.c_str())) fail("a saved workspace does not open");
     checkGraphInvariants();
-    // Back to the graph of every node kind now and then: opening it costs more than most inputs.
-    static int taken = 0;
-    if (++taken % 50 == 0 && !hlc_load_workspace(seedWorkspace.c_str())) fail("the seed workspace no longer opens");
+    // Back to one of the engine's own graphs now and then, each in turn.
+    static size_t taken = 0;
+    if (++taken % 50 == 0) {
+        const auto& seed = seedWorkspaces[taken / 50 % seedWorkspaces.size()];
+        if (!hlc_load_workspace(seed.c_str()))
+            fail("the seed workspace " + seed.filename().string() + " no longer opens");
+    }
     return 0;
 }
