@@ -201,5 +201,8 @@ void EngineBridge::tapBpm(double timeSeconds) {
     if (!running.load()) return;
     if (timeSeconds < 0.0)
         timeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    emit tapped(hlc_tap_bpm_at(timeSeconds));
+    // Queued: a tap never waits for a slow frame; its own time keeps the tempo right however late
+    // the engine runs it.
+    hlc_post_tap_bpm_at(
+        timeSeconds, [](float bpm, void*) { post([bpm] { emit EngineBridge::instance().tapped(bpm); }); }, nullptr);
 }

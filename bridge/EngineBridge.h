@@ -67,8 +67,9 @@ public:
     // The node's exchange once the engine has published a frame; owned by the engine.
     FrameExchange* frameExchange(const QString& id) const;
 
-    // One tap of tap tempo at `timeSeconds` of the steady clock (a negative time: now); emits
-    // tapped with the engine's estimate, directly. Nothing while stopped.
+    // One tap of tap tempo at `timeSeconds` of the steady clock (a negative time: now); returns at
+    // once, and tapped follows with the engine's estimate once the engine has run the tap. Nothing
+    // while stopped.
     void tapBpm(double timeSeconds = -1.0);
 
     // ---- Records (BridgeRecords.h)

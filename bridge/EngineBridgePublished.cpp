@@ -15,6 +15,11 @@ const QString kBypassed = QStringLiteral("bypassed:");
 const QString kTextSource = QStringLiteral("text-source:");
 const QString kFileSource = QStringLiteral("file-source:");
 const QString kIconSource = QStringLiteral("icon-source:");
+const QString kAudio = QStringLiteral("audio");
+const QString kFileAudio = QStringLiteral("file-audio");
+const QString kAudioSources = QStringLiteral("audio-sources");
+const QString kAudioSourceId = QStringLiteral("audio-source-id");
+const QString kSampleTracks = QStringLiteral("sample-tracks");
 }  // namespace
 
 void EngineBridge::onStepEnded() {
@@ -51,6 +56,13 @@ void EngineBridge::startPublishing() {
     });
     published.pin(QStringLiteral("connections"), [this] { return std::any(connections()); });
     published.pin(QStringLiteral("audio-drivers"), [this] { return std::any(audioDrivers()); });
+    // What the audio panel shows stays published too, so showing it never waits, however long it
+    // was hidden.
+    published.pin(kAudio, [this] { return std::any(audioState()); });
+    published.pin(kFileAudio, [this] { return std::any(fileAudioState()); });
+    published.pin(kAudioSources, [this] { return std::any(audioSources()); });
+    published.pin(kAudioSourceId, [this] { return std::any(currentAudioSourceId()); });
+    published.pin(kSampleTracks, [this] { return std::any(sampleTracks()); });
     hlc_register_step_ended_callback(onStepEnded);
 }
 
@@ -116,19 +128,19 @@ bool EngineBridge::publishedSourceOverride(const QString& id) const {
 }
 
 AudioState EngineBridge::publishedAudioState() const {
-    return publishedValue<AudioState>("audio", [this] { return audioState(); });
+    return publishedValue<AudioState>(kAudio, [this] { return audioState(); });
 }
 
 FileAudioState EngineBridge::publishedFileAudioState() const {
-    return publishedValue<FileAudioState>("file-audio", [this] { return fileAudioState(); });
+    return publishedValue<FileAudioState>(kFileAudio, [this] { return fileAudioState(); });
 }
 
 QList<AudioSourceInfo> EngineBridge::publishedAudioSources() const {
-    return publishedValue<QList<AudioSourceInfo>>("audio-sources", [this] { return audioSources(); });
+    return publishedValue<QList<AudioSourceInfo>>(kAudioSources, [this] { return audioSources(); });
 }
 
 QString EngineBridge::publishedAudioSourceId() const {
-    return publishedValue<QString>("audio-source-id", [this] { return currentAudioSourceId(); });
+    return publishedValue<QString>(kAudioSourceId, [this] { return currentAudioSourceId(); });
 }
 
 bool EngineBridge::publishedAudioRunning() const {
@@ -148,7 +160,7 @@ LibrarySourceState EngineBridge::publishedLibrarySourceState(const QString& id) 
 }
 
 QList<SampleTrackInfo> EngineBridge::publishedSampleTracks() const {
-    return publishedValue<QList<SampleTrackInfo>>("sample-tracks", [this] { return sampleTracks(); });
+    return publishedValue<QList<SampleTrackInfo>>(kSampleTracks, [this] { return sampleTracks(); });
 }
 
 QStringList EngineBridge::publishedAudioDrivers() const {

@@ -4,7 +4,8 @@
 // last step, so each must stay under 5 ms however slow the engine is. Counters: rows (of the
 // inspected node), worstMs (the slowest single refresh), engineFps (the engine's rate meanwhile).
 // Then a session in the program's main window with the engine held the same way: the longest wait of
-// the GUI thread for the engine in each kind of gesture (see BM_MainWindowSessionEngineAt2Fps).
+// the GUI thread for the engine in each kind of gesture, and how long the window took to answer a
+// ping sent as the gesture began (see BM_MainWindowSessionEngineAt2Fps).
 // Needs an X server (Xvfb), ffmpeg and the data folder.
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -13,6 +14,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -112,21 +114,29 @@ BENCHMARK(BM_AudioPanelRefreshEngineAt2Fps)->Unit(benchmark::kMillisecond)->Iter
 // selecting nodes, dragging a parameter's slider, typing in a text source, opening a clip in the
 // inspector, playing, pausing and seeking it, adding a wire and adding an effect, dropping an effect
 // onto a wire, drawing a wire that would close a cycle, the auxiliary strand's button on a Feedback
-// effect, and Ctrl+Z after the drop and the strand ("undo"). Each counter is the
-// longest time the GUI thread waited for the engine (in handed-over calls) in one gesture of a kind,
-// with the events the gesture posted (the graph's refresh, the inspector's rebuild), in
-// milliseconds; "timersMs" is the same for one turn of the event loop between gestures (the
-// panels' polls). Registered last: the window stops the engine as it closes.
+// effect, Ctrl+Z after the drop and the strand ("undo"), twelve taps of T ("tap") and opening the
+// audio panel after 10 s of it hidden ("audioPanel"). Each counter <kind>Ms is the longest time the
+// GUI thread waited for the engine (in handed-over calls) in one gesture of a kind, with the events
+// the gesture posted (the graph's refresh, the inspector's rebuild), in milliseconds; <kind>PingMs
+// is the longest the window took to answer a ping posted as such a gesture began. "timersMs" is the
+// wait for one turn of the event loop between gestures (the panels' polls). Registered last: the
+// window stops the engine as it closes.
 class GestureWaits {
 public:
-    // Runs `gesture` and the events it posted; its wait counts towards `kind`.
+    // Runs `gesture` and the events it posted; its wait and the ping's answer count towards `kind`.
     template <class Gesture>
-    void time(const char* kind, Gesture gesture) {
+    void time(const std::string& kind, Gesture gesture) {
         const double before = hlc_debug_thread_waited_ms();
+        auto answeredMs = std::make_shared<double>(-1.0);
+        QElapsedTimer sinceSent;
+        sinceSent.start();
+        QMetaObject::invokeMethod(
+            qApp, [answeredMs, sinceSent] { *answeredMs = sinceSent.nsecsElapsed() / 1e6; }, Qt::QueuedConnection);
         gesture();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();  // what the first round posted in turn
         note(kind, hlc_debug_thread_waited_ms() - before);
+        note(kind + "Ping", *answeredMs);
     }
     // Lets the window's timers run for `ms`; the wait between two ticks of a 10 ms timer is one turn's.
     void idle(int ms) {
@@ -196,6 +206,13 @@ void BM_MainWindowSessionEngineAt2Fps(benchmark::State& state) {
         editor->setFocus();
         QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
     };
+    QToolButton* audioButton = nullptr;
+    for (QToolButton* button : window->findChildren<QToolButton*>())
+        if (button->toolTip().startsWith("Toggle Audio Panel")) audioButton = button;
+    if (!audioButton || audioButton->isChecked()) return state.SkipWithError("the audio panel is not hidden");
+    QElapsedTimer panelHidden;  // hidden since the window opened
+    panelHidden.start();
+    QSignalSpy tapped(&bridge, &EngineBridge::tapped);
     GestureWaits waits;
     {
         EngineHold hold;
@@ -278,8 +295,21 @@ void BM_MainWindowSessionEngineAt2Fps(benchmark::State& state) {
             waits.idle(300);
             waits.time("undo", undo);
             waits.idle(300);
+
+            editor->setFocus();  // where the window takes T as a tap
+            for (int tap = 0; tap < 12; ++tap) {
+                waits.time("tap", [&] { QTest::keyClick(editor, Qt::Key_T); });
+                waits.idle(400);
+            }
+            if (panelHidden.elapsed() < 10000) waits.idle(int(10000 - panelHidden.elapsed()));
+            waits.time("audioPanel", [&] { audioButton->click(); });
+            waits.idle(300);
+            audioButton->click();
+            panelHidden.restart();
         }
     }
+    if (!QTest::qWaitFor([&] { return tapped.count() == 12 * int(state.iterations()); }, 10000))
+        return state.SkipWithError("the engine did not report every tap");
     waits.report(state);
     state.counters["engineFps"] = hlc_engine_fps();
 }

@@ -231,6 +231,13 @@ float hlc_tap_bpm_at(double timeSeconds) {
     return runOnEngineThread([timeSeconds] { return audio()->tap(timeSeconds); });
 }
 
+void hlc_post_tap_bpm_at(double timeSeconds, void (*done)(float bpm, void* context), void* context) {
+    postToEngineThread([timeSeconds, done, context] {
+        const float bpm = audio()->tap(timeSeconds);
+        if (done) done(bpm, context);
+    });
+}
+
 HLCBeatProbe hlc_get_beat_probe(const char* fileSourceId) {
     HLCBeatProbe empty{0.0, 0.0, -1.0, -1.0};
     return runOnEngineThread([empty, id = std::string(fileSourceId ? fileSourceId : "")]() -> HLCBeatProbe {

@@ -123,7 +123,7 @@ static bool* layoutViewFlag(const std::string& key) {
 
 void hlc_set_layout_flag(const char* key, bool on) {
     if (!key) return;
-    runOnEngineThread([name = std::string(key), on] {
+    postToEngineThread([name = std::string(key), on] {
         if (bool* flag = layoutViewFlag(name); flag && *flag != on) {
             *flag = on;
             ConfigService::getService()->markDirty();

@@ -233,7 +233,8 @@ HLC_API float hlc_get_output_height(void);
 /* The user interface's view flags kept in the workspace's "layout" section: "stageModeEnabled" and
  * "showAudioSettings". Setting one flags the workspace as changed, so the next save keeps it; the
  * user interface reads them back once the engine has started. Other keys: ignored, false.
- * Thread: handed to the engine thread. Fails: nothing. Frees: nothing. */
+ * Thread: set queued, no wait (a toggled view never waits for a frame); get handed to the engine
+ * thread. Fails: nothing. Frees: nothing. */
 HLC_API void hlc_set_layout_flag(const char* key, bool on);
 HLC_API bool hlc_get_layout_flag(const char* key);
 
@@ -771,6 +772,11 @@ HLC_API void hlc_nudge_bpm(float delta);
  * estimate, 0 while there is none. Thread: engine (handed over). Fails: 0 (no source, external
  * mode; the tap is not recorded). Frees: nothing. */
 HLC_API float hlc_tap_bpm_at(double timeSeconds);
+/* hlc_tap_bpm_at without the wait: the tap joins the queue, and where it runs (the engine thread;
+ * the caller while the engine is stopped) `done(estimate, context)` follows with what
+ * hlc_tap_bpm_at would have returned; it must return fast. NULL done: the tap alone.
+ * Thread: queued, no wait. Fails: as hlc_tap_bpm_at (done gets 0). Frees: nothing. */
+HLC_API void hlc_post_tap_bpm_at(double timeSeconds, void (*done)(float bpm, void* context), void* context);
 /* The probe above; NULL counts as "". Thread: engine (handed over).
  * Fails: {0, 0, -1, -1} without a source. Frees: nothing. */
 HLC_API HLCBeatProbe hlc_get_beat_probe(const char* fileSourceId);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -141,6 +142,41 @@ TEST_F(AudioEntries, TapsEstimateRestartAndKeepSixteen) {
     hlc_set_bpm_mode(1);
     hlc_set_bpm_value(100.0f);
     EXPECT_TRUE(service().tapTempo.taps.empty()) << "a typed tempo forgets the taps";
+}
+
+// Queued taps return at once while the engine is inside a long step, run in the order of all calls,
+// and report the estimate hlc_tap_bpm_at would have given; a tap without a report counts all the same.
+TEST_F(AudioEntries, QueuedTapsReturnAtOnceAndReportTheirEstimates) {
+    hlc_set_bpm_mode(1);
+    hlc_engine_start();
+    ASSERT_TRUE(hlc_engine_is_running());
+    struct Reports {
+        std::mutex mutex;
+        std::vector<float> estimates;
+    } reports;
+    auto report = [](float bpm, void* context) {
+        auto* into = static_cast<Reports*>(context);
+        std::lock_guard lock(into->mutex);
+        into->estimates.push_back(bpm);
+    };
+    hlc_debug_stall_engine(300);
+    const double waitedBefore = hlc_debug_thread_waited_ms();
+    hlc_post_tap_bpm_at(200.0, report, &reports);
+    hlc_post_tap_bpm_at(200.6, nullptr, nullptr);
+    hlc_post_tap_bpm_at(201.2, report, &reports);
+    EXPECT_EQ(hlc_debug_thread_waited_ms(), waitedBefore) << "a queued tap waited for the engine";
+    EXPECT_FLOAT_EQ(hlc_get_bpm(), 100.0f) << "a later read finds the taps run";
+    {
+        std::lock_guard lock(reports.mutex);
+        EXPECT_EQ(reports.estimates, (std::vector<float>{0.0f, 100.0f}));
+    }
+
+    hlc_set_bpm_mode(2);
+    float refused = -1.0f;
+    hlc_post_tap_bpm_at(
+        201.8, [](float bpm, void* context) { *static_cast<float*>(context) = bpm; }, &refused);
+    EXPECT_EQ(hlc_get_audio_state().bpmMode, 2);  // a read: runs after the tap
+    EXPECT_EQ(refused, 0.0f) << "external mode refuses the tap and reports 0";
 }
 
 TEST_F(ManualClock, TempoChangeKeepsTheBeatPhase) {

@@ -6,7 +6,6 @@
 
 #include "app/MainWindow.h"
 #include "app/editor/NodeEditorView.h"
-#include "app/editor/NodeItems.h"
 #include "app/inspector/InspectorPanel.h"
 #include "app/stress/GoldenImages.h"
 #include "bridge/EngineBridge.h"
@@ -62,16 +61,6 @@ class EffectActionsTest : public QObject {
         return settled ? added : QString();
     }
 
-    // Clicks the card's title, as a user selects a node; the inspector shows it.
-    void clickCard(const QString& id) {
-        NodeItem* card = editor()->cards().value(id);
-        QVERIFY(card);
-        editor()->centerOn(card);
-        const QPoint at = editor()->mapFromScene(card->pos() + NodeItem::cardRect.topLeft() + QPointF(40, 12));
-        QTest::mouseClick(editor()->viewport(), Qt::LeftButton, {}, at);
-        QTRY_COMPARE(inspector()->shownNodeId(), id);
-    }
-
 private slots:
     void initTestCase() {
         halcyra::uitest::useTemporarySettings();
@@ -97,7 +86,7 @@ private slots:
         const QString paint = addFromBrowser("shader:55");
         QVERIFY(!paint.isEmpty());
         QCOMPARE(bridge().connections().size(), 1);  // the effect follows the selected source
-        clickCard(paint);
+        QVERIFY(halcyra::uitest::clickCard(window, paint));
         QPushButton* clear = actionButton(inspector(), "Clear");
         QVERIFY(clear);
 
@@ -136,7 +125,7 @@ private slots:
         QVERIFY(!bridge().makeConnection(second, switcher, 0, 1).isEmpty());
         bridge().setParameterValue(parameterId(switcher, "Length"), 0.3f);
         bridge().setParameterValue(parameterId(switcher, "Transition Duration"), 0.0f);
-        clickCard(switcher);
+        QVERIFY(halcyra::uitest::clickCard(window, switcher));
         QTRY_VERIFY(inspector()->switcherPlayButton() && inspector()->switcherPlayButton()->isVisible());
         QPushButton* button = inspector()->switcherPlayButton();
         QCOMPARE(button->text(), QString("Pause"));

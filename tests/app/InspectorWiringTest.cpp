@@ -181,13 +181,15 @@ private slots:
         QVERIFY2(hlc_engine_fps() < 2.5f, qPrintable(QString::number(hlc_engine_fps())));
         QVERIFY2(longestMs < 1000, qPrintable(QString("the window was held %1 ms").arg(longestMs)));
         halcyra::uitest::saveForReview(window.grab().toImage(), "main-window-slow-engine");
+        audioButton->click();  // closed again: the next window starts without it
         bridge.removeConnectable(rain);
         bridge.removeConnectable(bars);
     }
 
-    // While the engine is inside one long step, a slider dragged in the inspector and a text typed in
-    // the text panel return at once: their calls wait in the engine's queue, the inspector shows the
-    // new values meanwhile, and the engine lands on the last ones once it runs on.
+    // While the engine is inside one long step, a slider dragged in the inspector, a text typed in
+    // the text panel and the audio panel opened for the first time return at once: their calls wait
+    // in the engine's queue, the panels show the new values and the audio state the engine published
+    // meanwhile, and the engine lands on the last values once it runs on.
     void gesturesNeverWaitForABusyEngine() {
         std::unique_ptr<MainWindow> window(halcyra::uitest::openMainWindow(QSize(1280, 800)));
         QVERIFY(window);
@@ -200,6 +202,11 @@ private slots:
         QPlainTextEdit* box = nullptr;
         QTRY_VERIFY((box = inspector->findChild<QPlainTextEdit*>("textEdit")) && box->isVisible());
         QVERIFY(halcyra::uitest::activate(window.get()));
+        QToolButton* audioButton = nullptr;
+        for (QToolButton* button : window->findChildren<QToolButton*>())
+            if (button->toolTip().startsWith("Toggle Audio Panel")) audioButton = button;
+        QVERIFY(audioButton);
+        QVERIFY(!audioButton->isChecked());  // not shown in this window yet: nothing of it was read
 
         hlc_debug_stall_engine(5000);
         QTRY_VERIFY(hlc_engine_frame_elapsed_ms() > 0);  // the stall has begun
@@ -215,6 +222,13 @@ private slots:
         for (float value : {0.2f, 0.5f, 0.8f}) emit hue->sliderControl()->valueChanged(value);
         inspector->refresh();
         QCOMPARE(hue->sliderControl()->value(), 0.8f);
+        const double waitedBefore = hlc_debug_thread_waited_ms();
+        audioButton->click();
+        QCOMPARE(hlc_debug_thread_waited_ms(), waitedBefore);
+        auto* audioStatus = window->findChild<QWidget*>("AudioPanel")->findChild<QLabel*>("statusLabel");
+        QVERIFY(audioStatus && audioStatus->isVisible());
+        QVERIFY2(audioStatus->text().contains("Listening") || audioStatus->text().contains("Inactive"),
+                 qPrintable(audioStatus->text()));
         QVERIFY2(hlc_settled_call_count() < hlc_queued_call_count(), "a gesture waited for the engine");
 
         // Once the engine runs on, its own state agrees.

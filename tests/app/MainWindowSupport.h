@@ -9,15 +9,19 @@
 #include <QSize>
 #include <QUrl>
 #include <QtTest>
+#include <optional>
 
 #include "app/MainWindow.h"
 #include "app/browser/BrowserPanel.h"
 #include "app/browser/TileGridView.h"
 #include "app/editor/NodeEditorView.h"
+#include "app/editor/NodeItems.h"
+#include "app/inspector/InspectorPanel.h"
 #include "bridge/EngineBridge.h"
 #include "engine/api/halcyra_engine.h"
 
 #include <cstdlib>
+#include <optional>
 
 namespace halcyra::uitest {
 
@@ -111,6 +115,24 @@ inline bool dropFiles(MainWindow* window, const QStringList& paths, QPoint at = 
     QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(canvas, &drop);
     return true;
+}
+
+// Where a click on the title of node `id`'s card lands in the window's node editor, with the card
+// centred in view, once the window's own refresh shows the card; nothing when it never does.
+inline std::optional<QPoint> cardTitleAt(MainWindow* window, const QString& id) {
+    NodeEditorView* editor = window->nodeEditorView();
+    if (!QTest::qWaitFor([&] { return editor->cards().contains(id); }, 5000)) return std::nullopt;
+    NodeItem* card = editor->cards().value(id);
+    editor->centerOn(card);
+    return editor->mapFromScene(card->pos() + NodeItem::cardRect.topLeft() + QPointF(40, 12));
+}
+
+// Clicks the card's title, as a user selects a node; true once the inspector shows the node.
+inline bool clickCard(MainWindow* window, const QString& id) {
+    const std::optional<QPoint> at = cardTitleAt(window, id);
+    if (!at) return false;
+    QTest::mouseClick(window->nodeEditorView()->viewport(), Qt::LeftButton, {}, *at);
+    return QTest::qWaitFor([&] { return window->inspectorPanel()->shownNodeId() == id; }, 5000);
 }
 
 }  // namespace halcyra::uitest

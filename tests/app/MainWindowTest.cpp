@@ -29,6 +29,7 @@
 #include "app/Theme.h"
 #include "app/Toast.h"
 #include "bridge/EngineBridge.h"
+#include "tests/app/MainWindowSupport.h"
 #include "tests/app/UiTestSupport.h"
 
 class MainWindowTest : public QObject {
@@ -186,11 +187,8 @@ private slots:
         // The welcome screen keeps the window's keys while it is up.
         QTRY_VERIFY(window.welcomeOverlay());
         window.welcomeOverlay()->hide();
-        // The keys step through what the inspector shows: select the node there.
-        window.nodeEditorView()->rebuild();
-        window.nodeEditorView()->selectNode(node);
-        window.inspectorPanel()->showNodes({node});
-        window.onNodeSelected(node);
+        // The keys step through what the inspector shows: a click on the node's card shows it there.
+        QVERIFY(halcyra::uitest::clickCard(&window, node));
         ParamSelection::instance().select(floatId);
         auto current = [&] {
             for (const ParameterInfo& parameter : bridge.parameters(node))
@@ -272,8 +270,10 @@ private slots:
         QTest::keyClick(button, Qt::Key_Q);  // not an editing key
         QCOMPARE(editorKeys, 1);
         window.nodeEditorView()->removeEventFilter(&spy);
-        window.nodeEditorView()->selectNode(node);
-        QTRY_VERIFY(!window.nodeEditorView()->scene()->selectedItems().isEmpty());
+        QVERIFY(halcyra::uitest::clickCard(&window, node));
+        QVERIFY(!window.nodeEditorView()->scene()->selectedItems().isEmpty());
+        button->setFocus();
+        QTRY_VERIFY(button->hasFocus());
         ParamSelection::instance().select(QString());
         QTest::keyClick(button, Qt::Key_Escape);
         QVERIFY(window.nodeEditorView()->scene()->selectedItems().isEmpty());
@@ -290,12 +290,11 @@ private slots:
     // an empty graph captures nothing and says nothing; a pick that adds nothing says so in the log.
     void screenshotNodeFallbackAndFailedAdds() {
         MainWindow window(HALCYRA_DATA_DIR);
-        window.show();
-        QTRY_VERIFY_WITH_TIMEOUT(EngineBridge::instance().isRunning(), 15000);
+        QVERIFY(showReady(window));
         EngineBridge& bridge = EngineBridge::instance();
         bridge.clearGraph();  // the last test's nodes come back with the saved configuration
-        QTRY_VERIFY(bridge.graphNodes().isEmpty());
-        window.onNodeSelected(QString());
+        QTRY_VERIFY(window.nodeEditorView()->cards().isEmpty());
+        QVERIFY(window.nodeEditorView()->selectedIds().isEmpty());
         QCOMPARE(window.screenshotNodeId(), QString());
         window.captureScreenshot();
         QVERIFY(window.toast()->message().isEmpty());
@@ -307,7 +306,7 @@ private slots:
         const QString added = window.addCatalogItem(effect);
         QVERIFY(!added.isEmpty());
         QCOMPARE(window.screenshotNodeId(), added);
-        window.onNodeSelected(source);
+        QVERIFY(halcyra::uitest::clickCard(&window, source));
         QCOMPARE(window.screenshotNodeId(), source);
 
         auto logText = [&] { return window.logPanel()->textView()->document()->toPlainText(); };

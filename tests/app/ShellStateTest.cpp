@@ -29,6 +29,7 @@
 #include "app/editor/NodeItems.h"
 #include "app/shell/WelcomeOverlay.h"
 #include "bridge/EngineBridge.h"
+#include "tests/app/MainWindowSupport.h"
 #include "tests/app/UiTestSupport.h"
 
 namespace {
@@ -120,9 +121,11 @@ private slots:
             QCOMPARE(Prefs::number("output.reopenWindows"), 1.0);
             node = EngineBridge::instance().addShaderSource(0);
             QVERIFY(!node.isEmpty());
-            window.nodeEditorView()->rebuild();
-            window.nodeEditorView()->openPreview(node);
-            QCOMPARE(window.nodeEditorView()->openPreviewIds(), QStringList{node});
+            const std::optional<QPoint> card = halcyra::uitest::cardTitleAt(&window, node);
+            QVERIFY(card);
+            // A double click on the card opens its output window.
+            QTest::mouseDClick(window.nodeEditorView()->viewport(), Qt::LeftButton, {}, *card);
+            QTRY_COMPARE(window.nodeEditorView()->openPreviewIds(), QStringList{node});
             window.close();
             QCOMPARE(QSettings().value(key).toList().size(), 1);
         }

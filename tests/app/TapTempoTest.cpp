@@ -1,7 +1,7 @@
 // Tap tempo as a person taps it, while the GUI thread is busy and handles the taps late and all at
 // once: presses of T made by the X server's test extension (as a keyboard or xdotool makes them),
 // stamped by the server, and fast clicks on the Tap button. The tempo is that of the taps, not of
-// their handling.
+// their handling, also while the engine is inside a long step.
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -16,12 +16,17 @@
 #include <thread>
 
 #include "app/MainWindow.h"
+#include "app/Toast.h"
 #include "bridge/EngineBridge.h"
+#include "engine/api/halcyra_engine.h"
 #include "tests/app/MainWindowSupport.h"
 #include "tests/app/UiTestSupport.h"
 
 // Xlib after every Qt header: its macros (None, Status, Bool) would clash with Qt's names.
 #include <X11/Xlib.h>
+// Its event names too, which this file takes from Qt.
+#undef KeyPress
+#undef KeyRelease
 
 namespace {
 
@@ -144,6 +149,40 @@ private slots:
         QTest::qWait(200);  // no ninth tap follows
         QCOMPARE(tapped.count(), 8);
         QVERIFY2(std::fabs(tapped.last().at(0).toDouble() - bpm) <= 1.0, qPrintable(tapped.last().at(0).toString()));
+    }
+
+    // Presses of T while the engine is inside one long step: each returns without waiting for the
+    // engine, and once the engine runs on, the taps give the tempo they were made at and the window
+    // shows it.
+    void tapsDuringALongEngineStepNeverWaitAndGiveTheirTempo() {
+        QScopedPointer<MainWindow> window(halcyra::uitest::openMainWindow(QSize(1600, 1000)));
+        QVERIFY(window);
+        QVERIFY(halcyra::uitest::activate(window.data()));
+        EngineBridge& bridge = EngineBridge::instance();
+        bridge.setBpmValue(120.0f);  // forgets the taps of the other cases
+        QSignalSpy tapped(&bridge, &EngineBridge::tapped);
+        hlc_debug_stall_engine(5000);
+        QTRY_VERIFY(hlc_engine_frame_elapsed_ms() > 0);  // the stall has begun
+        const double bpm = 112.0;
+        const auto nowMs = static_cast<qint64>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.data();
+        const double waitedBefore = hlc_debug_thread_waited_ms();
+        for (int i = 0; i < 8; ++i) {
+            const auto stamp = static_cast<quint32>(nowMs - 50 - std::llround((7 - i) * 60000.0 / bpm));
+            for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent key(type, Qt::Key_T, Qt::NoModifier, "t");
+                key.setTimestamp(stamp);
+                QApplication::sendEvent(target, &key);
+            }
+        }
+        QCOMPARE(hlc_debug_thread_waited_ms(), waitedBefore);
+        QCOMPARE(tapped.count(), 0);  // the estimates come once the engine has run the taps
+        QTRY_COMPARE_WITH_TIMEOUT(tapped.count(), 8, 15000);
+        const double estimate = tapped.last().at(0).toDouble();
+        QVERIFY2(std::fabs(estimate - bpm) < 0.5, qPrintable(QString("%1 BPM for %2").arg(estimate).arg(bpm)));
+        QTRY_COMPARE(window->toast()->message(), QString("Tap tempo: %1 BPM").arg(estimate, 0, 'f', 1));
     }
 };
 

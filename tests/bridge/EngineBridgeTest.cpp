@@ -355,19 +355,24 @@ TEST_F(Bridge, FrameSharingFollowsTheFirstAndTheLastView) {
     EXPECT_TRUE(manager.hasEntry(key));
 }
 
-TEST_F(Bridge, TapsAreEmittedAtOnceWithTheEnginesEstimate) {
+// A tap returns at once, even while the engine is inside a long step; the engine's estimate follows
+// on a later turn of the event loop, once the engine has run the tap.
+TEST_F(Bridge, TapsReturnAtOnceAndTheEnginesEstimateFollows) {
     startEngine();
     bridge().setBpmMode(1);
     QSignalSpy tapped(&bridge(), &EngineBridge::tapped);
-    const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    bridge().tapBpm(now - 0.5);
-    ASSERT_EQ(tapped.count(), 1) << "emitted directly, not through the event queue";
-    EXPECT_EQ(tapped.at(0).at(0).toFloat(), 0.0f);
     auto seconds = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
+    const double now = seconds();
+    hlc_debug_stall_engine(1000);
+    const double waitedBefore = hlc_debug_thread_waited_ms();
+    bridge().tapBpm(now - 0.5);
     const double before = seconds();
     bridge().tapBpm(-1.0);  // now, by the steady clock
     const double after = seconds();
-    ASSERT_EQ(tapped.count(), 2);
+    EXPECT_EQ(hlc_debug_thread_waited_ms(), waitedBefore) << "a tap waited for the engine";
+    EXPECT_EQ(tapped.count(), 0) << "emitted inside the call";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tapped.count() == 2; }, 10000));
+    EXPECT_EQ(tapped.at(0).at(0).toFloat(), 0.0f);
     const float tempo = tapped.at(1).at(0).toFloat();
     EXPECT_LE(tempo, 60.0 / (before - (now - 0.5)) + 1e-3);
     EXPECT_GE(tempo, 60.0 / (after - (now - 0.5)) - 1e-3);
