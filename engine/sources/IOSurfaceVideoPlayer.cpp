@@ -336,7 +336,7 @@ bool IOSurfaceVideoPlayer::Impl::decodeNextFrame(uint64_t generation, double ski
     }
     std::vector<uint8_t> pixels = acquireFrameBuffer();
     uint8_t* planes[4] = {pixels.data(), nullptr, nullptr, nullptr};
-    int strides[4] = {width * 4, 0, 0, 0};
+    int strides[4] = {static_cast<int>(frameRowBytes(width)), 0, 0, 0};
     sws_scale(toRgba, decodedFrame->data, decodedFrame->linesize, 0, decodedFrame->height, planes, strides);
     av_frame_unref(decodedFrame);
     enqueueFrame(time, std::move(pixels), generation);
@@ -353,9 +353,18 @@ bool IOSurfaceVideoPlayer::Impl::convertCachedFrame(const uint8_t* yuv, std::vec
     int sourceStrides[4] = {};
     if (av_image_fill_arrays(source, sourceStrides, yuv, format, width, height, 1) < 0) return false;
     uint8_t* planes[4] = {pixels.data(), nullptr, nullptr, nullptr};
-    int strides[4] = {width * 4, 0, 0, 0};
+    int strides[4] = {static_cast<int>(frameRowBytes(width)), 0, 0, 0};
     sws_scale(cacheToRgba, source, sourceStrides, 0, height, planes, strides);
     return true;
+}
+
+void IOSurfaceVideoPlayer::Impl::uploadFrame(const std::vector<uint8_t>& pixels) {
+    glBindTexture(GL_TEXTURE_2D, texture.getId());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(frameRowBytes(width) / 4));
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, kFrameGlFormat, GL_UNSIGNED_BYTE, pixels.data());
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 bool IOSurfaceVideoPlayer::Impl::isPassedByClock(double time, uint64_t generation) {
@@ -416,7 +425,7 @@ std::vector<uint8_t> IOSurfaceVideoPlayer::Impl::acquireFrameBuffer() {
             pool.pop_back();
         }
     }
-    pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4 + kScalerSlackBytes);
+    pixels.resize(frameRowBytes(width) * static_cast<size_t>(height) + kScalerSlackBytes);
     return pixels;
 }
 
@@ -731,11 +740,7 @@ void IOSurfaceVideoPlayer::update() {
     }
     if (isStartingClock) p.soundFollows();
     if (hasNewFrame) {
-        glBindTexture(GL_TEXTURE_2D, p.texture.getId());
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, p.width, p.height, kFrameGlFormat, GL_UNSIGNED_BYTE,
-                        shown.pixels.data());
-        glBindTexture(GL_TEXTURE_2D, 0);
+        p.uploadFrame(shown.pixels);
         p.lastShownTime = shown.time;
         p.frameNew = true;
         std::lock_guard lock(p.mutex);

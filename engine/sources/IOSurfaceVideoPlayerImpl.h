@@ -49,6 +49,14 @@ constexpr unsigned kFrameGlFormat = 0x1908;  // GL_RGBA
 // past the end of a row, and the last row of a buffer has nothing after it.
 constexpr size_t kScalerSlackBytes = 64;
 
+// Bytes from one row of a converted frame to the next: width x 4 rounded up to 64. The scaler's
+// vector YUV-to-RGB code writes rows in blocks of pixels and, where a block would pass the row's
+// stride, leaves the row's last few pixels unwritten (2 at 642 pixels wide, 6 at 1366); rows with
+// room for a whole block get every pixel. 64 is also the alignment FFmpeg gives its own frames.
+constexpr size_t frameRowBytes(int width) {
+    return (static_cast<size_t>(width) * 4 + 63) / 64 * 64;
+}
+
 // Seconds of the steady clock.
 double steadySeconds();
 // A decoded frame's time in stream ticks: its best-effort timestamp, else its presentation
@@ -57,7 +65,7 @@ int64_t frameTicks(const AVFrame* frame);
 
 struct QueuedFrame {
     double time = 0.0;            // clip time, seconds from the stream's start
-    std::vector<uint8_t> pixels;  // width x height x 4 bytes, RGBA, rows without gaps; then the slack
+    std::vector<uint8_t> pixels;  // height rows of frameRowBytes(width), RGBA; then the slack
 };
 
 // A key frame found by reading the clip's packets: its clip time, where its packet starts (-1 when
@@ -250,6 +258,8 @@ struct IOSurfaceVideoPlayer::Impl {
     void waitForFrameTaken(std::unique_lock<std::mutex>& lock);
     // Converts cached YUV bytes to RGBA into `pixels`; false when no conversion is possible.
     bool convertCachedFrame(const uint8_t* yuv, std::vector<uint8_t>& pixels);
+    // Engine thread: puts converted pixels into the texture.
+    void uploadFrame(const std::vector<uint8_t>& pixels);
 
     // ---- Frame cache (FrameCache.cpp) ----
     void startCacheThread();

@@ -561,6 +561,74 @@ TEST_F(FileSourceEntries, ClipsOfManyFormatsPlayOneAfterAnother) {
     EXPECT_TRUE(eventually([] { return playerThreadCount() == 0; }));  // closed on the clip worker
 }
 
+// Where the rightmost column of a node's output is not opaque and of the colour given (within 8 of
+// each channel): "" when it all is, else the first such pixel.
+std::string rightColumnFault(const std::string& id, int red, int green, int blue) {
+    int width = 0, height = 0;
+    hlc_debug_frame_rgba(id.c_str(), &width, &height, nullptr, 0);
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+    if (rgba.empty() || !hlc_debug_frame_rgba(id.c_str(), &width, &height, rgba.data(), static_cast<int>(rgba.size())))
+        return "no frame";
+    for (int row = 0; row < height; ++row) {
+        const uint8_t* pixel = &rgba[(static_cast<size_t>(row) * width + width - 1) * 4];
+        if (std::abs(pixel[0] - red) > 8 || std::abs(pixel[1] - green) > 8 || std::abs(pixel[2] - blue) > 8 ||
+            pixel[3] != 255)
+            return "column " + std::to_string(width - 1) + " of " + std::to_string(width) + ", row " +
+                   std::to_string(row) + ": " + std::to_string(pixel[0]) + " " + std::to_string(pixel[1]) + " " +
+                   std::to_string(pixel[2]) + " " + std::to_string(pixel[3]);
+    }
+    return "";
+}
+
+// Clips of widths whose rows the scaler fills only in blocks of pixels: every column is drawn, the
+// rightmost one too, at the clip's own output size (where its frame is copied) and at another (where
+// it is drawn), from the decoder and from the frame cache.
+TEST_F(FileSourceEntries, EveryColumnOfAClipIsDrawnAtAnyWidth) {
+    constexpr int kRed = 40, kGreen = 90, kBlue = 200;  // the clip's colour wherever its bits are 0
+    struct Case {
+        int width;
+        int height;
+        const char* pixelFormat;  // 4:2:0 needs an even width; the cache keeps the odd one as 4:2:0 too
+    };
+    const Case cases[] = {{641, 360, "yuv444p"}, {642, 360, "yuv420p"},  {644, 360, "yuv420p"},
+                          {646, 360, "yuv420p"}, {1366, 768, "yuv420p"}, {1920, 1080, "yuv420p"}};
+    // Waits for `count` more frames than the one shown now, so that the frame read comes after a change.
+    auto waitFrames = [&](const std::string& id, int count) {
+        int changes = 0, last = shown(id);
+        return eventually([&] {
+            const int number = shown(id);
+            if (number >= 0 && number != last) ++changes;
+            last = number;
+            return changes >= count;
+        });
+    };
+    for (const Case& c : cases) {
+        const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+        const std::string clip = makeClip(
+            clips, "numbered-" + size + ".mp4",
+            numberedPicture(2, 25, size, kRed, kGreen, kBlue) + "-c:v libx264 -preset ultrafast -g 25 -crf 12 -pix_fmt " + c.pixelFormat);
+        HALCYRA_REQUIRE_CLIP(clip);
+        for (const bool isCached : {false, true}) {
+            SCOPED_TRACE(size + (isCached ? " from the frame cache" : " from the decoder"));
+            hlc_set_resolution(1);  // 640 x 360 until the clip sets its own size
+            const std::string id = take(hlc_add_file_video_source("numbered", clip.c_str()));
+            hlc_set_file_source_use_frame_cache(id.c_str(), isCached);
+            if (isCached) {
+                ASSERT_TRUE(eventually([&] { return hlc_get_file_source_state(id.c_str()).cacheReady == 1; },
+                                       std::chrono::seconds(30)));
+            }
+            ASSERT_TRUE(eventually([&] { return hlc_get_output_width() == static_cast<float>(c.width); }));
+            ASSERT_TRUE(waitFrames(id, 6)) << "the clip does not play";
+            EXPECT_EQ(rightColumnFault(id, kRed, kGreen, kBlue), "") << "at the clip's own size";
+            hlc_set_resolution(0);  // another preset than the one chosen before the clip, so that it changes
+            ASSERT_TRUE(eventually([] { return hlc_get_output_width() == 426.0f; }));
+            ASSERT_TRUE(waitFrames(id, 2));
+            EXPECT_EQ(rightColumnFault(id, kRed, kGreen, kBlue), "") << "at 426 x 240";
+            hlc_remove_connectable(id.c_str());
+        }
+    }
+}
+
 // A clip with transparency (left half opaque green, right half transparent) over a colour generator
 // through an Overlay: the colour shows where the clip is transparent, from the decoder and from the
 // frame cache alike.
