@@ -185,7 +185,8 @@ struct IOSurfaceVideoPlayer::Impl {
     std::atomic<bool> cacheFilling{false};
     std::atomic<int> cachedFrames{0};
     // The highest frame index stored so far (-1 before the first): an empty slot below it is a
-    // frame the clip does not have, above it one still to come.
+    // frame the clip does not have (or the place the next frames move back into), above it one
+    // still to come.
     std::atomic<int> cacheFront{-1};
     int totalFrames = 1;
     std::atomic<uint64_t> reservedBytes{0};
@@ -272,9 +273,10 @@ struct IOSurfaceVideoPlayer::Impl {
     // Empties the slots and gives the reservation back to the budget.
     void releaseCache();
     void cacheLoop();
-    // Converts a decoded frame into its slot's place in `block` (slots `stride` bytes apart).
-    void storeCachedFrame(AVFrame* frame, double time, SwsContext*& toYuv, const std::shared_ptr<uint8_t>& block,
-                          size_t stride);
+    // The cache thread's block of frames and where its frames went (FrameCache.cpp).
+    struct CacheFill;
+    // Converts a decoded frame (clip time `time`) into the block and gives it a slot of its own.
+    void storeCachedFrame(AVFrame* frame, double time, CacheFill& fill);
 
     // The clock for the sound: the position (running on through a start's wait), and whether the
     // clip plays forward at normal speed.

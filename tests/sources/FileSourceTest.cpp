@@ -463,6 +463,37 @@ TEST_F(FileSourceEntries, RawPipedAndTransportStreamClipsSeekPlayEveryFrameAndLo
     EXPECT_TRUE(eventually([] { return playerThreadCount() == 0; }));  // closed on the clip worker
 }
 
+// A program stream whose timestamps are irregular, as in recordings: frame 16 comes 0.08 s after
+// frame 15, at frame 17's time, which frame 17 has too. Its frame cache keeps every frame, and the
+// source shows them all from it, in order, on every loop.
+TEST_F(FileSourceEntries, AClipWithIrregularTimestampsShowsEveryFrameFromTheCache) {
+    HALCYRA_REQUIRE_REAL_TIME();
+    constexpr int kRate = 25, kFrames = 100;
+    // Noise gives every frame packets and a timestamp of its own; frame 16's moves on by a frame
+    // interval, 3600 ticks of the stream's 90 kHz clock.
+    const std::string clip = makeClip(clips, "irregular.vob",
+                                      numberedPicture(kFrames / kRate, kRate) +
+                                          "-vf noise=alls=20:allf=t+u -c:v mpeg2video -g 50 -sc_threshold 0 -q:v 2 "
+                                          "-pix_fmt yuv420p -bsf:v \"setts=pts='PTS+eq(N\\,16)*3600'\" -f vob");
+    HALCYRA_REQUIRE_CLIP(clip);
+    const std::string id = take(hlc_add_file_video_source("irregular", clip.c_str()));
+    ASSERT_TRUE(
+        eventually([&] { return hlc_get_file_source_state(id.c_str()).cacheReady == 1; }, std::chrono::seconds(20)));
+    EXPECT_EQ(hlc_get_file_source_state(id.c_str()).cachedFrames, kFrames);
+    std::vector<StepSampler::Sample> samples;
+    {
+        StepSampler sampler(id);
+        std::this_thread::sleep_for(std::chrono::seconds(9));  // twice round the 4 s clip
+        samples = sampler.taken();
+    }
+    const FrameWalk walk = walkFrames(samples, kRate, kFrames);
+    EXPECT_EQ(walk.backwards, "");
+    EXPECT_GE(walk.loops, 2);
+    EXPECT_EQ(walk.missedAtLoops, 0) << "frames at the clip's end or start were not shown";
+    EXPECT_LE(walk.passedOver, 1) << "frames passed over between engine steps that came on time";
+    EXPECT_LT(walk.stalledOver + walk.readyTooLate, walk.distinct / 10) << "too many late steps or frames to judge";
+}
+
 // A transport stream is read through for its key frames beside playback; meanwhile it starts at its
 // first frame, frame 0, shown within a few engine steps of its addition. A minute of grain makes the reading
 // through last longer than the start.
