@@ -248,13 +248,16 @@ private:
 // clip's clock at the steps on both sides of the gap lies as far apart as the frames passed over), or
 // when the decode thread had the frames ready only after the clock had passed them: the clips here
 // decode in a fraction of a millisecond, so only a machine that starved that thread makes it late.
+// The same holds at a loop for the frames from `first` on, whose clock starts again as the source
+// loops; the clip's last frames come before the loop, which is made only once the clock reached the
+// clip's end, so the step that loops shows the last of them however late it comes.
 struct FrameWalk {
     int distinct = 1;       // frames seen
     int passedOver = 0;     // frames missed between steps that came on time
-    int stalledOver = 0;    // frames missed across late steps
+    int stalledOver = 0;    // frames missed across late steps (at loops too)
     int readyTooLate = 0;   // frames missed where the decode thread had them ready too late
     int loops = 0;          // steps from the clip's last frames back to its first
-    int missedAtLoops = 0;  // frames missed at those steps
+    int missedAtLoops = 0;  // frames missed at those steps that neither of the two above explains
     std::string backwards;  // the first other step to an earlier frame, "" when none
 };
 
@@ -265,26 +268,30 @@ FrameWalk walkFrames(const std::vector<StepSampler::Sample>& samples, int rate, 
         const int from = samples[i - 1].number, to = samples[i].number;
         if (to == from) continue;
         ++walk.distinct;
-        if (to < from) {
-            if (frames > 0 && from >= frames - 4 && to <= first + 2) {
-                ++walk.loops;
-                walk.missedAtLoops += frames - 1 - from + to - first;
-            } else if (walk.backwards.empty()) {
-                walk.backwards = "frame " + std::to_string(to) + " after " + std::to_string(from);
-            }
-            continue;
-        }
-        const int skipped = to - from - 1;
-        if (skipped == 0) continue;
         // The time between the two steps' frames is the clip's clock, read as each step took its
         // frame, not the samples' own times: those come at the steps' ends, so a step held up after it
         // took its frame (its thread preempted on a busy machine) would look on time beside the next.
-        if (samples[i].clockSeconds - samples[i - 1].clockSeconds >= skipped * interval)
+        // The step that loops reads the range's start, where the clock starts again.
+        const double advanced = samples[i].clockSeconds - samples[i - 1].clockSeconds;
+        int skipped = to - from - 1;
+        if (to < from) {
+            skipped = to - first;
+            if (!(frames > 0 && from >= frames - 4 && to >= first &&
+                  (skipped <= 2 || advanced >= skipped * interval))) {
+                if (walk.backwards.empty())
+                    walk.backwards = "frame " + std::to_string(to) + " after " + std::to_string(from);
+                continue;
+            }
+            ++walk.loops;
+            walk.missedAtLoops += frames - 1 - from;
+        }
+        if (skipped == 0) continue;
+        if (advanced >= skipped * interval)
             walk.stalledOver += skipped;
         else if (samples[i].framesReadyTooLate > samples[i - 1].framesReadyTooLate)
             walk.readyTooLate += skipped;
         else
-            walk.passedOver += skipped;
+            (to < from ? walk.missedAtLoops : walk.passedOver) += skipped;
     }
     return walk;
 }
