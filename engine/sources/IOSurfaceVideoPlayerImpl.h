@@ -157,6 +157,10 @@ struct IOSurfaceVideoPlayer::Impl {
     float speed = 1.0f;
     double anchorPosition = 0.0;
     double anchorTime = 0.0;
+    // A start (or jump) of the clock came while the clip's sound was still opening: its anchor lies
+    // as far ahead as a sound may take to open, until `update` sees the sound open (or fail) and
+    // brings it in. The sound stays silent meanwhile.
+    bool isWaitingForSound = false;
 
     // ---- Engine thread ----
     int16_t loopState = 3;
@@ -208,9 +212,12 @@ struct IOSurfaceVideoPlayer::Impl {
     void reanchor();
     // How long a start, a resume or a jump of the clock waits before it runs, so that its sound is
     // heard with its first frame rather than after it: what the output cannot take back (the sound
-    // server's own share) and the moment the output thread needs to see the jump. 0 without sound.
-    // Engine thread.
-    double soundStartDelay() const;
+    // server's own share) and the moment the output thread needs to see the jump; while the sound
+    // still opens, the longest an opening may take (and isWaitingForSound is set). 0 without sound.
+    // Engine thread, holding the player mutex.
+    double soundStartDelay();
+    // The clip's sound is wanted and still opening. Engine thread.
+    bool isSoundOpening() const;
     // A new seek generation towards clip time t; queued frames go back to the pool. Caller holds
     // the player mutex.
     void requestSeek(double t);

@@ -300,7 +300,10 @@ void IOSurfaceVideoPlayer::AudioOutput::outputLoop() {
     {
         std::unique_lock lock(sleepMutex);
         wakeUp.wait(lock, [this] { return stop.load() || openState != Open::pending; });
-        if (openState != Open::done) return;
+        if (openState != Open::done) {
+            isOpening = false;
+            return;
+        }
     }
     std::vector<float> buffer(static_cast<size_t>(rate) * 2);  // one second: more than any request
     bool wasActive = false;
@@ -318,8 +321,14 @@ void IOSurfaceVideoPlayer::AudioOutput::outputLoop() {
             playback = stream.get();  // from here on the destructor's wake-up reaches the stream
         }
         std::string error;
-        if (stream->open(error) && stream->start(static_cast<uint32_t>(rate), kDeviceBufferMs, error)) {
-            isStreaming = true;
+        const bool isStarted =
+            stream->open(error) && stream->start(static_cast<uint32_t>(rate), kDeviceBufferMs, error);
+        {
+            std::lock_guard lock(playbackMutex);
+            isStreaming = isStarted;  // from here on a move of the clock wakes the stream
+        }
+        isOpening = false;
+        if (isStarted) {
             while (!stop) {
                 int64_t wanted = stream->waitWritable(kWaitMs, error);
                 if (wanted < 0) break;
@@ -482,7 +491,9 @@ bool IOSurfaceVideoPlayer::AudioOutput::render(float* buffer, size_t frameCount,
 void IOSurfaceVideoPlayer::AudioOutput::clockMoved() {
     movedAt = steadySeconds();
     std::lock_guard lock(playbackMutex);
-    if (playback) playback->wakeUp();
+    // Only a stream that plays: a wake-up cuts a connection in progress short (as it must at stop),
+    // and the sound would then open only at the next try, half a second later.
+    if (playback && isStreaming) playback->wakeUp();
 }
 
 // ---- The player's side ------------------------------------------------------------------------

@@ -59,8 +59,11 @@ public:
     // The player's clock jumped, started or stopped: the output looks at it now rather than at the
     // device's next request. Any thread.
     void clockMoved();
-    // The output stream is open: what is rendered from now on is heard.
+    // The output stream is open: what is rendered from now on is heard. Set under playbackMutex.
     std::atomic<bool> isStreaming{false};
+    // Until the clip's sound and the first output stream are open, or have failed to open: a start
+    // of the clock meanwhile waits for them (IOSurfaceVideoPlayer).
+    std::atomic<bool> isOpening{true};
     // How long after a jump of the clock its sound can be heard at the soonest: what the sound server
     // still holds at a drop, and a moment for this thread to wake. Written by the output thread.
     std::atomic<double> startDelaySeconds{0.03};
@@ -100,7 +103,7 @@ private:
     std::thread decodeThread;
     std::thread outputThread;
     std::atomic<double> movedAt{-1.0};  // steady seconds of the last clockMoved
-    std::mutex playbackMutex;           // guards `playback` and `probe` for the destructor's wake-up
+    std::mutex playbackMutex;           // guards `playback`, `probe` and isStreaming's changes for the wake-ups
     AudioPlayback* playback = nullptr;  // the output thread's stream while it has one
     AudioPlayback* probe = nullptr;     // the decode thread's connection asking the output's rate
     std::mutex sleepMutex;              // with wakeUp: the output thread's waits end at the open and at stop
