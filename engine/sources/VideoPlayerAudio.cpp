@@ -155,6 +155,12 @@ void IOSurfaceVideoPlayer::AudioOutput::resync(double time) {
     chunks.clear();
 }
 
+void IOSurfaceVideoPlayer::AudioOutput::endOpeningWhenReady() {
+    // The stream plays and the first sound is decoded: a waiting start can be placed now. Either
+    // thread may come last; the audio mutex orders the two checks.
+    if (isOpening && isStreaming && (!chunks.empty() || endOfFile)) isOpening = false;
+}
+
 void IOSurfaceVideoPlayer::AudioOutput::keepHead(const AudioChunk& chunk) {
     if (chunk.time >= kHeadSeconds) return;
     const bool continues = head.empty() ? chunk.time <= 0.01 : std::fabs(chunk.time - headEnd) < 0.002;
@@ -252,6 +258,7 @@ void IOSurfaceVideoPlayer::AudioOutput::decodeLoop(const std::string& path) {
         if (av_read_frame(demuxer, packet) < 0) {
             std::lock_guard endLock(mutex);
             endOfFile = true;
+            endOpeningWhenReady();
             continue;
         }
         if (packet->stream_index == audioStream && avcodec_send_packet(decoder, packet) >= 0) {
@@ -281,6 +288,7 @@ void IOSurfaceVideoPlayer::AudioOutput::decodeLoop(const std::string& path) {
                 keepHead(chunk);
                 lastQueuedEnd = chunkEnd(chunk);
                 chunks.push_back(std::move(chunk));
+                endOpeningWhenReady();
             }
         }
         av_packet_unref(packet);
@@ -327,8 +335,12 @@ void IOSurfaceVideoPlayer::AudioOutput::outputLoop() {
             std::lock_guard lock(playbackMutex);
             isStreaming = isStarted;  // from here on a move of the clock wakes the stream
         }
-        isOpening = false;
+        if (!isStarted) isOpening = false;  // no stream: a start has nothing to wait for
         if (isStarted) {
+            {
+                std::lock_guard lock(mutex);
+                endOpeningWhenReady();
+            }
             while (!stop) {
                 int64_t wanted = stream->waitWritable(kWaitMs, error);
                 if (wanted < 0) break;

@@ -61,8 +61,8 @@ public:
     void clockMoved();
     // The output stream is open: what is rendered from now on is heard. Set under playbackMutex.
     std::atomic<bool> isStreaming{false};
-    // Until the clip's sound and the first output stream are open, or have failed to open: a start
-    // of the clock meanwhile waits for them (IOSurfaceVideoPlayer).
+    // Until the first output stream plays and the clip's first sound is decoded, or either has
+    // failed: a start of the clock meanwhile waits for them (IOSurfaceVideoPlayer).
     std::atomic<bool> isOpening{true};
     // How long after a jump of the clock its sound can be heard at the soonest: what the sound server
     // still holds at a drop, and a moment for this thread to wake. Written by the output thread.
@@ -77,6 +77,9 @@ private:
     void outputLoop();
     double chunkEnd(const AudioChunk& chunk) const;
     void resync(double time);  // caller holds the audio mutex
+    // Clears isOpening once the stream plays and sound is queued (or the file has no more). Caller
+    // holds the audio mutex.
+    void endOpeningWhenReady();
     // Keeps a copy of a chunk that continues the clip's first sound. Caller holds the audio mutex.
     void keepHead(const AudioChunk& chunk);
     // Refills the queue from the kept first sound when `time` lies inside it, and has the decode
