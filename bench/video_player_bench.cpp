@@ -231,17 +231,14 @@ void BM_CachedFrameSteps1080p(benchmark::State& state) {
         state.SkipWithError("the cache did not fill");
         return;
     }
-    std::vector<uint8_t> pixels(static_cast<size_t>(p.width) * p.height * 4);
+    std::vector<uint8_t> pixels = p.acquireFrameBuffer();
     double convertSeconds = 0, uploadSeconds = 0;
     for (auto _ : state) {
         double start = now();
         p.convertCachedFrame(slot.get(), pixels);
         convertSeconds += now() - start;
         start = now();
-        glBindTexture(GL_TEXTURE_2D, p.texture.getId());
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, p.width, p.height, halcyra::kFrameGlFormat, GL_UNSIGNED_BYTE,
-                        pixels.data());
-        glBindTexture(GL_TEXTURE_2D, 0);
+        p.uploadFrame(pixels);
         glFinish();
         uploadSeconds += now() - start;
     }

@@ -91,13 +91,16 @@ public:
         // the time since: what was written, less what the server had read, plus what the sink had
         // mixed but not yet played. Not pa_stream_get_latency: its smoothed clock drifts tens of
         // milliseconds from the server's after a drop, and it never counts below zero.
+        // The report's timestamp is the server's clock as it took the report, so its age is all the
+        // server has read on since. The time the request took to reach the server (transport_usec)
+        // lies before that; counted as well, it put the sound late by as long as a request was held
+        // up, which on a busy machine can be a good part of a second.
         const pa_timing_info* timing = stream ? pa_stream_get_timing_info(stream) : nullptr;
         if (!timing || timing->write_index_corrupt || timing->read_index_corrupt) return false;
-        const double reportAgeUs = static_cast<double>(timing->sink_usec) -
-                                   static_cast<double>(timing->transport_usec) -
-                                   static_cast<double>(pa_timeval_age(&timing->timestamp));
+        const double notPlayedUs =
+            static_cast<double>(timing->sink_usec) - static_cast<double>(pa_timeval_age(&timing->timestamp));
         frames = (timing->write_index - timing->read_index) / static_cast<int64_t>(frameBytes) +
-                 static_cast<int64_t>(std::floor(reportAgeUs * streamRate / 1000000.0));
+                 static_cast<int64_t>(std::floor(notPlayedUs * streamRate / 1000000.0));
         return true;
     }
 

@@ -70,6 +70,10 @@ std::shared_ptr<uint8_t> mapCacheBlock(size_t bytes) {
     return std::shared_ptr<uint8_t>(aligned, [start, mapped](uint8_t*) { munmap(start, mapped); });
 }
 
+// Frames stored at most this many slots away from where their timestamps put them, so that each
+// frame of a clip with irregular timestamps keeps a slot of its own.
+constexpr int kShiftSlots = 4;
+
 // Faults the pages of a cache block in a few frames ahead of the frames being stored, on threads of
 // its own. Fresh memory costs the kernel about as much to hand out as decoding a frame costs; done
 // by the cache thread alone while it stored each frame, it was most of that thread's time, and the
@@ -128,6 +132,27 @@ private:
     bool isStopping = false;
 };
 }  // namespace
+
+// The cache thread's block: one place of `stride` bytes for each slot. A frame is written once, to a
+// place of its own, while a slot may later point to another frame's place (see storeCachedFrame):
+// the decode thread may be reading any stored frame while the cache fills.
+struct IOSurfaceVideoPlayer::Impl::CacheFill {
+    std::shared_ptr<uint8_t> block;
+    size_t stride = 0;
+    std::vector<bool> isPlaceTaken;
+    int lastSlot = -1;  // the slot of the frame stored last
+    SwsContext* toYuv = nullptr;
+
+    ~CacheFill() { sws_freeContext(toYuv); }
+    // The slot's own place when it is free, else any free one; null when none is.
+    uint8_t* takePlace(int slot) {
+        auto place = isPlaceTaken.begin() + slot;
+        if (*place) place = std::find(isPlaceTaken.begin(), isPlaceTaken.end(), false);
+        if (place == isPlaceTaken.end()) return nullptr;
+        *place = true;
+        return block.get() + static_cast<size_t>(place - isPlaceTaken.begin()) * stride;
+    }
+};
 
 void IOSurfaceVideoPlayer::Impl::startCacheThread() {
     if (isScanPending) return;  // the length comes with the packet scan; adoptScan starts the cache then
@@ -200,17 +225,18 @@ void IOSurfaceVideoPlayer::Impl::fillCache() {
         cacheFront = -1;
     };
     CacheDecoder clip;
-    const size_t stride = (static_cast<size_t>(frameBytes) + kScalerSlackBytes + 63) / 64 * 64;
-    std::shared_ptr<uint8_t> block =
-        clip.open(path, interruptOnCancel()) ? mapCacheBlock(static_cast<size_t>(totalFrames) * stride) : nullptr;
-    if (!block) {
+    CacheFill fill;
+    fill.stride = (static_cast<size_t>(frameBytes) + kScalerSlackBytes + 63) / 64 * 64;
+    fill.block =
+        clip.open(path, interruptOnCancel()) ? mapCacheBlock(static_cast<size_t>(totalFrames) * fill.stride) : nullptr;
+    if (!fill.block) {
         abandon();
         return;
     }
-    std::optional<BlockPrefault> prefault(std::in_place, block.get(), stride, totalFrames);
+    fill.isPlaceTaken.assign(static_cast<size_t>(totalFrames), false);
+    std::optional<BlockPrefault> prefault(std::in_place, fill.block.get(), fill.stride, totalFrames);
     AVFrame* frame = av_frame_alloc();
     AVPacket* packet = av_packet_alloc();
-    SwsContext* toYuv = nullptr;
     cacheFilling = true;
     bool isDrained = false;
     bool isFailed = false;
@@ -218,7 +244,7 @@ void IOSurfaceVideoPlayer::Impl::fillCache() {
     while (!cacheStop && !cacheCancelled) {
         int received = avcodec_receive_frame(clip.decoder, frame);
         if (received == 0) {
-            storeCachedFrame(frame, clipTime(frame, nextUntimed), toYuv, block, stride);
+            storeCachedFrame(frame, clipTime(frame, nextUntimed), fill);
             prefault->storedUpTo(cacheFront);
             av_frame_unref(frame);
             continue;
@@ -276,34 +302,45 @@ void IOSurfaceVideoPlayer::Impl::fillCache() {
     // streams instead.
     playerCondition.notify_all();
     if (!isComplete && (!cacheStop || cacheCancelled)) abandon();
-    sws_freeContext(toYuv);
     av_frame_free(&frame);
     av_packet_free(&packet);
 }
 
-void IOSurfaceVideoPlayer::Impl::storeCachedFrame(AVFrame* frame, double time, SwsContext*& toYuv,
-                                                  const std::shared_ptr<uint8_t>& block, size_t stride) {
-    const int index = std::clamp(static_cast<int>(std::lround(time * frameRate)), 0, totalFrames - 1);
-    toYuv = sws_getCachedContext(toYuv, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width,
-                                 height, static_cast<AVPixelFormat>(cacheFormat), SWS_BILINEAR, nullptr, nullptr,
-                                 nullptr);
-    if (!toYuv) return;
-    // Each index has its own place, written once: the decode thread may be reading a stored frame
-    // while the cache fills, so a later frame of the same index leaves the first one as it is.
-    if (cacheHolds(index)) return;
-    uint8_t* place = block.get() + static_cast<size_t>(index) * stride;
+void IOSurfaceVideoPlayer::Impl::storeCachedFrame(AVFrame* frame, double time, CacheFill& fill) {
+    fill.toYuv =
+        sws_getCachedContext(fill.toYuv, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width,
+                             height, static_cast<AVPixelFormat>(cacheFormat), SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!fill.toYuv) return;
+    // The slot where the frame's time falls. Frames come in the order they are shown, so one whose
+    // time falls on or before the frame before it (irregular timestamps: two frames at one time)
+    // takes the slot after that frame; or, where a slot shortly before was left empty (a gap in the
+    // timestamps), the frames since the gap move back one slot and it takes the last of theirs.
+    // Either way every frame the decoder gives keeps a slot, in order.
+    int slot = std::clamp(static_cast<int>(std::lround(time * frameRate)), 0, totalFrames - 1);
+    int gap = -1;
+    if (slot <= fill.lastSlot) {
+        std::lock_guard lock(cacheMutex);
+        for (int i = fill.lastSlot - 1; i >= std::max(fill.lastSlot - kShiftSlots, 0) && gap < 0; --i)
+            if (!cacheSlots[static_cast<size_t>(i)]) gap = i;
+        slot = gap >= 0 ? fill.lastSlot : fill.lastSlot + 1;
+        if (slot >= totalFrames) return;  // more frames than the clip's length holds
+    }
+    uint8_t* place = fill.takePlace(slot);
     uint8_t* planes[4] = {};
     int strides[4] = {};
-    if (av_image_fill_arrays(planes, strides, place, static_cast<AVPixelFormat>(cacheFormat), width, height, 1) < 0)
+    if (!place ||
+        av_image_fill_arrays(planes, strides, place, static_cast<AVPixelFormat>(cacheFormat), width, height, 1) < 0)
         return;
-    sws_scale(toYuv, frame->data, frame->linesize, 0, frame->height, planes, strides);
+    sws_scale(fill.toYuv, frame->data, frame->linesize, 0, frame->height, planes, strides);
     {
         std::lock_guard lock(cacheMutex);
-        if (static_cast<size_t>(index) >= cacheSlots.size()) return;
+        if (static_cast<size_t>(slot) >= cacheSlots.size()) return;
+        if (gap >= 0) std::move(cacheSlots.begin() + gap + 1, cacheSlots.begin() + slot + 1, cacheSlots.begin() + gap);
         ++cachedFrames;
-        cacheSlots[static_cast<size_t>(index)] = CachedFrame(block, place);
-        cacheFront = std::max(cacheFront.load(), index);
+        cacheSlots[static_cast<size_t>(slot)] = CachedFrame(fill.block, place);
+        cacheFront = std::max(cacheFront.load(), slot);
     }
+    fill.lastSlot = slot;
     // The decode thread may be waiting for this frame to play it.
     { std::lock_guard lock(mutex); }
     playerCondition.notify_all();

@@ -27,6 +27,9 @@ namespace {
 // How far a filling cache may fall behind the running clock before the decoder takes the clip over,
 // and how far it has to run ahead of the decoder to take the clip from it.
 constexpr double kCacheLagSeconds = 0.5;
+// The longest a start of the clock waits for its sound to open (the file and a stream of the sound
+// server, usually well under a tenth of a second); a slower sound joins the picture late.
+constexpr double kSoundOpenWaitSeconds = 1.0;
 static_assert(kFramePixelFormat == AV_PIX_FMT_RGBA && kFrameGlFormat == GL_RGBA);
 
 // What reading a clip's video packets through once tells: how many there are, where the last one
@@ -111,8 +114,16 @@ void IOSurfaceVideoPlayer::Impl::reanchor() {
     anchorTime = now;
 }
 
-double IOSurfaceVideoPlayer::Impl::soundStartDelay() const {
+double IOSurfaceVideoPlayer::Impl::soundStartDelay() {
+    if (isSoundOpening()) {
+        isWaitingForSound = true;
+        return kSoundOpenWaitSeconds;
+    }
     return audio && audio->volume > 0.0f && audio->isStreaming ? audio->startDelaySeconds.load() : 0.0;
+}
+
+bool IOSurfaceVideoPlayer::Impl::isSoundOpening() const {
+    return audio && audio->volume > 0.0f && audio->isOpening;
 }
 
 void IOSurfaceVideoPlayer::Impl::requestSeek(double t) {
@@ -128,12 +139,15 @@ void IOSurfaceVideoPlayer::Impl::requestSeek(double t) {
 
 double IOSurfaceVideoPlayer::Impl::soundClock(bool& normalSpeed) {
     std::lock_guard lock(mutex);
-    // Silent until the clip's first frame starts the clock.
-    normalSpeed = playing && !isAtLoadStart && std::fabs(speed - 1.0f) < 0.01f;
+    // Silent until the clip's first frame starts the clock, and while a start waits for the sound
+    // to open (it is placed on the start's anchor once that is known).
+    normalSpeed = playing && !isAtLoadStart && !isWaitingForSound && std::fabs(speed - 1.0f) < 0.01f;
     // Runs on through a start's wait: before the anchor the clip time lies before the anchor's
-    // position, so the sound places the start's first sample at the anchor itself.
+    // position, so the sound places the start's first sample at the anchor itself. While the start
+    // waits for the sound to open, its anchor is not yet known: the clock stands at its position,
+    // so that the sound decodes from there.
     double t = anchorPosition;
-    if (playing && !isAtLoadStart) t += (steadySeconds() - anchorTime) * speed;
+    if (playing && !isAtLoadStart && !isWaitingForSound) t += (steadySeconds() - anchorTime) * speed;
     if (duration > 0.0f) t = std::min(t, static_cast<double>(duration));
     return t;
 }
@@ -342,7 +356,7 @@ bool IOSurfaceVideoPlayer::Impl::decodeNextFrame(uint64_t generation, double ski
     }
     std::vector<uint8_t> pixels = acquireFrameBuffer();
     uint8_t* planes[4] = {pixels.data(), nullptr, nullptr, nullptr};
-    int strides[4] = {width * 4, 0, 0, 0};
+    int strides[4] = {static_cast<int>(frameRowBytes(width)), 0, 0, 0};
     sws_scale(toRgba, decodedFrame->data, decodedFrame->linesize, 0, decodedFrame->height, planes, strides);
     av_frame_unref(decodedFrame);
     enqueueFrame(time, std::move(pixels), generation);
@@ -359,9 +373,18 @@ bool IOSurfaceVideoPlayer::Impl::convertCachedFrame(const uint8_t* yuv, std::vec
     int sourceStrides[4] = {};
     if (av_image_fill_arrays(source, sourceStrides, yuv, format, width, height, 1) < 0) return false;
     uint8_t* planes[4] = {pixels.data(), nullptr, nullptr, nullptr};
-    int strides[4] = {width * 4, 0, 0, 0};
+    int strides[4] = {static_cast<int>(frameRowBytes(width)), 0, 0, 0};
     sws_scale(cacheToRgba, source, sourceStrides, 0, height, planes, strides);
     return true;
+}
+
+void IOSurfaceVideoPlayer::Impl::uploadFrame(const std::vector<uint8_t>& pixels) {
+    glBindTexture(GL_TEXTURE_2D, texture.getId());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(frameRowBytes(width) / 4));
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, kFrameGlFormat, GL_UNSIGNED_BYTE, pixels.data());
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 bool IOSurfaceVideoPlayer::Impl::isPassedByClock(double time, uint64_t generation) {
@@ -422,7 +445,7 @@ std::vector<uint8_t> IOSurfaceVideoPlayer::Impl::acquireFrameBuffer() {
             pool.pop_back();
         }
     }
-    pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4 + kScalerSlackBytes);
+    pixels.resize(frameRowBytes(width) * static_cast<size_t>(height) + kScalerSlackBytes);
     return pixels;
 }
 
@@ -584,6 +607,7 @@ bool IOSurfaceVideoPlayer::open(const std::string& path) {
         p.endOfStream = false;
         p.seekRequested = false;
         p.isAtLoadStart = true;
+        p.isWaitingForSound = false;
         p.isReadFailureTold = false;
         p.scannedDuration = 0.0f;
         p.playing = false;
@@ -700,6 +724,12 @@ void IOSurfaceVideoPlayer::update() {
     bool ended = false;
     {
         std::lock_guard lock(p.mutex);
+        if (p.isWaitingForSound && !p.isSoundOpening()) {
+            // The sound opened (or will not): the waiting start runs as soon as its sound can follow.
+            p.isWaitingForSound = false;
+            p.anchorTime = std::min(p.anchorTime, steadySeconds() + p.soundStartDelay());
+            isStartingClock = true;
+        }
         const double t = p.currentTime();
         const double interval = 1.0 / std::max(p.frameRate, 1.0f);
         const double deadline = t + interval / 2.0;
@@ -750,11 +780,7 @@ void IOSurfaceVideoPlayer::update() {
     }
     if (isStartingClock) p.soundFollows();
     if (hasNewFrame) {
-        glBindTexture(GL_TEXTURE_2D, p.texture.getId());
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, p.width, p.height, kFrameGlFormat, GL_UNSIGNED_BYTE,
-                        shown.pixels.data());
-        glBindTexture(GL_TEXTURE_2D, 0);
+        p.uploadFrame(shown.pixels);
         p.lastShownTime = shown.time;
         p.frameNew = true;
         std::lock_guard lock(p.mutex);

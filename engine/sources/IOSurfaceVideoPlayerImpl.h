@@ -50,6 +50,14 @@ constexpr unsigned kFrameGlFormat = 0x1908;  // GL_RGBA
 // past the end of a row, and the last row of a buffer has nothing after it.
 constexpr size_t kScalerSlackBytes = 64;
 
+// Bytes from one row of a converted frame to the next: width x 4 rounded up to 64. The scaler's
+// vector YUV-to-RGB code writes rows in blocks of pixels and, where a block would pass the row's
+// stride, leaves the row's last few pixels unwritten (2 at 642 pixels wide, 6 at 1366); rows with
+// room for a whole block get every pixel. 64 is also the alignment FFmpeg gives its own frames.
+constexpr size_t frameRowBytes(int width) {
+    return (static_cast<size_t>(width) * 4 + 63) / 64 * 64;
+}
+
 // Seconds of the steady clock.
 double steadySeconds();
 // A decoded frame's time in stream ticks: its best-effort timestamp, else its presentation
@@ -58,7 +66,7 @@ int64_t frameTicks(const AVFrame* frame);
 
 struct QueuedFrame {
     double time = 0.0;            // clip time, seconds from the stream's start
-    std::vector<uint8_t> pixels;  // width x height x 4 bytes, RGBA, rows without gaps; then the slack
+    std::vector<uint8_t> pixels;  // height rows of frameRowBytes(width), RGBA; then the slack
 };
 
 // A key frame found by reading the clip's packets: its clip time, where its packet starts (-1 when
@@ -153,6 +161,10 @@ struct IOSurfaceVideoPlayer::Impl {
     float speed = 1.0f;
     double anchorPosition = 0.0;
     double anchorTime = 0.0;
+    // A start (or jump) of the clock came while the clip's sound was still opening: its anchor lies
+    // as far ahead as a sound may take to open, until `update` sees the sound open (or fail) and
+    // brings it in. The sound stays silent meanwhile.
+    bool isWaitingForSound = false;
 
     // ---- Engine thread ----
     int16_t loopState = 3;
@@ -181,7 +193,8 @@ struct IOSurfaceVideoPlayer::Impl {
     std::atomic<bool> cacheFilling{false};
     std::atomic<int> cachedFrames{0};
     // The highest frame index stored so far (-1 before the first): an empty slot below it is a
-    // frame the clip does not have, above it one still to come.
+    // frame the clip does not have (or the place the next frames move back into), above it one
+    // still to come.
     std::atomic<int> cacheFront{-1};
     int totalFrames = 1;
     std::atomic<uint64_t> reservedBytes{0};
@@ -203,9 +216,12 @@ struct IOSurfaceVideoPlayer::Impl {
     void reanchor();
     // How long a start, a resume or a jump of the clock waits before it runs, so that its sound is
     // heard with its first frame rather than after it: what the output cannot take back (the sound
-    // server's own share) and the moment the output thread needs to see the jump. 0 without sound.
-    // Engine thread.
-    double soundStartDelay() const;
+    // server's own share) and the moment the output thread needs to see the jump; while the sound
+    // still opens, the longest an opening may take (and isWaitingForSound is set). 0 without sound.
+    // Engine thread, holding the player mutex.
+    double soundStartDelay();
+    // The clip's sound is wanted and still opening. Engine thread.
+    bool isSoundOpening() const;
     // A new seek generation towards clip time t; queued frames go back to the pool. Caller holds
     // the player mutex.
     void requestSeek(double t);
@@ -257,6 +273,8 @@ struct IOSurfaceVideoPlayer::Impl {
     void waitForFrameTaken(std::unique_lock<std::mutex>& lock);
     // Converts cached YUV bytes to RGBA into `pixels`; false when no conversion is possible.
     bool convertCachedFrame(const uint8_t* yuv, std::vector<uint8_t>& pixels);
+    // Engine thread: puts converted pixels into the texture.
+    void uploadFrame(const std::vector<uint8_t>& pixels);
 
     // ---- Frame cache (FrameCache.cpp) ----
     void startCacheThread();
@@ -269,9 +287,10 @@ struct IOSurfaceVideoPlayer::Impl {
     // Empties the slots and gives the reservation back to the budget.
     void releaseCache();
     void cacheLoop();
-    // Converts a decoded frame into its slot's place in `block` (slots `stride` bytes apart).
-    void storeCachedFrame(AVFrame* frame, double time, SwsContext*& toYuv, const std::shared_ptr<uint8_t>& block,
-                          size_t stride);
+    // The cache thread's block of frames and where its frames went (FrameCache.cpp).
+    struct CacheFill;
+    // Converts a decoded frame (clip time `time`) into the block and gives it a slot of its own.
+    void storeCachedFrame(AVFrame* frame, double time, CacheFill& fill);
 
     // The clock for the sound: the position (running on through a start's wait), and whether the
     // clip plays forward at normal speed.

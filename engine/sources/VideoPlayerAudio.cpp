@@ -152,6 +152,12 @@ void IOSurfaceVideoPlayer::AudioOutput::resync(double time) {
     chunks.clear();
 }
 
+void IOSurfaceVideoPlayer::AudioOutput::endOpeningWhenReady() {
+    // The stream plays and the first sound is decoded: a waiting start can be placed now. Either
+    // thread may come last; the audio mutex orders the two checks.
+    if (isOpening && isStreaming && (!chunks.empty() || endOfFile)) isOpening = false;
+}
+
 void IOSurfaceVideoPlayer::AudioOutput::keepHead(const AudioChunk& chunk) {
     if (chunk.time >= kHeadSeconds) return;
     const bool continues = head.empty() ? chunk.time <= 0.01 : std::fabs(chunk.time - headEnd) < 0.002;
@@ -249,6 +255,7 @@ void IOSurfaceVideoPlayer::AudioOutput::decodeLoop(const std::string& path) {
         if (av_read_frame(demuxer, packet) < 0) {
             std::lock_guard endLock(mutex);
             endOfFile = true;
+            endOpeningWhenReady();
             continue;
         }
         if (packet->stream_index == audioStream && avcodec_send_packet(decoder, packet) >= 0) {
@@ -278,6 +285,7 @@ void IOSurfaceVideoPlayer::AudioOutput::decodeLoop(const std::string& path) {
                 keepHead(chunk);
                 lastQueuedEnd = chunkEnd(chunk);
                 chunks.push_back(std::move(chunk));
+                endOpeningWhenReady();
             }
         }
         av_packet_unref(packet);
@@ -297,7 +305,10 @@ void IOSurfaceVideoPlayer::AudioOutput::outputLoop() {
     {
         std::unique_lock lock(sleepMutex);
         wakeUp.wait(lock, [this] { return stop.load() || openState != Open::pending; });
-        if (openState != Open::done) return;
+        if (openState != Open::done) {
+            isOpening = false;
+            return;
+        }
     }
     std::vector<float> buffer(static_cast<size_t>(rate) * 2);  // one second: more than any request
     bool wasActive = false;
@@ -315,8 +326,18 @@ void IOSurfaceVideoPlayer::AudioOutput::outputLoop() {
             playback = stream.get();  // from here on the destructor's wake-up reaches the stream
         }
         std::string error;
-        if (stream->open(error) && stream->start(static_cast<uint32_t>(rate), kDeviceBufferMs, error)) {
-            isStreaming = true;
+        const bool isStarted =
+            stream->open(error) && stream->start(static_cast<uint32_t>(rate), kDeviceBufferMs, error);
+        {
+            std::lock_guard lock(playbackMutex);
+            isStreaming = isStarted;  // from here on a move of the clock wakes the stream
+        }
+        if (!isStarted) isOpening = false;  // no stream: a start has nothing to wait for
+        if (isStarted) {
+            {
+                std::lock_guard lock(mutex);
+                endOpeningWhenReady();
+            }
             while (!stop) {
                 int64_t wanted = stream->waitWritable(kWaitMs, error);
                 if (wanted < 0) break;
@@ -479,7 +500,9 @@ bool IOSurfaceVideoPlayer::AudioOutput::render(float* buffer, size_t frameCount,
 void IOSurfaceVideoPlayer::AudioOutput::clockMoved() {
     movedAt = steadySeconds();
     std::lock_guard lock(playbackMutex);
-    if (playback) playback->wakeUp();
+    // Only a stream that plays: a wake-up cuts a connection in progress short (as it must at stop),
+    // and the sound would then open only at the next try, half a second later.
+    if (playback && isStreaming) playback->wakeUp();
 }
 
 // ---- The player's side ------------------------------------------------------------------------

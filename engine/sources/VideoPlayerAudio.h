@@ -59,8 +59,11 @@ public:
     // The player's clock jumped, started or stopped: the output looks at it now rather than at the
     // device's next request. Any thread.
     void clockMoved();
-    // The output stream is open: what is rendered from now on is heard.
+    // The output stream is open: what is rendered from now on is heard. Set under playbackMutex.
     std::atomic<bool> isStreaming{false};
+    // Until the first output stream plays and the clip's first sound is decoded, or either has
+    // failed: a start of the clock meanwhile waits for them (IOSurfaceVideoPlayer).
+    std::atomic<bool> isOpening{true};
     // How long after a jump of the clock its sound can be heard at the soonest: what the sound server
     // still holds at a drop, and a moment for this thread to wake. Written by the output thread.
     std::atomic<double> startDelaySeconds{0.03};
@@ -74,6 +77,9 @@ private:
     void outputLoop();
     double chunkEnd(const AudioChunk& chunk) const;
     void resync(double time);  // caller holds the audio mutex
+    // Clears isOpening once the stream plays and sound is queued (or the file has no more). Caller
+    // holds the audio mutex.
+    void endOpeningWhenReady();
     // Keeps a copy of a chunk that continues the clip's first sound. Caller holds the audio mutex.
     void keepHead(const AudioChunk& chunk);
     // Refills the queue from the kept first sound when `time` lies inside it, and has the decode
@@ -100,7 +106,7 @@ private:
     std::thread decodeThread;
     std::thread outputThread;
     std::atomic<double> movedAt{-1.0};  // steady seconds of the last clockMoved
-    std::mutex playbackMutex;           // guards `playback` and `probe` for the destructor's wake-up
+    std::mutex playbackMutex;           // guards `playback`, `probe` and isStreaming's changes for the wake-ups
     AudioPlayback* playback = nullptr;  // the output thread's stream while it has one
     AudioPlayback* probe = nullptr;     // the decode thread's connection asking the output's rate
     std::mutex sleepMutex;              // with wakeUp: the output thread's waits end at the open and at stop

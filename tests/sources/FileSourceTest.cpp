@@ -257,13 +257,16 @@ private:
 // clip's clock at the steps on both sides of the gap lies as far apart as the frames passed over), or
 // when the decode thread had the frames ready only after the clock had passed them: the clips here
 // decode in a fraction of a millisecond, so only a machine that starved that thread makes it late.
+// The same holds at a loop for the frames from `first` on, whose clock starts again as the source
+// loops; the clip's last frames come before the loop, which is made only once the clock reached the
+// clip's end, so the step that loops shows the last of them however late it comes.
 struct FrameWalk {
     int distinct = 1;       // frames seen
     int passedOver = 0;     // frames missed between steps that came on time
-    int stalledOver = 0;    // frames missed across late steps
+    int stalledOver = 0;    // frames missed across late steps (at loops too)
     int readyTooLate = 0;   // frames missed where the decode thread had them ready too late
     int loops = 0;          // steps from the clip's last frames back to its first
-    int missedAtLoops = 0;  // frames missed at those steps
+    int missedAtLoops = 0;  // frames missed at those steps that neither of the two above explains
     std::string backwards;  // the first other step to an earlier frame, "" when none
 };
 
@@ -274,26 +277,30 @@ FrameWalk walkFrames(const std::vector<StepSampler::Sample>& samples, int rate, 
         const int from = samples[i - 1].number, to = samples[i].number;
         if (to == from) continue;
         ++walk.distinct;
-        if (to < from) {
-            if (frames > 0 && from >= frames - 4 && to <= first + 2) {
-                ++walk.loops;
-                walk.missedAtLoops += frames - 1 - from + to - first;
-            } else if (walk.backwards.empty()) {
-                walk.backwards = "frame " + std::to_string(to) + " after " + std::to_string(from);
-            }
-            continue;
-        }
-        const int skipped = to - from - 1;
-        if (skipped == 0) continue;
         // The time between the two steps' frames is the clip's clock, read as each step took its
         // frame, not the samples' own times: those come at the steps' ends, so a step held up after it
         // took its frame (its thread preempted on a busy machine) would look on time beside the next.
-        if (samples[i].clockSeconds - samples[i - 1].clockSeconds >= skipped * interval)
+        // The step that loops reads the range's start, where the clock starts again.
+        const double advanced = samples[i].clockSeconds - samples[i - 1].clockSeconds;
+        int skipped = to - from - 1;
+        if (to < from) {
+            skipped = to - first;
+            if (!(frames > 0 && from >= frames - 4 && to >= first &&
+                  (skipped <= 2 || advanced >= skipped * interval))) {
+                if (walk.backwards.empty())
+                    walk.backwards = "frame " + std::to_string(to) + " after " + std::to_string(from);
+                continue;
+            }
+            ++walk.loops;
+            walk.missedAtLoops += frames - 1 - from;
+        }
+        if (skipped == 0) continue;
+        if (advanced >= skipped * interval)
             walk.stalledOver += skipped;
         else if (samples[i].framesReadyTooLate > samples[i - 1].framesReadyTooLate)
             walk.readyTooLate += skipped;
         else
-            walk.passedOver += skipped;
+            (to < from ? walk.missedAtLoops : walk.passedOver) += skipped;
     }
     return walk;
 }
@@ -472,6 +479,37 @@ TEST_F(FileSourceEntries, RawPipedAndTransportStreamClipsSeekPlayEveryFrameAndLo
     EXPECT_TRUE(eventually([] { return playerThreadCount() == 0; }));  // closed on the clip worker
 }
 
+// A program stream whose timestamps are irregular, as in recordings: frame 16 comes 0.08 s after
+// frame 15, at frame 17's time, which frame 17 has too. Its frame cache keeps every frame, and the
+// source shows them all from it, in order, on every loop.
+TEST_F(FileSourceEntries, AClipWithIrregularTimestampsShowsEveryFrameFromTheCache) {
+    HALCYRA_REQUIRE_REAL_TIME();
+    constexpr int kRate = 25, kFrames = 100;
+    // Noise gives every frame packets and a timestamp of its own; frame 16's moves on by a frame
+    // interval, 3600 ticks of the stream's 90 kHz clock.
+    const std::string clip = makeClip(clips, "irregular.vob",
+                                      numberedPicture(kFrames / kRate, kRate) +
+                                          "-vf noise=alls=20:allf=t+u -c:v mpeg2video -g 50 -sc_threshold 0 -q:v 2 "
+                                          "-pix_fmt yuv420p -bsf:v \"setts=pts='PTS+eq(N\\,16)*3600'\" -f vob");
+    HALCYRA_REQUIRE_CLIP(clip);
+    const std::string id = take(hlc_add_file_video_source("irregular", clip.c_str()));
+    ASSERT_TRUE(
+        eventually([&] { return hlc_get_file_source_state(id.c_str()).cacheReady == 1; }, std::chrono::seconds(20)));
+    EXPECT_EQ(hlc_get_file_source_state(id.c_str()).cachedFrames, kFrames);
+    std::vector<StepSampler::Sample> samples;
+    {
+        StepSampler sampler(id);
+        std::this_thread::sleep_for(std::chrono::seconds(9));  // twice round the 4 s clip
+        samples = sampler.taken();
+    }
+    const FrameWalk walk = walkFrames(samples, kRate, kFrames);
+    EXPECT_EQ(walk.backwards, "");
+    EXPECT_GE(walk.loops, 2);
+    EXPECT_EQ(walk.missedAtLoops, 0) << "frames at the clip's end or start were not shown";
+    EXPECT_LE(walk.passedOver, 1) << "frames passed over between engine steps that came on time";
+    EXPECT_LT(walk.stalledOver + walk.readyTooLate, walk.distinct / 10) << "too many late steps or frames to judge";
+}
+
 // A transport stream is read through for its key frames beside playback; meanwhile it starts at its
 // first frame, frame 0, shown within a few engine steps of its addition. A minute of grain makes the reading
 // through last longer than the start.
@@ -568,6 +606,74 @@ TEST_F(FileSourceEntries, ClipsOfManyFormatsPlayOneAfterAnother) {
         hlc_remove_connectable(id.c_str());
     }
     EXPECT_TRUE(eventually([] { return playerThreadCount() == 0; }));  // closed on the clip worker
+}
+
+// Where the rightmost column of a node's output is not opaque and of the colour given (within 8 of
+// each channel): "" when it all is, else the first such pixel.
+std::string rightColumnFault(const std::string& id, int red, int green, int blue) {
+    int width = 0, height = 0;
+    hlc_debug_frame_rgba(id.c_str(), &width, &height, nullptr, 0);
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+    if (rgba.empty() || !hlc_debug_frame_rgba(id.c_str(), &width, &height, rgba.data(), static_cast<int>(rgba.size())))
+        return "no frame";
+    for (int row = 0; row < height; ++row) {
+        const uint8_t* pixel = &rgba[(static_cast<size_t>(row) * width + width - 1) * 4];
+        if (std::abs(pixel[0] - red) > 8 || std::abs(pixel[1] - green) > 8 || std::abs(pixel[2] - blue) > 8 ||
+            pixel[3] != 255)
+            return "column " + std::to_string(width - 1) + " of " + std::to_string(width) + ", row " +
+                   std::to_string(row) + ": " + std::to_string(pixel[0]) + " " + std::to_string(pixel[1]) + " " +
+                   std::to_string(pixel[2]) + " " + std::to_string(pixel[3]);
+    }
+    return "";
+}
+
+// Clips of widths whose rows the scaler fills only in blocks of pixels: every column is drawn, the
+// rightmost one too, at the clip's own output size (where its frame is copied) and at another (where
+// it is drawn), from the decoder and from the frame cache.
+TEST_F(FileSourceEntries, EveryColumnOfAClipIsDrawnAtAnyWidth) {
+    constexpr int kRed = 40, kGreen = 90, kBlue = 200;  // the clip's colour wherever its bits are 0
+    struct Case {
+        int width;
+        int height;
+        const char* pixelFormat;  // 4:2:0 needs an even width; the cache keeps the odd one as 4:2:0 too
+    };
+    const Case cases[] = {{641, 360, "yuv444p"}, {642, 360, "yuv420p"},  {644, 360, "yuv420p"},
+                          {646, 360, "yuv420p"}, {1366, 768, "yuv420p"}, {1920, 1080, "yuv420p"}};
+    // Waits for `count` more frames than the one shown now, so that the frame read comes after a change.
+    auto waitFrames = [&](const std::string& id, int count) {
+        int changes = 0, last = shown(id);
+        return eventually([&] {
+            const int number = shown(id);
+            if (number >= 0 && number != last) ++changes;
+            last = number;
+            return changes >= count;
+        });
+    };
+    for (const Case& c : cases) {
+        const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+        const std::string clip = makeClip(
+            clips, "numbered-" + size + ".mp4",
+            numberedPicture(2, 25, size, kRed, kGreen, kBlue) + "-c:v libx264 -preset ultrafast -g 25 -crf 12 -pix_fmt " + c.pixelFormat);
+        HALCYRA_REQUIRE_CLIP(clip);
+        for (const bool isCached : {false, true}) {
+            SCOPED_TRACE(size + (isCached ? " from the frame cache" : " from the decoder"));
+            hlc_set_resolution(1);  // 640 x 360 until the clip sets its own size
+            const std::string id = take(hlc_add_file_video_source("numbered", clip.c_str()));
+            hlc_set_file_source_use_frame_cache(id.c_str(), isCached);
+            if (isCached) {
+                ASSERT_TRUE(eventually([&] { return hlc_get_file_source_state(id.c_str()).cacheReady == 1; },
+                                       std::chrono::seconds(30)));
+            }
+            ASSERT_TRUE(eventually([&] { return hlc_get_output_width() == static_cast<float>(c.width); }));
+            ASSERT_TRUE(waitFrames(id, 6)) << "the clip does not play";
+            EXPECT_EQ(rightColumnFault(id, kRed, kGreen, kBlue), "") << "at the clip's own size";
+            hlc_set_resolution(0);  // another preset than the one chosen before the clip, so that it changes
+            ASSERT_TRUE(eventually([] { return hlc_get_output_width() == 426.0f; }));
+            ASSERT_TRUE(waitFrames(id, 2));
+            EXPECT_EQ(rightColumnFault(id, kRed, kGreen, kBlue), "") << "at 426 x 240";
+            hlc_remove_connectable(id.c_str());
+        }
+    }
 }
 
 // A clip with transparency (left half opaque green, right half transparent) over a colour generator

@@ -37,9 +37,16 @@ inline std::string makeClip(const TempDir& folder, const std::string& name, cons
 }
 
 // The input arguments of the numbered picture (no sound), `seconds` long at `rate` frames a second.
-inline std::string numberedPicture(int seconds, int rate) {
-    return "-f lavfi -i \"color=c=black:s=160x90:r=" + std::to_string(rate) + ":d=" + std::to_string(seconds) +
-           ",format=gray,geq=lum='255*gt(bitand(N\\,pow(2\\,floor(X*10/W)))\\,0)'\" ";
+// Its 0 bits are black, or the colour given as red, green and blue (each 0 to 255, green at most
+// 128 so that it reads as 0), at the size given as "WxH".
+inline std::string numberedPicture(int seconds, int rate, const std::string& size = "160x90", int red = 0,
+                                   int green = 0, int blue = 0) {
+    const std::string bit = "gt(bitand(N\\,pow(2\\,floor(X*10/W)))\\,0)";
+    auto channel = [&](int zero) { return "'if(" + bit + "\\,255\\," + std::to_string(zero) + ")'"; };
+    const std::string source =
+        "-f lavfi -i \"color=c=black:s=" + size + ":r=" + std::to_string(rate) + ":d=" + std::to_string(seconds);
+    if (red == 0 && green == 0 && blue == 0) return source + ",format=gray,geq=lum='255*" + bit + "'\" ";
+    return source + ",format=rgb24,geq=r=" + channel(red) + ":g=" + channel(green) + ":b=" + channel(blue) + "\" ";
 }
 
 // The numbered clip, `seconds` long at `rate` frames per second (the frame size of kNumberedWidth x

@@ -217,8 +217,11 @@ struct ClockTrace {
         IOSurfaceVideoPlayer::Impl& p = player.internals();
         std::lock_guard lock(p.mutex);
         duration = p.duration;
-        if (anchors.empty() || anchors.back().steady != p.anchorTime || anchors.back().isPlaying != p.playing)
+        if (anchors.empty() || anchors.back().steady != p.anchorTime || anchors.back().isPlaying != p.playing) {
+            // An anchoring moved before its moment came (a start waiting for its sound to open) never applied.
+            while (!anchors.empty() && anchors.back().steady > p.anchorTime) anchors.pop_back();
             anchors.push_back({p.anchorTime, p.anchorPosition, p.playing});
+        }
     }
     // The clip time at `steady`; -1 before the first anchoring.
     double clipAt(double steady) const {
@@ -336,6 +339,51 @@ TEST(PlayerSound, ClicksStayWithThePictureThroughSeeksPausesAndLoops) {
     ASSERT_FALSE(offsets.empty());
     std::sort(offsets.begin(), offsets.end());
     EXPECT_LE(offsets[offsets.size() / 2], 0.010) << "median offset";
+}
+
+// Ten starts of a clip played and given its volume as it loads, so that the clock starts while the
+// clip's sound still opens: the first click, on the frame the clip starts from, is heard with that
+// frame, as every later one is.
+TEST(PlayerSound, TheFirstClickOfAStartIsHeardWithItsFrame) {
+    GlContext gl;
+    HALCYRA_REQUIRE_GL(gl);
+    MonitorRecorder recorder;
+    HALCYRA_NEEDS_SERVICE("pulseaudio", recorder.start(), "no sound server");
+    TempDir dir;
+    const std::string clip = makeNumberedClip(dir, 2);
+    HALCYRA_REQUIRE_CLIP(clip);
+    ASSERT_TRUE(recorder.waitForRecorded(0.3)) << "the recording did not start";
+    std::vector<double> offsets;  // clip time of each start's first click: 0 is on its frame
+    std::string figures;
+    for (int start = 0; start < 10; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        const double startedAt = nowSeconds();
+        IOSurfaceVideoPlayer player;
+        ASSERT_TRUE(player.load(clip));
+        player.play();
+        player.setVolume(1.0f);
+        ClockTrace trace;
+        // Until the click of clip time 0 is recorded; 5 s bound the wait on a stalled recording.
+        std::vector<MonitorRecorder::Click> clicks;
+        auto first = clicks.end();
+        for (double checked = startedAt; first == clicks.end() && nowSeconds() < startedAt + 5.0;) {
+            player.update();
+            trace.sample(player);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (nowSeconds() < checked + 0.05) continue;
+            checked = nowSeconds();
+            clicks = recorder.clicks();
+            first =
+                std::find_if(clicks.begin(), clicks.end(), [&](const auto& click) { return click.time > startedAt; });
+        }
+        ASSERT_NE(first, clicks.end()) << "no click after the start";
+        offsets.push_back(trace.clipAt(first->time));
+        figures += std::to_string(std::lround(offsets.back() * 1000.0)) + " ";
+        player.close();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the quiet the next click needs before it
+    }
+    std::printf("first clicks after a start, ms from their frame: %s\n", figures.c_str());
+    for (double offset : offsets) EXPECT_NEAR(offset, 0.0, 0.020) << "ms from their frames: " << figures;
 }
 
 }  // namespace
