@@ -384,12 +384,15 @@ void IOSurfaceVideoPlayer::AudioOutput::outputLoop() {
                 const size_t frames = std::min(static_cast<size_t>(wanted), buffer.size() / 2);
                 // Inactive, the clock itself tells which chunks are past: the device's queue does not
                 // count while nothing is heard.
+                size_t placed = 0;
                 const bool isWaiting =
                     render(buffer.data(), frames, isActive ? position + static_cast<double>(queued) / rate : position,
-                           isActive);
-                // While the decoder seeks, only a little silence is queued at a time: a full buffer of
-                // it would hold the new position's sound back by as much.
-                const size_t written = isWaiting ? std::min(frames, static_cast<size_t>(rate) / kWaitingParts) : frames;
+                           isActive, placed);
+                // While the sound is not there, only a little silence is queued at a time: a full buffer
+                // of it would hold the new position's sound back by as much. What was placed before
+                // the sound ran out (a start's first sound, decoded just in time) is written whole.
+                const size_t written =
+                    isWaiting ? std::max(placed, std::min(frames, static_cast<size_t>(rate) / kWaitingParts)) : frames;
                 writtenSinceDrop += static_cast<int64_t>(written);
                 if (!stream->write(buffer.data(), written, error)) break;
                 if (isWaiting) {
@@ -410,8 +413,10 @@ void IOSurfaceVideoPlayer::AudioOutput::outputLoop() {
     }
 }
 
-bool IOSurfaceVideoPlayer::AudioOutput::render(float* buffer, size_t frameCount, double time, bool isActive) {
+bool IOSurfaceVideoPlayer::AudioOutput::render(float* buffer, size_t frameCount, double time, bool isActive,
+                                               size_t& placed) {
     std::fill(buffer, buffer + frameCount * 2, 0.0f);
+    placed = 0;
     std::lock_guard lock(mutex);
     if (!isActive) {
         while (!chunks.empty() && time > chunkEnd(chunks.front())) chunks.pop_front();
@@ -494,6 +499,7 @@ bool IOSurfaceVideoPlayer::AudioOutput::render(float* buffer, size_t frameCount,
         }
         if (chunk.readPosition >= chunk.samples.size()) chunks.pop_front();
     }
+    placed = done;
     return chunks.empty() && (resyncRequested || !endOfFile);
 }
 

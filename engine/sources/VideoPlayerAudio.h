@@ -51,9 +51,10 @@ public:
     ~AudioOutput();  // stops and joins both threads, cutting an open in progress short
 
     // Fills `frameCount` stereo frames for the moment `time` (clip seconds) at which the first of
-    // them will be heard. True when it is silent only because the sound is not yet there (the
-    // decoder seeks). Output thread; public for tests.
-    bool render(float* buffer, size_t frameCount, double time, bool isActive);
+    // them will be heard. True when the sound ran out before the end of them because it is not yet
+    // there (the decoder seeks, or has decoded only the start); `placed` then counts the frames
+    // before that point, which hold sound placed at its moment. Output thread; public for tests.
+    bool render(float* buffer, size_t frameCount, double time, bool isActive, size_t& placed);
 
     std::atomic<float> volume{0.0f};
     // The player's clock jumped, started or stopped: the output looks at it now rather than at the
