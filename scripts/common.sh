@@ -153,8 +153,10 @@ start_pulseaudio() {
         pactl info >/dev/null 2>&1 && break
         sleep 0.1
     done
-    # An idle null sink delays a new capture by about two seconds; a reader keeps it awake.
-    parec -d halcyra_null.monitor --raw --latency-msec=10 >/dev/null 2>&1 &
+    # An idle null sink delays a new capture by about two seconds; a reader keeps it awake. Its short
+    # latency sets the sink's block: the sink mixes up to one block ahead of playing, and the monitor
+    # hands the block on as it is mixed, so the sound tests place a click up to a block early.
+    parec -d halcyra_null.monitor --raw --latency-msec=2 >/dev/null 2>&1 &
     PULSE_KEEPER_PID=$!
 }
 
