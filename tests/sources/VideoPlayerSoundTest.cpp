@@ -176,11 +176,12 @@ TEST(PlayerSound, ClicksLineUpWithTheirFramesAndFollowMuteAndVolume) {
     std::vector<MonitorRecorder::Click> clicks = recorder.clicks();
     // Where the player's clock put frame 0 in steady time. A frame is uploaded half a frame
     // before its time, or later when the machine is busy, never earlier: the earliest upload
-    // relative to its number shows the clock.
+    // relative to its number shows the clock. Frame 0 itself is left out: it shows as soon as it is
+    // decoded, while the clock still stands until the sound can start with it.
     ASSERT_GE(appeared.size(), 100u);
     double clockStart = 1e18;
     for (const auto& [number, time] : appeared)
-        if (number >= 0) clockStart = std::min(clockStart, time - number / kNumberedRate + 0.5 / kNumberedRate);
+        if (number > 0) clockStart = std::min(clockStart, time - number / kNumberedRate + 0.5 / kNumberedRate);
     std::vector<float> fullPeaks, halfPeaks;
     for (const auto& click : clicks) {
         // The 25th frame this click belongs to, and the time the clock shows it.
