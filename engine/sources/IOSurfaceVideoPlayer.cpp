@@ -401,13 +401,16 @@ bool IOSurfaceVideoPlayer::Impl::isPassedByClock(double time, uint64_t generatio
     return isPassed;
 }
 
+void IOSurfaceVideoPlayer::Impl::passOverFirstFrame() {
+    if (playing && speed > 0.0f && queue.front().queuedAt > lastUpdateAt) ++framesReadyTooLate;
+    pool.push_back(std::move(queue.front().pixels));
+    queue.pop_front();
+}
+
 void IOSurfaceVideoPlayer::Impl::dropPassedFrames(double incoming) {
     if (!playing || speed <= 0.0f || queue.empty()) return;
     const double t = currentTime();
-    while (!queue.empty() && (queue.size() >= 2 ? queue[1].time : incoming) <= t) {
-        pool.push_back(std::move(queue.front().pixels));
-        queue.pop_front();
-    }
+    while (!queue.empty() && (queue.size() >= 2 ? queue[1].time : incoming) <= t) passOverFirstFrame();
 }
 
 void IOSurfaceVideoPlayer::Impl::enqueueFrame(double time, std::vector<uint8_t>&& pixels, uint64_t generation) {
@@ -417,8 +420,8 @@ void IOSurfaceVideoPlayer::Impl::enqueueFrame(double time, std::vector<uint8_t>&
         // draws a few frames a second still shows the frame of the moment, not one a queue behind.
         dropPassedFrames(time);
         if (queue.size() < kQueueLength) {
-            queue.push_back(QueuedFrame{time, std::move(pixels)});
             lastQueuedAt = steadySeconds();
+            queue.push_back(QueuedFrame{time, std::move(pixels), lastQueuedAt});
             lastQueuedGeneration = generation;
             playerCondition.notify_all();  // a preroll may wait for it
             return;
@@ -737,10 +740,10 @@ void IOSurfaceVideoPlayer::update() {
         // only once that successor's own time has come: when the engine ticks at the clip's rate,
         // a tick that comes a little late then shows the next frame rather than the one after it.
         while (p.queue.size() >= 2 && p.queue[1].time <= t) {
-            p.pool.push_back(std::move(p.queue.front().pixels));
-            p.queue.pop_front();
+            p.passOverFirstFrame();
             p.isAtLoadStart = false;
         }
+        p.lastUpdateAt = steadySeconds();
         // Playing backwards, a frame later than the one on screen (decoded after a seek back) would
         // step forwards for a moment: it is dropped, unless a seek of the caller's brought it.
         if (!p.queue.empty() && p.speed < 0.0f && p.lastShownTime >= 0.0 &&

@@ -67,6 +67,7 @@ int64_t frameTicks(const AVFrame* frame);
 struct QueuedFrame {
     double time = 0.0;            // clip time, seconds from the stream's start
     std::vector<uint8_t> pixels;  // height rows of frameRowBytes(width), RGBA; then the slack
+    double queuedAt = 0.0;        // steady seconds
 };
 
 // A key frame found by reading the clip's packets: its clip time, where its packet starts (-1 when
@@ -156,6 +157,7 @@ struct IOSurfaceVideoPlayer::Impl {
     // the file takes to open and the decoder to deliver.
     bool isAtLoadStart = false;
     double lastQueuedAt = 0.0;  // steady seconds of the last frame queued
+    double lastUpdateAt = 0.0;  // steady seconds of the last update's look at the queue
     uint64_t lastQueuedGeneration = UINT64_MAX;  // the seek generation of that frame
     bool playing = false;
     float speed = 1.0f;
@@ -202,8 +204,9 @@ struct IOSurfaceVideoPlayer::Impl {
     SwsContext* cacheToRgba = nullptr;  // decode thread
     // Frames the decode thread's own decoder gave: the work the cache spares it shows here.
     std::atomic<int64_t> streamedFrames{0};
-    // Frames the decode thread skipped because the clock had passed them before it had them ready:
-    // a decoder slower than the clip, or one that lost the processor on a busy machine.
+    // Frames skipped because the clock had passed them before the decode thread had them ready (or
+    // had them ready only after the last update, when their successor was due by the next): a
+    // decoder slower than the clip, or one that lost the processor on a busy machine.
     std::atomic<int64_t> framesReadyTooLate{0};
     double lastDecodedTime = -1.0;  // decode thread: clip time of its decoder's last frame; -1 after a seek
 
@@ -268,6 +271,9 @@ struct IOSurfaceVideoPlayer::Impl {
     // Forward play: drops queued frames whose successor (the next queued one, or a frame at
     // `incoming`) is due. Caller holds the player mutex.
     void dropPassedFrames(double incoming);
+    // Drops the first queued frame unshown, counting it in framesReadyTooLate when it came after the
+    // last update in forward play: no update ever had it to show. Caller holds the player mutex.
+    void passOverFirstFrame();
     // Waits for an update to take a frame, a seek or a stop; while the clock runs forwards, at
     // most one frame interval.
     void waitForFrameTaken(std::unique_lock<std::mutex>& lock);
