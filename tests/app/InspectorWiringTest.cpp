@@ -33,6 +33,8 @@
 #include "tests/app/UiTestSupport.h"
 
 namespace {
+constexpr const char* kAudioPanelButton = "Toggle Audio Panel (Ctrl+Shift+A)";
+
 // Nanoseconds the calling thread has spent runnable but waiting for a processor (the kernel's count).
 qint64 runQueueWaitNs() {
     std::ifstream stats("/proc/thread-self/schedstat");
@@ -144,10 +146,8 @@ private slots:
         QTRY_COMPARE(editor->scene()->items().isEmpty(), false);
         emit inspector->nodeRequested(rain);
         QTRY_VERIFY(inspector->rows().size() >= 30);
-        QToolButton* audioButton = nullptr;
-        for (QToolButton* button : window.findChildren<QToolButton*>())
-            if (button->toolTip().startsWith("Toggle Audio Panel")) audioButton = button;
-        QVERIFY(audioButton && audioButton->toolTip().startsWith("Toggle Audio Panel"));
+        QToolButton* audioButton = halcyra::uitest::toolButton(window, kAudioPanelButton);
+        QVERIFY(audioButton);
         audioButton->click();
         AudioPanel* audio = nullptr;  // no meta-object of its own: findChild cannot tell it apart
         for (QWidget* child : window.findChildren<QWidget*>())
@@ -202,9 +202,7 @@ private slots:
         QPlainTextEdit* box = nullptr;
         QTRY_VERIFY((box = inspector->findChild<QPlainTextEdit*>("textEdit")) && box->isVisible());
         QVERIFY(halcyra::uitest::activate(window.get()));
-        QToolButton* audioButton = nullptr;
-        for (QToolButton* button : window->findChildren<QToolButton*>())
-            if (button->toolTip().startsWith("Toggle Audio Panel")) audioButton = button;
+        QToolButton* audioButton = halcyra::uitest::toolButton(*window, kAudioPanelButton);
         QVERIFY(audioButton);
         QVERIFY(!audioButton->isChecked());  // not shown in this window yet: nothing of it was read
 

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QSize>
+#include <QToolButton>
 #include <QUrl>
 #include <QtTest>
 #include <optional>
@@ -30,6 +31,13 @@ namespace halcyra::uitest {
 constexpr int kPlasmaSource = 12;
 constexpr int kLighten = 172;
 constexpr int kDarken = 173;
+
+// The main window's tool button with this tool tip, as the user finds it by hovering; null when none.
+inline QToolButton* toolButton(MainWindow& window, const QString& toolTip) {
+    for (QToolButton* button : window.findChildren<QToolButton*>())
+        if (button->toolTip() == toolTip) return button;
+    return nullptr;
+}
 
 inline EngineBridge& bridge() {
     return EngineBridge::instance();

@@ -103,11 +103,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QApplication::setActiveWindow(&window);  // other test windows on the shared display may hold it
         QTRY_VERIFY_WITH_TIMEOUT(EngineBridge::instance().isRunning(), 15000);
-        auto button = [&window](const QString& toolTip) {
-            for (QToolButton* candidate : window.findChildren<QToolButton*>())
-                if (candidate->toolTip() == toolTip) return candidate;
-            return static_cast<QToolButton*>(nullptr);
-        };
+        auto button = [&window](const QString& toolTip) { return halcyra::uitest::toolButton(window, toolTip); };
         auto action = [&window](const QString& text) {
             for (QAction* candidate : window.menuBar()->findChildren<QAction*>())
                 if (candidate->text() == text) return candidate;

@@ -19,6 +19,7 @@
 
 #include "app/MainWindow.h"
 #include "bridge/EngineBridge.h"
+#include "tests/app/MainWindowSupport.h"
 #include "tests/app/UiTestSupport.h"
 
 namespace {
@@ -53,12 +54,6 @@ QJsonObject storedParameter(const QJsonValue& value, const QString& paramId) {
         }
     }
     return {};
-}
-
-QToolButton* toolButton(MainWindow& window, const QString& toolTip) {
-    for (QToolButton* button : window.findChildren<QToolButton*>())
-        if (button->toolTip() == toolTip) return button;
-    return nullptr;
 }
 
 // The saved show, as a list of facts to compare between the two saves.
@@ -102,7 +97,7 @@ private slots:
             bridge.setParameterDriverShift(paramId, 0.3f);
             bridge.setParameterDriverScale(paramId, 1.6f);
 
-            QToolButton* audioPanelButton = toolButton(*window, "Toggle Audio Panel (Ctrl+Shift+A)");
+            QToolButton* audioPanelButton = halcyra::uitest::toolButton(*window, "Toggle Audio Panel (Ctrl+Shift+A)");
             QVERIFY(audioPanelButton);
             audioPanelButton->click();
             window->stageModeButton()->click();

@@ -36,12 +36,6 @@ namespace {
 
 constexpr int kStartMs = 15000 * HALCYRA_TIMEOUT_SCALE;
 
-QToolButton* toolButton(MainWindow& window, const QString& toolTip) {
-    for (QToolButton* candidate : window.findChildren<QToolButton*>())
-        if (candidate->toolTip() == toolTip) return candidate;
-    return nullptr;
-}
-
 QMenu* menuTitled(MainWindow& window, const QString& title) {
     for (QMenu* menu : window.menuBar()->findChildren<QMenu*>())
         if (menu->title() == title) return menu;
@@ -167,7 +161,7 @@ private slots:
         EngineBridge& bridge = EngineBridge::instance();
         QMenu* audio = menuTitled(window, "&Audio");
         QVERIFY(audio);
-        toolButton(window, "Toggle Audio Panel (Ctrl+Shift+A)")->click();
+        halcyra::uitest::toolButton(window, "Toggle Audio Panel (Ctrl+Shift+A)")->click();
         QLabel* status = nullptr;
         QTRY_VERIFY([&] {
             for (QLabel* label : window.findChild<QWidget*>("AudioPanel")->findChildren<QLabel*>())
@@ -231,8 +225,8 @@ private slots:
         const QString first = bridge.addShaderSource(0);
         const QString second = bridge.addShaderSource(1);
         QTRY_VERIFY(window.nodeEditorView()->cards().contains(second));
-        QToolButton* remove = toolButton(window, "Delete selected (Delete)");
-        QToolButton* stage = toolButton(window, "Stage Mode (Ctrl+Enter)");
+        QToolButton* remove = halcyra::uitest::toolButton(window, "Delete selected (Delete)");
+        QToolButton* stage = halcyra::uitest::toolButton(window, "Stage Mode (Ctrl+Enter)");
         QWidget* inspector = window.findChild<QWidget*>("InspectorPanel");
         QVERIFY(remove && stage && inspector);
         QVERIFY(!remove->isVisible());

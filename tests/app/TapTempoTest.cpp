@@ -114,8 +114,9 @@ private slots:
     void fastClicksOnTapHandledLateGiveTheirTempo() {
         QScopedPointer<MainWindow> window(halcyra::uitest::openMainWindow(QSize(1600, 1000)));
         QVERIFY(window);
-        for (QToolButton* button : window->findChildren<QToolButton*>())
-            if (button->toolTip().startsWith("Toggle Audio Panel")) button->click();
+        QToolButton* audioButton = halcyra::uitest::toolButton(*window, "Toggle Audio Panel (Ctrl+Shift+A)");
+        QVERIFY(audioButton);
+        audioButton->click();
         auto* tap = window->findChild<QPushButton*>("tapButton");
         QVERIFY(tap);
         QTRY_VERIFY(tap->isVisible());
