@@ -105,14 +105,14 @@ std::atomic<bool> graphReleased{false};
 
 void hlc_engine_start(void) {
     if (graphReleased.exchange(false)) runOnEngineThread([] { ConfigService::getService()->loadDefault(); });
-    EngineLoop::instance().isRenderingStopped.exchange(false);
+    EngineLoop::instance().isRenderingStopped.store(false);
     startEngineThread();
 }
 
 void hlc_engine_stop(void) { stopEngineThread(); }
 
 void hlc_engine_stop_rendering(void) {
-    if (engineRunning.load()) EngineLoop::instance().isRenderingStopped.exchange(true);
+    if (engineRunning.load()) EngineLoop::instance().isRenderingStopped.store(true);
 }
 
 void hlc_engine_shutdown(void) {
