@@ -1,20 +1,33 @@
 // Start-up of the program a person opens, beside the headless engine runner: from launch to the line
 // that says the engine runs ("[engine] running at" in the window's log mirror; "running" from the
-// headless runner). Each launch uses a fresh app-data folder.
+// headless runner). Then its quit: from SIGTERM to the exit, with an empty workspace and with one whose
+// clip is a named pipe nobody writes (its open is still waiting when the quit comes). Each launch uses
+// a fresh app-data folder.
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
+
 #include "bench/SmokeRun.h"
 
 namespace {
 
-double launchUntil(const QString& program, const QStringList& arguments, const QString& mirror,
+// Seconds from launch to `marker`, and from the SIGTERM that follows to the exit; -1 for what did not
+// come.
+struct Launch {
+    double started = -1;
+    double quit = -1;
+};
+
+Launch launchUntil(const QString& program, const QStringList& arguments, const QString& mirror,
                    const QByteArray& marker) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -36,16 +49,39 @@ double launchUntil(const QString& program, const QStringList& arguments, const Q
         }
         if (seen.contains(marker)) seconds = clock.nsecsElapsed() / 1e9;
     }
+    clock.restart();
     ::kill(pid_t(process.processId()), SIGTERM);
-    if (!process.waitForFinished(10000)) process.kill();
-    return seconds;
+    const bool ended = process.waitForFinished(30000);
+    const double quit = ended ? clock.nsecsElapsed() / 1e9 : -1;
+    if (!ended) process.kill();
+    return {seconds, quit};
+}
+
+// A workspace whose one clip is a named pipe in `appData` that nobody writes.
+bool writePipeClipWorkspace(const QTemporaryDir& appData) {
+    const QString pipe = appData.filePath("live.webm");
+    if (::mkfifo(QFile::encodeName(pipe).constData(), 0600) != 0) return false;
+    const QJsonObject source{{"path", pipe},
+                             {"id", "live-1"},
+                             {"sourceName", "live"},
+                             {"videoSourceType", 1},
+                             {"mute", true},
+                             {"volume", 0.5},
+                             {"boomerang", false},
+                             {"x", 100},
+                             {"y", 100},
+                             {"settings", QJsonObject{{"param", QJsonObject{}}, {"osc", QJsonObject{}}}}};
+    QFile config(appData.filePath("config.json"));
+    return config.open(QIODevice::WriteOnly) &&
+           config.write(QJsonDocument(QJsonObject{{"sources", QJsonObject{{"live-1", source}}}}).toJson()) > 0;
 }
 
 void BM_WindowStartup(benchmark::State& state) {
     for (auto _ : state) {
         QTemporaryDir appData;
         const double seconds = launchUntil(HALCYRA_PROGRAM, {"--appdata", appData.path()},
-                                           appData.filePath("mirror.log"), "[engine] running at");
+                                           appData.filePath("mirror.log"), "[engine] running at")
+                                   .started;
         if (seconds < 0) state.SkipWithError("the program did not start");
         state.SetIterationTime(seconds);
     }
@@ -61,13 +97,40 @@ void BM_HeadlessStartup(benchmark::State& state) {
     for (auto _ : state) {
         QTemporaryDir appData;
         qputenv("HALCYRA_APPDATA", appData.path().toUtf8());
-        const double seconds = launchUntil(HALCYRA_HEADLESS, {"2"}, QString(), "running");
+        const double seconds = launchUntil(HALCYRA_HEADLESS, {"2"}, QString(), "running").started;
         qunsetenv("HALCYRA_APPDATA");
         if (seconds < 0) state.SkipWithError("the runner did not start");
         state.SetIterationTime(seconds);
     }
 }
 BENCHMARK(BM_HeadlessStartup)
+    ->Iterations(1)
+    ->Repetitions(halcyra::bench::smokeOr(5, 1))
+    ->ReportAggregatesOnly(true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Argument 1: the workspace holds the waiting pipe clip; 0: it is empty.
+void BM_WindowQuit(benchmark::State& state) {
+    for (auto _ : state) {
+        QTemporaryDir appData;
+        if (state.range(0) && !writePipeClipWorkspace(appData)) {
+            state.SkipWithError("no named pipe");
+            break;
+        }
+        const Launch launch =
+            launchUntil(HALCYRA_PROGRAM, {"--appdata", appData.path()}, appData.filePath("mirror.log"), "[graph] ");
+        if (launch.started < 0 || launch.quit < 0) {
+            state.SkipWithError(launch.started < 0 ? "the program did not start" : "the program did not end");
+            break;
+        }
+        state.SetIterationTime(launch.quit);
+    }
+}
+BENCHMARK(BM_WindowQuit)
+    ->ArgName("pipeClip")
+    ->Arg(0)
+    ->Arg(1)
     ->Iterations(1)
     ->Repetitions(halcyra::bench::smokeOr(5, 1))
     ->ReportAggregatesOnly(true)

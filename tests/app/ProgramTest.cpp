@@ -319,7 +319,9 @@ private slots:
     }
 
     // A workspace whose clip is a named pipe nobody writes: the clip's open waits on the pipe when
-    // the session ends, and the program still exits within 3 s.
+    // the session ends. The shutdown cancels that open, so the program exits cleanly, neither
+    // waiting the open out nor leaving its thread behind. (How long a quit takes depends on the
+    // machine's load; a blocked one never ends.)
     void aClipWaitingOnAPipeHoldsNoExit() {
         QTemporaryDir appData;
         const QString pipe = QDir(appData.path()).filePath("live.webm");
@@ -340,10 +342,9 @@ private slots:
         config.close();
         Program program(appData.path());
         QVERIFY(program.waitFor("[graph] 1 nodes"));
-        QElapsedTimer clock;
-        clock.start();
         QCOMPARE(program.terminate(), 0);
-        QVERIFY2(clock.elapsed() < 3000 * kTimeScale, qPrintable(QString("%1 ms").arg(clock.elapsed())));
+        const QString log = readFile(QDir(appData.path()).filePath("logs/engine.log"));
+        QVERIFY2(!log.contains("gave up"), qPrintable(log));
     }
 
     // Also: an unreadable settings file is kept aside and the program starts on defaults.
