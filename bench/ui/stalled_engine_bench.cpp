@@ -206,9 +206,7 @@ void BM_MainWindowSessionEngineAt2Fps(benchmark::State& state) {
         editor->setFocus();
         QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
     };
-    QToolButton* audioButton = nullptr;
-    for (QToolButton* button : window->findChildren<QToolButton*>())
-        if (button->toolTip().startsWith("Toggle Audio Panel")) audioButton = button;
+    QToolButton* audioButton = halcyra::uitest::toolButton(*window, halcyra::uitest::kAudioPanelButton);
     if (!audioButton || audioButton->isChecked()) return state.SkipWithError("the audio panel is not hidden");
     QElapsedTimer panelHidden;  // hidden since the window opened
     panelHidden.start();

@@ -4,19 +4,17 @@
 // clip is a named pipe nobody writes (its open is still waiting when the quit comes). Each launch uses
 // a fresh app-data folder.
 #include <benchmark/benchmark.h>
-#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
 
 #include "bench/SmokeRun.h"
+#include "tests/app/PipeClipWorkspace.h"
 
 namespace {
 
@@ -57,25 +55,6 @@ Launch launchUntil(const QString& program, const QStringList& arguments, const Q
     return {seconds, quit};
 }
 
-// A workspace whose one clip is a named pipe in `appData` that nobody writes.
-bool writePipeClipWorkspace(const QTemporaryDir& appData) {
-    const QString pipe = appData.filePath("live.webm");
-    if (::mkfifo(QFile::encodeName(pipe).constData(), 0600) != 0) return false;
-    const QJsonObject source{{"path", pipe},
-                             {"id", "live-1"},
-                             {"sourceName", "live"},
-                             {"videoSourceType", 1},
-                             {"mute", true},
-                             {"volume", 0.5},
-                             {"boomerang", false},
-                             {"x", 100},
-                             {"y", 100},
-                             {"settings", QJsonObject{{"param", QJsonObject{}}, {"osc", QJsonObject{}}}}};
-    QFile config(appData.filePath("config.json"));
-    return config.open(QIODevice::WriteOnly) &&
-           config.write(QJsonDocument(QJsonObject{{"sources", QJsonObject{{"live-1", source}}}}).toJson()) > 0;
-}
-
 void BM_WindowStartup(benchmark::State& state) {
     for (auto _ : state) {
         QTemporaryDir appData;
@@ -114,8 +93,8 @@ BENCHMARK(BM_HeadlessStartup)
 void BM_WindowQuit(benchmark::State& state) {
     for (auto _ : state) {
         QTemporaryDir appData;
-        if (state.range(0) && !writePipeClipWorkspace(appData)) {
-            state.SkipWithError("no named pipe");
+        if (state.range(0) && !halcyra::test::writePipeClipWorkspace(appData.path())) {
+            state.SkipWithError("the pipe clip's workspace could not be written");
             break;
         }
         const Launch launch =

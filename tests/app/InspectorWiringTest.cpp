@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -33,8 +34,6 @@
 #include "tests/app/UiTestSupport.h"
 
 namespace {
-constexpr const char* kAudioPanelButton = "Toggle Audio Panel (Ctrl+Shift+A)";
-
 // Nanoseconds the calling thread has spent runnable but waiting for a processor (the kernel's count).
 qint64 runQueueWaitNs() {
     std::ifstream stats("/proc/thread-self/schedstat");
@@ -89,7 +88,7 @@ private slots:
         NodeEditorView* editor = window.nodeEditorView();
         QTRY_COMPARE(editor->scene()->items().isEmpty(), false);
 
-        // Everything selected: the list face.
+        // Everything selected: the panel lists the selected nodes.
         QPainterPath everything;
         everything.addRect(editor->scene()->itemsBoundingRect().adjusted(-10, -10, 10, 10));
         editor->scene()->setSelectionArea(everything);
@@ -101,10 +100,17 @@ private slots:
         QCOMPARE(editor->selectedIds(), QStringList{bars});
         QCOMPARE(inspector->shownNodeId(), bars);
         QVERIFY(!inspector->rows().isEmpty());
-        // A graph refresh keeps the page (the fast path).
-        QWidget* rowsBlock = inspector->rowsContainer();
-        window.refreshGraph();
-        QCOMPARE(inspector->rowsContainer(), rowsBlock);
+        // A change elsewhere in the graph refreshes the window; the page of the node still selected
+        // stays as it is. (A rebuilt page deletes its rows block: the QPointer tells, where comparing
+        // with the stale pointer would crash the test.)
+        const QPointer<QWidget> rowsBlock = inspector->rowsContainer();
+        auto keptPage = [&] { return rowsBlock && inspector->rowsContainer() == rowsBlock.data(); };
+        const qsizetype itemsBefore = editor->scene()->items().size();
+        const QString another = bridge.addShaderSource(12);
+        QTRY_VERIFY(editor->scene()->items().size() > itemsBefore);
+        QCOMPARE(editor->selectedIds(), QStringList{bars});
+        QCOMPARE(inspector->shownNodeId(), bars);
+        QVERIFY2(keptPage(), "the page was rebuilt");
 
         // Space pauses the node: the header's dot greys as its card's does, and comes back with it.
         auto dotColour = [inspector] {
@@ -114,7 +120,7 @@ private slots:
         editor->setFocus();
         QTest::keyClick(editor, Qt::Key_Space);
         QTRY_COMPARE(dotColour(), Theme::text3);
-        QCOMPARE(inspector->rowsContainer(), rowsBlock);
+        QVERIFY2(keptPage(), "the page was rebuilt");
         halcyra::uitest::saveForReview(inspector->grab().toImage(), "inspector-paused-node");
         QTest::keyClick(editor, Qt::Key_Space);
         QTRY_COMPARE(dotColour(), Theme::success);
@@ -127,6 +133,7 @@ private slots:
         QVERIFY(inspector->emptyStateLabel()->isVisible() || inspector->shownNodeId().isEmpty());
         bridge.removeConnectable(plasma);
         bridge.removeConnectable(bars);
+        bridge.removeConnectable(another);
     }
 
     // With every engine step held about 500 ms (2 frames a second), the window keeps answering: the
@@ -146,7 +153,7 @@ private slots:
         QTRY_COMPARE(editor->scene()->items().isEmpty(), false);
         emit inspector->nodeRequested(rain);
         QTRY_VERIFY(inspector->rows().size() >= 30);
-        QToolButton* audioButton = halcyra::uitest::toolButton(window, kAudioPanelButton);
+        QToolButton* audioButton = halcyra::uitest::toolButton(window, halcyra::uitest::kAudioPanelButton);
         QVERIFY(audioButton);
         audioButton->click();
         AudioPanel* audio = nullptr;  // no meta-object of its own: findChild cannot tell it apart
@@ -202,7 +209,7 @@ private slots:
         QPlainTextEdit* box = nullptr;
         QTRY_VERIFY((box = inspector->findChild<QPlainTextEdit*>("textEdit")) && box->isVisible());
         QVERIFY(halcyra::uitest::activate(window.get()));
-        QToolButton* audioButton = halcyra::uitest::toolButton(*window, kAudioPanelButton);
+        QToolButton* audioButton = halcyra::uitest::toolButton(*window, halcyra::uitest::kAudioPanelButton);
         QVERIFY(audioButton);
         QVERIFY(!audioButton->isChecked());  // not shown in this window yet: nothing of it was read
 

@@ -32,6 +32,9 @@ constexpr int kPlasmaSource = 12;
 constexpr int kLighten = 172;
 constexpr int kDarken = 173;
 
+// The tool tip of the main window's button that shows and hides the audio panel.
+inline constexpr const char* kAudioPanelButton = "Toggle Audio Panel (Ctrl+Shift+A)";
+
 // The main window's tool button with this tool tip, as the user finds it by hovering; null when none.
 inline QToolButton* toolButton(MainWindow& window, const QString& toolTip) {
     for (QToolButton* button : window.findChildren<QToolButton*>())

@@ -110,7 +110,7 @@ private slots:
             return static_cast<QAction*>(nullptr);
         };
         QToolButton* sidebar = button("Toggle Browser Sidebar (Ctrl+B)");
-        QToolButton* audio = button("Toggle Audio Panel (Ctrl+Shift+A)");
+        QToolButton* audio = button(halcyra::uitest::kAudioPanelButton);
         QToolButton* stage = button("Stage Mode (Ctrl+Enter)");
         QVERIFY(sidebar && audio && stage && button("Undo (Ctrl+Z)") && button("Redo (Ctrl+Shift+Z)"));
         QWidget* browser = window.findChild<QWidget*>("browser");

@@ -1,13 +1,9 @@
 // The real program under the X server: start-up lines, the log files, one copy per app-data folder,
 // and the failures that must leave the window up.
-#include <sys/stat.h>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -17,6 +13,7 @@
 #include <optional>
 
 #include "app/SingleInstance.h"
+#include "tests/app/PipeClipWorkspace.h"
 
 // Xlib after every Qt header: its macros (None, Status, Bool) would clash with Qt's names.
 #include <X11/Xatom.h>
@@ -324,22 +321,7 @@ private slots:
     // machine's load; a blocked one never ends.)
     void aClipWaitingOnAPipeHoldsNoExit() {
         QTemporaryDir appData;
-        const QString pipe = QDir(appData.path()).filePath("live.webm");
-        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-        const QJsonObject source{{"path", pipe},
-                                 {"id", "live-1"},
-                                 {"sourceName", "live"},
-                                 {"videoSourceType", 1},
-                                 {"mute", true},
-                                 {"volume", 0.5},
-                                 {"boomerang", false},
-                                 {"x", 100},
-                                 {"y", 100},
-                                 {"settings", QJsonObject{{"param", QJsonObject{}}, {"osc", QJsonObject{}}}}};
-        QFile config(QDir(appData.path()).filePath("config.json"));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write(QJsonDocument(QJsonObject{{"sources", QJsonObject{{"live-1", source}}}}).toJson());
-        config.close();
+        QVERIFY(halcyra::test::writePipeClipWorkspace(appData.path()));
         Program program(appData.path());
         QVERIFY(program.waitFor("[graph] 1 nodes"));
         QCOMPARE(program.terminate(), 0);
@@ -413,7 +395,8 @@ private slots:
         QVERIFY2(!report.contains(engineMain), qPrintable(log));
         QVERIFY2(report.contains(QRegularExpression("  #\\d\\d libhalcyra\\S*\\+0x[0-9a-f]+  \\?\\+0x0(\n|$)")),
                  qPrintable(log));
-        QVERIFY2(after.value(2 + frames).contains(QRegularExpression("^  \\(frames from #\\d\\d on could not be named in time\\)$")),
+        QVERIFY2(after.value(2 + frames)
+                     .contains(QRegularExpression("^  \\(frames from #\\d\\d on could not be named in time\\)$")),
                  qPrintable(log));
     }
 
@@ -481,8 +464,10 @@ private slots:
 
         const QList<Report> stalls = reportsIn(log, "=== ENGINE STALL: an engine frame has run for ");
         // A sanitizer build also has slow frames of its own, which are reported too.
-        if (kTimeScale > 1) QVERIFY(stalls.size() >= 2);
-        else QCOMPARE(stalls.size(), 2);
+        if (kTimeScale > 1)
+            QVERIFY(stalls.size() >= 2);
+        else
+            QCOMPARE(stalls.size(), 2);
         for (const Report& stall : stalls) {
             QVERIFY2(stall.ms >= 700 && stall.ms <= 700 + kReportLatenessMs, qPrintable(QString::number(stall.ms)));
             QVERIFY(stall.threadLabels.size() >= 3);
@@ -493,7 +478,8 @@ private slots:
         }
         const QList<Report> hangs = reportsIn(log, "=== HANG: the UI thread has been unresponsive for ");
         QCOMPARE(hangs.size(), 1);
-        QVERIFY2(hangs[0].ms >= 2000 && hangs[0].ms <= 2000 + kReportLatenessMs, qPrintable(QString::number(hangs[0].ms)));
+        QVERIFY2(hangs[0].ms >= 2000 && hangs[0].ms <= 2000 + kReportLatenessMs,
+                 qPrintable(QString::number(hangs[0].ms)));
         QCOMPARE(hangs[0].threadLabels.mid(0, 2), QStringList({"UI", "engine"}));
         QVERIFY(hangs[0].frameCounts[0] > 2);
         QVERIFY(!log.contains("=== CRASH"));

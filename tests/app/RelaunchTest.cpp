@@ -97,7 +97,7 @@ private slots:
             bridge.setParameterDriverShift(paramId, 0.3f);
             bridge.setParameterDriverScale(paramId, 1.6f);
 
-            QToolButton* audioPanelButton = halcyra::uitest::toolButton(*window, "Toggle Audio Panel (Ctrl+Shift+A)");
+            QToolButton* audioPanelButton = halcyra::uitest::toolButton(*window, halcyra::uitest::kAudioPanelButton);
             QVERIFY(audioPanelButton);
             audioPanelButton->click();
             window->stageModeButton()->click();

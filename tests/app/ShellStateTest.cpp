@@ -161,7 +161,9 @@ private slots:
         EngineBridge& bridge = EngineBridge::instance();
         QMenu* audio = menuTitled(window, "&Audio");
         QVERIFY(audio);
-        halcyra::uitest::toolButton(window, "Toggle Audio Panel (Ctrl+Shift+A)")->click();
+        QToolButton* audioButton = halcyra::uitest::toolButton(window, halcyra::uitest::kAudioPanelButton);
+        QVERIFY(audioButton);
+        audioButton->click();
         QLabel* status = nullptr;
         QTRY_VERIFY([&] {
             for (QLabel* label : window.findChild<QWidget*>("AudioPanel")->findChildren<QLabel*>())

@@ -114,7 +114,7 @@ private slots:
     void fastClicksOnTapHandledLateGiveTheirTempo() {
         QScopedPointer<MainWindow> window(halcyra::uitest::openMainWindow(QSize(1600, 1000)));
         QVERIFY(window);
-        QToolButton* audioButton = halcyra::uitest::toolButton(*window, "Toggle Audio Panel (Ctrl+Shift+A)");
+        QToolButton* audioButton = halcyra::uitest::toolButton(*window, halcyra::uitest::kAudioPanelButton);
         QVERIFY(audioButton);
         audioButton->click();
         auto* tap = window->findChild<QPushButton*>("tapButton");
