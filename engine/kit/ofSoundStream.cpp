@@ -3,7 +3,13 @@
 #include <rtaudio/RtAudio.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "engine/kit/ofLog.h"
 #include "engine/platform/ThreadName.h"
@@ -47,9 +53,10 @@ ofSoundStream::~ofSoundStream() {
     close();
 }
 
-std::vector<ofSoundDevice> ofSoundStream::getDeviceList(ofSoundDevice::Api api) {
+namespace {
+
+std::vector<ofSoundDevice> listDevices(ofSoundDevice::Api api, std::string& error) {
     std::vector<ofSoundDevice> devices;
-    std::string error;
     std::unique_ptr<RtAudio> audio = makeAudio(api, error);
     try {
         unsigned count = audio ? audio->getDeviceCount() : 0;
@@ -70,8 +77,70 @@ std::vector<ofSoundDevice> ofSoundStream::getDeviceList(ofSoundDevice::Api api) 
     } catch (const std::exception& e) {
         error = e.what();
     }
-    if (!error.empty()) ofLogVerbose("ofSoundStream") << "device list: " << error;
     return devices;
+}
+
+// RtAudio's PulseAudio listing turns a main loop with no time limit: a server that accepts the
+// connection and then never answers (one starting, stopping or stopped) would hold the caller for
+// ever. So the listing runs on a thread of its own and the caller waits for it a bounded time. A
+// listing given up is left to end on its own, and no other starts while it waits.
+constexpr auto kListingWait = std::chrono::seconds(3);
+
+struct Listing {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool isDone = false;
+    bool isGivenUp = false;
+    std::vector<ofSoundDevice> devices;
+    std::string error;
+};
+
+std::mutex givenUpMutex;
+bool isListingGivenUp = false;  // one listing still waits on the server
+
+}  // namespace
+
+std::vector<ofSoundDevice> ofSoundStream::getDeviceList(ofSoundDevice::Api api) {
+    {
+        std::lock_guard lock(givenUpMutex);
+        if (isListingGivenUp) {
+            ofLogVerbose("ofSoundStream") << "device list: the last listing still waits on the sound server";
+            return {};
+        }
+    }
+    auto listing = std::make_shared<Listing>();
+    try {
+        std::thread([listing, api] {
+            setCurrentThreadName("hlc-devices");
+            std::string error;
+            std::vector<ofSoundDevice> devices = listDevices(api, error);
+            std::lock_guard lock(listing->mutex);
+            listing->devices = std::move(devices);
+            listing->error = std::move(error);
+            listing->isDone = true;
+            if (listing->isGivenUp) {
+                std::lock_guard givenUp(givenUpMutex);
+                isListingGivenUp = false;
+            }
+            listing->done.notify_all();
+        }).detach();
+    } catch (const std::system_error& e) {
+        ofLogError("ofSoundStream") << "device list: can't start its thread: " << e.what();
+        return {};
+    }
+    std::unique_lock lock(listing->mutex);
+    if (!listing->done.wait_for(lock, kListingWait, [&] { return listing->isDone; })) {
+        listing->isGivenUp = true;
+        {
+            std::lock_guard givenUp(givenUpMutex);
+            isListingGivenUp = true;
+        }
+        ofLogWarning("ofSoundStream") << "device list: the sound server did not answer within " << kListingWait.count()
+                                      << " s";
+        return {};
+    }
+    if (!listing->error.empty()) ofLogVerbose("ofSoundStream") << "device list: " << listing->error;
+    return std::move(listing->devices);
 }
 
 bool ofSoundStream::setup(const ofSoundStreamSettings& streamSettings) {

@@ -2,10 +2,10 @@
 // The kit's sound stream on RtAudio (PulseAudio on Linux): the device list, and one duplex,
 // input-only or output-only stream whose callbacks receive ofSoundBuffers.
 //
-// Threads: setup, stop, close and getDeviceList run on the caller's thread; the callbacks run on
-// the stream's own thread and must not call back into the stream. The callbacks are handed
-// buffers allocated by setup, so a callback that allocates nothing keeps the sound thread free
-// of allocation.
+// Threads: setup, stop and close run on the caller's thread, getDeviceList on one of its own that
+// the caller waits for a bounded time. The callbacks run on the stream's own thread and must not
+// call back into the stream. The callbacks are handed buffers allocated by setup, so a callback
+// that allocates nothing keeps the sound thread free of allocation.
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -79,7 +79,9 @@ public:
     ofSoundStream& operator=(const ofSoundStream&) = delete;
 
     // The devices of one API, numbered as setInDevice/setOutDevice expect. Empty when no sound
-    // server answers; nothing is logged above verbose.
+    // server answers; nothing is logged above verbose then. A server that takes the connection but
+    // does not answer the listing within 3 s gets one warning and an empty list; the listing goes
+    // on alone, and until it ends every call returns an empty list at once.
     static std::vector<ofSoundDevice> getDeviceList(ofSoundDevice::Api api = ofSoundDevice::Api::DEFAULT);
 
     // Closes any open stream, then opens and starts one with these settings. False when the

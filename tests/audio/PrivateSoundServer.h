@@ -44,11 +44,23 @@ public:
         pid_t pid = 0;
         if (!(pidFile >> pid) || pid <= 0) return;
         ::kill(pid, signal);
+        ::kill(pid, SIGCONT);  // a frozen server takes its signal only once it runs
         waitUntil([pid] { return ::kill(pid, 0) != 0; }, std::chrono::seconds(3));
         std::filesystem::remove(dir.path() / "pulse" / "pid");
     }
 
+    // Freezes this server (SIGSTOP): its socket still takes connections, and nothing answers them.
+    // thaw() lets it run on.
+    void freeze() { signalServer(SIGSTOP); }
+    void thaw() { signalServer(SIGCONT); }
+
 private:
+    void signalServer(int signal) {
+        std::ifstream pidFile(dir.path() / "pulse" / "pid");
+        pid_t pid = 0;
+        if (pidFile >> pid && pid > 0) ::kill(pid, signal);
+    }
+
     TempDir dir;
 };
 

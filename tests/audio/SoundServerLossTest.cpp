@@ -16,6 +16,7 @@
 #include "engine/audio/MicrophoneAudioSource.h"
 #include "tests/audio/AudioTestSupport.h"
 #include "tests/audio/PrivateSoundServer.h"
+#include "tests/sources/ClipThreads.h"
 #include "tests/support/TestSupport.h"
 
 using namespace halcyra::test;
@@ -109,4 +110,26 @@ TEST(SoundServerLoss, TheSourceStopsLogsOnceAndStartsAgainOnANewServer) {
         EXPECT_FALSE(source->active);
         server.kill();
     }
+}
+
+// A server that takes the connection and never answers (frozen here) holds no device listing: the
+// listing gives up with one warning, no second listing piles up behind the first, and once the
+// server runs again the devices are listed again.
+TEST(SoundServerLoss, AServerThatNeverAnswersHoldsNoDeviceListing) {
+    PrivateSoundServer server;
+    ASSERT_TRUE(server.start()) << "pulseaudio did not start";
+    ASSERT_FALSE(ofSoundStream::getDeviceList().empty());
+
+    server.freeze();
+    LogCapture log;
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_TRUE(ofSoundStream::getDeviceList().empty());
+    EXPECT_TRUE(ofSoundStream::getDeviceList().empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 10s) << "the listings waited on the frozen server";
+    EXPECT_TRUE(log.contains("ofSoundStream", "device list: the sound server did not answer within 3 s"));
+    EXPECT_EQ(threadsNamed("hlc-devices"), 1) << "the second listing waited beside the first";
+
+    server.thaw();
+    EXPECT_TRUE(waitUntil([] { return threadsNamed("hlc-devices") == 0; }, 10s));
+    EXPECT_TRUE(waitUntil([] { return !ofSoundStream::getDeviceList().empty(); }, 10s));
 }
