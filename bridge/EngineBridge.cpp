@@ -5,16 +5,13 @@
 #include <QMetaObject>
 #include <QtGlobal>
 
-#include <pthread.h>
-
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 #include "bridge/BridgeConversions.h"
 #include "engine/api/halcyra_engine.h"
+#include "engine/platform/BoundedThread.h"
 
 using bridge::utf8;
 
@@ -42,13 +39,6 @@ void post(F emitSignal) {
 
 void bridge::postToGui(std::function<void()> emitSignal) { post(std::move(emitSignal)); }
 
-struct EngineBridge::Stopper {
-    std::thread thread;
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool done = false;
-};
-
 EngineBridge& EngineBridge::instance() {
     static EngineBridge bridge;
     // Re-armed for each application object the process makes; its destructor closes delivery.
@@ -74,10 +64,8 @@ EngineBridge::~EngineBridge() {
         std::lock_guard lock(deliveryMutex);
         deliveryTarget = nullptr;
     }
-    if (!joinStopper(stopWait) && stopper) {
-        qWarning("Bridge: the engine thread has not stopped at exit; leaving it");
-        stopper->thread.detach();
-    }
+    // A stopper still running is left behind when `stopper` goes.
+    if (!joinStopper(stopWait)) qWarning("Bridge: the engine thread has not stopped at exit; leaving it");
 }
 
 // ---- Lifecycle ---------------------------------------------------------------------------------
@@ -121,30 +109,26 @@ void EngineBridge::stopWith(void (*stopCall)()) {
     stopPublishing();
     // The save (handed to the engine thread) and the stop run on a thread of their own, so a frame
     // step that hangs cannot hang the GUI.
-    auto next = std::make_shared<Stopper>();
-    next->thread = std::thread([next, stopCall] {
-        pthread_setname_np(pthread_self(), "hlc-bridge-stop");
+    auto stopEngine = [stopCall] {
         hlc_save_default_config();
         stopCall();
         hlc_release_gl_context();  // this thread ends: the next start must find the context free
-        std::lock_guard lock(next->mutex);
-        next->done = true;
-        next->ended.notify_all();
-    });
-    stopper = next;
-    if (!joinStopper(stopWait)) qWarning("Bridge: the engine thread did not stop within %d ms", stopWait);
+    };
+    std::string error;
+    stopper = BoundedThread::start("hlc-bridge-stop", stopEngine, error);
+    if (!stopper) {  // no thread to be had: stopping here beats leaving the engine running
+        qWarning("Bridge: can't start the stopping thread (%s); stopping on this one", error.c_str());
+        stopEngine();
+    } else if (!joinStopper(stopWait)) {
+        qWarning("Bridge: the engine thread did not stop within %d ms", stopWait);
+    }
     running.exchange(false);
 }
 
 bool EngineBridge::joinStopper(int ms) {
     if (!stopper) return true;
-    {
-        std::unique_lock lock(stopper->mutex);
-        if (!stopper->ended.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopper->done; }))
-            return false;
-    }
-    stopper->thread.join();
-    stopper.reset();
+    if (!stopper->waitFor(std::chrono::milliseconds(ms))) return false;
+    stopper.reset();  // joins its thread
     return true;
 }
 

@@ -25,6 +25,7 @@
 #include "bridge/BridgeRecords.h"
 #include "bridge/PublishedReads.h"
 
+class BoundedThread;
 class FrameExchange;
 struct HLCParameterInfo;
 struct HLCSharedStrandInfo;
@@ -361,6 +362,5 @@ private:
     QHash<QString, int> frameShareCounts;  // GUI thread only; an id is present while its count >= 1
     int registrations = 0;
     int stopWait = 5000;
-    struct Stopper;
-    std::shared_ptr<Stopper> stopper;  // the last stop's thread, until it is joined
+    std::unique_ptr<BoundedThread> stopper;  // the last stop's thread, until it is joined
 };
