@@ -405,7 +405,9 @@ void MainWindow::setCurrentFile(const QString& path) { workspace->setCurrentFile
 // ---- Links ---------------------------------------------------------------------------------------
 
 void MainWindow::openLink(const QString& text) {
-    if (isMinimized()) showNormal();
+    // Back as it was before it was minimised (maximised, full screen or normal): showNormal would
+    // drop a maximised state, and the next start would open at the normal size too.
+    if (isMinimized()) setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     raise();
     activateWindow();
     if (text.isEmpty()) return;

@@ -10,6 +10,7 @@
 #include <QtTest>
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "app/SingleInstance.h"
@@ -132,6 +133,101 @@ QStringList shownWindowTitlesOf(qint64 pid) {
         if (name) XFree(name);
     });
     return titles;
+}
+
+// The process's top-level window titled "Halcyra" that is on screen (its main window); 0 for none.
+Window shownMainWindowOf(qint64 pid) {
+    Window shown = 0;
+    forEachWindowOf(pid, [&shown](Display* display, Window window) {
+        XWindowAttributes attributes = {};
+        char* name = nullptr;
+        if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable &&
+            XFetchName(display, window, &name) && name && QByteArray(name) == "Halcyra")
+            shown = window;
+        if (name) XFree(name);
+    });
+    return shown;
+}
+
+Atom atomNamed(Display* display, const char* name) {
+    return XInternAtom(display, name, False);
+}
+
+// The test server runs no window manager, so the test does a window manager's part in the X
+// server, as the program sees it: maximising sets the window's state atoms; minimising unmaps it
+// and marks it iconic.
+void maximizeAsTheWindowManagerDoes(Display* display, Window window) {
+    const Atom states[] = {atomNamed(display, "_NET_WM_STATE_MAXIMIZED_VERT"),
+                           atomNamed(display, "_NET_WM_STATE_MAXIMIZED_HORZ")};
+    XChangeProperty(display, window, atomNamed(display, "_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(states), 2);
+    XFlush(display);
+}
+void minimizeAsTheWindowManagerDoes(Display* display, Window window) {
+    XUnmapWindow(display, window);
+    const Atom hidden = atomNamed(display, "_NET_WM_STATE_HIDDEN");
+    XChangeProperty(display, window, atomNamed(display, "_NET_WM_STATE"), XA_ATOM, 32, PropModeAppend,
+                    reinterpret_cast<const unsigned char*>(&hidden), 1);
+    const long iconic[] = {IconicState, 0};
+    const Atom wmState = atomNamed(display, "WM_STATE");
+    XChangeProperty(display, window, wmState, wmState, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(iconic), 2);
+    XFlush(display);
+}
+
+// Pings the window as a window manager does and waits for its answer: the program has then dealt
+// with every X event sent to it before, on its GUI thread. False when no answer came in time.
+bool pingAnswered(Display* display, Window window, int timeoutMs) {
+    const Window root = DefaultRootWindow(display);
+    XSelectInput(display, root, StructureNotifyMask);  // the answer goes to the root window
+    const Atom ping = atomNamed(display, "_NET_WM_PING");
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = atomNamed(display, "WM_PROTOCOLS");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(ping);
+    event.xclient.data.l[1] = CurrentTime;
+    event.xclient.data.l[2] = long(window);
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        while (XPending(display)) {
+            XNextEvent(display, &event);
+            if (event.type == ClientMessage && event.xclient.window == root && Atom(event.xclient.data.l[0]) == ping &&
+                Window(event.xclient.data.l[2]) == window)
+                return true;
+        }
+        QTest::qWait(10);
+    }
+    return false;
+}
+
+bool isViewable(Display* display, Window window) {
+    XWindowAttributes attributes = {};
+    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+// The names of the state atoms the window carries.
+QStringList netWmStates(Display* display, Window window) {
+    QStringList names;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, atomNamed(display, "_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type, &format,
+                           &items, &after, &data) == Success &&
+        data) {
+        for (unsigned long i = 0; i < items; ++i) {
+            char* name = XGetAtomName(display, reinterpret_cast<Atom*>(data)[i]);
+            names << QString::fromLatin1(name);
+            XFree(name);
+        }
+    }
+    if (data) XFree(data);
+    return names;
 }
 
 // Waits until nothing listens under the single-instance server name any more: the copy that held
@@ -260,6 +356,42 @@ private slots:
         clock.restart();
         QVERIFY(next.tryPrimary());
         QVERIFY(clock.elapsed() < 500);
+    }
+
+    // A maximised window, minimised, then a second copy: the hand-over brings the window back
+    // maximised, and the next start opens maximised too (the state the window keeps in its settings).
+    void aHandOverBringsTheWindowBackAsItWas() {
+        QTemporaryDir appData;
+        const QString ini = QDir(appData.path()).filePath("settings/Halcyra/Halcyra.ini");
+        Program first(appData.path());
+        QVERIFY(first.waitFor("[engine] running at"));
+        Window window = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((window = shownMainWindowOf(first.process.processId())) != 0, 10000 * kTimeScale);
+        std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
+        QVERIFY(display);
+
+        maximizeAsTheWindowManagerDoes(display.get(), window);
+        QTRY_VERIFY_WITH_TIMEOUT(readFile(ini).contains("windowMaximized=true"), 5000 * kTimeScale);
+        minimizeAsTheWindowManagerDoes(display.get(), window);
+        QVERIFY(pingAnswered(display.get(), window, 5000 * kTimeScale));
+
+        Program second(appData.path(), {}, HALCYRA_PROGRAM, appData.filePath("second.log"));
+        QVERIFY(second.process.waitForFinished(kHandOverMs));
+        QCOMPARE(second.process.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(isViewable(display.get(), window), 5000 * kTimeScale);
+        // Once the program has answered a ping sent after the window came back, it has stored the
+        // state it brought the window back in.
+        QVERIFY(pingAnswered(display.get(), window, 5000 * kTimeScale));
+        QVERIFY2(readFile(ini).contains("windowMaximized=true"), qPrintable(readFile(ini)));
+        QCOMPARE(first.terminate(), 0);
+
+        Program next(appData.path());
+        QVERIFY(next.waitFor("[engine] running at"));
+        QTRY_VERIFY_WITH_TIMEOUT((window = shownMainWindowOf(next.process.processId())) != 0, 10000 * kTimeScale);
+        const QStringList states = netWmStates(display.get(), window);
+        QVERIFY2(states.contains("_NET_WM_STATE_MAXIMIZED_VERT") && states.contains("_NET_WM_STATE_MAXIMIZED_HORZ"),
+                 qPrintable(states.join(' ')));
+        QCOMPARE(next.terminate(), 0);
     }
 
     // A copy started while the running one quits: the quitting copy takes no request, so the new
