@@ -8,6 +8,7 @@
 #include "engine/api/halcyra_engine.h"
 #include "engine/graph/Command.h"
 #include "engine/parameters/Parameter.h"
+#include "engine/sources/ClipCheck.h"
 #include "engine/sources/ClipInput.h"
 #include "engine/sources/ClipWorker.h"
 #include "engine/sources/FileSource.h"
@@ -109,23 +110,15 @@ HLCFileSourceState hlc_get_file_source_state(const char* sourceId) {
     });
 }
 
-// The window asks this before it adds a clip, so it must be quick. A container whose header names
-// a video stream's codec and picture size (MP4, MOV, MKV, AVI) is judged from that header; reading
-// its first frames as well took 0.4 s for a 1080p clip. Streams that name themselves only in their
-// packets (a transport stream, a raw stream) are read as far as that takes. A file that does not
-// answer (a pipe nobody writes) is given up sooner than a clip's: the window waits for the answer.
+// The window asks this before it adds a clip, so it must be quick: a header that names the video
+// stream is enough (reading the first frames as well took 0.4 s for a 1080p clip). A file that does
+// not answer (a pipe nobody writes) is given up sooner than a clip's: the window waits for the answer.
 int hlc_probe_video_file(const char* path) {
     if (!path || !*path) return 0;
     constexpr double kProbeAnswerSeconds = 2.0;
     AVFormatContext* demuxer = nullptr;
     if (halcyra::openClipInput(&demuxer, path, AVIOInterruptCB{}, kProbeAnswerSeconds) < 0) return 0;
-    auto hasPlayableVideo = [demuxer] {
-        const AVCodec* codec = nullptr;
-        const int stream = av_find_best_stream(demuxer, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-        return stream >= 0 && codec && demuxer->streams[stream]->codecpar->width > 0 &&
-               demuxer->streams[stream]->codecpar->height > 0;
-    };
-    const bool hasVideo = hasPlayableVideo() || (avformat_find_stream_info(demuxer, nullptr) >= 0 && hasPlayableVideo());
+    const bool hasVideo = halcyra::findPlayableVideoStream(demuxer) >= 0;
     halcyra::closeClipInput(&demuxer);
     return hasVideo ? 1 : 0;
 }

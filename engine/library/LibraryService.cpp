@@ -11,16 +11,15 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
-
 #include <nlohmann/json.hpp>
 
-#include "engine/api/halcyra_engine.h"
 #include "engine/core/EngineLoop.h"
 #include "engine/core/JsonText.h"
 #include "engine/core/Logging.h"
 #include "engine/core/ServiceAccessor.h"
 #include "engine/library/SSLClient.h"
 #include "engine/library/WebService.h"
+#include "engine/sources/ClipCheck.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -625,12 +624,13 @@ void LibraryService::downloadFile(const std::shared_ptr<LibraryFile>& file, std:
         return;
     }
     // Without an announced size nothing shows that the answer was the whole clip, or a clip at all
-    // (a server may close after any bytes): the file must open as a video first.
-    if (!isSizeAnnounced && !hlc_probe_video_file(partial.c_str()))
+    // (a server may close after any bytes, and a clip whose header indexes it opens however early it
+    // was cut): the file must be a whole clip first.
+    if (std::string why; !isSizeAnnounced && !halcyra::isWholeClip(partial, why))
         return dropPart(
-            formatString("Error: Failed to download file %s. URL: %s. The answer is not a video that "
-                         "can be played",
-                         name, url));
+            formatString("Error: Failed to download file %s. URL: %s. The answer is not a whole "
+                         "video that can be played: %s",
+                         name, url, why.c_str()));
     fs::rename(partial, target, ec);
     if (ec) {
         logMessage("Error: Failed to move %s into place: %s", partial.c_str(), ec.message().c_str());

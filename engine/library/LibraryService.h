@@ -11,7 +11,7 @@
 // part at another size than the video's, starts the file again once, then fails. A clip stops at
 // its announced length, or at the clip ceiling when none is announced, and a transfer stops before
 // the disk holding the library is nearly full; both drop the part. A video whose size no answer
-// announced is kept only when it opens as a video (the check of hlc_probe_video_file, on the
+// announced is kept only when it is a whole video (the check of halcyra::isWholeClip, on the
 // transfer's thread); otherwise its part is dropped with one line. One transfer per video at a
 // time: a second caller's completion waits for the running transfer; a pause stops it and keeps
 // the bytes received.

@@ -33,10 +33,15 @@ std::string readFile(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The bytes of a real clip of about a megabyte, made by ffmpeg in `folder`; empty when it made none.
-std::string clipBytes(const halcyra::test::TempDir& folder) {
+// The bytes of a real clip of about a megabyte with sound, made by ffmpeg in `folder` as `name`
+// (its container by the extension) with `options` for the muxer; empty when it made none.
+std::string clipBytes(const halcyra::test::TempDir& folder, const std::string& name = "clip.mp4",
+                      const std::string& options = "") {
     const std::string path = halcyra::test::makeClip(
-        folder, "clip.mp4", "-f lavfi -i testsrc2=s=320x240:r=25:d=4 -c:v libx264 -b:v 2M -pix_fmt yuv420p");
+        folder, name,
+        "-f lavfi -i testsrc2=s=320x240:r=25:d=4 -f lavfi -i sine=f=440:d=4 -c:v libx264 -b:v 2M -pix_fmt yuv420p "
+        "-c:a aac " +
+            options);
     return path.empty() ? std::string() : readFile(path);
 }
 
@@ -313,7 +318,7 @@ TEST_F(LibraryTest, FailedTransfersLeaveNothingCounted) {
 }
 
 TEST_F(LibraryTest, AnAnswerThatDoesNotMatchItsRangeNeverCompletesAClip) {
-    // A real clip: a download without a length is kept only when it opens as a video.
+    // A real clip: a download without a length is kept only when it is a whole video.
     halcyra::test::TempDir media;
     const std::string video = clipBytes(media);
     HALCYRA_REQUIRE_CLIP(video);
@@ -372,24 +377,39 @@ TEST_F(LibraryTest, AClipWithoutAnEndStopsAtItsCeilingAndDropsItsPart) {
 }
 
 // An answer without a length may end anywhere and hold anything, so what it leaves is kept only
-// when it opens as a video: junk, or a clip cut off before its index, ends with one line and no
-// file, and a whole clip completes.
+// when it is a whole video: junk, or a clip that the server's close cut short anywhere (a header
+// that indexes every sample opens however early the cut came), ends with one line and no file,
+// and a whole clip completes.
 TEST_F(LibraryTest, ADownloadWithoutALengthIsKeptOnlyWhenItIsAVideo) {
     halcyra::test::TempDir media;
-    const std::string clip = clipBytes(media);
-    HALCYRA_REQUIRE_CLIP(clip);
+    const std::string indexAtTheEnd = clipBytes(media);
+    const std::string indexFirst = clipBytes(media, "faststart.mp4", "-movflags +faststart");
+    const std::string matroska = clipBytes(media, "clip.mkv");
+    HALCYRA_REQUIRE_CLIP(indexAtTheEnd);
+    HALCYRA_REQUIRE_CLIP(indexFirst);
+    HALCYRA_REQUIRE_CLIP(matroska);
+    auto firstPart = [](const std::string& clip, double share) {
+        return clip.substr(0, static_cast<size_t>(static_cast<double>(clip.size()) * share));
+    };
     struct Case {
         const char* name;
         std::string body;
-        bool isVideo;
+        const char* reason;  // why it is dropped; null: it is kept
     } cases[] = {
-        {"junk", randomBytes(3u << 20), false},
-        {"a clip cut off before its index", clip.substr(0, clip.size() / 2), false},
-        {"a whole clip", clip, true},
+        {"junk", randomBytes(3u << 20), "it does not open as a video"},
+        {"index first, cut at half", firstPart(indexFirst, 0.5), "its index names bytes up to "},
+        {"index first, cut at 99 %", firstPart(indexFirst, 0.99), "its index names bytes up to "},
+        {"index first, whole", indexFirst, nullptr},
+        {"index at the end, cut at half", firstPart(indexAtTheEnd, 0.5), "it does not open as a video"},
+        {"index at the end, cut at 99 %", firstPart(indexAtTheEnd, 0.99), "it does not open as a video"},
+        {"index at the end, whole", indexAtTheEnd, nullptr},
+        {"Matroska, cut at half", firstPart(matroska, 0.5), "it ends at "},
+        {"Matroska, whole", matroska, nullptr},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const bool isKept = c.reason == nullptr;
         auto file = publish("u" + std::to_string(n++) + ".mp4", c.body, "?nolength=1");
         ASSERT_TRUE(file);
         std::atomic<bool> completed{false};
@@ -397,15 +417,15 @@ TEST_F(LibraryTest, ADownloadWithoutALengthIsKeptOnlyWhenItIsAVideo) {
         EngineLoop::instance().runTasks();
         EXPECT_FALSE(fs::exists(file->partialPath()));
         EXPECT_FALSE(file->downloading.load());
-        EXPECT_EQ(completed.load(), c.isVideo);
-        EXPECT_EQ(library->isOnDisk(file), c.isVideo);
-        if (c.isVideo) {
-            EXPECT_EQ(readFile(file->localPath()), clip);
+        EXPECT_EQ(completed.load(), isKept);
+        EXPECT_EQ(library->isOnDisk(file), isKept);
+        if (isKept) {
+            EXPECT_EQ(readFile(file->localPath()), c.body);
             EXPECT_NE(log.find("Successfully downloaded file " + file->filename), std::string::npos) << log;
         } else {
             EXPECT_EQ(log.find("Successfully downloaded"), std::string::npos) << log;
             EXPECT_NE(log.find("Error: Failed to download file " + file->filename + ". URL: " + file->url +
-                               ". The answer is not a video that can be played"),
+                               ". The answer is not a whole video that can be played: " + c.reason),
                       std::string::npos)
                 << log;
             size_t errors = 0;
