@@ -19,6 +19,7 @@
 // Xlib after every Qt header: its macros (None, Status, Bool) would clash with Qt's names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -121,30 +122,30 @@ int closeWindowsOf(qint64 pid) {
     });
 }
 
-// The titles of the process's windows that are on screen.
-QStringList shownWindowTitlesOf(qint64 pid) {
-    QStringList titles;
-    forEachWindowOf(pid, [&titles](Display* display, Window window) {
+// Calls `use` with every top-level window of the process that is on screen, and its title.
+void forEachShownWindowOf(qint64 pid, const std::function<void(Window, const QString&)>& use) {
+    forEachWindowOf(pid, [&use](Display* display, Window window) {
         XWindowAttributes attributes = {};
         char* name = nullptr;
         if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable &&
             XFetchName(display, window, &name) && name)
-            titles << QString::fromLocal8Bit(name);
+            use(window, QString::fromLocal8Bit(name));
         if (name) XFree(name);
     });
+}
+
+// The titles of the process's windows that are on screen.
+QStringList shownWindowTitlesOf(qint64 pid) {
+    QStringList titles;
+    forEachShownWindowOf(pid, [&titles](Window, const QString& title) { titles << title; });
     return titles;
 }
 
-// The process's top-level window titled "Halcyra" that is on screen (its main window); 0 for none.
+// The process's main window when it is on screen, else 0.
 Window shownMainWindowOf(qint64 pid) {
     Window shown = 0;
-    forEachWindowOf(pid, [&shown](Display* display, Window window) {
-        XWindowAttributes attributes = {};
-        char* name = nullptr;
-        if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable &&
-            XFetchName(display, window, &name) && name && QByteArray(name) == "Halcyra")
-            shown = window;
-        if (name) XFree(name);
+    forEachShownWindowOf(pid, [&shown](Window window, const QString& title) {
+        if (title == "Halcyra" || title.endsWith(" — Halcyra")) shown = window;
     });
     return shown;
 }
