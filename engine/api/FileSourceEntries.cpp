@@ -46,7 +46,9 @@ char* hlc_add_file_video_source(const char* name, const char* path) {
         std::shared_ptr<VideoSource> source = CommandStack::instance().addFileVideoSource(name, file, opened);
         return source ? copyCString(source->id) : nullptr;
     });
-    if (opened) opened->abandon();  // closes the clip when no source took it (the engine stopped)
+    // Closes the clip when no source took it (the engine stopped). A source took it over, open or
+    // still opening (a pipe whose writer has not come yet).
+    if (opened && !id) opened->abandon();
     notifyGraphChanged();
     return id;
 }
@@ -118,7 +120,8 @@ int hlc_probe_video_file(const char* path) {
     if (!path || !*path) return 0;
     constexpr double kProbeAnswerSeconds = 2.0;
     AVFormatContext* demuxer = nullptr;
-    if (halcyra::openClipInput(&demuxer, path, AVIOInterruptCB{}, kProbeAnswerSeconds) < 0) return 0;
+    if (halcyra::openClipInput(&demuxer, path, AVIOInterruptCB{}, kProbeAnswerSeconds, kProbeAnswerSeconds) < 0)
+        return 0;
     auto hasPlayableVideo = [demuxer] {
         const AVCodec* codec = nullptr;
         const int stream = av_find_best_stream(demuxer, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);

@@ -620,6 +620,7 @@ bool IOSurfaceVideoPlayer::open(const std::string& path) {
     }
     p.lastShownTime = -1.0;
     p.lastReverseSeekTime = -1.0;
+    p.isSoundRefusalTold = false;
     p.done = false;
     p.frameNew = false;
     p.decodeThread = std::thread([&p] { p.decodeLoop(); });

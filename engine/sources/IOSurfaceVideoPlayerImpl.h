@@ -108,7 +108,8 @@ struct IOSurfaceVideoPlayer::Impl {
     float frameRate = 30.0f;
     bool loaded = false;
     // False for an input that can only be read on (a pipe): seeks are ignored and the clip holds
-    // its last frame at its end.
+    // its last frame at its end. Such an input is read by the decode thread alone: the sound and the
+    // frame cache, which would open it a second time and take bytes from it, stay off.
     bool isSeekable = true;
     // The file's size when it was opened; -1 for an input without one (a pipe).
     int64_t fileBytes = -1;
@@ -177,6 +178,7 @@ struct IOSurfaceVideoPlayer::Impl {
     uint64_t reverseSeekGeneration = 0;  // under the player mutex: the last seek backward play made
     ofTexture texture;
     std::unique_ptr<AudioOutput> audio;
+    bool isSoundRefusalTold = false;  // engine thread: the line that an input read once stays silent
 
     // ---- Frame cache ----
     std::vector<CachedFrame> cacheSlots;  // cacheMutex
