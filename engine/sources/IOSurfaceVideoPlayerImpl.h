@@ -268,7 +268,8 @@ struct IOSurfaceVideoPlayer::Impl {
     // Forward play: true for a frame at clip time `time` whose successor is already due, which no
     // update would show; the picture then skips it rather than falling behind its clock. The first
     // frame of a seek goes through, and some frame every few intervals when the decoder itself
-    // cannot keep up.
+    // cannot keep up. An input read once (a pipe) passes nothing over: its clock goes on from the
+    // late frame.
     bool isPassedByClock(double time, uint64_t generation);
     // Forward play: drops queued frames whose successor (the next queued one, or a frame at
     // `incoming`) is due. Caller holds the player mutex.

@@ -67,6 +67,25 @@ int readersOf(const std::string& path) {
     return count;
 }
 
+// The numbers `id` shows, sampled as fast as the engine answers, until it shows `last` (or for
+// `limit`).
+std::vector<int> watchTo(const std::string& id, int last, std::chrono::milliseconds limit) {
+    std::vector<int> numbers;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        numbers.push_back(FileSourceEntries::shown(id));
+        if (numbers.back() == last) break;
+    }
+    return numbers;
+}
+
+// 0, 1 ... last.
+std::vector<int> framesUpTo(int last) {
+    std::vector<int> frames;
+    for (int frame = 0; frame <= last; ++frame) frames.push_back(frame);
+    return frames;
+}
+
 // The numbers shown, each once, in the order they came; -1 (nothing shown yet) left out.
 std::vector<int> inTurn(const std::vector<int>& numbers) {
     std::vector<int> turns;
@@ -135,30 +154,21 @@ TEST_F(FileSourceEntries, APipeClipWithSoundAndALengthShowsEveryFrameFromItsOneR
     const std::string id = take(hlc_add_file_video_source("live", pipe.c_str()));
     hlc_set_file_source_mute(id.c_str(), 0);
     hlc_set_file_source_use_frame_cache(id.c_str(), 1);
-    std::vector<int> numbers;
-    EXPECT_TRUE(eventually(
-        [&] {
-            const std::vector<int> seen = watch(id, 0.05);
-            numbers.insert(numbers.end(), seen.begin(), seen.end());
-            return !seen.empty() && seen.back() == kFrames - 1;
-        },
-        std::chrono::milliseconds(15000)));
+    const std::vector<int> numbers = watchTo(id, kFrames - 1, std::chrono::seconds(15));
     isCounting = false;
     readers.join();
     EXPECT_EQ(mostReaders.load(), 1) << "the pipe was opened a second time";
     EXPECT_EQ(threadsNamed("hlc-adecode"), 0);
     EXPECT_EQ(threadsNamed("hlc-vcache"), 0);
     hlc_remove_connectable(id.c_str());
-    std::vector<int> every(kFrames);
-    for (int i = 0; i < kFrames; ++i) every[static_cast<size_t>(i)] = i;
-    EXPECT_EQ(inTurn(numbers), every);
+    EXPECT_EQ(inTurn(numbers), framesUpTo(kFrames - 1));
     EXPECT_TRUE(log.contains("IOSurfaceVideoPlayer", soundOffLine(pipe)));
     EXPECT_TRUE(log.contains("IOSurfaceVideoPlayer", "not caching " + pipe + " (it is read once, as it comes)"));
     EXPECT_EQ(warnings(log), std::vector<std::string>{});
 }
 
 // A live feed's writer may pause: one that stops for 10 s halfway through its clip, then goes on.
-// The clip waits for it and plays on to its last frame, without a line.
+// The clip waits for it and plays on, every frame in order, to its last, without a line.
 TEST_F(FileSourceEntries, APipeWhoseWriterPausesGoesOnWhenItDoes) {
     const std::string webm = makePipedWebm(clips);
     HALCYRA_REQUIRE_CLIP(webm);
@@ -168,11 +178,13 @@ TEST_F(FileSourceEntries, APipeWhoseWriterPausesGoesOnWhenItDoes) {
                   std::chrono::seconds(10));
     ASSERT_TRUE(feed.isMade());
     const std::string id = take(hlc_add_file_video_source("live", pipe.c_str()));
-    ASSERT_TRUE(eventually([&] { return shown(id) >= 0; }));
-    std::this_thread::sleep_for(std::chrono::seconds(4));
-    EXPECT_LT(shown(id), 49) << "the writer's pause holds the clip";
-    EXPECT_TRUE(eventually([&] { return shown(id) == 49; }, std::chrono::milliseconds(20000)))
-        << "the clip did not go on after the pause";
+    std::vector<int> numbers = watchTo(id, -2, std::chrono::seconds(4));
+    const int beforePause = numbers.empty() ? -1 : numbers.back();
+    EXPECT_GE(beforePause, 0) << "no frame before the pause";
+    EXPECT_LT(beforePause, 49) << "the writer's pause does not hold the clip";
+    const std::vector<int> after = watchTo(id, 49, std::chrono::seconds(20));
+    numbers.insert(numbers.end(), after.begin(), after.end());
+    EXPECT_EQ(inTurn(numbers), framesUpTo(49)) << "the clip did not go on, every frame in turn, after the pause";
     EXPECT_EQ(warnings(log), std::vector<std::string>{});
     hlc_remove_connectable(id.c_str());
 }
