@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -287,7 +288,8 @@ TEST_F(FileSourceEntries, PipesThatStopAnsweringHoldUpNeitherOtherClipsNorTheShu
     const std::string silentId = take(hlc_add_file_video_source("silent", silent.c_str()));
     ASSERT_EQ(hlc_get_file_source_state(silentId.c_str()).valid, 1);
     EXPECT_EQ(shown(silentId), -1);
-    EXPECT_EQ(threadsNamed("hlc-clipstep"), 1) << "the open of the pipe nobody writes was given up";
+    EXPECT_TRUE(log.contains(
+        "ClipWorker", "opening " + silent + " takes longer than 2 s: the other clips go on without waiting for it"));
 
     for (const std::string& id : {other, cutId, silentId}) hlc_remove_connectable(id.c_str());
     for (int i = 0; i < 3; ++i) hlc_undo();  // the silent pipe, the cut one, then the other clip
@@ -315,6 +317,20 @@ std::string addHoldableClip(const std::string& webm, const std::string& pipe) {
     return id;
 }
 
+// How many threads named `name` wait inside open(2), as one whose open the kernel holds does.
+int threadsInOpen(const std::string& name) {
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm"), call(task.path() / "syscall");
+        std::string found;
+        long number = -1;
+        std::getline(comm, found);
+        call >> number;
+        count += found == name && number == SYS_openat;
+    }
+    return count;
+}
+
 // Lets a held open of `pipe` return: a writer that comes and goes.
 void letGo(const std::string& pipe) {
     const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
@@ -338,6 +354,7 @@ TEST_F(FileSourceEntries, AClipTheKernelHoldsIsLeftToFinishOnItsOwn) {
     hlc_remove_connectable(other.c_str());
     hlc_remove_connectable(held.c_str());
     hlc_undo();  // the held clip, whose open the kernel holds
+    ASSERT_TRUE(eventually([] { return threadsInOpen("hlc-clipstep") == 1; })) << "the open is not held";
     const auto start = std::chrono::steady_clock::now();
     hlc_undo();  // the other clip, whose open queues behind it
     EXPECT_TRUE(eventually([&] { return hlc_get_file_source_state(other.c_str()).duration > 0.0f; },
@@ -370,6 +387,7 @@ TEST_F(FileSourceEntries, AClipTheKernelHoldsAtTheQuitKeepsNoOtherClipFromClosin
     const std::string held = addHoldableClip(webm, pipe);
     hlc_remove_connectable(held.c_str());
     hlc_undo();  // its open, which the kernel holds, is the clip worker's step at the quit
+    ASSERT_TRUE(eventually([] { return threadsInOpen("hlc-clipstep") == 1; })) << "the open is not held";
     LogCapture log;
     for (const std::string& id : ordinary) hlc_remove_connectable(id.c_str());
     hlc_remove_connectable(held.c_str());
