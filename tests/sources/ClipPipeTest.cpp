@@ -439,7 +439,8 @@ TEST_F(FileSourceEntries, DISABLED_ARemovalWhileThreadsAreRefused) {
     EXPECT_TRUE(eventually([] { return threadsNamed("hlc-vdecode") == 0; })) << "the clip was not closed";
     EXPECT_TRUE(engineSteps(10)) << "the engine stopped";
     hlc_register_step_ended_callback(nullptr);
-    EXPECT_LE(warnings(log).size(), 1u) << testing::PrintToString(warnings(log));
+    for (const std::string& line : warnings(log)) std::printf("%s\n", line.c_str());
+    EXPECT_LE(warnings(log).size(), 1u);
     setrlimit(RLIMIT_NPROC, &before);
     EXPECT_EQ(setresuid(0, 0, 0), 0);
 }
