@@ -47,7 +47,9 @@ char* hlc_add_file_video_source(const char* name, const char* path) {
         std::shared_ptr<VideoSource> source = CommandStack::instance().addFileVideoSource(name, file, opened);
         return source ? copyCString(source->id) : nullptr;
     });
-    if (opened) opened->abandon();  // closes the clip when no source took it (the engine stopped)
+    // Closes the clip when no source took it (the engine stopped). A source took it over, open or
+    // still opening (a pipe whose writer has not come yet).
+    if (opened && !id) opened->abandon();
     notifyGraphChanged();
     return id;
 }
@@ -117,7 +119,8 @@ int hlc_probe_video_file(const char* path) {
     if (!path || !*path) return 0;
     constexpr double kProbeAnswerSeconds = 2.0;
     AVFormatContext* demuxer = nullptr;
-    if (halcyra::openClipInput(&demuxer, path, AVIOInterruptCB{}, kProbeAnswerSeconds) < 0) return 0;
+    if (halcyra::openClipInput(&demuxer, path, AVIOInterruptCB{}, kProbeAnswerSeconds, kProbeAnswerSeconds) < 0)
+        return 0;
     const bool hasVideo = halcyra::findPlayableVideoStream(demuxer) >= 0;
     halcyra::closeClipInput(&demuxer);
     return hasVideo ? 1 : 0;

@@ -79,8 +79,9 @@ HLC_API void hlc_engine_stop_rendering(void);
  * effect goes. Nothing is saved and no callback runs, so the workspace saved before stays as it was.
  * The last engine call of a program before it exits; a later start loads the saved workspace
  * again, as a new launch would.
- * Clips still opening or closing are waited for 1.5 s at most; one whose file does not let go
- * (a share that stopped answering) is left to its thread, with one log line naming the file.
+ * Clips still opening or closing are waited for 1.5 s at most, all at once; one whose file does not
+ * let go (a share that stopped answering) is left to its thread, with one log line naming the file,
+ * and holds no other clip from closing.
  * Thread: user interface. Fails: the graph stays when the engine thread did not end in time (one log
  * line). Frees: nothing. */
 HLC_API void hlc_engine_shutdown(void);
@@ -902,8 +903,10 @@ HLC_API void hlc_free_shader_compile_result(HLCShaderCompileResult* result);
  * thread while the engine plays on; the source returned has its clip. A clip that comes back later
  * (an undo, a loaded workspace) opens off the engine thread and shows once it is open; removing a
  * source closes its clip off the engine thread too, shortly after the removal returns. A file that
- * gives no byte for 5 s (a named pipe nobody writes) counts as one that cannot be opened; removing
- * its source ends the wait at once.
+ * gives no byte for 5 s counts as one that cannot be opened. A named pipe is a live feed: its clip
+ * waits for its writer as long as the source lives (the call waits 5 s at most, and the source
+ * shows once the writer comes), it is read once, so its sound and frame cache stay off (one line
+ * each), and at its end its last frame stays. Removing the source ends any wait at once.
  * Thread: the caller's, then handed to the engine thread. Fails: NULL. Frees: free(). */
 HLC_API char* hlc_add_file_video_source(const char* name, const char* path);
 

@@ -36,7 +36,7 @@ bool isInterrupted(const AVIOInterruptCB& interrupt) {
 struct PipeReader {
     int fd = -1;
     AVIOInterruptCB interrupt{};
-    double answerSeconds = kClipAnswerSeconds;
+    double answerSeconds = kUntilInterrupted;
     ~PipeReader() {
         if (fd >= 0) ::close(fd);
     }
@@ -92,15 +92,19 @@ AVIOContext* openPipe(const std::string& path, const AVIOInterruptCB& interrupt,
 }
 }  // namespace
 
+bool isNamedPipe(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
 int openClipInput(AVFormatContext** demuxer, const std::string& path, const AVIOInterruptCB& interrupt,
-                  double answerSeconds) {
+                  double answerSeconds, double pipeAnswerSeconds) {
     *demuxer = avformat_alloc_context();
     if (!*demuxer) return AVERROR(ENOMEM);
     (*demuxer)->interrupt_callback = interrupt;
-    struct stat status {};
-    if (stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode)) {
+    if (isNamedPipe(path)) {
         int error = 0;
-        AVIOContext* pipe = openPipe(path, interrupt, answerSeconds, error);
+        AVIOContext* pipe = openPipe(path, interrupt, pipeAnswerSeconds, error);
         if (!pipe) {
             avformat_free_context(*demuxer);
             *demuxer = nullptr;

@@ -9,11 +9,14 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "engine/kit/ofLog.h"
+#include "engine/platform/BoundedThread.h"
 #include "engine/platform/ThreadName.h"
+#include "engine/sources/ClipInput.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -25,40 +28,40 @@ constexpr auto kStepWait = std::chrono::seconds(2);
 // How long the shutdown waits for the clips still opening or closing.
 constexpr auto kFinishWait = std::chrono::milliseconds(1500);
 
-// One open or close, on a thread of its own ("hlc-clipstep") so that the queue can leave it behind.
-struct Step {
-    explicit Step(std::string what) : what(std::move(what)) {}
-    const std::string what;  // "opening <path>" or "closing <path>", for the line when it is left
-
-    std::mutex mutex;
-    std::condition_variable ended;  // also woken when the shutdown shortens the wait
-    bool isEnded = false;           // guarded by mutex
-    std::thread thread;             // joined, or detached when left at the shutdown
-
-    // Waits until the step ends or `deadline()` passes (asked again at every wake-up); true when
-    // it ended.
-    template <class Deadline>
-    bool waitUntil(Deadline deadline) {
-        std::unique_lock lock(mutex);
-        while (!isEnded) {
-            const Clock::time_point until = deadline();
-            if (Clock::now() >= until) return false;
-            ended.wait_until(lock, until);
-        }
-        return true;
-    }
-    void wake() {
-        { std::lock_guard lock(mutex); }
-        ended.notify_all();
-    }
-};
-
 struct Job {
     std::function<void()> work;
-    std::string what;
+    std::string what;  // "opening <path>" or "closing <path>", for the line when it is left
 };
 
-// The queue and its thread. Lock order: lifeMutex, then mutex, then a step's mutex.
+// One open or close on a thread of its own ("hlc-clipstep"), so that the queue can leave it behind.
+struct Step {
+    std::string what;
+    std::unique_ptr<BoundedThread> thread;  // joined when it goes, or left to end on its own
+};
+
+// Starts the job on a thread of its own; null when it ran on the calling thread instead, because
+// the system refused a thread (the process's thread limit).
+std::unique_ptr<Step> startStep(Job job) {
+    // Shared with the thread, so that the work is still here when no thread can start.
+    auto work = std::make_shared<std::function<void()>>(std::move(job.work));
+    std::string refusal;
+    auto thread = BoundedThread::start(
+        "hlc-clipstep",
+        [work] {
+            (*work)();
+            *work = nullptr;  // a player it held is closed here, before the step counts as ended
+            // Each step's thread may have drawn on an allocator arena of its own, which would keep
+            // the freed frames: resident memory then grows step after step.
+            malloc_trim(0);
+        },
+        refusal);
+    if (thread) return std::make_unique<Step>(Step{std::move(job.what), std::move(thread)});
+    ofLogWarning("ClipWorker") << "no thread for " << job.what << " (" << refusal << "): it runs on the clip worker";
+    (*work)();
+    return nullptr;
+}
+
+// The queue and its thread. Lock order: lifeMutex, then mutex, then a step's own.
 struct Worker {
     std::mutex lifeMutex;  // serialises the thread's start with its join
     std::thread thread;    // guarded by lifeMutex
@@ -67,22 +70,29 @@ struct Worker {
     std::condition_variable wake;
     std::deque<Job> jobs;                      // guarded by mutex
     bool isStopping = false;                   // guarded by mutex
-    std::shared_ptr<Step> current;             // guarded by mutex: the step the queue waits for
-    std::vector<std::shared_ptr<Step>> apart;  // guarded by mutex: steps the queue went on without
-    // The shutdown's limit for every wait; kNoFinish otherwise.
-    static constexpr Clock::rep kNoFinish = Clock::time_point::max().time_since_epoch().count();
-    std::atomic<Clock::rep> finishBy{kNoFinish};
+    Step* current = nullptr;                   // guarded by mutex: the step the queue waits for
+    std::vector<std::unique_ptr<Step>> apart;  // guarded by mutex: steps the queue went on without
+    // Set by the shutdown: the queue waits for no step any more, so that a step that does not end
+    // keeps no other clip from its open or close.
+    std::atomic<bool> isFinishing{false};
 
     ~Worker() { stopAndJoin(); }
-
-    Clock::time_point finishDeadline() const { return Clock::time_point(Clock::duration(finishBy.load())); }
 
     void run() {
         setCurrentThreadName("hlc-clipwork");
         std::unique_lock lock(mutex);
         while (true) {
             wake.wait(lock, [this] { return isStopping || !jobs.empty(); });
-            if (jobs.empty()) return;  // stopping, and everything asked for is done or left
+            if (jobs.empty()) return;  // stopping, and everything asked for is started or done
+            if (isStopping) {
+                // Everything still queued starts at once; the shutdown waits for all of it together.
+                std::deque<Job> queued;
+                queued.swap(jobs);
+                lock.unlock();
+                for (Job& job : queued) setApart(startStep(std::move(job)));
+                lock.lock();
+                continue;
+            }
             Job job = std::move(jobs.front());
             jobs.pop_front();
             lock.unlock();
@@ -91,86 +101,82 @@ struct Worker {
         }
     }
 
+    void setApart(std::unique_ptr<Step> step) {
+        if (!step) return;
+        std::lock_guard lock(mutex);
+        apart.push_back(std::move(step));
+    }
+
     void runStep(Job job) {
-        auto step = std::make_shared<Step>(std::move(job.what));
-        step->thread = std::thread([step, work = std::move(job.work)]() mutable {
-            setCurrentThreadName("hlc-clipstep");
-            work();
-            work = nullptr;  // a player it held is closed here, before the step counts as ended
-            // Each step's thread may have drawn on an allocator arena of its own, which would keep
-            // the freed frames: resident memory then grows step after step.
-            malloc_trim(0);
-            std::lock_guard lock(step->mutex);
-            step->isEnded = true;
-            step->ended.notify_all();
-        });
+        std::unique_ptr<Step> step = startStep(std::move(job));
+        if (!step) return;
         {
             std::lock_guard lock(mutex);
-            current = step;
+            current = step.get();
         }
-        const Clock::time_point stepDeadline = Clock::now() + kStepWait;
-        const bool hasEnded = step->waitUntil([&] { return std::min(stepDeadline, finishDeadline()); });
-        std::vector<std::shared_ptr<Step>> ended;
-        {
-            std::lock_guard lock(mutex);
-            current.reset();
-            if (!hasEnded) apart.push_back(step);
-            auto isEnded = [](const std::shared_ptr<Step>& left) {
-                std::lock_guard stepLock(left->mutex);
-                return left->isEnded;
-            };
-            auto endedFrom = std::stable_partition(apart.begin(), apart.end(), [&](auto& s) { return !isEnded(s); });
-            ended.assign(std::make_move_iterator(endedFrom), std::make_move_iterator(apart.end()));
-            apart.erase(endedFrom, apart.end());
-        }
-        if (hasEnded) {
-            step->thread.join();
-        } else if (finishBy == kNoFinish) {  // the shutdown tells of the steps it leaves itself
+        const Clock::time_point deadline = Clock::now() + kStepWait;
+        const bool hasEnded =
+            step->thread->waitUntil([&] { return isFinishing ? Clock::time_point::min() : deadline; });
+        if (!hasEnded && !isFinishing)  // the shutdown tells of the steps it leaves itself
             ofLogNotice("ClipWorker") << step->what << " takes longer than "
                                       << std::chrono::duration_cast<std::chrono::seconds>(kStepWait).count()
                                       << " s: the other clips go on without waiting for it";
-        }
-        for (const std::shared_ptr<Step>& left : ended) left->thread.join();
+        std::vector<std::unique_ptr<Step>> ended;  // joined as they go, outside the lock
+        std::lock_guard lock(mutex);
+        current = nullptr;
+        if (hasEnded)
+            ended.push_back(std::move(step));
+        else
+            apart.push_back(std::move(step));
+        auto endedFrom = std::stable_partition(
+            apart.begin(), apart.end(), [](const std::unique_ptr<Step>& left) { return !left->thread->hasEnded(); });
+        ended.insert(ended.end(), std::make_move_iterator(endedFrom), std::make_move_iterator(apart.end()));
+        apart.erase(endedFrom, apart.end());
     }
 
     void post(Job job) {
-        std::lock_guard life(lifeMutex);
+        std::deque<Job> refused;
         {
-            std::lock_guard lock(mutex);
-            jobs.push_back(std::move(job));
+            std::lock_guard life(lifeMutex);
+            {
+                std::lock_guard lock(mutex);
+                jobs.push_back(std::move(job));
+            }
+            if (!thread.joinable()) {
+                try {
+                    thread = std::thread([this] { run(); });
+                } catch (const std::system_error& e) {  // the process's thread limit
+                    ofLogWarning("ClipWorker") << "no clip worker (" << e.what() << "): clips open and close here";
+                    std::lock_guard lock(mutex);
+                    refused.swap(jobs);
+                }
+            }
         }
-        if (!thread.joinable()) thread = std::thread([this] { run(); });
         wake.notify_one();
+        for (Job& queued : refused) queued.work();
     }
 
     void stopAndJoin() {
         std::lock_guard life(lifeMutex);
         const Clock::time_point deadline = Clock::now() + kFinishWait;
-        std::shared_ptr<Step> waitedFor;
         {
             std::lock_guard lock(mutex);
             isStopping = true;
-            finishBy = deadline.time_since_epoch().count();
-            waitedFor = current;
+            isFinishing = true;
+            if (current) current->thread->wake();  // its wait ends now: it is waited for below
         }
         wake.notify_one();
-        if (waitedFor) waitedFor->wake();  // its wait now ends at the shutdown's limit
         if (thread.joinable()) thread.join();
-        std::vector<std::shared_ptr<Step>> left;
+        std::vector<std::unique_ptr<Step>> left;
         {
             std::lock_guard lock(mutex);
             left.swap(apart);
             isStopping = false;
-            finishBy = kNoFinish;
+            isFinishing = false;
         }
-        for (const std::shared_ptr<Step>& step : left) {
-            if (step->waitUntil([&] { return deadline; })) {
-                step->thread.join();
-            } else {
+        for (const std::unique_ptr<Step>& step : left)
+            if (!step->thread->waitUntil(deadline))  // its thread holds what it needs; the program may end under it
                 ofLogWarning("ClipWorker") << "gave up " << step->what << ": its thread is left behind";
-                step->thread.detach();  // it holds what it needs; the program may end under it
-            }
-        }
     }
 };
 
@@ -183,6 +189,11 @@ Worker& worker() {
 bool ClipOpening::isFinished() {
     std::lock_guard lock(mutex);
     return isDone;
+}
+
+bool ClipOpening::waitFinished(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex);
+    return finished.wait_for(lock, limit, [this] { return isDone; });
 }
 
 std::unique_ptr<halcyra::IOSurfaceVideoPlayer> ClipOpening::take() {
@@ -211,6 +222,7 @@ void ClipOpening::run() {
         std::lock_guard lock(mutex);
         if (isAbandoned) {
             isDone = true;
+            finished.notify_all();
             return;
         }
         opening = opened.get();
@@ -228,6 +240,7 @@ void ClipOpening::run() {
         opening = nullptr;  // from here `abandon` no longer reaches the player
         isDone = true;
         if (isOpen && !isAbandoned) player = std::move(opened);
+        finished.notify_all();
     }
     // Not open, or abandoned meanwhile: closed here, outside the lock. It never had a texture.
     opened.reset();
@@ -240,6 +253,11 @@ std::shared_ptr<ClipOpening> ClipWorker::open(const std::string& path) {
 }
 
 std::shared_ptr<ClipOpening> ClipWorker::openHere(const std::string& path) {
+    if (halcyra::isNamedPipe(path)) {
+        std::shared_ptr<ClipOpening> opening = open(path);
+        opening->waitFinished(std::chrono::milliseconds(static_cast<int>(halcyra::kClipAnswerSeconds * 1000)));
+        return opening;
+    }
     auto opening = std::make_shared<ClipOpening>(path);
     opening->run();
     return opening;

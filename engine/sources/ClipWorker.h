@@ -4,12 +4,16 @@
 // second, which no engine step may wait for. One worker thread ("hlc-clipwork") does both, in the
 // order asked, and starts when first needed. Each open or close runs on a thread of its own
 // ("hlc-clipstep"): one that takes longer than 2 s (a file on a share that stopped answering,
-// which nothing can interrupt) is left to finish on its own, with one line, and the queue goes on.
+// which nothing can interrupt; a pipe whose writer has not come yet) is left to finish on its own,
+// with one line, and the queue goes on. A step whose thread the system refuses runs on the worker
+// itself, with one line.
 //
 // A file source asks for its clip (ClipWorker::open) and takes the player over on the engine thread
 // once it is open (ClipOpening::take), when the engine makes its texture; a player it no longer
 // wants, its texture already freed on the engine thread, it hands back to be closed
 // (ClipWorker::close).
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,6 +28,8 @@ public:
 
     // Any thread: the open has ended, successfully or not.
     bool isFinished();
+    // Any thread: waits until the open has ended, at most `limit`; true when it has.
+    bool waitFinished(std::chrono::milliseconds limit);
     // Once finished: the open player, or null when the clip could not be opened (the player wrote
     // why). The player goes to the first caller.
     std::unique_ptr<halcyra::IOSurfaceVideoPlayer> take();
@@ -39,6 +45,7 @@ private:
 
     // Lock order: mutex before the player's own.
     std::mutex mutex;
+    std::condition_variable finished;                        // notified as isDone is set
     bool isDone = false;                                     // guarded by mutex
     bool isAbandoned = false;                                // guarded by mutex
     halcyra::IOSurfaceVideoPlayer* opening = nullptr;        // guarded by mutex: the player `run` opens
@@ -50,14 +57,17 @@ public:
     // Any thread: queues the opening of `path`.
     static std::shared_ptr<ClipOpening> open(const std::string& path);
     // Opens `path` on the calling thread, which must not be the engine thread: for a caller that
-    // waits for the clip anyway. Finished when it returns.
+    // waits for the clip anyway. Finished when it returns, but for a named pipe: its writer may come
+    // late, and only a removal may end that wait, so a pipe opens on the worker, and the caller
+    // waits for it at most 5 s before it goes on with the open still under way.
     static std::shared_ptr<ClipOpening> openHere(const std::string& path);
     // Any thread: queues the closing of a player whose texture is already freed; its file waits
     // end at once.
     static void close(std::unique_ptr<halcyra::IOSurfaceVideoPlayer> player);
-    // Runs every open and close queued, then joins the worker (the engine's shutdown, once the
-    // sources have handed their players back), waiting 1.5 s at most: a step still running then is
-    // left to its thread, with one warning line naming its file. A later open or close starts the
-    // worker again.
+    // Starts every open and close queued at once, each on its own thread, and waits for all of them
+    // together (the engine's shutdown, once the sources have handed their players back), 1.5 s at
+    // most: a step still running then is left to its thread, with one warning line naming its
+    // file, and holds no other clip from closing. Joins the worker. A later open or close starts
+    // the worker again.
     static void finish();
 };

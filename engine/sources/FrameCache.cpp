@@ -162,6 +162,10 @@ void IOSurfaceVideoPlayer::Impl::startCacheThread() {
         ofLogNotice(kModule) << "not caching " << path << " (its length is unknown)";
         return;
     }
+    if (!isSeekable) {  // the cache would open it a second time and take bytes from the picture
+        ofLogNotice(kModule) << "not caching " << path << " (it is read once, as it comes)";
+        return;
+    }
     cacheCancelled = false;
     cacheThreadEnded = false;
     cacheThread = std::thread([this] { cacheLoop(); });

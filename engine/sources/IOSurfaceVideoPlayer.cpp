@@ -395,6 +395,13 @@ bool IOSurfaceVideoPlayer::Impl::isPassedByClock(double time, uint64_t generatio
     // Two intervals late: a decoder a frame behind for a moment (after a seek) catches up in the
     // queue without a frame lost. The clip's last frame has no successor to stand for it.
     if (time + 2.0 * interval > currentTime() || (duration > 0.0f && time + 1.5 * interval >= duration)) return false;
+    if (!isSeekable) {
+        // A live feed comes late because its writer paused: there is nothing to catch up with, so
+        // the clock goes on from this frame rather than passing the feed's frames over for good.
+        anchorPosition = time;
+        anchorTime = steadySeconds();
+        return false;
+    }
     // A decoder slower than the clip still shows what it can, a frame every two intervals or so.
     const bool isPassed = steadySeconds() - lastQueuedAt < std::max(2.0 * interval, 0.05);
     if (isPassed) ++framesReadyTooLate;
@@ -620,6 +627,7 @@ bool IOSurfaceVideoPlayer::open(const std::string& path) {
     }
     p.lastShownTime = -1.0;
     p.lastReverseSeekTime = -1.0;
+    p.isSoundRefusalTold = false;
     p.done = false;
     p.frameNew = false;
     p.decodeThread = std::thread([&p] { p.decodeLoop(); });

@@ -76,7 +76,7 @@ public:
     void setSpeed(float speed);        // any value; negative plays backwards
     void setLoopState(int16_t value);  // 3 restarts the clip at its end; anything else stops there
     // The sound level; the first value above 0 opens the clip's sound ("playing audio of " or
-    // "no audio in " and the path).
+    // "no audio in " and the path). An input read once (a pipe) stays silent, with one line.
     void setVolume(float volume);
 
     // ---- Frame cache ----

@@ -108,7 +108,8 @@ struct IOSurfaceVideoPlayer::Impl {
     float frameRate = 30.0f;
     bool loaded = false;
     // False for an input that can only be read on (a pipe): seeks are ignored and the clip holds
-    // its last frame at its end.
+    // its last frame at its end. Such an input is read by the decode thread alone: the sound and the
+    // frame cache, which would open it a second time and take bytes from it, stay off.
     bool isSeekable = true;
     // The file's size when it was opened; -1 for an input without one (a pipe).
     int64_t fileBytes = -1;
@@ -177,6 +178,7 @@ struct IOSurfaceVideoPlayer::Impl {
     uint64_t reverseSeekGeneration = 0;  // under the player mutex: the last seek backward play made
     ofTexture texture;
     std::unique_ptr<AudioOutput> audio;
+    bool isSoundRefusalTold = false;  // engine thread: the line that an input read once stays silent
 
     // ---- Frame cache ----
     std::vector<CachedFrame> cacheSlots;  // cacheMutex
@@ -266,7 +268,8 @@ struct IOSurfaceVideoPlayer::Impl {
     // Forward play: true for a frame at clip time `time` whose successor is already due, which no
     // update would show; the picture then skips it rather than falling behind its clock. The first
     // frame of a seek goes through, and some frame every few intervals when the decoder itself
-    // cannot keep up.
+    // cannot keep up. An input read once (a pipe) passes nothing over: its clock goes on from the
+    // late frame.
     bool isPassedByClock(double time, uint64_t generation);
     // Forward play: drops queued frames whose successor (the next queued one, or a frame at
     // `incoming`) is due. Caller holds the player mutex.

@@ -517,9 +517,13 @@ void IOSurfaceVideoPlayer::setVolume(float volume) {
     Impl& p = *impl;
     if (!p.loaded) return;
     // Opened once, on the sound's own thread; a clip without sound keeps its silent output.
-    if (!p.audio && volume > 0.0f)
+    if (!p.audio && volume > 0.0f && p.isSeekable)
         p.audio =
             AudioOutput::create(p.path, p.startTime, [&p](bool& normalSpeed) { return p.soundClock(normalSpeed); });
+    if (!p.isSeekable && volume > 0.0f && !p.isSoundRefusalTold) {
+        p.isSoundRefusalTold = true;
+        ofLogNotice(kModule) << "no audio for " << p.path << ": it is read once, as it comes, by its picture";
+    }
     // Never above full scale, whichever path the level came by.
     if (p.audio) {
         p.audio->volume = volume > 0.0f ? std::min(volume, 1.0f) : 0.0f;  // NaN too

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace halcyra::test {
 
@@ -21,10 +22,13 @@ namespace halcyra::test {
 // dropping what is left, so a test that stops early neither hangs nor leaves the thread running.
 class FifoFeed {
 public:
-    // `fifo` is made, or fed again when it is one already.
-    FifoFeed(const std::string& source, std::string fifo) : fifo(std::move(fifo)) {
+    // `fifo` is made, or fed again when it is one already. With `pauseAfterBytes`, the writer stops
+    // for `pause` once it has written that many bytes, as a live feed may, then writes the rest.
+    FifoFeed(const std::string& source, std::string fifo, std::streamsize pauseAfterBytes = 0,
+             std::chrono::milliseconds pause = {})
+        : fifo(std::move(fifo)) {
         if (mkfifo(this->fifo.c_str(), 0600) != 0 && errno != EEXIST) return;
-        writer = std::thread([this, source] {
+        writer = std::thread([this, source, pauseAfterBytes, pause] {
             sigset_t broken;  // a reader that closes early ends the copy, not the process
             sigemptyset(&broken);
             sigaddset(&broken, SIGPIPE);
@@ -32,6 +36,13 @@ public:
             {
                 std::ifstream in(source, std::ios::binary);
                 std::ofstream out(this->fifo, std::ios::binary);
+                if (pauseAfterBytes > 0) {
+                    std::vector<char> first(static_cast<size_t>(pauseAfterBytes));
+                    in.read(first.data(), pauseAfterBytes);
+                    out.write(first.data(), in.gcount());
+                    out.flush();
+                    std::this_thread::sleep_for(pause);
+                }
                 out << in.rdbuf();
             }
             isDone = true;

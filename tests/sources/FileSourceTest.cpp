@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -18,13 +17,13 @@
 #include <vector>
 
 #include "engine/api/halcyra_engine.h"
-#include "engine/sources/ClipWorker.h"
 #include "engine/sources/FileSource.h"
 #include "engine/sources/FrameCacheBudget.h"
 #include "engine/sources/IOSurfaceVideoPlayerImpl.h"
 #include "engine/sources/VideoSourceService.h"
 #include "tests/api/EngineFixture.h"
 #include "tests/parameters/StdoutCapture.h"
+#include "tests/sources/FileSourceFixture.h"
 #include "tests/sources/VideoClipSupport.h"
 #include "tests/support/TimeScale.h"
 
@@ -33,53 +32,6 @@ using namespace halcyra::test;
 namespace {
 
 using halcyra::test::take;
-
-class FileSourceEntries : public EngineTest {
-protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        hlc_engine_start();
-    }
-
-public:
-    // The number the source's frame shows; -1 without a frame.
-    static int shown(const std::string& id) {
-        int width = 0, height = 0;
-        hlc_debug_frame_rgba(id.c_str(), &width, &height, nullptr, 0);
-        std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
-        if (rgba.empty() ||
-            !hlc_debug_frame_rgba(id.c_str(), &width, &height, rgba.data(), static_cast<int>(rgba.size())))
-            return -1;
-        if (rgba[static_cast<size_t>(height / 2) * width * 4 + 3] == 0) return -1;  // transparent: nothing drawn yet
-        return shownNumber(rgba, width, height);
-    }
-
-protected:
-    // The numbers shown over `seconds`, one a frame step.
-    static std::vector<int> watch(const std::string& id, double seconds) {
-        std::vector<int> numbers;
-        const double end = nowSeconds() + seconds;
-        while (nowSeconds() < end) numbers.push_back(shown(id));
-        return numbers;
-    }
-    std::string addClip(const std::string& path) {
-        std::string id = take(hlc_add_file_video_source("numbered.mp4", path.c_str()));
-        EXPECT_TRUE(eventually([&] { return shown(id) >= 0; })) << "no frame";
-        return id;
-    }
-    // Adds the clip at `path` (the pipe `pipe`, or a URL of it) while a writer feeds `source`'s bytes
-    // into the pipe, and waits for its first frame; the writer has left when it returns.
-    std::string addFedPipeClip(const std::string& source, const std::string& pipe, const std::string& path) {
-        FifoFeed feed(source, pipe);
-        EXPECT_TRUE(feed.isMade());
-        std::string id = take(hlc_add_file_video_source("pipe", path.c_str()));
-        EXPECT_TRUE(eventually([&] { return shown(id) >= 0; })) << "no frame";
-        return id;
-    }
-
-    TempDir clips;
-};
 
 TEST_F(FileSourceEntries, TheFirstClipSetsTheOutputSizeAndPlaysMuted) {
     std::string clip = makeNumberedClip(clips, 10, false);
@@ -543,40 +495,6 @@ TEST_F(FileSourceEntries, ATransportStreamStartsAtItsFirstFrame) {
     EXPECT_EQ(first->number, 0);
 }
 
-// The numbered picture, 2 s at 25 frames a second, as a WebM written to a pipe (as recorders write
-// it: without a length); "" when ffmpeg failed.
-std::string makePipedWebm(const TempDir& folder) {
-    return makeClip(folder, "numbered.webm",
-                    numberedPicture(2, 25) + "-c:v libvpx-vp9 -b:v 1M -deadline realtime -cpu-used 8 -f webm pipe:1 >");
-}
-
-// A clip read from a pipe plays to its end and stays on its last frame: the source cannot take it
-// back to its start, and does not try again at every engine step.
-TEST_F(FileSourceEntries, AClipFromAPipeStaysOnItsLastFrame) {
-    const std::string webm = makePipedWebm(clips);
-    HALCYRA_REQUIRE_CLIP(webm);
-    const std::string pipe = (clips.path() / "live.webm").string();
-    FifoFeed feed(webm, pipe);
-    ASSERT_TRUE(feed.isMade());
-    const std::string id = take(hlc_add_file_video_source("live", pipe.c_str()));
-    EXPECT_TRUE(eventually([&] { return shown(id) == 49; }, std::chrono::milliseconds(10000)));
-    const ofLogLevel level = ofGetLogLevel();
-    ofSetLogLevel(OF_LOG_VERBOSE);  // the loop's line is a tracing one
-    std::vector<int> after;
-    int loops = 0;
-    {
-        LogCapture log;
-        after = watch(id, 0.5);
-        for (const auto& entry : log.entries()) loops += entry.message.rfind("looping to the range start", 0) == 0;
-    }
-    ofSetLogLevel(level);
-    EXPECT_EQ(std::count(after.begin(), after.end(), 49), static_cast<long>(after.size()))
-        << testing::PrintToString(after);
-    EXPECT_EQ(loops, 0);
-    hlc_remove_connectable(id.c_str());
-    EXPECT_TRUE(eventually([] { return playerThreadCount() == 0; }));  // closed on the clip worker
-}
-
 // Clips of odd sizes, deep colour and turned by their metadata, played one after another in one
 // process: each shows its frames, and none damages the memory of the next.
 TEST_F(FileSourceEntries, ClipsOfManyFormatsPlayOneAfterAnother) {
@@ -1005,188 +923,6 @@ TEST_F(FileSourceEntries, AClipWhoseFileGoesKeepsAFrameAndTheShowGoesOn) {
         hlc_remove_video_source(id.c_str());
     }
     hlc_set_setting_number("performance.frameCache", 1);
-}
-
-std::atomic<int> stepsEnded{0};
-void countStep() { ++stepsEnded; }
-// The engine ends `steps` more frame steps.
-bool engineSteps(int steps) {
-    const int from = stepsEnded.load();
-    return EngineTest::eventually([&] { return stepsEnded.load() >= from + steps; });
-}
-
-// Clips open and close off the engine thread. An open waits here on a pipe that nothing writes to
-// yet, as on a slow disk: the engine steps on meanwhile, the addition returns once its clip is open
-// (with the first clip's output size), and a clip removed while it still opens leaves no thread and
-// no line behind. A file that is no clip gives one line and a source without frames, whichever
-// thread opened it.
-TEST_F(FileSourceEntries, ClipsOpenAndCloseWhileTheEngineStepsOn) {
-    const std::string webm = makePipedWebm(clips);
-    HALCYRA_REQUIRE_CLIP(webm);
-    const std::string pipe = (clips.path() / "live.webm").string();
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    hlc_set_resolution(1);  // 640 x 360
-    ASSERT_TRUE(eventually([] { return hlc_get_output_width() == 640.0f; }));
-    hlc_register_step_ended_callback(&countStep);
-    LogCapture log;
-
-    std::string id;
-    std::string printed = captureStdout([&] {
-        auto adding =
-            std::async(std::launch::async, [&] { return take(hlc_add_file_video_source("live", pipe.c_str())); });
-        EXPECT_TRUE(engineSteps(30)) << "the engine waited for the open";
-        EXPECT_EQ(adding.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
-        {
-            FifoFeed feed(webm, pipe);
-            id = adding.get();
-            EXPECT_EQ(hlc_get_output_width(), kNumberedWidth) << "the addition returns with its clip";
-            EXPECT_TRUE(eventually([&] { return shown(id) == 49; }, std::chrono::milliseconds(10000)));
-            hlc_remove_connectable(id.c_str());
-        }
-        EXPECT_TRUE(eventually([] { return playerThreadCount() == 0; }));
-
-        // Back by an undo, its open waits on the pipe again; removed meanwhile, then the pipe is fed.
-        hlc_undo();
-        EXPECT_EQ(hlc_get_file_source_state(id.c_str()).valid, 1);
-        EXPECT_TRUE(engineSteps(30));
-        hlc_remove_connectable(id.c_str());
-        FifoFeed feed(webm, pipe);
-        ClipWorker::finish();  // the open ends, and the clip nobody wants is closed
-        EXPECT_EQ(playerThreadCount(), 0);
-    });
-    EXPECT_EQ(printed.find("doesn't exist"), std::string::npos) << printed;
-
-    const std::string text = (clips.path() / "text.mp4").string();
-    std::ofstream(text) << "not a video";
-    const std::string broken = take(hlc_add_file_video_source("text.mp4", text.c_str()));
-    EXPECT_EQ(hlc_get_file_source_state(broken.c_str()).valid, 1);
-    hlc_remove_connectable(broken.c_str());
-    hlc_undo();  // opened on the clip worker this time
-    ClipWorker::finish();
-    EXPECT_TRUE(engineSteps(5));
-    EXPECT_EQ(shown(broken), -1);
-    hlc_register_step_ended_callback(nullptr);
-    std::vector<std::string> lines;
-    for (const auto& entry : log.entries())
-        if (entry.level >= OF_LOG_WARNING) lines.push_back(entry.module + ": " + entry.message);
-    ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
-    for (const std::string& line : lines) EXPECT_NE(line.find(text), std::string::npos) << line;
-}
-
-
-// Unmuting opens the clip's sound, from its file a second time. Here that open waits on a pipe that
-// nothing writes to any more (the picture has read its clip through), as on a slow disk or sound
-// server: the engine steps on meanwhile, and a clip removed while its sound still opens leaves no
-// thread behind once the pipe lets the open go.
-TEST_F(FileSourceEntries, UnmutingOpensTheSoundWhileTheEngineStepsOn) {
-    const std::string webm = makePipedWebm(clips);
-    HALCYRA_REQUIRE_CLIP(webm);
-    const std::string pipe = (clips.path() / "live.webm").string();
-    hlc_register_step_ended_callback(&countStep);
-    std::string id;
-    {
-        FifoFeed feed(webm, pipe);
-        ASSERT_TRUE(feed.isMade());
-        id = take(hlc_add_file_video_source("live", pipe.c_str()));
-        EXPECT_TRUE(eventually([&] { return shown(id) == 49; }, std::chrono::milliseconds(10000)));
-    }
-    hlc_set_file_source_mute(id.c_str(), 0);
-    EXPECT_TRUE(engineSteps(30)) << "the engine waited for the sound to open";
-    hlc_remove_connectable(id.c_str());
-    {
-        FifoFeed feed(webm, pipe);
-        ClipWorker::finish();  // the sound's open ends, finding itself unwanted, and the clip closes
-    }
-    EXPECT_EQ(playerThreadCount(), 0);
-    hlc_register_step_ended_callback(nullptr);
-}
-
-// Named pipes that stop answering: one nobody ever writes, one whose writer left mid-stream (its
-// sound, unmuted, opens it a second time and waits). Each is added, removed, brought back by an undo
-// (its open then waits on the pipe) and removed again by a redo, while another clip opens and closes:
-// that clip, brought back behind the waiting ones, shows its frames; the shutdown returns at once
-// and leaves no clip thread behind. The pipe nobody writes is given up after its deadline, with one
-// line naming it.
-TEST_F(FileSourceEntries, PipesThatStopAnsweringHoldUpNeitherOtherClipsNorTheShutdown) {
-    const std::string webm = makePipedWebm(clips);
-    HALCYRA_REQUIRE_CLIP(webm);
-    const std::string clip = makeNumberedClip(clips, 4, false);
-    HALCYRA_REQUIRE_CLIP(clip);
-    const std::string half = (clips.path() / "half.webm").string();
-    {
-        std::ifstream in(webm, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::ofstream(half, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
-    }
-    const std::string silent = (clips.path() / "silent.webm").string();
-    ASSERT_EQ(mkfifo(silent.c_str(), 0600), 0);
-    const std::string cut = (clips.path() / "cut.webm").string();
-    LogCapture log;
-
-    const std::string other = addClip(clip);
-    const std::string cutId = addFedPipeClip(half, cut, cut);
-    hlc_set_file_source_mute(cutId.c_str(), 0);
-    EXPECT_TRUE(eventually([] { return threadsNamed("hlc-adecode") == 1; }));
-    const std::string silentId = take(hlc_add_file_video_source("silent", silent.c_str()));
-    ASSERT_EQ(hlc_get_file_source_state(silentId.c_str()).valid, 1);
-    EXPECT_EQ(shown(silentId), -1);
-    EXPECT_TRUE(log.contains("IOSurfaceVideoPlayer", "can't open " + silent));
-
-    for (const std::string& id : {other, cutId, silentId}) hlc_remove_connectable(id.c_str());
-    for (int i = 0; i < 3; ++i) hlc_undo();  // the silent pipe, the cut one, then the other clip
-    int first = -1;
-    EXPECT_TRUE(eventually([&] { return (first = shown(other)) >= 0; }, std::chrono::milliseconds(15000)))
-        << "the clip brought back behind the waiting pipes never showed";
-    EXPECT_TRUE(eventually([&] { return shown(other) > first; })) << "it shows one frame only";
-    for (int i = 0; i < 3; ++i) hlc_redo();
-
-    const auto start = std::chrono::steady_clock::now();
-    hlc_engine_shutdown();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
-    EXPECT_EQ(threadCount(isClipThread), 0);
-    for (const auto& entry : log.entries()) {
-        if (entry.level < OF_LOG_WARNING) continue;
-        EXPECT_TRUE(entry.message.find(silent) != std::string::npos || entry.message.find(cut) != std::string::npos)
-            << entry.module << ": " << entry.message;
-        EXPECT_EQ(entry.message.find("gave up"), std::string::npos) << "nothing was left behind";
-    }
-}
-
-// A file the kernel itself holds cannot be interrupted: here a pipe opened the blocking way, through
-// FFmpeg's own "file:" protocol, as a share that stopped answering holds a read. The clip's sound
-// waits in such an open when the clip is removed: its close is left to finish on its own and the
-// close of another clip behind it goes ahead; the shutdown gives it up after its wait, with one line
-// naming the file. Once the pipe lets go, its thread ends.
-TEST_F(FileSourceEntries, AClipTheKernelHoldsIsLeftToFinishOnItsOwn) {
-    const std::string webm = makePipedWebm(clips);
-    HALCYRA_REQUIRE_CLIP(webm);
-    const std::string clip = makeNumberedClip(clips, 4, false);
-    HALCYRA_REQUIRE_CLIP(clip);
-    const std::string pipe = (clips.path() / "held.webm").string();
-    const std::string url = "file:" + pipe;
-    LogCapture log;
-
-    const std::string other = addClip(clip);
-    const std::string held = addFedPipeClip(webm, pipe, url);
-    hlc_set_file_source_mute(held.c_str(), 0);  // the sound opens the pipe again, and nobody writes
-    ASSERT_TRUE(eventually([] { return threadsNamed("hlc-adecode") == 1; }));
-    hlc_remove_connectable(held.c_str());
-    hlc_remove_connectable(other.c_str());
-    EXPECT_TRUE(eventually([] { return threadsNamed("hlc-vdecode") == 0; }, std::chrono::milliseconds(10000)))
-        << "the close behind the held one waited";
-    EXPECT_EQ(threadsNamed("hlc-adecode"), 1);
-
-    const auto start = std::chrono::steady_clock::now();
-    hlc_engine_shutdown();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
-    const std::string line = "gave up closing " + url + ": its thread is left behind";
-    EXPECT_TRUE(log.contains("ClipWorker", line));
-
-    // A writer that comes and goes lets the open return.
-    const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
-    EXPECT_GE(writer, 0);
-    if (writer >= 0) close(writer);
-    EXPECT_TRUE(eventually([] { return threadCount(isClipThread) == 0; }));
 }
 
 }  // namespace

@@ -1,0 +1,478 @@
+// Clips read from named pipes and the clip worker that opens and closes clips, through the flat
+// interface with the engine thread running: a pipe has one reader and waits for its writer as long
+// as its clip lives; an open or close that the kernel holds keeps no other clip waiting, neither
+// while the show goes on nor at the quit; a clip removed while the system refuses threads ends
+// without taking the program down.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "engine/api/halcyra_engine.h"
+#include "engine/sources/ClipWorker.h"
+#include "tests/parameters/StdoutCapture.h"
+#include "tests/sources/FileSourceFixture.h"
+#include "tests/sources/VideoClipSupport.h"
+#include "tests/support/TimeScale.h"
+
+extern char** environ;
+
+using namespace halcyra::test;
+
+namespace {
+
+using halcyra::test::take;
+
+// The line of a clip from a pipe whose sound is asked for.
+std::string soundOffLine(const std::string& pipe) {
+    return "no audio for " + pipe + ": it is read once, as it comes, by its picture";
+}
+
+// The lines of warning level and above, as "module: message".
+std::vector<std::string> warnings(const LogCapture& log) {
+    std::vector<std::string> lines;
+    for (const auto& entry : log.entries())
+        if (entry.level >= OF_LOG_WARNING) lines.push_back(entry.module + ": " + entry.message);
+    return lines;
+}
+
+// How many descriptors of this process read `path` (a pipe's writer here is the test's own).
+int readersOf(const std::string& path) {
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        std::error_code gone;  // a descriptor closed meanwhile
+        if (std::filesystem::read_symlink(entry.path(), gone) != path) continue;
+        std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+        std::string key;
+        unsigned flags = O_WRONLY;
+        while (info >> key && key != "flags:") continue;
+        info >> std::oct >> flags;
+        count += (flags & O_ACCMODE) == O_RDONLY;
+    }
+    return count;
+}
+
+// The numbers `id` shows, sampled as fast as the engine answers, until it shows `last` (or for
+// `limit`).
+std::vector<int> watchTo(const std::string& id, int last, std::chrono::milliseconds limit) {
+    std::vector<int> numbers;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        numbers.push_back(FileSourceEntries::shown(id));
+        if (numbers.back() == last) break;
+    }
+    return numbers;
+}
+
+// 0, 1 ... last.
+std::vector<int> framesUpTo(int last) {
+    std::vector<int> frames;
+    for (int frame = 0; frame <= last; ++frame) frames.push_back(frame);
+    return frames;
+}
+
+// The numbers shown, each once, in the order they came; -1 (nothing shown yet) left out.
+std::vector<int> inTurn(const std::vector<int>& numbers) {
+    std::vector<int> turns;
+    for (const int number : numbers)
+        if (number >= 0 && (turns.empty() || turns.back() != number)) turns.push_back(number);
+    return turns;
+}
+
+// The numbered picture, 2 s at 25 frames a second, as a WebM written to a pipe (as recorders write
+// it: without a length); "" when ffmpeg failed.
+std::string makePipedWebm(const TempDir& folder) {
+    return makeClip(folder, "numbered.webm",
+                    numberedPicture(2, 25) + "-c:v libvpx-vp9 -b:v 1M -deadline realtime -cpu-used 8 -f webm pipe:1 >");
+}
+
+// A clip read from a pipe plays to its end and stays on its last frame: the source cannot take it
+// back to its start, and does not try again at every engine step.
+TEST_F(FileSourceEntries, AClipFromAPipeStaysOnItsLastFrame) {
+    const std::string webm = makePipedWebm(clips);
+    HALCYRA_REQUIRE_CLIP(webm);
+    const std::string pipe = (clips.path() / "live.webm").string();
+    FifoFeed feed(webm, pipe);
+    ASSERT_TRUE(feed.isMade());
+    const std::string id = take(hlc_add_file_video_source("live", pipe.c_str()));
+    EXPECT_TRUE(eventually([&] { return shown(id) == 49; }, std::chrono::milliseconds(10000)));
+    const ofLogLevel level = ofGetLogLevel();
+    ofSetLogLevel(OF_LOG_VERBOSE);  // the loop's line is a tracing one
+    std::vector<int> after;
+    int loops = 0;
+    {
+        LogCapture log;
+        after = watch(id, 0.5);
+        for (const auto& entry : log.entries()) loops += entry.message.rfind("looping to the range start", 0) == 0;
+    }
+    ofSetLogLevel(level);
+    EXPECT_EQ(std::count(after.begin(), after.end(), 49), static_cast<long>(after.size()))
+        << testing::PrintToString(after);
+    EXPECT_EQ(loops, 0);
+    hlc_remove_connectable(id.c_str());
+    EXPECT_TRUE(eventually([] { return playerThreadCount() == 0; }));  // closed on the clip worker
+}
+
+// A clip from a pipe whose container states its length (so its frame cache would start) and which
+// has sound, unmuted: the pipe has one reader, the picture's. Its sound and its cache stay off with
+// a line each, and the picture shows every frame the writer sends, in order.
+TEST_F(FileSourceEntries, APipeClipWithSoundAndALengthShowsEveryFrameFromItsOneReader) {
+    constexpr int kFrames = 30;
+    const std::string clip = makeClip(clips, "numbered.mkv",
+                                      numberedPicture(3, 10) +
+                                          "-f lavfi -i sine=frequency=440:duration=3 -c:v libx264 -g 10 "
+                                          "-pix_fmt yuv420p -c:a aac -shortest");
+    HALCYRA_REQUIRE_CLIP(clip);
+    const std::string pipe = (clips.path() / "live.mkv").string();
+    hlc_set_setting_number("performance.frameCache", 1);
+    LogCapture log;
+    FifoFeed feed(clip, pipe);
+    ASSERT_TRUE(feed.isMade());
+    std::atomic<bool> isCounting{true};
+    std::atomic<int> mostReaders{0};
+    std::thread readers([&] {
+        while (isCounting) {
+            mostReaders = std::max(mostReaders.load(), readersOf(pipe));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const std::string id = take(hlc_add_file_video_source("live", pipe.c_str()));
+    hlc_set_file_source_mute(id.c_str(), 0);
+    hlc_set_file_source_use_frame_cache(id.c_str(), 1);
+    const std::vector<int> numbers = watchTo(id, kFrames - 1, std::chrono::seconds(15));
+    isCounting = false;
+    readers.join();
+    EXPECT_EQ(mostReaders.load(), 1) << "the pipe was opened a second time";
+    EXPECT_EQ(threadsNamed("hlc-adecode"), 0);
+    EXPECT_EQ(threadsNamed("hlc-vcache"), 0);
+    hlc_remove_connectable(id.c_str());
+    EXPECT_EQ(inTurn(numbers), framesUpTo(kFrames - 1));
+    EXPECT_TRUE(log.contains("IOSurfaceVideoPlayer", soundOffLine(pipe)));
+    EXPECT_TRUE(log.contains("IOSurfaceVideoPlayer", "not caching " + pipe + " (it is read once, as it comes)"));
+    EXPECT_EQ(warnings(log), std::vector<std::string>{});
+}
+
+// A live feed's writer may pause: one that stops for 10 s halfway through its clip, then goes on.
+// The clip waits for it and plays on, every frame in order, to its last, without a line.
+TEST_F(FileSourceEntries, APipeWhoseWriterPausesGoesOnWhenItDoes) {
+    const std::string webm = makePipedWebm(clips);
+    HALCYRA_REQUIRE_CLIP(webm);
+    const std::string pipe = (clips.path() / "live.webm").string();
+    LogCapture log;
+    FifoFeed feed(webm, pipe, static_cast<std::streamsize>(std::filesystem::file_size(webm) / 2),
+                  std::chrono::seconds(10));
+    ASSERT_TRUE(feed.isMade());
+    const std::string id = take(hlc_add_file_video_source("live", pipe.c_str()));
+    std::vector<int> numbers = watchTo(id, -2, std::chrono::seconds(4));
+    const int beforePause = numbers.empty() ? -1 : numbers.back();
+    EXPECT_GE(beforePause, 0) << "no frame before the pause";
+    EXPECT_LT(beforePause, 49) << "the writer's pause does not hold the clip";
+    const std::vector<int> after = watchTo(id, 49, std::chrono::seconds(20));
+    numbers.insert(numbers.end(), after.begin(), after.end());
+    EXPECT_EQ(inTurn(numbers), framesUpTo(49)) << "the clip did not go on, every frame in turn, after the pause";
+    EXPECT_EQ(warnings(log), std::vector<std::string>{});
+    hlc_remove_connectable(id.c_str());
+}
+
+std::atomic<int> stepsEnded{0};
+void countStep() {
+    ++stepsEnded;
+}
+// The engine ends `steps` more frame steps.
+bool engineSteps(int steps) {
+    const int from = stepsEnded.load();
+    return EngineTest::eventually([&] { return stepsEnded.load() >= from + steps; });
+}
+
+// Clips open and close off the engine thread. An open waits here on a pipe that nothing writes to
+// yet, as on a slow disk: the engine steps on meanwhile, the addition returns once its clip is open
+// (with the first clip's output size), and a clip removed while it still opens leaves no thread and
+// no line behind. A file that is no clip gives one line and a source without frames, whichever
+// thread opened it.
+TEST_F(FileSourceEntries, ClipsOpenAndCloseWhileTheEngineStepsOn) {
+    const std::string webm = makePipedWebm(clips);
+    HALCYRA_REQUIRE_CLIP(webm);
+    const std::string pipe = (clips.path() / "live.webm").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    hlc_set_resolution(1);  // 640 x 360
+    ASSERT_TRUE(eventually([] { return hlc_get_output_width() == 640.0f; }));
+    hlc_register_step_ended_callback(&countStep);
+    LogCapture log;
+
+    std::string id;
+    std::string printed = captureStdout([&] {
+        auto adding =
+            std::async(std::launch::async, [&] { return take(hlc_add_file_video_source("live", pipe.c_str())); });
+        EXPECT_TRUE(engineSteps(30)) << "the engine waited for the open";
+        EXPECT_EQ(adding.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+        {
+            FifoFeed feed(webm, pipe);
+            id = adding.get();
+            EXPECT_EQ(hlc_get_output_width(), kNumberedWidth) << "the addition returns with its clip";
+            EXPECT_TRUE(eventually([&] { return shown(id) == 49; }, std::chrono::milliseconds(10000)));
+            hlc_remove_connectable(id.c_str());
+        }
+        EXPECT_TRUE(eventually([] { return playerThreadCount() == 0; }));
+
+        // Back by an undo, its open waits on the pipe again; removed meanwhile, then the pipe is fed.
+        hlc_undo();
+        EXPECT_EQ(hlc_get_file_source_state(id.c_str()).valid, 1);
+        EXPECT_TRUE(engineSteps(30));
+        hlc_remove_connectable(id.c_str());  // the open ends at once
+        FifoFeed feed(webm, pipe);
+        ClipWorker::finish();
+        EXPECT_EQ(playerThreadCount(), 0);
+    });
+    EXPECT_EQ(printed.find("doesn't exist"), std::string::npos) << printed;
+
+    const std::string text = (clips.path() / "text.mp4").string();
+    std::ofstream(text) << "not a video";
+    const std::string broken = take(hlc_add_file_video_source("text.mp4", text.c_str()));
+    EXPECT_EQ(hlc_get_file_source_state(broken.c_str()).valid, 1);
+    hlc_remove_connectable(broken.c_str());
+    hlc_undo();  // opened on the clip worker this time
+    ClipWorker::finish();
+    EXPECT_TRUE(engineSteps(5));
+    EXPECT_EQ(shown(broken), -1);
+    hlc_register_step_ended_callback(nullptr);
+    std::vector<std::string> lines;
+    for (const auto& entry : log.entries())
+        if (entry.level >= OF_LOG_WARNING) lines.push_back(entry.module + ": " + entry.message);
+    ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
+    for (const std::string& line : lines) EXPECT_NE(line.find(text), std::string::npos) << line;
+}
+
+// Named pipes that stop answering: one nobody ever writes, which its clip waits for as long as it
+// lives, and one whose writer left mid-stream (its sound, unmuted, stays off: the pipe has one
+// reader). Each is added, removed, brought back by an undo (its open then waits on the pipe) and
+// removed again by a redo, while another clip opens and closes: that clip, brought back behind the
+// waiting ones, shows its frames; the shutdown returns at once and leaves no clip thread behind.
+TEST_F(FileSourceEntries, PipesThatStopAnsweringHoldUpNeitherOtherClipsNorTheShutdown) {
+    const std::string webm = makePipedWebm(clips);
+    HALCYRA_REQUIRE_CLIP(webm);
+    const std::string clip = makeNumberedClip(clips, 4, false);
+    HALCYRA_REQUIRE_CLIP(clip);
+    const std::string half = (clips.path() / "half.webm").string();
+    {
+        std::ifstream in(webm, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream(half, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    }
+    const std::string silent = (clips.path() / "silent.webm").string();
+    ASSERT_EQ(mkfifo(silent.c_str(), 0600), 0);
+    const std::string cut = (clips.path() / "cut.webm").string();
+    LogCapture log;
+
+    const std::string other = addClip(clip);
+    const std::string cutId = addFedPipeClip(half, cut, cut);
+    hlc_set_file_source_mute(cutId.c_str(), 0);
+    EXPECT_TRUE(eventually([&] { return log.contains("IOSurfaceVideoPlayer", soundOffLine(cut)); }));
+    EXPECT_EQ(threadsNamed("hlc-adecode"), 0);
+    // The addition waits a while for the writer, then leaves the clip waiting for it.
+    const std::string silentId = take(hlc_add_file_video_source("silent", silent.c_str()));
+    ASSERT_EQ(hlc_get_file_source_state(silentId.c_str()).valid, 1);
+    EXPECT_EQ(shown(silentId), -1);
+    EXPECT_TRUE(log.contains(
+        "ClipWorker", "opening " + silent + " takes longer than 2 s: the other clips go on without waiting for it"));
+
+    for (const std::string& id : {other, cutId, silentId}) hlc_remove_connectable(id.c_str());
+    for (int i = 0; i < 3; ++i) hlc_undo();  // the silent pipe, the cut one, then the other clip
+    int first = -1;
+    EXPECT_TRUE(eventually([&] { return (first = shown(other)) >= 0; }, std::chrono::milliseconds(15000)))
+        << "the clip brought back behind the waiting pipes never showed";
+    EXPECT_TRUE(eventually([&] { return shown(other) > first; })) << "it shows one frame only";
+    for (int i = 0; i < 3; ++i) hlc_redo();
+
+    const auto start = std::chrono::steady_clock::now();
+    hlc_engine_shutdown();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(threadCount(isClipThread), 0);
+    EXPECT_EQ(warnings(log), std::vector<std::string>{}) << "the waiting pipes are no fault; nothing was left behind";
+}
+
+// A clip whose open the kernel can hold, as a share that stopped answering holds a read: a pipe
+// opened the blocking way, through FFmpeg's own "file:" protocol. It is added while a writer feeds
+// it; removed and brought back by an undo, its open on the clip worker waits inside open(2) for a
+// writer that does not come.
+std::string addHoldableClip(const std::string& webm, const std::string& pipe) {
+    FifoFeed feed(webm, pipe);
+    const std::string id = take(hlc_add_file_video_source("held", ("file:" + pipe).c_str()));
+    EXPECT_TRUE(EngineTest::eventually([&] { return FileSourceEntries::shown(id) >= 0; })) << "no frame";
+    return id;
+}
+
+// How many threads named `name` wait inside open(2), as one whose open the kernel holds does.
+int threadsInOpen(const std::string& name) {
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm"), call(task.path() / "syscall");
+        std::string found;
+        long number = -1;
+        std::getline(comm, found);
+        call >> number;
+        count += found == name && number == SYS_openat;
+    }
+    return count;
+}
+
+// Lets a held open of `pipe` return: a writer that comes and goes.
+void letGo(const std::string& pipe) {
+    const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    EXPECT_GE(writer, 0);
+    if (writer >= 0) close(writer);
+}
+
+// The queue waits 2 s at most for a step the kernel holds: a clip brought back right behind the
+// held open opens within 3 s, with one line for the open it went on without. Once the pipe lets
+// go, the held thread ends.
+TEST_F(FileSourceEntries, AClipTheKernelHoldsIsLeftToFinishOnItsOwn) {
+    const std::string webm = makePipedWebm(clips);
+    HALCYRA_REQUIRE_CLIP(webm);
+    const std::string clip = makeNumberedClip(clips, 4, false);
+    HALCYRA_REQUIRE_CLIP(clip);
+    const std::string pipe = (clips.path() / "held.webm").string();
+    LogCapture log;
+
+    const std::string other = addClip(clip);
+    const std::string held = addHoldableClip(webm, pipe);
+    hlc_remove_connectable(other.c_str());
+    hlc_remove_connectable(held.c_str());
+    hlc_undo();  // the held clip, whose open the kernel holds
+    ASSERT_TRUE(eventually([] { return threadsInOpen("hlc-clipstep") == 1; })) << "the open is not held";
+    const auto start = std::chrono::steady_clock::now();
+    hlc_undo();  // the other clip, whose open queues behind it
+    EXPECT_TRUE(eventually([&] { return hlc_get_file_source_state(other.c_str()).duration > 0.0f; },
+                           std::chrono::milliseconds(3000)))
+        << "the clip behind the held open waited for it";
+    std::printf("the clip behind the held open opened after %.2f s\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    EXPECT_TRUE(eventually([&] { return shown(other) >= 0; }));
+    EXPECT_TRUE(log.contains(
+        "ClipWorker", "opening file:" + pipe + " takes longer than 2 s: the other clips go on without waiting for it"));
+
+    hlc_remove_connectable(held.c_str());
+    hlc_remove_connectable(other.c_str());
+    letGo(pipe);
+    EXPECT_TRUE(eventually([] { return playerThreadCount() == 0 && threadsNamed("hlc-clipstep") == 0; }));
+    EXPECT_EQ(warnings(log), std::vector<std::string>{});
+}
+
+// Four clips removed just before the quit behind one whose open the kernel holds: each of the four
+// closes, and the shutdown names only the held one, in one line. Once the pipe lets go, its thread
+// ends.
+TEST_F(FileSourceEntries, AClipTheKernelHoldsAtTheQuitKeepsNoOtherClipFromClosing) {
+    const std::string webm = makePipedWebm(clips);
+    HALCYRA_REQUIRE_CLIP(webm);
+    const std::string clip = makeNumberedClip(clips, 4, false);
+    HALCYRA_REQUIRE_CLIP(clip);
+    const std::string pipe = (clips.path() / "held.webm").string();
+    std::vector<std::string> ordinary;
+    for (int i = 0; i < 4; ++i) ordinary.push_back(addClip(clip));
+    const std::string held = addHoldableClip(webm, pipe);
+    hlc_remove_connectable(held.c_str());
+    hlc_undo();  // its open, which the kernel holds, is the clip worker's step at the quit
+    ASSERT_TRUE(eventually([] { return threadsInOpen("hlc-clipstep") == 1; })) << "the open is not held";
+    LogCapture log;
+    for (const std::string& id : ordinary) hlc_remove_connectable(id.c_str());
+    hlc_remove_connectable(held.c_str());
+
+    const auto start = std::chrono::steady_clock::now();
+    hlc_engine_shutdown();
+    const double quitSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(threadsNamed("hlc-vdecode"), 0) << "an ordinary clip's decoder outlived the shutdown";
+    std::printf("the quit took %.2f s\n", quitSeconds);
+    EXPECT_LT(quitSeconds, 3.0);
+    EXPECT_EQ(warnings(log),
+              std::vector<std::string>{"ClipWorker: gave up opening file:" + pipe + ": its thread is left behind"});
+    letGo(pipe);
+    EXPECT_TRUE(eventually([] { return threadCount(isClipThread) == 0; }));
+}
+
+// The user of the process the thread-limit test runs in: none of the machine's, so that the limit
+// counts only this process's threads.
+constexpr uid_t kLimitedUser = 54321;
+
+// Run by the test below in a process of its own (a process's user and limits are its own for
+// good): a clip removed while the system refuses every new thread is closed all the same, with at
+// most one line, and the engine steps on.
+TEST_F(FileSourceEntries, DISABLED_ARemovalWhileThreadsAreRefused) {
+    const std::string clip = makeNumberedClip(clips, 4, false);
+    HALCYRA_REQUIRE_CLIP(clip);
+    const std::string first = addClip(clip);
+    const std::string second = addClip(clip);
+    hlc_remove_connectable(first.c_str());  // the clip worker starts, to close it
+    ASSERT_TRUE(eventually([] { return threadsNamed("hlc-vdecode") == 1 && threadsNamed("hlc-clipstep") == 0; }));
+    LogCapture log;
+    // Not root, for whom the limit does not count, until the end; this user has more threads than
+    // the limit allows, so the system refuses every new one.
+    ASSERT_EQ(setresuid(kLimitedUser, kLimitedUser, 0), 0);
+    const rlimit limit{1, 1};
+    rlimit before{};
+    getrlimit(RLIMIT_NPROC, &before);
+    ASSERT_EQ(setrlimit(RLIMIT_NPROC, &limit), 0);
+    bool isRefused = false;
+    try {
+        std::thread([] {}).join();
+    } catch (const std::system_error&) {
+        isRefused = true;
+    }
+    EXPECT_TRUE(isRefused) << "the system still starts threads";
+
+    hlc_register_step_ended_callback(&countStep);
+    hlc_remove_connectable(second.c_str());
+    EXPECT_TRUE(eventually([] { return threadsNamed("hlc-vdecode") == 0; })) << "the clip was not closed";
+    EXPECT_TRUE(engineSteps(10)) << "the engine stopped";
+    hlc_register_step_ended_callback(nullptr);
+    for (const std::string& line : warnings(log)) std::printf("%s\n", line.c_str());
+    EXPECT_LE(warnings(log).size(), 1u);
+    setrlimit(RLIMIT_NPROC, &before);
+    EXPECT_EQ(setresuid(0, 0, 0), 0);
+}
+
+// A clip removed at the process's thread limit (RLIMIT_NPROC), in a process of its own.
+TEST_F(FileSourceEntries, AClipRemovedAtTheThreadLimitEndsWithoutAbortingTheProgram) {
+    const std::string output = (clips.path() / "child.txt").string();
+    const std::string filter = "--gtest_filter=FileSourceEntries.DISABLED_ARemovalWhileThreadsAreRefused";
+    const char* arguments[] = {"/proc/self/exe", "--gtest_also_run_disabled_tests", filter.c_str(), nullptr};
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
+    pid_t child = -1;
+    const int spawned =
+        posix_spawn(&child, "/proc/self/exe", &files, nullptr, const_cast<char* const*>(arguments), environ);
+    posix_spawn_file_actions_destroy(&files);
+    ASSERT_EQ(spawned, 0);
+    int status = 0;
+    const bool hasEnded = eventually([&] { return waitpid(child, &status, WNOHANG) == child; },
+                                     std::chrono::milliseconds(60000 * kTimeScale));
+    if (!hasEnded) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    std::ifstream in(output);
+    const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(hasEnded) << "the child hung\n" << printed;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status)) : "exit") << "\n"
+        << printed;
+    EXPECT_NE(printed.find("[  PASSED  ] 1 test."), std::string::npos) << printed;
+}
+
+}  // namespace
