@@ -225,7 +225,7 @@ void BM_CachedFrameSteps1080p(benchmark::State& state) {
     halcyra::CachedFrame slot;
     {
         std::lock_guard lock(p.cacheMutex);
-        slot = p.cacheSlots.empty() ? nullptr : p.cacheSlots[0];
+        slot = p.cacheSlots.empty() ? halcyra::CachedFrame{} : p.cacheSlots[0];
     }
     if (!slot) {
         state.SkipWithError("the cache did not fill");
@@ -235,7 +235,7 @@ void BM_CachedFrameSteps1080p(benchmark::State& state) {
     double convertSeconds = 0, uploadSeconds = 0;
     for (auto _ : state) {
         double start = now();
-        p.convertCachedFrame(slot.get(), pixels);
+        p.convertCachedFrame(slot.bytes.get(), pixels);
         convertSeconds += now() - start;
         start = now();
         p.uploadFrame(pixels);

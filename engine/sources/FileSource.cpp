@@ -147,12 +147,18 @@ void FileSource::saveFrame() {
     // costs a lock otherwise. Spacing the calls a clip frame apart on the engine's own ticks would
     // miss frames whenever a tick came a little early (every third frame of 30 on a 60 Hz engine).
     player.update();
-    followPlaybackRange();
+    // A step that comes late may bring a frame past the range end (or, running backwards, before its
+    // start): the range loops or turns round first, and that frame is never drawn.
+    const bool isPastRangeEnd = player.isFrameNew() && isFrameBeyond(rangeEnd, true);
+    const bool isBeforeRangeStart =
+        player.isFrameNew() && boomerang->boolValue && !boomerangForward && isFrameBeyond(rangeStart, false);
+    followPlaybackRange(isPastRangeEnd, isBeforeRangeStart);
 
     // A clip of the output's size (the first clip sets it) is copied: drawing it would shade every
     // pixel, which on the software renderer costs most of a frame step at 1080p. The copy takes the
     // clip's alpha as it is, as the draw does (opaque for a clip without alpha).
-    if (player.isFrameNew() && fbo->isAllocated() && !fbo->copyFrom(player.getTexture())) {
+    if (player.isFrameNew() && !isPastRangeEnd && !isBeforeRangeStart && fbo->isAllocated() &&
+        !fbo->copyFrom(player.getTexture())) {
         fbo->begin();
         ofPushStyle();
         if (player.hasAlpha()) {
@@ -169,13 +175,22 @@ void FileSource::saveFrame() {
     }
 }
 
-void FileSource::followPlaybackRange() {
+bool FileSource::isFrameBeyond(float bound, bool isAfterIt) {
+    const float length = player.getDuration();  // 0 while unknown
+    if (length <= 0.0f || bound <= 0.0f || bound >= 1.0f) return false;
+    // Half a frame beyond the bound, so that the range's own first and last frames are shown.
+    const double leeway = 0.5 / std::max(frameRate, 1.0f);
+    const double frame = player.getFrameSeconds(), at = static_cast<double>(bound) * length;
+    return isAfterIt ? frame >= at + leeway : frame <= at - leeway;
+}
+
+void FileSource::followPlaybackRange(bool isPastRangeEnd, bool isBeforeRangeStart) {
     // A clip read from a pipe cannot go back: at its end its last frame stays (the player says so).
     if (player.getIsMovieDone() && !player.isSeekable()) return;
     // The clock runs to the range end, so the range's last frame has its time before the loop; the
     // player's end comes after the clip's last frame has had its own.
     const float at = player.getPosition();
-    if (at >= rangeEnd || player.getIsMovieDone()) {
+    if (at >= rangeEnd || player.getIsMovieDone() || isPastRangeEnd) {
         if (boomerang->boolValue && player.getSpeed() > 0.0f && boomerangForward) {
             ofLogVerbose("FileSource") << "playing backwards from the range end";
             player.setPosition(rangeEnd);
@@ -191,7 +206,7 @@ void FileSource::followPlaybackRange() {
         }
         if (player.isPlaying()) return;
     } else {
-        if (at <= rangeStart && !boomerangForward && boomerang->boolValue) {
+        if ((at <= rangeStart || isBeforeRangeStart) && !boomerangForward && boomerang->boolValue) {
             player.setPosition(rangeStart);
             player.setSpeed(1.0f);
             resume();

@@ -47,9 +47,10 @@ public:
 
     // Takes the range from the settings and restarts playback inside it.
     void applyPlaybackRange();
-    // Per frame: loops at the range end (or turns round with Boomerang), and seeks when the
+    // Per frame: loops at the range end (or turns round with Boomerang), also when the frame just
+    // taken lies past it (or, running backwards, before the range start), and seeks when the
     // Position Parameter was moved.
-    void followPlaybackRange();
+    void followPlaybackRange(bool isPastRangeEnd = false, bool isBeforeRangeStart = false);
 
     // ---- Flat-interface controls ----
     void setMute(bool isMuted);
@@ -89,6 +90,9 @@ public:
 private:
     // When the clip's open has ended: takes the player over (true), or notes that it failed.
     bool takeOpenedClip();
+    // The player's new frame lies after (or before) `bound`, a fraction of the clip, by more than
+    // half a frame.
+    bool isFrameBeyond(float bound, bool isAfterIt);
     // Plays the clip on: a seek, a loop or a turn resumes a paused clip, and `playing` says so.
     void resume();
     void allocateFrame();

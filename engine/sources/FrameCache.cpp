@@ -1,6 +1,6 @@
 // The frame-cache part of IOSurfaceVideoPlayer: a thread of its own decodes the clip and keeps every
-// frame by index as YUV 4:2:0. The decode thread plays the frames it holds while it fills, and the
-// whole clip from it once it is complete.
+// frame, in order and with its own time, as YUV 4:2:0. The decode thread plays the frames it holds
+// while it fills, and the whole clip from it once it is complete.
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -70,10 +70,6 @@ std::shared_ptr<uint8_t> mapCacheBlock(size_t bytes) {
     return std::shared_ptr<uint8_t>(aligned, [start, mapped](uint8_t*) { munmap(start, mapped); });
 }
 
-// Frames stored at most this many slots away from where their timestamps put them, so that each
-// frame of a clip with irregular timestamps keeps a slot of its own.
-constexpr int kShiftSlots = 4;
-
 // Faults the pages of a cache block in a few frames ahead of the frames being stored, on threads of
 // its own. Fresh memory costs the kernel about as much to hand out as decoding a frame costs; done
 // by the cache thread alone while it stored each frame, it was most of that thread's time, and the
@@ -133,25 +129,15 @@ private:
 };
 }  // namespace
 
-// The cache thread's block: one place of `stride` bytes for each slot. A frame is written once, to a
-// place of its own, while a slot may later point to another frame's place (see storeCachedFrame):
-// the decode thread may be reading any stored frame while the cache fills.
+// The cache thread's block: one place of `stride` bytes for each slot, written once, as the decode
+// thread may be reading any stored frame while the cache fills.
 struct IOSurfaceVideoPlayer::Impl::CacheFill {
     std::shared_ptr<uint8_t> block;
     size_t stride = 0;
-    std::vector<bool> isPlaceTaken;
     int lastSlot = -1;  // the slot of the frame stored last
     SwsContext* toYuv = nullptr;
 
     ~CacheFill() { sws_freeContext(toYuv); }
-    // The slot's own place when it is free, else any free one; null when none is.
-    uint8_t* takePlace(int slot) {
-        auto place = isPlaceTaken.begin() + slot;
-        if (*place) place = std::find(isPlaceTaken.begin(), isPlaceTaken.end(), false);
-        if (place == isPlaceTaken.end()) return nullptr;
-        *place = true;
-        return block.get() + static_cast<size_t>(place - isPlaceTaken.begin()) * stride;
-    }
 };
 
 void IOSurfaceVideoPlayer::Impl::startCacheThread() {
@@ -224,7 +210,7 @@ void IOSurfaceVideoPlayer::Impl::fillCache() {
     auto abandon = [&] {
         FrameCacheBudget::instance().release(reservedBytes.exchange(0));
         std::lock_guard lock(cacheMutex);
-        std::fill(cacheSlots.begin(), cacheSlots.end(), nullptr);
+        std::fill(cacheSlots.begin(), cacheSlots.end(), CachedFrame{});
         cachedFrames = 0;
         cacheFront = -1;
     };
@@ -237,7 +223,6 @@ void IOSurfaceVideoPlayer::Impl::fillCache() {
         abandon();
         return;
     }
-    fill.isPlaceTaken.assign(static_cast<size_t>(totalFrames), false);
     std::optional<BlockPrefault> prefault(std::in_place, fill.block.get(), fill.stride, totalFrames);
     AVFrame* frame = av_frame_alloc();
     AVPacket* packet = av_packet_alloc();
@@ -311,43 +296,68 @@ void IOSurfaceVideoPlayer::Impl::fillCache() {
 }
 
 void IOSurfaceVideoPlayer::Impl::storeCachedFrame(AVFrame* frame, double time, CacheFill& fill) {
+    // Frames come in the order they are shown, each to the slot after the frame before, with its own
+    // time: every frame the decoder gives keeps a slot and is shown when the decoder would show it,
+    // however the clip's rate varies.
+    const int slot = fill.lastSlot + 1;
+    if (slot >= totalFrames) return;  // more frames than the clip's rate and length promise
     fill.toYuv =
         sws_getCachedContext(fill.toYuv, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width,
                              height, static_cast<AVPixelFormat>(cacheFormat), SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!fill.toYuv) return;
-    // The slot where the frame's time falls. Frames come in the order they are shown, so one whose
-    // time falls on or before the frame before it (irregular timestamps: two frames at one time)
-    // takes the slot after that frame; or, where a slot shortly before was left empty (a gap in the
-    // timestamps), the frames since the gap move back one slot and it takes the last of theirs.
-    // Either way every frame the decoder gives keeps a slot, in order.
-    int slot = std::clamp(static_cast<int>(std::lround(time * frameRate)), 0, totalFrames - 1);
-    int gap = -1;
-    if (slot <= fill.lastSlot) {
-        std::lock_guard lock(cacheMutex);
-        for (int i = fill.lastSlot - 1; i >= std::max(fill.lastSlot - kShiftSlots, 0) && gap < 0; --i)
-            if (!cacheSlots[static_cast<size_t>(i)]) gap = i;
-        slot = gap >= 0 ? fill.lastSlot : fill.lastSlot + 1;
-        if (slot >= totalFrames) return;  // more frames than the clip's length holds
-    }
-    uint8_t* place = fill.takePlace(slot);
+    uint8_t* place = fill.block.get() + static_cast<size_t>(slot) * fill.stride;
     uint8_t* planes[4] = {};
     int strides[4] = {};
-    if (!place ||
-        av_image_fill_arrays(planes, strides, place, static_cast<AVPixelFormat>(cacheFormat), width, height, 1) < 0)
+    if (av_image_fill_arrays(planes, strides, place, static_cast<AVPixelFormat>(cacheFormat), width, height, 1) < 0)
         return;
     sws_scale(fill.toYuv, frame->data, frame->linesize, 0, frame->height, planes, strides);
     {
         std::lock_guard lock(cacheMutex);
         if (static_cast<size_t>(slot) >= cacheSlots.size()) return;
-        if (gap >= 0) std::move(cacheSlots.begin() + gap + 1, cacheSlots.begin() + slot + 1, cacheSlots.begin() + gap);
+        if (slot > 0 && cacheSlots[static_cast<size_t>(slot) - 1] &&
+            time <= cacheSlots[static_cast<size_t>(slot) - 1].time) {
+            // Not later than the frame before (irregular timestamps: two frames at one time), it
+            // would be passed over for it. The frame before moves half an interval back where that
+            // leaves it half an interval after its own predecessor (into the gap such a timestamp
+            // leaves), else this one comes half an interval after it.
+            const double half = 0.5 / std::max(frameRate, 1.0f);
+            CachedFrame& before = cacheSlots[static_cast<size_t>(slot) - 1];
+            const double earliest = slot > 1 ? cacheSlots[static_cast<size_t>(slot) - 2].time + half : 0.0;
+            if (before.time - half >= earliest) before.time -= half;
+            time = std::max(time, before.time + half);
+        }
         ++cachedFrames;
-        cacheSlots[static_cast<size_t>(slot)] = CachedFrame(fill.block, place);
-        cacheFront = std::max(cacheFront.load(), slot);
+        cacheSlots[static_cast<size_t>(slot)] = CachedFrame{std::shared_ptr<const uint8_t>(fill.block, place), time};
+        cacheFront = slot;
     }
     fill.lastSlot = slot;
     // The decode thread may be waiting for this frame to play it.
     { std::lock_guard lock(mutex); }
     playerCondition.notify_all();
+}
+
+double IOSurfaceVideoPlayer::Impl::cacheSlotTime(int index) const {
+    const int front = std::min(cacheFront.load(), static_cast<int>(cacheSlots.size()) - 1);
+    if (index >= 0 && index <= front && cacheSlots[static_cast<size_t>(index)])
+        return cacheSlots[static_cast<size_t>(index)].time;
+    const double interval = 1.0 / std::max(frameRate, 1.0f);
+    if (front < 0 || !cacheSlots[static_cast<size_t>(front)]) return index * interval;
+    return cacheSlots[static_cast<size_t>(front)].time + (index - front) * interval;
+}
+
+int IOSurfaceVideoPlayer::Impl::cacheSlotFrom(double time) const {
+    const int front = std::min(cacheFront.load(), static_cast<int>(cacheSlots.size()) - 1);
+    const bool hasFront = front >= 0 && cacheSlots[static_cast<size_t>(front)];
+    if (hasFront && time <= cacheSlots[static_cast<size_t>(front)].time) {
+        // The stored frames' times rise with their slots.
+        auto from = std::lower_bound(cacheSlots.begin(), cacheSlots.begin() + front + 1, time,
+                                     [](const CachedFrame& frame, double t) { return frame.time < t; });
+        return static_cast<int>(from - cacheSlots.begin());
+    }
+    const double interval = 1.0 / std::max(frameRate, 1.0f);
+    const double frontTime = hasFront ? cacheSlots[static_cast<size_t>(front)].time : -interval;
+    const double after = std::ceil((time - frontTime) / interval - 1e-6);  // slots after the front
+    return front + static_cast<int>(std::fmin(std::fmax(after, 1.0), static_cast<double>(totalFrames) + 1.0));
 }
 
 // ---- Public operations ------------------------------------------------------------------------

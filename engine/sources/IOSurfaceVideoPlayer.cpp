@@ -169,14 +169,21 @@ void IOSurfaceVideoPlayer::Impl::decodeLoop() {
     // Frames a seek may wait for a filling cache to reach rather than decode them itself: the
     // cache gets there sooner than a decoder sent back to the key frame before them.
     const int waitableFrames = std::max(static_cast<int>(std::lround(frameRate * 0.25f)), 1);
-    auto indexAt = [&](double time) { return static_cast<int>(std::lround(time * frameRate)); };
     // Frames come from the decoder (streaming) or from the cache. While the cache fills, the clip
     // plays from the frames it already holds, so the clip is not decoded twice at once.
     bool isServingCache = false;
-    int index = 0;          // next cache slot while serving from the cache
-    double skipBefore = 0;  // clip time of the last seek while streaming
-    int streamNext = 0;     // frame index the decoder gives next while streaming
+    int index = 0;  // next cache slot while serving from the cache
+    // Clip time of the frame last served from the cache since it took over: a slot that holds it
+    // again (filled from its neighbour past the clip's last frame) is passed.
+    double servedTime = -std::numeric_limits<double>::infinity();
+    double skipBefore = 0;                // clip time of the last seek while streaming
+    double streamFrom = -interval / 2.0;  // clip time from which the decoder gives its next frame
     std::unique_lock lock(mutex);
+    auto serveCacheFrom = [&](int slot) {
+        isServingCache = true;
+        index = slot;
+        servedTime = -std::numeric_limits<double>::infinity();
+    };
     // Streaming, from the decoder's position and without a new generation: frames queued stay.
     auto startStreaming = [&](double target) {
         isServingCache = false;
@@ -185,8 +192,12 @@ void IOSurfaceVideoPlayer::Impl::decodeLoop() {
         seekDemuxer(target, keys.get());
         lock.lock();
         skipBefore = target;
-        streamNext = indexAt(target);
+        streamFrom = target - interval / 2.0;  // frames earlier than the target by more than half are skipped
         lastDecodedTime = -1.0;
+    };
+    auto cacheSlotFromLocked = [&](double time) {
+        std::lock_guard cacheLock(cacheMutex);
+        return cacheSlotFrom(time);
     };
     // The cache has to give up (switched off, or failed and emptied), or holds what the decoder
     // would give next and runs far enough ahead of it not to fall behind the clock straight away
@@ -194,7 +205,9 @@ void IOSurfaceVideoPlayer::Impl::decodeLoop() {
     const int aheadFrames = static_cast<int>(std::lround(frameRate * kCacheLagSeconds));
     auto isSwitchDue = [&] {
         if (isServingCache) return !isCacheUsable();
-        return isCacheUsable() && cacheHolds(streamNext) && (cacheReady || cacheFront >= streamNext + aheadFrames);
+        if (!isCacheUsable()) return false;
+        const int next = cacheSlotFromLocked(streamFrom);
+        return cacheHolds(next) && (cacheReady || cacheFront >= next + aheadFrames);
     };
     while (true) {
         while (!stop && !seekRequested && !isSwitchDue()) {
@@ -209,8 +222,8 @@ void IOSurfaceVideoPlayer::Impl::decodeLoop() {
                 isServingCache = false;
                 requestSeek(currentTime());
             } else {
-                isServingCache = true;  // on from the decoder's next frame: nothing is lost or shown twice
-                index = streamNext;
+                // From the decoder's next frame: nothing is lost or shown twice.
+                serveCacheFrom(cacheSlotFromLocked(streamFrom));
                 continue;
             }
         }
@@ -218,10 +231,10 @@ void IOSurfaceVideoPlayer::Impl::decodeLoop() {
         if (seekRequested) {
             seekRequested = false;
             const double target = seekTarget;
-            const int wanted = std::max(indexAt(target), 0);
+            // The frame the decoder would give first: none earlier than the target by more than half a frame.
+            const int wanted = cacheSlotFromLocked(target - interval / 2.0);
             if (isCacheUsable() && (cacheHolds(wanted) || (cacheFilling && wanted <= cacheFront + waitableFrames))) {
-                isServingCache = true;
-                index = std::min(wanted, totalFrames - 1);
+                serveCacheFrom(std::min(wanted, totalFrames - 1));
             } else {
                 startStreaming(target);
             }
@@ -233,9 +246,11 @@ void IOSurfaceVideoPlayer::Impl::decodeLoop() {
                 continue;
             }
             CachedFrame slot;
+            double expected = 0.0;  // when the slot's frame is due, held or not
             {
                 std::lock_guard cacheLock(cacheMutex);
                 if (static_cast<size_t>(index) < cacheSlots.size()) slot = cacheSlots[static_cast<size_t>(index)];
+                expected = slot ? slot.time : cacheSlotTime(index);
             }
             if (!slot && !cacheReady && index > cacheFront) {
                 // Not cached yet: wait for the filling cache (it wakes this thread with every frame it
@@ -244,19 +259,21 @@ void IOSurfaceVideoPlayer::Impl::decodeLoop() {
                 // at the clock.
                 const double clock = currentTime();
                 if (!cacheFilling)
-                    startStreaming(index / static_cast<double>(frameRate));
-                else if (playing && speed > 0.0f && clock - index / static_cast<double>(frameRate) > kCacheLagSeconds)
+                    startStreaming(expected);
+                else if (playing && speed > 0.0f && clock - expected > kCacheLagSeconds)
                     startStreaming(clock);
                 else
                     playerCondition.wait_for(lock, std::chrono::duration<double>(interval));
                 continue;
             }
-            const double time = index / static_cast<double>(frameRate);
             ++index;
+            const bool isRepeat = slot && slot.time <= servedTime;
+            if (slot) servedTime = slot.time;
             lock.unlock();
-            if (slot && !isPassedByClock(time, generation)) {
+            if (slot && !isRepeat && !isPassedByClock(slot.time, generation)) {
                 std::vector<uint8_t> pixels = acquireFrameBuffer();
-                if (convertCachedFrame(slot.get(), pixels)) enqueueFrame(time, std::move(pixels), generation);
+                if (convertCachedFrame(slot.bytes.get(), pixels))
+                    enqueueFrame(slot.time, std::move(pixels), generation);
             }
             lock.lock();
         } else if (isReadFailureTold) {
@@ -265,7 +282,7 @@ void IOSurfaceVideoPlayer::Impl::decodeLoop() {
             lock.unlock();
             const bool hasMore = decodeNextFrame(generation, skipBefore);
             lock.lock();
-            if (lastDecodedTime >= 0.0) streamNext = std::max(streamNext, indexAt(lastDecodedTime) + 1);
+            if (lastDecodedTime >= 0.0) streamFrom = std::max(streamFrom, lastDecodedTime + 1e-6);
             if (!hasMore && seekGeneration == generation) endOfStream = true;
         }
     }
@@ -509,7 +526,7 @@ void IOSurfaceVideoPlayer::Impl::adoptScan() {
 void IOSurfaceVideoPlayer::Impl::sizeCacheSlots() {
     totalFrames = std::max(static_cast<int>(std::lroundf(frameRate * duration)) + 1, 1);
     std::lock_guard lock(cacheMutex);
-    cacheSlots.assign(static_cast<size_t>(totalFrames), nullptr);
+    cacheSlots.assign(static_cast<size_t>(totalFrames), CachedFrame{});
 }
 
 IOSurfaceVideoPlayer::Impl::~Impl() = default;
@@ -741,9 +758,17 @@ void IOSurfaceVideoPlayer::update() {
             p.anchorTime = std::min(p.anchorTime, steadySeconds() + p.soundStartDelay());
             isStartingClock = true;
         }
+        if (p.isAtLoadStart && !p.queue.empty()) {
+            // The clip's first frame is ready: the standing clock starts now (or once the sound is ready).
+            p.isAtLoadStart = false;
+            p.anchorTime = std::max(p.anchorTime, steadySeconds() + p.soundStartDelay());
+            isStartingClock = true;
+        }
+        // A start (or jump) of the clock that waits for its sound holds its first frame back too:
+        // the two come together.
+        const bool isStartAhead = p.playing && steadySeconds() < p.anchorTime;
         const double t = p.currentTime();
         const double interval = 1.0 / std::max(p.frameRate, 1.0f);
-        const double deadline = t + interval / 2.0;
         // A frame is shown from half an interval before its time, but passed over for its successor
         // only once that successor's own time has come: when the engine ticks at the clip's rate,
         // a tick that comes a little late then shows the next frame rather than the one after it.
@@ -751,6 +776,12 @@ void IOSurfaceVideoPlayer::update() {
             p.passOverFirstFrame();
             p.isAtLoadStart = false;
         }
+        // A frame closer to its successor than the clip's average interval (where its rate varies)
+        // comes at most half that gap early.
+        double lead = interval / 2.0;
+        if (p.queue.size() >= 2 && p.queue[1].time > p.queue[0].time)
+            lead = std::min(lead, (p.queue[1].time - p.queue[0].time) / 2.0);
+        const double deadline = t + lead;
         p.lastUpdateAt = steadySeconds();
         // Playing backwards, a frame later than the one on screen (decoded after a seek back) would
         // step forwards for a moment: it is dropped, unless a seek of the caller's brought it.
@@ -759,17 +790,11 @@ void IOSurfaceVideoPlayer::update() {
             p.pool.push_back(std::move(p.queue.front().pixels));
             p.queue.pop_front();
             p.playerCondition.notify_all();
-        } else if (!p.queue.empty() && (p.queue.front().time <= deadline || p.isAtLoadStart)) {
+        } else if (!p.queue.empty() && !isStartAhead && (p.queue.front().time <= deadline || p.lastShownTime < 0.0)) {
             shown = std::move(p.queue.front());
             p.queue.pop_front();
             p.playerCondition.notify_all();
             hasNewFrame = true;
-            if (p.isAtLoadStart) {
-                // The clip's first frame: the standing clock starts now (or once the sound is ready).
-                p.isAtLoadStart = false;
-                p.anchorTime = std::max(p.anchorTime, steadySeconds() + p.soundStartDelay());
-                isStartingClock = true;
-            }
         }
         // The end comes once the last frame has been on screen for its interval (the clock stops at
         // the clip's length, which may come sooner).
@@ -943,6 +968,9 @@ bool IOSurfaceVideoPlayer::isFrameNew() const {
 }
 bool IOSurfaceVideoPlayer::getIsMovieDone() const {
     return impl->done;
+}
+double IOSurfaceVideoPlayer::getFrameSeconds() const {
+    return impl->lastShownTime;
 }
 
 }  // namespace halcyra

@@ -102,6 +102,7 @@ public:
     bool isSeekable() const;      // false for an input that can only be read on (a pipe)
     bool hasAlpha() const;        // the clip's pixel format carries transparency
     bool isFrameNew() const;      // the last update uploaded a frame
+    double getFrameSeconds() const;  // clip time of the frame in the texture; -1 before the first
     bool getIsMovieDone() const;  // a forward run reached its end and its last frame had its time
 
     class AudioOutput;

@@ -86,8 +86,13 @@ struct SeekIndex {
 };
 
 // One cached frame: YUV 4:2:0 (with a full-size alpha plane for clips that have alpha), planar, no
-// row padding, then the scaler's slack. It points into its clip's cache block and keeps it alive.
-using CachedFrame = std::shared_ptr<const uint8_t>;
+// row padding, then the scaler's slack. `bytes` point into its clip's cache block and keep it
+// alive; null for an empty slot. `time` is the frame's own clip time, at which it is shown.
+struct CachedFrame {
+    std::shared_ptr<const uint8_t> bytes;
+    double time = 0.0;
+    explicit operator bool() const { return bytes != nullptr; }
+};
 
 struct IOSurfaceVideoPlayer::Impl {
     ~Impl();
@@ -181,7 +186,9 @@ struct IOSurfaceVideoPlayer::Impl {
     bool isSoundRefusalTold = false;  // engine thread: the line that an input read once stays silent
 
     // ---- Frame cache ----
-    std::vector<CachedFrame> cacheSlots;  // cacheMutex
+    // The clip's frames in the order they are shown, each with its own time (later than the one
+    // before it); one slot for each frame the clip's rate and length promise. cacheMutex.
+    std::vector<CachedFrame> cacheSlots;
     std::mutex cacheMutex;
     std::thread cacheThread;
     bool cacheThreadStarted = false;  // engine thread: a cache thread ran since this clip loaded
@@ -196,9 +203,7 @@ struct IOSurfaceVideoPlayer::Impl {
     // Set while the cache thread stores frames: the decode thread may serve those it already holds.
     std::atomic<bool> cacheFilling{false};
     std::atomic<int> cachedFrames{0};
-    // The highest frame index stored so far (-1 before the first): an empty slot below it is a
-    // frame the clip does not have (or the place the next frames move back into), above it one
-    // still to come.
+    // The slot of the frame stored last (-1 before the first): slots above it are still to come.
     std::atomic<int> cacheFront{-1};
     int totalFrames = 1;
     std::atomic<uint64_t> reservedBytes{0};
@@ -300,6 +305,12 @@ struct IOSurfaceVideoPlayer::Impl {
     struct CacheFill;
     // Converts a decoded frame (clip time `time`) into the block and gives it a slot of its own.
     void storeCachedFrame(AVFrame* frame, double time, CacheFill& fill);
+    // The first cache slot whose frame is shown at or after clip time `time`: where playing from the
+    // cache goes on from `time`. Slots past the frames stored so far are reckoned one frame interval
+    // apart. Caller holds cacheMutex.
+    int cacheSlotFrom(double time) const;
+    // The clip time of slot `index`'s frame: its own, or reckoned as above. Caller holds cacheMutex.
+    double cacheSlotTime(int index) const;
 
     // The clock for the sound: the position (running on through a start's wait), and whether the
     // clip plays forward at normal speed.

@@ -176,8 +176,8 @@ TEST(PlayerSound, ClicksLineUpWithTheirFramesAndFollowMuteAndVolume) {
     std::vector<MonitorRecorder::Click> clicks = recorder.clicks();
     // Where the player's clock put frame 0 in steady time. A frame is uploaded half a frame
     // before its time, or later when the machine is busy, never earlier: the earliest upload
-    // relative to its number shows the clock. Frame 0 itself is left out: it shows as soon as it is
-    // decoded, while the clock still stands until the sound can start with it.
+    // relative to its number shows the clock. Frame 0 itself is left out: it waits for the clock to
+    // start, which waits for the sound.
     ASSERT_GE(appeared.size(), 100u);
     double clockStart = 1e18;
     for (const auto& [number, time] : appeared)
@@ -344,7 +344,7 @@ TEST(PlayerSound, ClicksStayWithThePictureThroughSeeksPausesAndLoops) {
 
 // Ten starts of a clip played and given its volume as it loads, so that the clock starts while the
 // clip's sound still opens: the first click, on the frame the clip starts from, is heard with that
-// frame, as every later one is.
+// frame, by the clock and as the frame first shows, as every later one is.
 TEST(PlayerSound, TheFirstClickOfAStartIsHeardWithItsFrame) {
     GlContext gl;
     HALCYRA_REQUIRE_GL(gl);
@@ -355,7 +355,8 @@ TEST(PlayerSound, TheFirstClickOfAStartIsHeardWithItsFrame) {
     HALCYRA_REQUIRE_CLIP(clip);
     ASSERT_TRUE(recorder.waitForRecorded(0.3)) << "the recording did not start";
     std::vector<double> offsets;  // clip time of each start's first click: 0 is on its frame
-    std::string figures;
+    std::vector<double> afterSight;  // seconds from the first sight of frame 0 to its click
+    std::string figures, sightFigures;
     for (int start = 0; start < 10; ++start) {
         SCOPED_TRACE("start " + std::to_string(start));
         const double startedAt = nowSeconds();
@@ -364,12 +365,20 @@ TEST(PlayerSound, TheFirstClickOfAStartIsHeardWithItsFrame) {
         player.play();
         player.setVolume(1.0f);
         ClockTrace trace;
-        // Until the click of clip time 0 is recorded; 5 s bound the wait on a stalled recording.
+        double sightAt = -1.0;  // steady seconds of the update that first uploaded frame 0
+        // Until frame 0 has shown and its click is recorded (the monitor may hand a click on a little
+        // before it is heard); 5 s bound the wait on a stalled recording.
         std::vector<MonitorRecorder::Click> clicks;
         auto first = clicks.end();
-        for (double checked = startedAt; first == clicks.end() && nowSeconds() < startedAt + 5.0;) {
+        for (double checked = startedAt; (first == clicks.end() || sightAt < 0.0) && nowSeconds() < startedAt + 5.0;) {
+            const double updatedAt = nowSeconds();
             player.update();
             trace.sample(player);
+            if (sightAt < 0.0 && player.isFrameNew()) {
+                std::vector<uint8_t> rgba;
+                player.internals().texture.readToPixels(rgba);
+                if (shownNumber(rgba, kNumberedWidth, kNumberedHeight) == 0) sightAt = updatedAt;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             if (nowSeconds() < checked + 0.05) continue;
             checked = nowSeconds();
@@ -378,13 +387,19 @@ TEST(PlayerSound, TheFirstClickOfAStartIsHeardWithItsFrame) {
                 std::find_if(clicks.begin(), clicks.end(), [&](const auto& click) { return click.time > startedAt; });
         }
         ASSERT_NE(first, clicks.end()) << "no click after the start";
+        ASSERT_GE(sightAt, 0.0) << "frame 0 was not shown";
         offsets.push_back(trace.clipAt(first->time));
+        afterSight.push_back(first->time - sightAt);
         figures += std::to_string(std::lround(offsets.back() * 1000.0)) + " ";
+        sightFigures += std::to_string(std::lround(afterSight.back() * 1000.0)) + " ";
         player.close();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the quiet the next click needs before it
     }
-    std::printf("first clicks after a start, ms from their frame: %s\n", figures.c_str());
+    std::printf("first clicks after a start, ms from their frame by the clock: %s; after its first sight: %s\n",
+                figures.c_str(), sightFigures.c_str());
     for (double offset : offsets) EXPECT_NEAR(offset, 0.0, 0.020) << "ms from their frames: " << figures;
+    for (double offset : afterSight)
+        EXPECT_NEAR(offset, 0.0, 0.020) << "ms after their frames showed: " << sightFigures;
 }
 
 }  // namespace

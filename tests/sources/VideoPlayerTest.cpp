@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -248,6 +249,105 @@ TEST_F(PlayerTest, FramesTheCacheHoldsAreServedFromItBeforeItIsComplete) {
     int largest = 0;
     for (size_t i = 0; i < cached.size(); ++i) largest = std::max(largest, std::abs(cached[i] - decoded[i]));
     EXPECT_LE(largest, 2);
+}
+
+// Clips whose frame rate changes part way, as phones and screen recorders make them, played from the
+// frame cache and from the decoder: every frame is first shown within its own frame interval of its
+// time, in order. Frame n of the numbered source lies at n / its rate; the clip keeps the frames that
+// the selection keeps (every one for two seconds, then one in 2 or in 6).
+TEST_F(PlayerTest, AClipWhoseRateVariesShowsEachFrameAtItsOwnTime) {
+    struct Case {
+        const char* name;
+        int rate;  // of the numbered source
+        int seconds;
+        const char* selection;           // ffmpeg's expression of the frames kept
+        bool (*keeps)(int n, int rate);  // the same
+    };
+    const Case cases[] = {
+        {"30-then-15.mp4", 30, 4, "lt(t,2)+not(mod(n,2))", [](int n, int rate) { return n < 2 * rate || n % 2 == 0; }},
+        {"60-then-10.mp4", 60, 4, "lt(t,2)+not(mod(n,6))", [](int n, int rate) { return n < 2 * rate || n % 6 == 0; }},
+    };
+    for (const Case& c : cases) {
+        // Without B-frames: with them the muxer's track length ends before the last frame's time.
+        const std::string clip =
+            makeClip(dir, c.name,
+                     numberedPicture(c.seconds, c.rate) + "-vf \"select='" + c.selection +
+                         "'\" -fps_mode vfr -c:v libx264 -bf 0 -g 10 -crf 12 -pix_fmt yuv420p -an");
+        HALCYRA_REQUIRE_CLIP(clip);
+        std::vector<double> times;  // of the clip's frames, by the number they show
+        std::vector<int> numbers;
+        for (int n = 0; n < c.rate * c.seconds; ++n) {
+            if (!c.keeps(n, c.rate)) continue;
+            numbers.push_back(n);
+            times.push_back(static_cast<double>(n) / c.rate);
+        }
+        for (const bool isCached : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (isCached ? " from the cache" : " from the decoder"));
+            player.close();
+            IOSurfaceVideoPlayer::configureFrameCache(isCached, 0);
+            ASSERT_TRUE(player.load(clip));
+            const double readyBy = nowSeconds() + 20.0 * kTimeScale;
+            while (isCached && !player.cacheStatus().ready && nowSeconds() < readyBy) run(0.05);
+            ASSERT_EQ(player.cacheStatus().ready, isCached);
+            EXPECT_EQ(player.cacheStatus().cachedFrames, isCached ? static_cast<int>(numbers.size()) : 0);
+            player.setLoopState(1);
+            player.setPosition(0.0f);
+            const int64_t lateBefore = player.internals().framesReadyTooLate;
+            player.play();
+            // The clock just before and just after each update, and the frame it uploaded (-1: none).
+            struct Update {
+                double before, after;
+                int number;
+            };
+            std::vector<Update> updates;
+            const double end = nowSeconds() + 3.0 * c.seconds * kTimeScale;
+            while (!player.getIsMovieDone() && nowSeconds() < end) {
+                const double before = player.getPositionSeconds();
+                player.update();
+                updates.push_back({before, player.getPositionSeconds(), player.isFrameNew() ? textureNumber() : -1});
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            EXPECT_TRUE(player.getIsMovieDone()) << "the clip did not play to its end";
+            const int64_t readyTooLate = player.internals().framesReadyTooLate - lateBefore;
+
+            int last = -1, shown = 0, missed = 0;
+            std::vector<double> offsets;  // when each frame was first shown, against its time
+            for (size_t k = 0; k < numbers.size(); ++k) {
+                const double time = times[k];
+                const double next = k + 1 < times.size() ? times[k + 1] : time + (time - times[k - 1]);
+                const double interval = next - time;
+                auto seen = std::find_if(updates.begin(), updates.end(),
+                                         [&](const Update& update) { return update.number == numbers[k]; });
+                if (seen == updates.end()) {
+                    // Passed over although an update came while it alone was due: the player has to
+                    // have counted it as ready too late.
+                    missed += std::any_of(updates.begin(), updates.end(), [&](const Update& update) {
+                        return update.before >= time && update.after < next;
+                    });
+                    continue;
+                }
+                ++shown;
+                SCOPED_TRACE("frame " + std::to_string(numbers[k]) + " at " + std::to_string(time) + " s");
+                EXPECT_LE(seen->before - time, interval) << "late";
+                EXPECT_LE(time - seen->after, interval) << "early";
+                offsets.push_back((seen->before + seen->after) / 2.0 - time);
+            }
+            for (const Update& update : updates) {
+                if (update.number < 0) continue;
+                EXPECT_GT(update.number, last) << "out of order";
+                last = update.number;
+            }
+            EXPECT_LE(missed, readyTooLate) << "frames passed over while they were due";
+            ASSERT_FALSE(offsets.empty());
+            std::vector<double> sorted = offsets;
+            std::sort(sorted.begin(), sorted.end());
+            std::printf(
+                "%s %s: %d of %zu frames shown, first shown %+.1f ms from their time (median), "
+                "%+.1f to %+.1f ms\n",
+                c.name, isCached ? "cache" : "decoder", shown, numbers.size(), sorted[sorted.size() / 2] * 1000.0,
+                sorted.front() * 1000.0, sorted.back() * 1000.0);
+        }
+    }
 }
 
 // A clip whose left half is opaque red and right half transparent shows the same picture streamed
