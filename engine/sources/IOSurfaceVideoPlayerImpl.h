@@ -161,6 +161,9 @@ struct IOSurfaceVideoPlayer::Impl {
     // it starts with the first frame shown, which is therefore the clip's first one, however long
     // the file takes to open and the decoder to deliver.
     bool isAtLoadStart = false;
+    // An update has taken a frame since load: until then none is passed over, so that the clip's
+    // first frame shows however late its first update comes.
+    bool hasShownFrame = false;
     double lastQueuedAt = 0.0;  // steady seconds of the last frame queued
     double lastUpdateAt = 0.0;  // steady seconds of the last update's look at the queue
     uint64_t lastQueuedGeneration = UINT64_MAX;  // the seek generation of that frame

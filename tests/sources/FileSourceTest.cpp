@@ -766,7 +766,7 @@ TEST_F(FileSourceEntries, TheRangeLoopStaysInsideAndBoomerangTurnsRound) {
     HALCYRA_REQUIRE_CLIP(clip);
     std::string id = addClip(clip);
     hlc_set_file_source_range(id.c_str(), 0.3f, 0.4f);  // frames 75 to 100
-    watch(id, 0.3);
+    ASSERT_TRUE(eventually([&] { return shown(id) >= 75; })) << "the range did not take hold";
     std::vector<int> looped = watch(id, 2.5);
     int wraps = 0;
     for (size_t i = 0; i < looped.size(); ++i) {
