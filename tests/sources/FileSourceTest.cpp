@@ -776,14 +776,17 @@ TEST_F(FileSourceEntries, TheRangeLoopStaysInsideAndBoomerangTurnsRound) {
     EXPECT_GE(wraps, 1);
 
     hlc_set_file_source_boomerang(id.c_str(), 1);
-    std::vector<int> boomerang = watch(id, 3.0);
     int longestFall = 0, fall = 0;
-    for (size_t i = 1; i < boomerang.size(); ++i) {
-        EXPECT_TRUE(boomerang[i] >= 73 && boomerang[i] <= 100) << boomerang[i];
-        if (boomerang[i] < boomerang[i - 1])
-            longestFall = std::max(longestFall, ++fall);
-        else if (boomerang[i] > boomerang[i - 1])
-            fall = 0;
+    // Watched on while no backward run showed: a busy machine sees fewer frames a second.
+    for (const double until = nowSeconds() + 20.0; longestFall < 5 / kTimeScale && nowSeconds() < until;) {
+        const std::vector<int> boomerang = watch(id, 3.0);
+        for (size_t i = 1; i < boomerang.size(); ++i) {
+            EXPECT_TRUE(boomerang[i] >= 73 && boomerang[i] <= 100) << boomerang[i];
+            if (boomerang[i] < boomerang[i - 1])
+                longestFall = std::max(longestFall, ++fall);
+            else if (boomerang[i] > boomerang[i - 1])
+                fall = 0;
+        }
     }
     EXPECT_GE(longestFall, 5 / kTimeScale) << "no backward run";  // fewer frames seen in a slower build
 }

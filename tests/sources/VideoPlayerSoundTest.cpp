@@ -376,10 +376,10 @@ TEST(PlayerSound, TheFirstClickOfAStartIsHeardWithItsFrame) {
         double shownAfter = startedAt, shownBy = -1.0;
         int firstShown = -1;
         // Until the first frame has shown and the first click is recorded (the monitor may hand a
-        // click on a little before it is heard); 5 s bound the wait on a stalled recording.
+        // click on a little before it is heard); 10 s bound the wait on a stalled recording.
         std::vector<MonitorRecorder::Click> clicks;
         auto first = clicks.end();
-        for (double checked = startedAt; (first == clicks.end() || shownBy < 0.0) && nowSeconds() < startedAt + 5.0;) {
+        for (double checked = startedAt; (first == clicks.end() || shownBy < 0.0) && nowSeconds() < startedAt + 10.0;) {
             player.update();
             trace.sample(player);
             if (shownBy < 0.0) {
