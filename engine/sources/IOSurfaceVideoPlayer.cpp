@@ -432,7 +432,7 @@ void IOSurfaceVideoPlayer::Impl::passOverFirstFrame() {
 }
 
 void IOSurfaceVideoPlayer::Impl::dropPassedFrames(double incoming) {
-    if (!playing || speed <= 0.0f || queue.empty()) return;
+    if (!playing || speed <= 0.0f || queue.empty() || !hasShownFrame) return;
     const double t = currentTime();
     while (!queue.empty() && (queue.size() >= 2 ? queue[1].time : incoming) <= t) passOverFirstFrame();
 }
@@ -634,6 +634,7 @@ bool IOSurfaceVideoPlayer::open(const std::string& path) {
         p.endOfStream = false;
         p.seekRequested = false;
         p.isAtLoadStart = true;
+        p.hasShownFrame = false;
         p.isWaitingForSound = false;
         p.isReadFailureTold = false;
         p.scannedDuration = 0.0f;
@@ -772,7 +773,8 @@ void IOSurfaceVideoPlayer::update() {
         // A frame is shown from half an interval before its time, but passed over for its successor
         // only once that successor's own time has come: when the engine ticks at the clip's rate,
         // a tick that comes a little late then shows the next frame rather than the one after it.
-        while (p.queue.size() >= 2 && p.queue[1].time <= t) {
+        // The clip's first frame is shown however late.
+        while (p.queue.size() >= 2 && p.queue[1].time <= t && p.hasShownFrame) {
             p.passOverFirstFrame();
             p.isAtLoadStart = false;
         }
@@ -790,11 +792,12 @@ void IOSurfaceVideoPlayer::update() {
             p.pool.push_back(std::move(p.queue.front().pixels));
             p.queue.pop_front();
             p.playerCondition.notify_all();
-        } else if (!p.queue.empty() && !isStartAhead && (p.queue.front().time <= deadline || p.lastShownTime < 0.0)) {
+        } else if (!p.queue.empty() && !isStartAhead && (p.queue.front().time <= deadline || !p.hasShownFrame)) {
             shown = std::move(p.queue.front());
             p.queue.pop_front();
             p.playerCondition.notify_all();
             hasNewFrame = true;
+            p.hasShownFrame = true;
         }
         // The end comes once the last frame has been on screen for its interval (the clock stops at
         // the clip's length, which may come sooner).

@@ -157,11 +157,15 @@ struct IOSurfaceVideoPlayer::Impl {
     bool isReadFailureTold = false;
     double seekTarget = 0.0;
     uint64_t seekGeneration = 0;
-    // Set by load, cleared by the first seek or shown frame: the decoder is still at the clip's
-    // start, so a seek to 0 (every source's first) has nothing to move. Meanwhile the clock stands:
-    // it starts with the first frame shown, which is therefore the clip's first one, however long
-    // the file takes to open and the decoder to deliver.
+    // Set by load, cleared by the first seek or by the first update that finds a frame queued: the
+    // decoder is still at the clip's start, so a seek to 0 (every source's first) has nothing to
+    // move. Meanwhile the clock stands: it starts with the first frame (once its sound can start
+    // too), which is therefore the clip's first one, however long the file takes to open and the
+    // decoder to deliver.
     bool isAtLoadStart = false;
+    // An update has taken a frame since load: until then none is passed over, so that the clip's
+    // first frame shows however late its first update comes.
+    bool hasShownFrame = false;
     double lastQueuedAt = 0.0;  // steady seconds of the last frame queued
     double lastUpdateAt = 0.0;  // steady seconds of the last update's look at the queue
     uint64_t lastQueuedGeneration = UINT64_MAX;  // the seek generation of that frame

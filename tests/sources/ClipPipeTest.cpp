@@ -168,6 +168,25 @@ TEST_F(FileSourceEntries, APipeClipWithSoundAndALengthShowsEveryFrameFromItsOneR
     EXPECT_EQ(warnings(log), std::vector<std::string>{});
 }
 
+// A live feed's writer may start late: one that comes 7 s after its clip was added. The addition
+// returns without the clip, which shows once the writer comes, without a line.
+TEST_F(FileSourceEntries, APipeWhoseWriterComesLateShowsOnceItComes) {
+    const std::string webm = makePipedWebm(clips);
+    HALCYRA_REQUIRE_CLIP(webm);
+    const std::string pipe = (clips.path() / "live.webm").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    LogCapture log;
+    const auto added = std::chrono::steady_clock::now();
+    const std::string id = take(hlc_add_file_video_source("live", pipe.c_str()));
+    EXPECT_EQ(shown(id), -1);
+    std::this_thread::sleep_until(added + std::chrono::seconds(7));
+    FifoFeed feed(webm, pipe);
+    EXPECT_TRUE(eventually([&] { return shown(id) == 49; }, std::chrono::milliseconds(10000)))
+        << "the clip did not show once its writer came";
+    EXPECT_EQ(warnings(log), std::vector<std::string>{});
+    hlc_remove_connectable(id.c_str());
+}
+
 // A live feed's writer may pause: one that stops for 10 s halfway through its clip, then goes on.
 // The clip waits for it and plays on, every frame in order, to its last, without a line.
 TEST_F(FileSourceEntries, APipeWhoseWriterPausesGoesOnWhenItDoes) {

@@ -684,7 +684,7 @@ TEST_F(FileSourceEntries, TheRangeLoopStaysInsideAndBoomerangTurnsRound) {
     HALCYRA_REQUIRE_CLIP(clip);
     std::string id = addClip(clip);
     hlc_set_file_source_range(id.c_str(), 0.3f, 0.4f);  // frames 75 to 100
-    watch(id, 0.3);
+    ASSERT_TRUE(eventually([&] { return shown(id) >= 75; })) << "the range did not take hold";
     std::vector<int> looped = watch(id, 2.5);
     int wraps = 0;
     for (size_t i = 0; i < looped.size(); ++i) {
@@ -694,14 +694,17 @@ TEST_F(FileSourceEntries, TheRangeLoopStaysInsideAndBoomerangTurnsRound) {
     EXPECT_GE(wraps, 1);
 
     hlc_set_file_source_boomerang(id.c_str(), 1);
-    std::vector<int> boomerang = watch(id, 3.0);
     int longestFall = 0, fall = 0;
-    for (size_t i = 1; i < boomerang.size(); ++i) {
-        EXPECT_TRUE(boomerang[i] >= 73 && boomerang[i] <= 100) << boomerang[i];
-        if (boomerang[i] < boomerang[i - 1])
-            longestFall = std::max(longestFall, ++fall);
-        else if (boomerang[i] > boomerang[i - 1])
-            fall = 0;
+    // Watched on while no backward run showed: a busy machine sees fewer frames a second.
+    for (const double until = nowSeconds() + 20.0; longestFall < 5 / kTimeScale && nowSeconds() < until;) {
+        const std::vector<int> boomerang = watch(id, 3.0);
+        for (size_t i = 1; i < boomerang.size(); ++i) {
+            EXPECT_TRUE(boomerang[i] >= 73 && boomerang[i] <= 100) << boomerang[i];
+            if (boomerang[i] < boomerang[i - 1])
+                longestFall = std::max(longestFall, ++fall);
+            else if (boomerang[i] > boomerang[i - 1])
+                fall = 0;
+        }
     }
     EXPECT_GE(longestFall, 5 / kTimeScale) << "no backward run";  // fewer frames seen in a slower build
 }

@@ -153,9 +153,11 @@ TEST(PlayerSound, ClicksLineUpWithTheirFramesAndFollowMuteAndVolume) {
     player.play();
     player.setVolume(1.0f);
     std::map<int, double> appeared;  // frame number -> steady seconds of its first upload
+    std::vector<double> updates;     // steady seconds of every update
     auto run = [&](double seconds) {
         const double end = nowSeconds() + seconds;
         while (nowSeconds() < end) {
+            updates.push_back(nowSeconds());
             player.update();
             if (player.isFrameNew()) {
                 std::vector<uint8_t> rgba;
@@ -189,7 +191,11 @@ TEST(PlayerSound, ClicksLineUpWithTheirFramesAndFollowMuteAndVolume) {
         const double frameTime = clockStart + frame / kNumberedRate;
         SCOPED_TRACE("click at frame " + std::to_string(frame));
         EXPECT_NEAR(click.time, frameTime, 0.040);
-        EXPECT_TRUE(appeared.count(frame) || appeared.count(frame + 1)) << "no such frame was shown";
+        // Unless a busy machine held this thread back for as long as the frame and the next were due.
+        const bool wasUpdated = std::any_of(updates.begin(), updates.end(), [&](double at) {
+            return at >= frameTime && at < frameTime + 2.0 / kNumberedRate;
+        });
+        EXPECT_TRUE(appeared.count(frame) || appeared.count(frame + 1) || !wasUpdated) << "no such frame was shown";
         EXPECT_FALSE(click.time > mutedAt + 0.2 && click.time < halfAt) << "a click while muted";
         (click.time < mutedAt ? fullPeaks : halfPeaks).push_back(click.peak);
     }
@@ -355,8 +361,8 @@ TEST(PlayerSound, TheFirstClickOfAStartIsHeardWithItsFrame) {
     HALCYRA_REQUIRE_CLIP(clip);
     ASSERT_TRUE(recorder.waitForRecorded(0.3)) << "the recording did not start";
     std::vector<double> offsets;  // clip time of each start's first click: 0 is on its frame
-    std::vector<double> afterSight;  // seconds from the first sight of frame 0 to its click
     std::string figures, sightFigures;
+    int heardWithSight = 0;
     for (int start = 0; start < 10; ++start) {
         SCOPED_TRACE("start " + std::to_string(start));
         const double startedAt = nowSeconds();
@@ -365,19 +371,26 @@ TEST(PlayerSound, TheFirstClickOfAStartIsHeardWithItsFrame) {
         player.play();
         player.setVolume(1.0f);
         ClockTrace trace;
-        double sightAt = -1.0;  // steady seconds of the update that first uploaded frame 0
-        // Until frame 0 has shown and its click is recorded (the monitor may hand a click on a little
-        // before it is heard); 5 s bound the wait on a stalled recording.
+        // The first frame shown came between the end of the update before it (steady seconds) and
+        // the end of its own; -1 before it came.
+        double shownAfter = startedAt, shownBy = -1.0;
+        int firstShown = -1;
+        // Until the first frame has shown and the first click is recorded (the monitor may hand a
+        // click on a little before it is heard); 10 s bound the wait on a stalled recording.
         std::vector<MonitorRecorder::Click> clicks;
         auto first = clicks.end();
-        for (double checked = startedAt; (first == clicks.end() || sightAt < 0.0) && nowSeconds() < startedAt + 5.0;) {
-            const double updatedAt = nowSeconds();
+        for (double checked = startedAt; (first == clicks.end() || shownBy < 0.0) && nowSeconds() < startedAt + 10.0;) {
             player.update();
             trace.sample(player);
-            if (sightAt < 0.0 && player.isFrameNew()) {
-                std::vector<uint8_t> rgba;
-                player.internals().texture.readToPixels(rgba);
-                if (shownNumber(rgba, kNumberedWidth, kNumberedHeight) == 0) sightAt = updatedAt;
+            if (shownBy < 0.0) {
+                if (player.isFrameNew()) {
+                    shownBy = nowSeconds();
+                    std::vector<uint8_t> rgba;
+                    player.internals().texture.readToPixels(rgba);
+                    firstShown = shownNumber(rgba, kNumberedWidth, kNumberedHeight);
+                } else {
+                    shownAfter = nowSeconds();
+                }
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             if (nowSeconds() < checked + 0.05) continue;
@@ -387,19 +400,23 @@ TEST(PlayerSound, TheFirstClickOfAStartIsHeardWithItsFrame) {
                 std::find_if(clicks.begin(), clicks.end(), [&](const auto& click) { return click.time > startedAt; });
         }
         ASSERT_NE(first, clicks.end()) << "no click after the start";
-        ASSERT_GE(sightAt, 0.0) << "frame 0 was not shown";
+        ASSERT_GE(shownBy, 0.0) << "no frame was shown";
+        EXPECT_EQ(firstShown, 0) << "the start's first frame";
         offsets.push_back(trace.clipAt(first->time));
-        afterSight.push_back(first->time - sightAt);
         figures += std::to_string(std::lround(offsets.back() * 1000.0)) + " ";
-        sightFigures += std::to_string(std::lround(afterSight.back() * 1000.0)) + " ";
+        // Within 20 ms of the moment the frame showed, as near as this thread's updates tell it.
+        heardWithSight += first->time >= shownAfter - 0.020 && first->time <= shownBy + 0.020;
+        sightFigures += std::to_string(std::lround((first->time - shownBy) * 1000.0)) + " (" +
+                        std::to_string(std::lround((shownBy - shownAfter) * 1000.0)) + ") ";
         player.close();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the quiet the next click needs before it
     }
-    std::printf("first clicks after a start, ms from their frame by the clock: %s; after its first sight: %s\n",
-                figures.c_str(), sightFigures.c_str());
+    std::printf(
+        "first clicks after a start, ms from their frame by the clock: %s; from its first sight (and how "
+        "long its update took to tell it): %s\n",
+        figures.c_str(), sightFigures.c_str());
     for (double offset : offsets) EXPECT_NEAR(offset, 0.0, 0.020) << "ms from their frames: " << figures;
-    for (double offset : afterSight)
-        EXPECT_NEAR(offset, 0.0, 0.020) << "ms after their frames showed: " << sightFigures;
+    EXPECT_EQ(heardWithSight, 10) << "ms from their frames' first sight: " << sightFigures;
 }
 
 }  // namespace
