@@ -114,9 +114,11 @@ HLCFileSourceState hlc_get_file_source_state(const char* sourceId) {
 
 // The window asks this before it adds a clip, so it must be quick: a header that names the video
 // stream is enough (reading the first frames as well took 0.4 s for a 1080p clip). A file that does
-// not answer (a pipe nobody writes) is given up sooner than a clip's: the window waits for the answer.
+// not answer is given up sooner than a clip's: the window waits for the answer. A named pipe is not
+// read at all: the bytes the probe took would be missing from the clip, its one reader.
 int hlc_probe_video_file(const char* path) {
     if (!path || !*path) return 0;
+    if (halcyra::isNamedPipe(path)) return 1;
     constexpr double kProbeAnswerSeconds = 2.0;
     AVFormatContext* demuxer = nullptr;
     if (halcyra::openClipInput(&demuxer, path, AVIOInterruptCB{}, kProbeAnswerSeconds, kProbeAnswerSeconds) < 0)

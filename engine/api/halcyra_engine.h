@@ -912,7 +912,7 @@ HLC_API char* hlc_add_file_video_source(const char* name, const char* path);
 
 /* 1 when the file at `path` holds a video stream that a decoder can read, else 0 (a missing file,
  * a folder, text or a broken clip, a file that gives no byte for 2 s). Lets the user interface
- * refuse a file before it adds a source.
+ * refuse a file before it adds a source. A named pipe gives 1 unread: its bytes are its clip's.
  * Thread: caller (opens and closes the file itself). Fails: 0. Frees: nothing. */
 HLC_API int hlc_probe_video_file(const char* path);
 

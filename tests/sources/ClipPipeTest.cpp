@@ -130,8 +130,9 @@ TEST_F(FileSourceEntries, AClipFromAPipeStaysOnItsLastFrame) {
 }
 
 // A clip from a pipe whose container states its length (so its frame cache would start) and which
-// has sound, unmuted: the pipe has one reader, the picture's. Its sound and its cache stay off with
-// a line each, and the picture shows every frame the writer sends, in order.
+// has sound, unmuted: the pipe has one reader, the picture's (the probe the window asks first reads
+// none of it). Its sound and its cache stay off with a line each, and the picture shows every frame
+// the writer sends, in order.
 TEST_F(FileSourceEntries, APipeClipWithSoundAndALengthShowsEveryFrameFromItsOneReader) {
     constexpr int kFrames = 30;
     const std::string clip = makeClip(clips, "numbered.mkv",
@@ -152,6 +153,7 @@ TEST_F(FileSourceEntries, APipeClipWithSoundAndALengthShowsEveryFrameFromItsOneR
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
+    EXPECT_EQ(hlc_probe_video_file(pipe.c_str()), 1);  // as the window asks before it adds a clip
     const std::string id = take(hlc_add_file_video_source("live", pipe.c_str()));
     hlc_set_file_source_mute(id.c_str(), 0);
     hlc_set_file_source_use_frame_cache(id.c_str(), 1);
