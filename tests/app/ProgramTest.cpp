@@ -14,6 +14,7 @@
 
 #include "app/SingleInstance.h"
 #include "tests/app/PipeClipWorkspace.h"
+#include "tests/app/ProgramCopy.h"
 
 // Xlib after every Qt header: its macros (None, Status, Bool) would clash with Qt's names.
 #include <X11/Xatom.h>
@@ -42,6 +43,7 @@ public:
         process.setProcessEnvironment(environment);
         QFile::remove(mirrorPath);  // no line of an earlier copy may satisfy a wait
         process.setProcessChannelMode(QProcess::ForwardedChannels);
+        halcyra::uitest::endWithTheTest(process);
         process.start(executable, QStringList{"--appdata", appData} + extraArguments);
     }
     ~Program() {
@@ -76,10 +78,20 @@ public:
     QString mirrorPath;
 };
 
+// Other programs' windows come and go under the test's X server: one that goes between XQueryTree
+// and a read of it answers BadWindow, which Xlib's own handler would end the test for. Here the read
+// fails and the window is passed over; any other error is shown.
+int passOverVanishedWindows(Display*, XErrorEvent* error) {
+    if (error->error_code != BadWindow)
+        qWarning("X error %d on request %d", int(error->error_code), int(error->request_code));
+    return 0;
+}
+
 // Calls `use` with every top-level window of the process; how many there were.
 int forEachWindowOf(qint64 pid, const std::function<void(Display*, Window)>& use) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return 0;
+    const XErrorHandler previousHandler = XSetErrorHandler(passOverVanishedWindows);
     const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
     Window root = DefaultRootWindow(display), parent = 0;
     Window* children = nullptr;
@@ -101,7 +113,8 @@ int forEachWindowOf(qint64 pid, const std::function<void(Display*, Window)>& use
         }
     }
     if (children) XFree(children);
-    XFlush(display);
+    XSync(display, False);  // the errors of requests sent without a reply come in here
+    XSetErrorHandler(previousHandler);
     XCloseDisplay(display);
     return found;
 }
@@ -427,6 +440,7 @@ private slots:
         }
         const QString appData = blocker + "/appdata";
         QProcess process;
+        halcyra::uitest::endWithTheTest(process);
         process.start(HALCYRA_PROGRAM, {"--appdata", appData});
         QVERIFY(process.waitForStarted());
         QByteArray errors;
