@@ -15,6 +15,7 @@
 
 #include "app/SingleInstance.h"
 #include "tests/app/PipeClipWorkspace.h"
+#include "tests/app/ProgramCopy.h"
 
 // Xlib after every Qt header: its macros (None, Status, Bool) would clash with Qt's names.
 #include <X11/Xatom.h>
@@ -31,6 +32,9 @@ constexpr int kReportLatenessMs = kTimeScale > 1 ? 1000 : 150;
 // machine under a load of 40 to 60 (loading its libraries and the X connection take most of it, then
 // the first copy's answer), well under a second when idle.
 constexpr int kHandOverMs = kTimeScale > 1 ? 20000 : 10000;
+// How long a copy may take to start, reach a line of its log or end: only a hang takes longer. A
+// machine under a load of 90 on 8 processors has taken over 20 s to start one.
+constexpr int kHangMs = 60000 * kTimeScale;
 
 // One launched copy of the program, its app-data folder and its log mirror.
 class Program {
@@ -44,6 +48,7 @@ public:
         process.setProcessEnvironment(environment);
         QFile::remove(mirrorPath);  // no line of an earlier copy may satisfy a wait
         process.setProcessChannelMode(QProcess::ForwardedChannels);
+        halcyra::uitest::endWithTheTest(process);
         process.start(executable, QStringList{"--appdata", appData} + extraArguments);
     }
     ~Program() {
@@ -57,7 +62,7 @@ public:
         QFile file(mirrorPath);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
-    bool waitFor(const QString& text, int timeoutMs = 20000 * kTimeScale) {
+    bool waitFor(const QString& text, int timeoutMs = kHangMs) {
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < timeoutMs) {
@@ -68,7 +73,7 @@ public:
         return false;
     }
     // Closes the window the way the desktop does at log-out; the exit code, or -1 when it did not end.
-    int terminate(int timeoutMs = 15000 * kTimeScale) {
+    int terminate(int timeoutMs = kHangMs) {
         ::kill(pid_t(process.processId()), SIGTERM);
         if (!process.waitForFinished(timeoutMs)) return -1;
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -78,10 +83,20 @@ public:
     QString mirrorPath;
 };
 
+// Other programs' windows come and go under the test's X server: one that goes between XQueryTree
+// and a read of it answers BadWindow, which Xlib's own handler would end the test for. Here the read
+// fails and the window is passed over; any other error is shown.
+int passOverVanishedWindows(Display*, XErrorEvent* error) {
+    if (error->error_code != BadWindow)
+        qWarning("X error %d on request %d", int(error->error_code), int(error->request_code));
+    return 0;
+}
+
 // Calls `use` with every top-level window of the process; how many there were.
 int forEachWindowOf(qint64 pid, const std::function<void(Display*, Window)>& use) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return 0;
+    const XErrorHandler previousHandler = XSetErrorHandler(passOverVanishedWindows);
     const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
     Window root = DefaultRootWindow(display), parent = 0;
     Window* children = nullptr;
@@ -103,7 +118,8 @@ int forEachWindowOf(qint64 pid, const std::function<void(Display*, Window)>& use
         }
     }
     if (children) XFree(children);
-    XFlush(display);
+    XSync(display, False);  // the errors of requests sent without a reply come in here
+    XSetErrorHandler(previousHandler);
     XCloseDisplay(display);
     return found;
 }
@@ -301,7 +317,7 @@ private slots:
         {
             Program program(appData.path());
             QVERIFY(program.waitFor("[graph] 0 nodes, 0 connections"));
-            QVERIFY(program.waitFor("[stats]", 5000 * kTimeScale));
+            QVERIFY(program.waitFor("[stats]"));
             QTest::qWait(2100);
             QTRY_VERIFY_WITH_TIMEOUT(program.mirror().count("[stats] engine ") >= 2, 10000 * kTimeScale);
             const QStringList lines = program.mirror().split('\n', Qt::SkipEmptyParts);
@@ -338,7 +354,7 @@ private slots:
         QVERIFY(second.process.waitForFinished(kHandOverMs));
         QVERIFY(clock.elapsed() < kHandOverMs);
         QCOMPARE(second.process.exitCode(), 0);
-        QVERIFY(first.waitFor("[link] ignored halcyra:hello", 3000 * kTimeScale));
+        QVERIFY(first.waitFor("[link] ignored halcyra:hello"));
         QVERIFY(!QFile::exists(appData.filePath("second.log")));  // the second copy touched no log
         QVERIFY(readFile(QDir(appData.path()).filePath("logs/engine.log")).startsWith(logBefore));
 
@@ -349,7 +365,7 @@ private slots:
         QVERIFY(third.waitFor("[engine] running at"));
         Program fourth(appData.path(), {"halcyra:again"}, HALCYRA_PROGRAM, appData.filePath("fourth.log"));
         QVERIFY(fourth.process.waitForFinished(kHandOverMs));
-        QVERIFY(third.waitFor("[link] ignored halcyra:again", 3000 * kTimeScale));
+        QVERIFY(third.waitFor("[link] ignored halcyra:again"));
         QCOMPARE(third.terminate(), 0);
 
         // Once the first copy has exited, a new one wins the lock at once.
@@ -410,12 +426,11 @@ private slots:
         const QString logPath = QDir(appData.path()).filePath("logs/engine.log");
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 30000 * kTimeScale && !readFile(logPath).contains("=== ENGINE STALL"))
-            QTest::qWait(50);
+        while (clock.elapsed() < kHangMs && !readFile(logPath).contains("=== ENGINE STALL")) QTest::qWait(50);
         QVERIFY(readFile(logPath).contains("=== ENGINE STALL"));
         const pid_t firstPid = pid_t(first.process.processId());
         ::kill(firstPid, SIGTERM);
-        QVERIFY(waitUntilNotListening(SingleInstance::serverNameFor(appData.path()), 5000 * kTimeScale));
+        QVERIFY(waitUntilNotListening(SingleInstance::serverNameFor(appData.path()), kHangMs));
         ::kill(firstPid, SIGSTOP);
         QVERIFY2(QFile::exists(QDir(appData.path()).filePath("halcyra.lock")), "the quit is still under way");
 
@@ -428,10 +443,10 @@ private slots:
         QVERIFY2(!QFile::exists(appData.filePath("second.log")), "it waits: no window of its own, no log");
 
         ::kill(firstPid, SIGCONT);
-        QVERIFY(first.process.waitForFinished(20000 * kTimeScale));
+        QVERIFY(first.process.waitForFinished(kHangMs));
         QCOMPARE(first.process.exitCode(), 0);
         QVERIFY(second.waitFor("[engine] running at"));
-        QVERIFY(second.waitFor("[link] ignored halcyra:relaunch", 5000 * kTimeScale));
+        QVERIFY(second.waitFor("[link] ignored halcyra:relaunch"));
         QCOMPARE(second.terminate(), 0);
     }
 
@@ -477,7 +492,7 @@ private slots:
         const QString logPath = QDir(appData.path()).filePath("logs/engine.log");
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 20000 * kTimeScale && readFile(logPath).isEmpty()) QTest::qWait(100);
+        while (clock.elapsed() < kHangMs && readFile(logPath).isEmpty()) QTest::qWait(100);
         QVERIFY(!readFile(logPath).isEmpty());
         QTest::qWait(int(std::max<qint64>(0, 3000 - clock.elapsed())));
         QCOMPARE(program.process.state(), QProcess::Running);
@@ -501,7 +516,7 @@ private slots:
         QTemporaryDir appData;
         TestFault testFault(fault);
         Program program(appData.path());
-        QVERIFY(program.process.waitForFinished(30000));
+        QVERIFY(program.process.waitForFinished(kHangMs));
         QCOMPARE(program.process.exitStatus(), QProcess::CrashExit);
         const QString log = readFile(QDir(appData.path()).filePath("logs/engine.log"));
         const qsizetype banner = log.indexOf("\n=== CRASH: signal 11 (SIGSEGV) sent by process ");
@@ -560,13 +575,14 @@ private slots:
         }
         const QString appData = blocker + "/appdata";
         QProcess process;
+        halcyra::uitest::endWithTheTest(process);
         process.start(HALCYRA_PROGRAM, {"--appdata", appData});
         QVERIFY(process.waitForStarted());
         QByteArray errors;
         QElapsedTimer clock;
         clock.start();
         // The message box waits for its OK; the window manager's close stands in for the click.
-        while (process.state() != QProcess::NotRunning && clock.elapsed() < 20000 * kTimeScale) {
+        while (process.state() != QProcess::NotRunning && clock.elapsed() < kHangMs) {
             errors += process.readAllStandardError();
             if (errors.contains("cannot write")) closeWindowsOf(process.processId());
             process.waitForFinished(200);
@@ -590,7 +606,7 @@ private slots:
         const QString logPath = QDir(appData.path()).filePath("logs/engine.log");
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 30000 && !readFile(logPath).contains("=== HANG")) QTest::qWait(100);
+        while (clock.elapsed() < kHangMs && !readFile(logPath).contains("=== HANG")) QTest::qWait(100);
         QTest::qWait(4000);  // the rest of the block and after: no second report
         const QString log = readFile(logPath);
         QCOMPARE(program.terminate(), 0);

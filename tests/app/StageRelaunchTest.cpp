@@ -28,6 +28,9 @@ namespace {
 using namespace halcyra::uitest;
 
 constexpr int kTimeScale = HALCYRA_TIMEOUT_SCALE;
+// What the window waits for here comes in the end unless the program hangs: on a loaded machine a
+// relaunched window has taken 11 s to put its strips' first pictures on screen.
+constexpr int kHangMs = 60000 * kTimeScale;
 
 // A plasma through a Lighten or Darken at full amount: white or black.
 QString addSolidChain(int filter) {
@@ -45,8 +48,8 @@ std::unique_ptr<MainWindow> launch() {
     auto window = std::make_unique<MainWindow>(HALCYRA_DATA_DIR);
     window->resize(1400, 900);
     window->show();
-    if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
-    if (!QTest::qWaitFor([] { return bridge().isRunning(); }, 15000 * kTimeScale)) return nullptr;
+    if (!QTest::qWaitForWindowExposed(window.get(), kHangMs)) return nullptr;
+    if (!QTest::qWaitFor([] { return bridge().isRunning(); }, kHangMs)) return nullptr;
     return window;
 }
 
@@ -77,31 +80,32 @@ private slots:
         QVERIFY(window);
         auto* stage = window->findChild<StageView*>();
         QVERIFY(stage);
-        QTRY_VERIFY(stage->isVisible());
-        QTRY_COMPARE(stage->stripMap().size(), 4);
+        QTRY_VERIFY_WITH_TIMEOUT(stage->isVisible(), kHangMs);
+        QTRY_COMPARE_WITH_TIMEOUT(stage->stripMap().size(), 4, kHangMs);
         // Read as the screen shows them: each preview's own picture is right in any case, what the
         // window puts together from them was not.
         for (const auto& [id, level] : {std::pair{white, 255}, std::pair{black, 0}}) {
             StageWidget* preview = stage->stripMap().value(id)->preview();
             const uint64_t shown = preview->shownFrames();
-            QTRY_VERIFY_WITH_TIMEOUT(preview->shownFrames() >= shown + 3, 10000 * kTimeScale);
-            // A busy machine may put the window together some time after those frames: until then
-            // the screen shows the window's background there. A wrong picture never turns right.
-            const QPoint centre = preview->mapTo(window.get(), preview->rect().center());
+            QTRY_VERIFY_WITH_TIMEOUT(preview->shownFrames() >= shown + 3, kHangMs);
+            // A busy machine may put the window together long after those frames: until then the
+            // screen shows the window's background there. A wrong picture never turns right. Only the
+            // preview's part of the window is read, so that each look is quick.
+            const QRect area(preview->mapTo(window.get(), QPoint(0, 0)), preview->size());
             QRgb pixel = 0;
             const auto showsLevel = [&] {
-                const QImage screen = window->screen()->grabWindow(window->winId()).toImage();
-                halcyra::uitest::saveForReview(screen, "stage-after-relaunch");
-                pixel = screen.pixel(centre * screen.devicePixelRatio());
-                return near(pixel, level, 8);
+                const QImage screen = window->screen()
+                                          ->grabWindow(window->winId(), area.x(), area.y(), area.width(), area.height())
+                                          .toImage();
+                pixel = screen.isNull() ? 0 : screen.pixel(screen.width() / 2, screen.height() / 2);
+                return !screen.isNull() && near(pixel, level, 8);
             };
-            QTRY_VERIFY2_WITH_TIMEOUT(showsLevel(),
-                                      qPrintable(QString("the strip of %1 shows %2 on screen, not %3")
-                                                     .arg(id)
-                                                     .arg(pixel, 8, 16)
-                                                     .arg(level)),
-                                      5000 * kTimeScale);
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                showsLevel(),
+                qPrintable(QString("the strip of %1 shows %2 on screen, not %3").arg(id).arg(pixel, 8, 16).arg(level)),
+                kHangMs);
         }
+        halcyra::uitest::saveForReview(window->screen()->grabWindow(window->winId()).toImage(), "stage-after-relaunch");
 
         // The welcome screen (on at every launch here) is the editor's: showing it leaves the stage,
         // entering the stage puts it away.

@@ -724,20 +724,67 @@ TEST_F(FileSourceEntries, PausingHoldsTheFrameAndMovingThePositionSeeksAndResume
     EXPECT_EQ(paused.front(), paused.back()) << testing::PrintToString(paused);
     EXPECT_EQ(hlc_get_file_source_state(id.c_str()).playing, 0);
 
-    hlc_set_file_source_position(id.c_str(), 0.8f);  // frame 200
-    std::vector<int> after = watch(id, 0.6);
-    ASSERT_FALSE(after.empty());
-    EXPECT_NEAR(after[after.size() / 4], 200, 6);
-    EXPECT_GT(after.back(), after[after.size() / 4]);  // seeking resumed the clip
-    EXPECT_EQ(hlc_get_file_source_state(id.c_str()).playing, 1) << "and the state says so";
+    // Moving the position seeks there and plays on. The first frame shown after the move is the one
+    // asked for, or, when the engine came late to show it, one the clip's clock has reached since the
+    // move: never more frames past it than the time since the move holds (and half a frame, as a
+    // frame is shown from half an interval before its time). The frames after it go on.
+    const int pausedAt = paused.back();
+    {
+        StepSampler sampler(id);
+        const double movedAt = nowSeconds();
+        hlc_set_file_source_position(id.c_str(), 0.8f);  // frame 200
+        std::vector<StepSampler::Sample> steps;
+        size_t moved = 0;  // the first step that showed a frame of the move
+        ASSERT_TRUE(eventually(
+            [&] {
+                steps = sampler.taken();
+                moved = 0;
+                while (moved < steps.size() && (steps[moved].number < 0 || steps[moved].number == pausedAt)) ++moved;
+                return moved < steps.size() && steps.back().number >= steps[moved].number + 3;
+            },
+            std::chrono::seconds(30)))
+            << "the clip did not move on from frame " << pausedAt;
+        const double secondsSinceMove = steps[moved].time - movedAt;
+        EXPECT_GE(steps[moved].number, 200);
+        EXPECT_LE(steps[moved].number, 200 + secondsSinceMove * kNumberedRate + 0.5)
+            << "shown " << secondsSinceMove << " s after the move";
+        for (size_t i = moved + 1; i < steps.size(); ++i)
+            ASSERT_GE(steps[i].number, steps[i - 1].number) << "the frames after the move go on";
+        EXPECT_EQ(hlc_get_file_source_state(id.c_str()).playing, 1) << "and the state says so";
+    }
 
+    // At twice the speed the frames go by at 50 a second. Each engine step took its frame at a moment
+    // between the end of the step before and its own end, and showed the frame of that moment (up to
+    // half a frame early, less than a frame behind when the decoder keeps up): between two steps a
+    // second or more apart, the frames moved on by 50 a second of the time between those moments.
     hlc_set_file_source_playing(id.c_str(), 1);
     hlc_set_file_source_speed(id.c_str(), 2.0f);
     EXPECT_FLOAT_EQ(hlc_get_file_source_state(id.c_str()).speed, 2.0f);
-    hlc_set_file_source_position(id.c_str(), 0.2f);
-    watch(id, 0.3);
-    std::vector<int> fast = watch(id, 1.0);
-    EXPECT_NEAR(fast.back() - fast.front(), 50, 6);
+    hlc_set_file_source_position(id.c_str(), 0.2f);  // frame 50
+    ASSERT_TRUE(eventually([&] {
+        const int number = shown(id);
+        return number >= 50 && number < 100;
+    }));
+    std::vector<StepSampler::Sample> steps;
+    size_t last = 0;  // the first step a second or more after the second one
+    {
+        StepSampler sampler(id);
+        ASSERT_TRUE(eventually(
+            [&] {
+                steps = sampler.taken();
+                for (last = 2; last < steps.size() && steps[last].time < steps[1].time + 1.0; ++last) {
+                }
+                return last < steps.size();
+            },
+            std::chrono::seconds(30)));
+    }
+    const double perSecond = 2.0 * kNumberedRate;
+    const int movedOn = steps[last].number - steps[1].number;
+    const std::string span = testing::PrintToString(steps[last].time - steps[1].time) + " s of steps";
+    EXPECT_LE(movedOn, perSecond * (steps[last].time - steps[0].time) + 1.5) << span;
+    if (steps[last].framesReadyTooLate == steps[1].framesReadyTooLate) {
+        EXPECT_GE(movedOn, perSecond * (steps[last - 1].time - steps[1].time) - 1.5) << span;
+    }
 }
 
 TEST_F(FileSourceEntries, ASavedWorkspaceBringsTheSourceBack) {

@@ -43,10 +43,15 @@ inline std::string numberedPicture(int seconds, int rate, const std::string& siz
                                    int green = 0, int blue = 0) {
     const std::string bit = "gt(bitand(N\\,pow(2\\,floor(X*10/W)))\\,0)";
     auto channel = [&](int zero) { return "'if(" + bit + "\\,255\\," + std::to_string(zero) + ")'"; };
-    const std::string source =
-        "-f lavfi -i \"color=c=black:s=" + size + ":r=" + std::to_string(rate) + ":d=" + std::to_string(seconds);
-    if (red == 0 && green == 0 && blue == 0) return source + ",format=gray,geq=lum='255*" + bit + "'\" ";
-    return source + ",format=rgb24,geq=r=" + channel(red) + ":g=" + channel(green) + ":b=" + channel(blue) + "\" ";
+    auto source = [&](const std::string& drawnSize) {
+        return "-f lavfi -i \"color=c=black:s=" + drawnSize + ":r=" + std::to_string(rate) +
+               ":d=" + std::to_string(seconds);
+    };
+    if (red == 0 && green == 0 && blue == 0) return source(size) + ",format=gray,geq=lum='255*" + bit + "'\" ";
+    // Drawn a pixel a column and scaled up without blending: three expressions a pixel of a large
+    // frame take half a minute on a busy machine.
+    return source("10x2") + ",format=rgb24,geq=r=" + channel(red) + ":g=" + channel(green) + ":b=" + channel(blue) +
+           ",scale=s=" + size + ":flags=neighbor\" ";
 }
 
 // The numbered clip, `seconds` long at `rate` frames per second (the frame size of kNumberedWidth x
