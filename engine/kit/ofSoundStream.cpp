@@ -174,6 +174,11 @@ bool ofSoundStream::setup(const ofSoundStreamSettings& streamSettings) {
         options.streamName = "Halcyra";
         bufferFrames = settings.bufferSize;
         failed = false;
+        // RtAudio starts the stream's thread inside openStream and does not always hand it over
+        // through a lock before the first callback: what that thread touches is ready before then.
+        inBuffer.allocate(bufferFrames, settings.numInputChannels, settings.sampleRate);
+        outBuffer.allocate(bufferFrames, settings.numOutputChannels, settings.sampleRate);
+        isThreadNamed = false;
         // With an error callback RtAudio reports a lost server there instead of spinning silently
         // (or throwing on its own thread).
         audio->openStream(out.nChannels > 0 ? &out : nullptr, in.nChannels > 0 ? &in : nullptr, RTAUDIO_FLOAT32,
@@ -181,9 +186,6 @@ bool ofSoundStream::setup(const ofSoundStreamSettings& streamSettings) {
                           [](RtAudioError::Type type, const std::string& text) {
                               ofSoundStream::onStreamError(static_cast<int>(type), text);
                           });
-        inBuffer.allocate(bufferFrames, settings.numInputChannels, settings.sampleRate);
-        outBuffer.allocate(bufferFrames, settings.numOutputChannels, settings.sampleRate);
-        isThreadNamed = false;
         audio->startStream();
         return true;
     } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <rtmidi/RtMidi.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -282,8 +283,12 @@ public:
     }
     ~PrivateJackServer() { stop(); }
     bool start() {
+        const pid_t testPid = getpid();
         pid = fork();
         if (pid == 0) {
+            // The server goes with the test even when the test dies before its destructor runs.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != testPid) _exit(0);
             execlp("jackd", "jackd", "-n", name.c_str(), "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256",
                    static_cast<char*>(nullptr));
             _exit(127);
