@@ -69,10 +69,15 @@ public:
     // the server answers again.
     std::atomic<bool> isServerLost{false};
     // Set while the sound server takes the connection and then does not answer: a start whose
-    // stream did not open in time (with isServerLost, so the service starts it again once the
-    // server answers), or, set by the service, a started source that has had no sound for a while.
-    // Cleared by a start that succeeds, by stop, and by the service once sound arrives again.
+    // stream is still opening, or, set by the service, a started source that has had no sound for
+    // a while. Cleared by a start that opens, by stop, and by the service once sound arrives after
+    // it was set (notAnsweringSinceNs).
     std::atomic<bool> isServerNotAnswering{false};
+    std::atomic<int64_t> notAnsweringSinceNs{0};
+    void markNotAnswering() {
+        notAnsweringSinceNs = steadyNowNs();
+        isServerNotAnswering = true;
+    }
     // Steady-clock ns (steadyNowNs, whatever `clock` is) of the last buffer the stream delivered,
     // or of the last start: how long the source has heard nothing. Any thread.
     std::atomic<int64_t> lastDeliveryNs{0};

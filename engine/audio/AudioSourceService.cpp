@@ -493,15 +493,16 @@ void AudioSourceService::watchForNoSound() {
     AudioSource* source = currentSource.get();
     // A source never stamped has no stream of its own (one fed by hand): nothing to wait for.
     if (!source || !source->active || source->lastDeliveryNs.load() == 0) return;
-    const bool hearsNothing = steadyNowNs() - source->lastDeliveryNs.load() > kNoSoundNs;
-    if (hearsNothing) source->features.silence();
-    if (hearsNothing == source->isServerNotAnswering.load()) return;
-    source->isServerNotAnswering = hearsNothing;
-    if (hearsNothing)
+    const int64_t lastDelivery = source->lastDeliveryNs.load();
+    if (!source->isServerNotAnswering && steadyNowNs() - lastDelivery > kNoSoundNs) {
+        source->markNotAnswering();
         ofLogWarning("AudioSourceService")
             << "The sound server does not answer: \"" << source->name << "\" hears nothing";
-    else
+    } else if (source->isServerNotAnswering && lastDelivery > source->notAnsweringSinceNs) {
+        source->isServerNotAnswering = false;
         ofLogNotice("AudioSourceService") << "The sound server answers again: \"" << source->name << "\" listens again";
+    }
+    if (source->isServerNotAnswering) source->features.silence();
 }
 
 void AudioSourceService::awaitSoundServer() {

@@ -42,12 +42,12 @@ void FileAudioSource::setup() {
     if (isStarted) {
         isServerLost = false;  // a failed start keeps waiting for the server
         isServerNotAnswering = false;
-    } else if (stream.hasTimedOut()) {
-        isServerNotAnswering = true;
-        isServerLost = true;
+    }
+    if (isStarted && stream.isOpening()) {
+        markNotAnswering();
         ofLogError("FileAudioSource") << "output stream for " << track->path << ": " << stream.getLastError()
-                                      << " — inactive until it answers";
-    } else {
+                                      << " — playing once it answers";
+    } else if (!isStarted) {
         ofLogError("FileAudioSource") << "couldn't open an output stream for " << track->path;
     }
 }

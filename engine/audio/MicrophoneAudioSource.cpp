@@ -36,12 +36,12 @@ void MicrophoneAudioSource::setup() {
     if (active) {
         isServerLost = false;  // a failed start keeps waiting for the server
         isServerNotAnswering = false;
-    } else if (stream.hasTimedOut()) {
-        isServerNotAnswering = true;
-        isServerLost = true;
+    }
+    if (active && stream.isOpening()) {
+        markNotAnswering();
         ofLogWarning("MicrophoneAudioSource") << "device " << device.deviceID << " (\"" << device.name
-                                              << "\"): " << stream.getLastError() << " — inactive until it answers";
-    } else {
+                                              << "\"): " << stream.getLastError() << " — listening once it answers";
+    } else if (!active) {
         ofLogWarning("MicrophoneAudioSource") << "device " << device.deviceID << " (\"" << device.name
                                               << "\") rejected 44.1 kHz mono @ 512 frames — leaving source inactive";
     }

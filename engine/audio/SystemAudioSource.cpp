@@ -67,6 +67,7 @@ void SystemAudioSource::setup() {
                           [&] { return startState != StartState::Pending; });
     // Still pending after the wait: the server is slow, not absent; the capture goes on.
     active = startState != StartState::Failed;
+    if (startState == StartState::Pending) markNotAnswering();
     if (!active && wasServerLost) isServerLost = true;
 }
 
@@ -120,7 +121,7 @@ void SystemAudioSource::capture(SystemAudioCapture& device) {
             return;
         }
         ofLogError(kModule) << "the sound server does not answer (" << error << "); listening once it answers";
-        isServerNotAnswering = true;
+        markNotAnswering();
         isServerLost = true;
         active = false;
     };

@@ -65,10 +65,11 @@ struct ofSoundStream::Core {
     std::mutex deliveryMutex;
     bool isDelivering = true;  // guarded by deliveryMutex
 
-    // How the open ended; guarded by openMutex.
+    // How the open goes; guarded by openMutex.
     std::mutex openMutex;
     bool isOpenEnded = false;
-    bool isOpenGivenUp = false;  // the owner stopped waiting: the opening thread closes what it opened
+    bool isOpenLate = false;     // the owner went on without the outcome: a failure reaches errorCallback
+    bool isOpenGivenUp = false;  // the owner let go: the opening thread closes what it opened
     bool isOpened = false;
     std::string openError;
 
@@ -151,15 +152,24 @@ void ofSoundStream::Core::open() {
             error = e.what();
         }
     }
+    if (!isOpenedHere) shut();
     bool isGivenUp = false;
+    bool isLate = false;
     {
         std::lock_guard lock(openMutex);
         isOpenEnded = true;
         isOpened = isOpenedHere;
         openError = error;
         isGivenUp = isOpenGivenUp;
+        isLate = isOpenLate;
     }
-    if (isGivenUp || !isOpenedHere) shut();  // nobody uses it
+    if (isGivenUp) {
+        shut();  // nobody uses it
+    } else if (isLate && !isOpenedHere) {
+        failed = true;
+        std::unique_lock delivery(deliveryMutex);
+        if (isDelivering && settings.errorCallback) settings.errorCallback(error);
+    }
 }
 
 void ofSoundStream::Core::shut() {
@@ -283,28 +293,27 @@ std::vector<ofSoundDevice> ofSoundStream::getDeviceList(ofSoundDevice::Api api, 
 bool ofSoundStream::setup(const ofSoundStreamSettings& streamSettings) {
     close();
     lastError.clear();
-    isTimedOut = false;
     auto opening = std::make_shared<Core>(streamSettings);
     std::string error;
     runBounded(
         "hlc-sound-open", [opening] { opening->open(); }, kOpenWait, error);
     {
         std::lock_guard lock(opening->openMutex);
-        if (!opening->isOpenEnded) {
-            // Left to end on its own thread, which then closes what it opened.
-            opening->isOpenGivenUp = true;
-            if (error.empty()) {
-                isTimedOut = true;
-                lastError = "open: " + notAnswered(kOpenWait);
-            } else {
-                lastError = "open: can't start its thread: " + error;
-            }
+        if (!opening->isOpenEnded && !error.empty()) {
+            lastError = "open: can't start its thread: " + error;
+        } else if (!opening->isOpenEnded) {
+            // The server took the connection and has not answered: the stream starts once it does.
+            opening->isOpenLate = true;
+            lastError = "open: " + notAnswered(kOpenWait);
+            ofLogVerbose("ofSoundStream") << lastError << "; the stream starts once it answers";
+            bufferFrames = streamSettings.bufferSize;
+            core = std::move(opening);
+            return true;
         } else if (!opening->isOpened) {
             lastError = opening->openError;
         }
     }
     if (!lastError.empty()) {
-        opening->stopDelivering();
         ofLogVerbose("ofSoundStream") << lastError;
         return false;
     }
@@ -321,6 +330,13 @@ void ofSoundStream::close() {
     if (!core) return;
     std::shared_ptr<Core> closing = std::move(core);
     closing->stopDelivering();
+    {
+        std::lock_guard lock(closing->openMutex);
+        if (!closing->isOpenEnded) {
+            closing->isOpenGivenUp = true;  // the opening thread closes it once the server answers
+            return;
+        }
+    }
     std::string error;
     if (runBounded(
             "hlc-sound-close", [closing] { closing->shut(); }, kCloseWait, error))
@@ -332,6 +348,12 @@ void ofSoundStream::close() {
     }
     ofLogWarning("ofSoundStream") << "close: " << notAnswered(kCloseWait)
                                   << "; the stream closes on its own once it answers";
+}
+
+bool ofSoundStream::isOpening() const {
+    if (!core) return false;
+    std::lock_guard lock(core->openMutex);
+    return !core->isOpenEnded;
 }
 
 bool ofSoundStream::isRunning() const {

@@ -53,7 +53,8 @@ struct ofSoundStreamSettings {
     // Buffers to fill (numOutputChannels channels, zeroed before the call).
     Callback outCallback;
     // Called once, on the stream's thread, when the running stream fails (the sound server went
-    // away); the stream has then stopped itself and calls neither buffer callback again.
+    // away), or on the opening thread when an open that outlasted setup fails; the stream has then
+    // stopped itself and calls neither buffer callback again.
     std::function<void(const std::string& error)> errorCallback;
 
     void setApi(ofSoundDevice::Api streamApi) { api = streamApi; }
@@ -96,9 +97,10 @@ public:
                                                     bool& hasEnded);
 
     // Closes any open stream, then opens and starts one with these settings. False when the
-    // server or the device refuses them, or when the server does not answer within kOpenWait
-    // (hasTimedOut); the reason is in getLastError() and logged at verbose level only, so the
-    // caller writes the one line the user sees.
+    // server or the device refuses them; the reason is in getLastError() and logged at verbose
+    // level only, so the caller writes the one line the user sees. A server that has not answered
+    // within kOpenWait keeps the open going on its own thread (isOpening): the stream starts once
+    // the server answers, and a refusal then reaches errorCallback as a failure.
     bool setup(const ofSoundStreamSettings& settings);
     // The same as close: the stream stops without draining what is queued for output.
     void stop();
@@ -110,8 +112,8 @@ public:
     bool isRunning() const;
     // The running stream failed and stopped itself; cleared by the next setup.
     bool hasFailed() const;
-    // The last setup gave up on a sound server that did not answer within kOpenWait.
-    bool hasTimedOut() const { return isTimedOut; }
+    // The sound server has not answered the open yet.
+    bool isOpening() const;
     unsigned getBufferSize() const { return bufferFrames; }
     const std::string& getLastError() const { return lastError; }
 
@@ -122,5 +124,4 @@ private:
     std::shared_ptr<Core> core;  // the open stream; null when closed
     unsigned bufferFrames = 0;
     std::string lastError;
-    bool isTimedOut = false;
 };
