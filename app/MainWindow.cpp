@@ -443,7 +443,17 @@ void MainWindow::reportRefusal(const QString& line, const QString& notice) {
     if (!isShown) log(line);
 }
 
+void MainWindow::reportSoundServer() {
+    EngineBridge& bridge = EngineBridge::instance();
+    const bool isSilent = bridge.isRunning() && bridge.publishedAudioState().serverNotAnswering;
+    if (isSilent == isSoundServerSilent) return;
+    isSoundServerSilent = isSilent;
+    log(isSilent ? "[audio] the sound server does not answer; the audio input hears nothing until it does"
+                 : "[audio] the sound server answers again");
+}
+
 void MainWindow::sampleStats() {
+    reportSoundServer();
     const float engineFps = EngineBridge::instance().engineFps();
     // The UI rate counts the node editor's repaints over the last second.
     uiFps = paintCounter ? paintCounter->takeCount() : 0;

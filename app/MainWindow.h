@@ -73,6 +73,8 @@ public slots:
     void onSaveAs();
     void refreshGraph();
     void sampleStats();
+    // Logs when the current audio input's sound server stops answering, and when it answers again.
+    void reportSoundServer();
     void rebuildAudioMenu();
     void showUpdateAvailable(const QString& version, const QUrl& download, const QString& notes);
 
@@ -99,6 +101,7 @@ private:
     class PaintCounter* paintCounter = nullptr;
     int uiFps = 0;  // the node editor's paints in the last second
     QTimer* statsTimer = nullptr;
+    bool isSoundServerSilent = false;  // the log says the sound server does not answer
     QTimer* uiStateTimer = nullptr;
     QFile* logMirror = nullptr;
     int lastNodeCount = -1;

@@ -159,6 +159,7 @@ struct AudioState {
     int beatCount = 0;
     bool sourceRunning = false;
     bool sourceLost = false;  // its sound server went away; it listens again once the server answers
+    bool serverNotAnswering = false;  // its sound server does not answer: it hears nothing until it does
     int sourceType = 0;
     QList<float> bands;     // at most 13
     QList<float> waveform;  // at most 256

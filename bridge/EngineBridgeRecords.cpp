@@ -212,6 +212,7 @@ AudioState EngineBridge::audioState() const {
     state.beatCount = in.beatCount;
     state.sourceRunning = in.running;
     state.sourceLost = in.lost;
+    state.serverNotAnswering = in.notAnswering;
     state.sourceType = in.sourceType;
     for (int i = 0; i < std::min(in.bandCount, 13); ++i) state.bands.append(in.bands[i]);
     for (int i = 0; i < std::min(in.waveformCount, 256); ++i) state.waveform.append(in.waveform[i]);

@@ -432,10 +432,16 @@ void AudioPanel::refreshControls() {
     sourcePicker->setCurrentIndex(currentIndex);
     const QString currentName = currentIndex >= 0 ? names[currentIndex] : QString();
 
-    // A source whose sound server went away is neither listening nor off: it comes back by itself.
-    statusLabel->setToolTip(state.sourceLost ? "The sound server went away; listening again once it is back"
-                                             : QString());
-    if (state.sourceLost)
+    // A source whose sound server went away, or does not answer, is neither listening nor off: it
+    // comes back by itself.
+    statusLabel->setToolTip(state.serverNotAnswering ? "The sound server does not answer; listening again once it does"
+                            : state.sourceLost       ? "The sound server went away; listening again once it is back"
+                                                     : QString());
+    if (state.serverNotAnswering)
+        statusLabel->setText(QString("<span style='color:%1'>●</span> <span style='color:%2'>The sound server does "
+                                     "not answer</span>")
+                                 .arg(Theme::warning.name(), Theme::text2.name()));
+    else if (state.sourceLost)
         statusLabel->setText(QString("<span style='color:%1'>●</span> <span style='color:%2'>Lost %3</span>")
                                  .arg(Theme::warning.name(), Theme::text2.name(), currentName.toHtmlEscaped()));
     else

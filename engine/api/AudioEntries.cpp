@@ -49,6 +49,7 @@ char* currentSourceText(std::string AudioSource::*member) {
 HLCAudioSourceInfo* hlc_get_audio_sources(int* count) {
     if (count) *count = 0;
     return runOnEngineThread([count] {
+        audio()->takeDeviceList();  // inputs a late sound server has listed since
         std::vector<std::shared_ptr<AudioSource>> sources = audio()->sources();
         if (count) *count = static_cast<int>(sources.size());
         auto* records = allocateRecords<HLCAudioSourceInfo>(sources.size());
@@ -116,6 +117,7 @@ HLCAudioState hlc_get_audio_state(void) {
         state.beatCount = f.beatCount;
         state.running = source->active;
         state.lost = source->isServerLost;
+        state.notAnswering = source->isServerNotAnswering || audio()->isDeviceListUnanswered();
         state.sourceType = source->type();
         // The rows live in the fixed audio block, so no vector the sample thread resizes is read.
         constexpr int bandCount = std::min<int>(AudioFeatures::kMelRowLength, 13);

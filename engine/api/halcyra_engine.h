@@ -680,6 +680,7 @@ typedef struct HLCAudioState {
     int beatCount;
     bool running; /* the source is started */
     bool lost;    /* the sound server went away under the source, which listens again once it answers */
+    bool notAnswering; /* the sound server does not answer the source, which hears nothing until it does */
     int sourceType;
     float bands[13]; /* the band row */
     int bandCount;

@@ -156,6 +156,16 @@ void AudioFeatures::publish() {
     if (hasLevels) applyLevels(levels);
 }
 
+void AudioFeatures::silence() {
+    {
+        std::lock_guard lock(exchangeMutex);
+        hasNewLevels = false;
+        hasNewBlock = false;
+    }
+    applyLevels({});
+    audioBlock.fill(0.0f);
+}
+
 void AudioFeatures::analyzeFrame(SpectrumAnalyzer& analyzer, int64_t nowNs) {
     Settings settings;
     {

@@ -61,6 +61,10 @@ public:
     // first call on, the analysis no longer writes any Parameter.
     void publish();
 
+    // Engine thread: the levels and the block read silence, as while no sound arrives; what the
+    // analysis handed over before is dropped. Its next analysed frame sets them again.
+    void silence();
+
     // The engine thread's copy of the block (see audioBlock).
     float* row(int index) { return audioBlock.data() + index * kRowLength; }
     const float* row(int index) const { return audioBlock.data() + index * kRowLength; }

@@ -42,6 +42,7 @@ void AudioSource::processForBeat(const SoundBuffer& buffer) {
     const size_t frames = buffer.sampleCount / static_cast<size_t>(channels);
     if (!buffer.samples || frames == 0 || frames > static_cast<size_t>(INT_MAX / channels)) return;
 
+    markDelivery();
     int64_t now = clock();
     if (now - lastBufferTime > kTrackerGapNs) tracker.reset();
     lastBufferTime = now;

@@ -68,6 +68,20 @@ public:
     // by a setup that starts the stream again and by stop. The service reopens such a source once
     // the server answers again.
     std::atomic<bool> isServerLost{false};
+    // Set while the sound server takes the connection and then does not answer: a start whose
+    // stream is still opening, or, set by the service, a started source that has had no sound for
+    // a while. Cleared by a start that opens, by stop, and by the service once sound arrives after
+    // it was set (notAnsweringSinceNs).
+    std::atomic<bool> isServerNotAnswering{false};
+    std::atomic<int64_t> notAnsweringSinceNs{0};
+    void markNotAnswering() {
+        notAnsweringSinceNs = steadyNowNs();
+        isServerNotAnswering = true;
+    }
+    // Steady-clock ns (steadyNowNs, whatever `clock` is) of the last buffer the stream delivered,
+    // or of the last start: how long the source has heard nothing. Any thread.
+    std::atomic<int64_t> lastDeliveryNs{0};
+    void markDelivery() { lastDeliveryNs.store(steadyNowNs(), std::memory_order_relaxed); }
     AudioFeatures features;
     SpectrumAnalyzer analyzer;
     BeatTracker tracker;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "engine/audio/FileAudioSource.h"
 #include "engine/audio/MicrophoneAudioSource.h"
@@ -48,7 +49,10 @@ AudioSourceService* AudioSourceService::getService() {
 }
 
 AudioSourceService::AudioSourceService()
-    : sampleTrackParameter(std::make_shared<Parameter>("Sample Track", 0.0f, 0.0f, 1.0f, ParameterType_Int)) {}
+    : sampleTrackParameter(std::make_shared<Parameter>("Sample Track", 0.0f, 0.0f, 1.0f, ParameterType_Int)),
+      probe(std::make_unique<PulseConnection>()) {}
+
+AudioSourceService::~AudioSourceService() = default;
 
 void AudioSourceService::setup() {
     loadSampleTracks();
@@ -78,16 +82,42 @@ void AudioSourceService::loadSampleTracks() {
     currentTrack = firstTrack();
 }
 
-void AudioSourceService::createSources() {
+namespace {
+// A driver names its source through the feature's settings id, so a saved driver finds the same
+// input's feature again.
+void nameDrivers(AudioSource& source) {
+    for (const auto& feature : source.features.drivers) {
+        if (!feature) continue;
+        feature->settingsId = source.id;
+        feature->settingsName = source.name;
+    }
+}
+}  // namespace
+
+std::shared_ptr<AudioSource> AudioSourceService::addMicrophones(const std::vector<ofSoundDevice>& devices) {
     std::shared_ptr<AudioSource> defaultInput;
-    for (const ofSoundDevice& device : ofSoundStream::getDeviceList()) {
+    for (const ofSoundDevice& device : devices) {
         if (device.inputChannels < 1) continue;
         auto microphone = std::make_shared<MicrophoneAudioSource>(device);
         microphone->id = formatString("mic-%s", microphone->deviceText.c_str());
         microphone->name = device.name;
-        sourcesById[microphone->id] = microphone;
+        // A source the service has keeps its device: it may be current and running.
+        auto [entry, isNew] = sourcesById.try_emplace(microphone->id, microphone);
+        if (!isNew) continue;
+        nameDrivers(*microphone);
         if (device.isDefaultInput) defaultInput = microphone;
     }
+    return defaultInput;
+}
+
+void AudioSourceService::createSources() {
+    // A server that does not answer at once holds no start: its inputs come when it answers.
+    bool hasEnded = false;
+    std::vector<ofSoundDevice> devices =
+        ofSoundStream::getDeviceList(ofSoundDevice::Api::DEFAULT, kStartListingWait, hasEnded);
+    deviceList = !hasEnded ? DeviceList::Pending : devices.empty() ? DeviceList::Missing : DeviceList::Complete;
+    isListingUnanswered = !hasEnded;
+    std::shared_ptr<AudioSource> defaultInput = addMicrophones(devices);
 
     auto file = std::make_shared<FileAudioSource>();
     file->id = kFileSourceId;
@@ -111,15 +141,8 @@ void AudioSourceService::createSources() {
     }
     if (!currentSource) currentSource = file;
 
-    // A driver names its source through the feature's settings id, so a saved driver finds the
-    // same input's feature again.
-    for (const auto& [id, source] : sourcesById) {
-        for (const auto& feature : source->features.drivers) {
-            if (!feature) continue;
-            feature->settingsId = id;
-            feature->settingsName = source->name;
-        }
-    }
+    nameDrivers(*file);
+    nameDrivers(*system);
     // A source this computer lacks (another machine's microphone) falls back to the current one.
     setDriverLookup([this](const std::string& sourceId, const std::string& name) -> std::shared_ptr<Parameter> {
         auto found = sourcesById.find(sourceId);
@@ -146,6 +169,7 @@ std::vector<std::shared_ptr<AudioSource>> AudioSourceService::sources() const {
 
 void AudioSourceService::selectSource(const std::shared_ptr<AudioSource>& source) {
     if (!source) return;
+    awaitedInputId.clear();  // the performer's choice replaces one still awaited
     if (currentSource) currentSource->stop();
     currentSource = source;
     source->setup();
@@ -190,7 +214,9 @@ double AudioSourceService::offsetMsFor(const AudioSource& source) const {
 }
 
 void AudioSourceService::update() {
-    if (currentSource && currentSource->isServerLost) awaitSoundServer();
+    takeDeviceList();
+    watchForNoSound();
+    if ((currentSource && currentSource->isServerLost) || deviceList == DeviceList::Missing) awaitSoundServer();
     AudioSource* source = currentSource.get();
     bool isAutomatic =
         source && source->features.bpmMode == BpmMode_Automatic && !source->features.bpmLocked->boolValue;
@@ -403,7 +429,10 @@ void AudioSourceService::loadConfig(const nlohmann::json& section) {
         std::shared_ptr<AudioSource> input = currentSource;
         if (remembered.is_string()) {
             auto found = sourcesById.find(remembered.get<std::string>());
-            if (found != sourcesById.end()) input = found->second;
+            if (found != sourcesById.end())
+                input = found->second;
+            else if (awaitInput(remembered.get<std::string>(), true))
+                input = nullptr;  // started once the server lists it
         }
         if (input && !input->active) selectSource(input);
     }
@@ -427,7 +456,54 @@ void AudioSourceService::loadConfig(const nlohmann::json& section) {
     number("loudnessRelease", *features.loudnessDetector.release);
 }
 
-// ---- A lost sound server -----------------------------------------------------------------------
+// ---- Devices and a sound server that does not answer ---------------------------------------------
+
+bool AudioSourceService::awaitInput(const std::string& id, bool start) {
+    if (deviceList == DeviceList::Complete || id.rfind("mic-", 0) != 0) return false;
+    awaitedInputId = id;
+    isAwaitedInputStarted = start;
+    ofLogNotice("AudioSourceService") << "Input \"" << id << "\" is taken once the sound server lists it";
+    return true;
+}
+
+void AudioSourceService::takeDeviceList() {
+    if (deviceList != DeviceList::Pending) return;
+    bool hasEnded = false;
+    std::vector<ofSoundDevice> devices =
+        ofSoundStream::getDeviceList(ofSoundDevice::Api::DEFAULT, std::chrono::milliseconds(0), hasEnded);
+    if (!hasEnded) return;
+    isListingUnanswered = false;
+    deviceList = devices.empty() && !hasListedAfterAnswer ? DeviceList::Missing : DeviceList::Complete;
+    const size_t before = sourcesById.size();
+    addMicrophones(devices);
+    if (sourcesById.size() != before)
+        ofLogNotice("AudioSourceService")
+            << "The sound server lists " << sourcesById.size() - before << " more input(s)";
+    if (awaitedInputId.empty() || deviceList != DeviceList::Complete) return;
+    auto found = sourcesById.find(std::exchange(awaitedInputId, {}));
+    std::shared_ptr<AudioSource> input = found != sourcesById.end() ? found->second : currentSource;
+    if (isAwaitedInputStarted && input && !input->active)
+        selectSource(input);
+    else
+        currentSource = input;
+    if (input) ofLogNotice("AudioSourceService") << "The remembered input is \"" << input->name << "\" again";
+}
+
+void AudioSourceService::watchForNoSound() {
+    AudioSource* source = currentSource.get();
+    // A source never stamped has no stream of its own (one fed by hand): nothing to wait for.
+    if (!source || !source->active || source->lastDeliveryNs.load() == 0) return;
+    const int64_t lastDelivery = source->lastDeliveryNs.load();
+    if (!source->isServerNotAnswering && steadyNowNs() - lastDelivery > kNoSoundNs) {
+        source->markNotAnswering();
+        ofLogWarning("AudioSourceService")
+            << "The sound server does not answer: \"" << source->name << "\" hears nothing";
+    } else if (source->isServerNotAnswering && lastDelivery > source->notAnsweringSinceNs) {
+        source->isServerNotAnswering = false;
+        ofLogNotice("AudioSourceService") << "The sound server answers again: \"" << source->name << "\" listens again";
+    }
+    if (source->isServerNotAnswering) source->features.silence();
+}
 
 void AudioSourceService::awaitSoundServer() {
     if (isReopenAsked) return;
@@ -458,19 +534,25 @@ void AudioSourceService::watchSoundServer() {
         watcherWake.wait(lock, [this] { return isWatcherStopping || isServerWanted; });
         if (isWatcherStopping) return;
         lock.unlock();
-        const bool isAnswering = PulseConnection::isServerAnswering();
+        std::string error;
+        const bool isAnswering = probe->connect(error);
+        probe->close();
         lock.lock();
         if (isAnswering) {
             isServerWanted = false;
-            EngineLoop::instance().enqueue([this] { reopenLostSource(); });
+            EngineLoop::instance().enqueue([this] { onSoundServerAnswers(); });
         }
         // Modest either way: a server that comes and goes is not hammered.
         if (watcherWake.wait_for(lock, kServerLookInterval, [this] { return isWatcherStopping; })) return;
     }
 }
 
-void AudioSourceService::reopenLostSource() {
+void AudioSourceService::onSoundServerAnswers() {
     isReopenAsked = false;
+    if (deviceList == DeviceList::Missing) {
+        deviceList = DeviceList::Pending;  // the next update asks for a new listing and takes it
+        hasListedAfterAnswer = true;
+    }
     std::shared_ptr<AudioSource> source = currentSource;
     if (!source || !source->isServerLost) return;  // stopped or replaced meanwhile
     source->setup();
@@ -483,6 +565,7 @@ void AudioSourceService::stopWatcher() {
         std::lock_guard lock(watcherMutex);
         isWatcherStopping = true;
     }
+    probe->wakeUp();  // a look at a server that does not answer ends at once
     watcherWake.notify_all();
     if (watcher.joinable()) watcher.join();
 }

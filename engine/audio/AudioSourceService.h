@@ -3,16 +3,22 @@
 // "audio" folder, and runs the current source's beat clock once per frame step: the "BPM" pulse
 // and the "bpm" tempo that effects and parameter drivers read.
 //
-// When the sound server goes away under the current source (`isServerLost`), a watcher thread of
-// the service ("hlc-audio") asks every second whether a server answers again and then hands the
-// reopening to the engine thread, so no frame step waits for the server. The thread starts at the
-// first loss and is stopped and joined when the process exits.
+// When the sound server goes away under the current source (`isServerLost`), or the device list
+// is missing (no server answered it), a watcher thread of the service ("hlc-audio") asks every
+// second whether a server answers and then hands the reopening and a new listing to the engine
+// thread, so no frame step waits for the server. The thread starts at the first need and is
+// stopped and joined when the process exits.
+//
+// The device list is asked for at set-up, but set-up waits for it only briefly: a server that
+// does not answer yet gets its inputs added once the listing ends, and the remembered input, when
+// it is one of them, becomes current (and starts, when a start was wanted) then.
 //
 // Threads: engine thread (set-up runs on the thread that sets the engine up). The beat clock
 // takes the tracker's snapshot lock only for the copy; the sources' settings and beat state are
 // unguarded single values of the engine thread. The watcher touches only the members guarded by
 // `watcherMutex` and reaches the sources through the engine task queue.
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -29,11 +35,14 @@
 
 class FileAudioSource;
 class Parameter;
+class PulseConnection;
+struct ofSoundDevice;
 
 class AudioSourceService : public ConfigurableService {
 public:
     // Built on first use; setup runs before the service is returned.
     static AudioSourceService* getService();
+    ~AudioSourceService();
     // Lists the sample tracks, then creates the sources (none started).
     void setup();
     void loadSampleTracks();
@@ -48,6 +57,14 @@ public:
     void selectSource(const std::shared_ptr<AudioSource>& source);
     // Makes `source` current without stopping the old one or starting it (start-up, workspace load).
     void setCurrentSource(const std::shared_ptr<AudioSource>& source) { currentSource = source; }
+    // The remembered input `id` names no source yet: true when it may be an input the sound server
+    // has not listed yet, which then becomes current once listed, and is started when `start`.
+    bool awaitInput(const std::string& id, bool start);
+    // The sound server has not answered the device listing yet (the inputs come when it does).
+    bool isDeviceListUnanswered() const { return isListingUnanswered; }
+    // Takes a device listing that has ended since set-up (or since the server answered again):
+    // a source for each new input. Waits for nothing; update and the source list call it.
+    void takeDeviceList();
     // Applies the "Sample Track" index: the current track, and when the file source is current
     // its tempo (unless "BPM Locked") and the new track.
     void applySampleTrack();
@@ -56,8 +73,9 @@ public:
     std::shared_ptr<AudioTrack> firstTrack() const;
     std::shared_ptr<FileAudioSource> fileSource() const;
 
-    // The beat clock of the current source, once per frame step; also asks the watcher to look
-    // for the sound server while the current source has lost it.
+    // The beat clock of the current source, once per frame step; also takes a device listing that
+    // has ended, tells a current source that hears nothing from its server (its levels then read
+    // silence), and asks the watcher to look for the sound server while one is needed.
     void update();
 
     // ---- Operations on the current source (none when there is none)
@@ -84,6 +102,11 @@ public:
 
     // The steady clock of the beat clock and the taps (tests replace it).
     void setClock(SteadyClock clock);
+
+    // How long set-up waits for the device list; a later answer adds the inputs then.
+    static constexpr std::chrono::milliseconds kStartListingWait{500};
+    // A started source that has heard nothing for this long has a server that does not answer.
+    static constexpr int64_t kNoSoundNs = 2'000'000'000;
 
     // Source ids of the file and system sources.
     static constexpr const char* kFileSourceId = "file-audio-source";
@@ -112,14 +135,29 @@ private:
 
     SteadyClock clock = steadyNowNs;
 
+    // Adds a microphone source for each input device the service lacks; the default input's
+    // source, or null.
+    std::shared_ptr<AudioSource> addMicrophones(const std::vector<ofSoundDevice>& devices);
+    // Engine thread: tells when the current source hears nothing from its server, and after.
+    void watchForNoSound();
+
     // Engine thread: wakes the watcher (starting it the first time) to look for the server.
     void awaitSoundServer();
-    // Engine thread: starts the current source again when it is still waiting for the server.
-    void reopenLostSource();
+    // Engine thread: the server answers: lists the devices again when they are missing, and
+    // starts the current source again when it is still waiting for the server.
+    void onSoundServerAnswers();
     // The watcher thread's loop; returns when the process ends.
     void watchSoundServer();
     // Ends the watcher and joins it; run when the process exits.
     void stopWatcher();
+
+    // The device list (engine thread): a listing still runs, none answered, or taken.
+    enum class DeviceList { Pending, Missing, Complete };
+    DeviceList deviceList = DeviceList::Complete;
+    bool hasListedAfterAnswer = false;  // an empty list after the server answered is taken as it is
+    bool isListingUnanswered = false;   // set-up's listing ran out of time and has not ended since
+    std::string awaitedInputId;         // see awaitInput
+    bool isAwaitedInputStarted = false;
 
     bool isReopenAsked = false;  // engine thread: a look for the server is under way
     std::thread watcher;         // started on the engine thread, joined by stopWatcher
@@ -127,6 +165,8 @@ private:
     std::condition_variable watcherWake;
     bool isServerWanted = false;     // guarded by watcherMutex
     bool isWatcherStopping = false;  // guarded by watcherMutex
+    // The watcher's connection to the server; stopWatcher wakes it from any thread.
+    std::unique_ptr<PulseConnection> probe;
 
     // What the automatic clock last showed (engine thread).
     struct AutomaticBeat {

@@ -33,13 +33,23 @@ void FileAudioSource::setup() {
         ofLogError("FileAudioSource") << "output stream for " << path << " stopped: " << error
                                       << " — inactive until the sound server answers again";
     };
+    markDelivery();
     bool isStarted = stream.setup(settings);
     {
         std::lock_guard lock(mutex);
         active = isStarted;
     }
-    if (isStarted) isServerLost = false;  // a failed start keeps waiting for the server
-    if (!isStarted) ofLogError("FileAudioSource") << "couldn't open an output stream for " << track->path;
+    if (isStarted) {
+        isServerLost = false;  // a failed start keeps waiting for the server
+        isServerNotAnswering = false;
+    }
+    if (isStarted && stream.isOpening()) {
+        markNotAnswering();
+        ofLogError("FileAudioSource") << "output stream for " << track->path << ": " << stream.getLastError()
+                                      << " — playing once it answers";
+    } else if (!isStarted) {
+        ofLogError("FileAudioSource") << "couldn't open an output stream for " << track->path;
+    }
 }
 
 bool FileAudioSource::load() {
@@ -72,6 +82,7 @@ void FileAudioSource::stop() {
     }
     stream.close();
     isServerLost = false;  // after the close: a stopped source is never reopened
+    isServerNotAnswering = false;
     std::lock_guard lock(mutex);
     playFrame = 0;
     paused = false;
@@ -131,6 +142,7 @@ float FileAudioSource::currentVolume() {
 }
 
 void FileAudioSource::audioOut(ofSoundBuffer& out) {
+    markDelivery();  // a paused track still hears from the server
     std::lock_guard lock(mutex);
     const size_t length = file.frameCount();
     if (!active || paused.load() || length == 0) {

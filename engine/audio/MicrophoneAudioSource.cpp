@@ -31,9 +31,17 @@ void MicrophoneAudioSource::setup() {
     analyzer.setFrameSize(kFrameSize);
     analyzer.setSamplingFrequency(static_cast<int>(kSampleRateHz));
     features.beatAnchorMs = static_cast<uint64_t>(clock() / 1'000'000);
+    markDelivery();
     active = stream.setup(settings);
-    if (active) isServerLost = false;  // a failed start keeps waiting for the server
-    if (!active) {
+    if (active) {
+        isServerLost = false;  // a failed start keeps waiting for the server
+        isServerNotAnswering = false;
+    }
+    if (active && stream.isOpening()) {
+        markNotAnswering();
+        ofLogWarning("MicrophoneAudioSource") << "device " << device.deviceID << " (\"" << device.name
+                                              << "\"): " << stream.getLastError() << " — listening once it answers";
+    } else if (!active) {
         ofLogWarning("MicrophoneAudioSource") << "device " << device.deviceID << " (\"" << device.name
                                               << "\") rejected 44.1 kHz mono @ 512 frames — leaving source inactive";
     }
@@ -43,4 +51,5 @@ void MicrophoneAudioSource::stop() {
     active = false;
     stream.close();
     isServerLost = false;  // after the close: a stopped source is never reopened
+    isServerNotAnswering = false;
 }

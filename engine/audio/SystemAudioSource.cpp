@@ -58,6 +58,8 @@ void SystemAudioSource::setup() {
     }
     // A start that fails keeps waiting for the server; a later loss is this start's own.
     const bool wasServerLost = isServerLost.exchange(false);
+    isServerNotAnswering = false;
+    markDelivery();
     running.store(true);
     thread = std::thread(&SystemAudioSource::captureThread, this);
     std::unique_lock lock(startMutex);
@@ -65,14 +67,20 @@ void SystemAudioSource::setup() {
                           [&] { return startState != StartState::Pending; });
     // Still pending after the wait: the server is slow, not absent; the capture goes on.
     active = startState != StartState::Failed;
+    if (startState == StartState::Pending) markNotAnswering();
     if (!active && wasServerLost) isServerLost = true;
 }
 
 void SystemAudioSource::stop() {
     running.exchange(false);
+    {
+        std::lock_guard lock(startMutex);
+        if (liveCapture) liveCapture->interrupt();
+    }
     if (thread.joinable()) thread.join();
     active = false;
     isServerLost = false;  // after the join: a stopped source is never reopened
+    isServerNotAnswering = false;
 }
 
 void SystemAudioSource::reportStart(StartState state) {
@@ -87,8 +95,15 @@ void SystemAudioSource::captureThread() {
     requestSoundPriority();
     std::unique_ptr<SystemAudioCapture> device = makeCapture ? makeCapture() : nullptr;
     if (device) {
+        {
+            std::lock_guard lock(startMutex);
+            liveCapture = device.get();
+            if (!running.load()) device->interrupt();  // stopped before it began
+        }
         capture(*device);
         device->close();
+        std::lock_guard lock(startMutex);
+        liveCapture = nullptr;
     } else {
         ofLogError(kModule) << "no system audio capture on this platform";
     }
@@ -98,8 +113,20 @@ void SystemAudioSource::captureThread() {
 
 void SystemAudioSource::capture(SystemAudioCapture& device) {
     std::string error;
+    // A start that failed because the server did not answer waits for it like a lost server.
+    auto failStart = [&] {
+        if (!running.load()) return;  // stopped meanwhile: nothing to tell
+        if (!device.hasTimedOut()) {
+            ofLogError(kModule) << error;
+            return;
+        }
+        ofLogError(kModule) << "the sound server does not answer (" << error << "); listening once it answers";
+        markNotAnswering();
+        isServerLost = true;
+        active = false;
+    };
     if (!device.open(error)) {
-        ofLogError(kModule) << error;
+        failStart();
         return;
     }
     ofLogNotice(kModule) << "device: " << device.deviceName();
@@ -124,9 +151,10 @@ void SystemAudioSource::capture(SystemAudioCapture& device) {
     analyzer.setSamplingFrequency(static_cast<int>(format.sampleRateHz));
     analyzer.setFrameSize(kFrameSize);
     if (!device.start(error)) {
-        ofLogError(kModule) << error;
+        failStart();
         return;
     }
+    markDelivery();  // the server answered; an idle sink may take a moment to send its first packet
     reportStart(StartState::Capturing);
 
     const size_t channels = format.channelCount;

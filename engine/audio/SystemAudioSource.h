@@ -2,8 +2,9 @@
 // What the computer itself plays: the mix of the default output, captured on a thread of this
 // source's own, which also runs the tracker and the analysis of every packet.
 //
-// A capture that fails once it runs (the sound server went away) logs one line, ends its thread
-// and marks the source `isServerLost`; the service starts it again once the server answers.
+// A capture that fails once it runs (the sound server went away), or whose start the server does
+// not answer in time, logs one line, ends its thread and marks the source `isServerLost`; the
+// service starts it again once the server answers.
 //
 // Threads: setup, stop, toJson and fromJson on the engine thread; the capture thread owns the
 // capture object and runs processForBeat. `running` and the mix figures are atomics; `startState`
@@ -39,7 +40,8 @@ public:
     // Starts the capture thread and waits (bounded) until it captures or has failed; a capture
     // that could not start leaves the source inactive.
     void setup() override;
-    // Stops and joins the capture thread: at most one 200 ms wait plus the packet in hand.
+    // Stops and joins the capture thread: at most one 200 ms wait plus the packet in hand; a
+    // capture still waiting for a server that does not answer gives up at once.
     void stop() override;
 
     uint16_t channelCount() const { return mixChannels.load(); }
@@ -50,7 +52,8 @@ public:
     uint32_t targetPID = 0;
 
     static constexpr int kWaitMs = 200;
-    static constexpr int kStartWaitMs = 3000;
+    // How long setup waits to learn whether the capture started; one still connecting goes on.
+    static constexpr int kStartWaitMs = 300;
 
 private:
     enum class StartState { Pending, Capturing, Failed };
@@ -70,6 +73,7 @@ private:
     std::mutex startMutex;
     std::condition_variable startChanged;
     StartState startState = StartState::Pending;
+    SystemAudioCapture* liveCapture = nullptr;  // the capture thread's, for stop to interrupt
     // Capture thread only.
     std::vector<float> packetSamples;
 };

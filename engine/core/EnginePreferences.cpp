@@ -53,11 +53,15 @@ void EnginePreferences::applyAudioInput() {
     SettingsStore& store = SettingsStore::instance();
     AudioSourceService* audio = AudioSourceService::getService();
     nlohmann::json remembered = store.stateValue("audio.input");
+    const bool isStartWanted = store.numberValue("audio.startOnLaunch") != 0.0;
     if (remembered.is_string()) {
-        if (auto source = audio->sourceForId(remembered.get<std::string>())) audio->setCurrentSource(source);
+        const std::string id = remembered.get<std::string>();
+        // An input of a sound server that has not answered yet is taken (and started) once listed.
+        if (!audio->sourcesById.count(id) && audio->awaitInput(id, isStartWanted)) return;
+        if (auto source = audio->sourceForId(id)) audio->setCurrentSource(source);
     } else if (audio->currentSource) {
         store.setStateValue("audio.input", audio->currentSource->id);
     }
-    if (store.numberValue("audio.startOnLaunch") != 0.0 && audio->currentSource && !audio->currentSource->active)
+    if (isStartWanted && audio->currentSource && !audio->currentSource->active)
         audio->selectSource(audio->currentSource);
 }

@@ -2,16 +2,15 @@
 
 #include <rtaudio/RtAudio.h>
 
-#include <algorithm>
-#include <chrono>
-#include <condition_variable>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
+#include <sstream>
+#include <utility>
 
 #include "engine/kit/ofLog.h"
+#include "engine/platform/BoundedThread.h"
 #include "engine/platform/ThreadName.h"
 
 namespace {
@@ -31,9 +30,6 @@ RtAudio::Api rtApi(ofSoundDevice::Api api) {
     }
 }
 
-// The stream whose callbacks run on this thread: RtAudio's error callback names no stream.
-thread_local ofSoundStream* streamOfThisThread = nullptr;
-
 std::unique_ptr<RtAudio> makeAudio(ofSoundDevice::Api api, std::string& error) {
     try {
         auto audio = std::make_unique<RtAudio>(rtApi(api));
@@ -47,11 +43,156 @@ std::unique_ptr<RtAudio> makeAudio(ofSoundDevice::Api api, std::string& error) {
 
 }  // namespace
 
+// One opened stream and what its callbacks reach. The owner, the threads that open and close it
+// and its sound thread share it; a thread left behind keeps it until that thread ends, so the
+// sound thread never outlives what it writes to.
+struct ofSoundStream::Core {
+    explicit Core(const ofSoundStreamSettings& streamSettings) : settings(streamSettings) {}
+
+    // Set by the opening thread before the stream starts; read-only after.
+    ofSoundStreamSettings settings;
+    unsigned bufferFrames = 0;
+    // The sound thread only.
+    ofSoundBuffer inBuffer;
+    ofSoundBuffer outBuffer;
+    bool isThreadNamed = false;
+    // Set once by the sound thread when the stream fails.
+    std::atomic<bool> failed{false};
+    std::atomic<bool> isStarted{false};
+
+    // The sound thread holds it (never waiting for it) while it calls the owner's callbacks, and
+    // the owner takes it once to let go of the stream: from then on no callback reaches the owner.
+    std::mutex deliveryMutex;
+    bool isDelivering = true;  // guarded by deliveryMutex
+
+    // How the open goes; guarded by openMutex.
+    std::mutex openMutex;
+    bool isOpenEnded = false;
+    bool isOpenLate = false;     // the owner went on without the outcome: a failure reaches errorCallback
+    bool isOpenGivenUp = false;  // the owner let go: the opening thread closes what it opened
+    bool isOpened = false;
+    std::string openError;
+
+    // The opening and the closing thread only, one after the other. Last, so it is destroyed (and
+    // its sound thread joined) before the buffers its callbacks use.
+    std::unique_ptr<RtAudio> audio;
+
+    void open();
+    void shut();
+    void stopDelivering() {
+        std::lock_guard lock(deliveryMutex);
+        isDelivering = false;
+    }
+
+    static int onStreamBuffer(void* output, void* input, unsigned int frames, double streamTime, unsigned int status,
+                              void* self);
+    static void onStreamError(int type, const std::string& text);
+    // The stream whose callbacks run on this thread: RtAudio's error callback names no stream.
+    static thread_local Core* streamOfThisThread;
+};
+
+thread_local ofSoundStream::Core* ofSoundStream::Core::streamOfThisThread = nullptr;
+
+namespace {
+
+std::string notAnswered(std::chrono::milliseconds wait) {
+    std::ostringstream text;
+    text << "the sound server did not answer within " << static_cast<double>(wait.count()) / 1000.0 << " s";
+    return text.str();
+}
+
+// Runs `work` on a thread named `name` and waits for it at most `wait`; false when it had not
+// ended by then (it goes on alone) or no thread could be started (`error` says why).
+bool runBounded(const char* name, std::function<void()> work, std::chrono::milliseconds wait, std::string& error) {
+    std::unique_ptr<BoundedThread> thread = BoundedThread::start(name, std::move(work), error);
+    return thread && thread->waitFor(wait);
+}
+
+}  // namespace
+
+void ofSoundStream::Core::open() {
+    std::string error;
+    bool isOpenedHere = false;
+    audio = makeAudio(settings.getApi(), error);
+    if (audio) {
+        try {
+            RtAudio::StreamParameters in;
+            RtAudio::StreamParameters out;
+            if (settings.numInputChannels > 0) {
+                const ofSoundDevice* device = settings.getInDevice();
+                in.deviceId = device ? static_cast<unsigned>(device->deviceID) : audio->getDefaultInputDevice();
+                in.nChannels = settings.numInputChannels;
+            }
+            if (settings.numOutputChannels > 0) {
+                const ofSoundDevice* device = settings.getOutDevice();
+                out.deviceId = device ? static_cast<unsigned>(device->deviceID) : audio->getDefaultOutputDevice();
+                out.nChannels = settings.numOutputChannels;
+            }
+            // An index past the list would reach the API unchecked on some back-ends.
+            unsigned count = audio->getDeviceCount();
+            if ((in.nChannels > 0 && in.deviceId >= count) || (out.nChannels > 0 && out.deviceId >= count))
+                throw std::runtime_error("no such device (the server lists " + std::to_string(count) + ")");
+            RtAudio::StreamOptions options;
+            options.numberOfBuffers = settings.numBuffers;
+            options.streamName = "Halcyra";
+            bufferFrames = settings.bufferSize;
+            // RtAudio starts the stream's thread inside openStream and does not always hand it over
+            // through a lock before the first callback: what that thread touches is ready before then.
+            inBuffer.allocate(bufferFrames, settings.numInputChannels, settings.sampleRate);
+            outBuffer.allocate(bufferFrames, settings.numOutputChannels, settings.sampleRate);
+            // With an error callback RtAudio reports a lost server there instead of spinning
+            // silently (or throwing on its own thread).
+            audio->openStream(out.nChannels > 0 ? &out : nullptr, in.nChannels > 0 ? &in : nullptr, RTAUDIO_FLOAT32,
+                              settings.sampleRate, &bufferFrames, &Core::onStreamBuffer, this, &options,
+                              [](RtAudioError::Type type, const std::string& text) {
+                                  Core::onStreamError(static_cast<int>(type), text);
+                              });
+            audio->startStream();
+            isStarted = true;
+            isOpenedHere = true;
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+    }
+    if (!isOpenedHere) shut();
+    bool isGivenUp = false;
+    bool isLate = false;
+    {
+        std::lock_guard lock(openMutex);
+        isOpenEnded = true;
+        isOpened = isOpenedHere;
+        openError = error;
+        isGivenUp = isOpenGivenUp;
+        isLate = isOpenLate;
+    }
+    if (isGivenUp) {
+        shut();  // nobody uses it
+    } else if (isLate && !isOpenedHere) {
+        failed = true;
+        std::unique_lock delivery(deliveryMutex);
+        if (isDelivering && settings.errorCallback) settings.errorCallback(error);
+    }
+}
+
+void ofSoundStream::Core::shut() {
+    isStarted = false;
+    if (!audio) return;
+    try {
+        if (audio->isStreamRunning()) audio->abortStream();
+        if (audio->isStreamOpen()) audio->closeStream();
+    } catch (const std::exception& e) {
+        ofLogVerbose("ofSoundStream") << "close: " << e.what();
+    }
+    audio.reset();
+}
+
 ofSoundStream::ofSoundStream() = default;
 
 ofSoundStream::~ofSoundStream() {
     close();
 }
+
+// ---- Device listing ----------------------------------------------------------------------------
 
 namespace {
 
@@ -80,168 +221,181 @@ std::vector<ofSoundDevice> listDevices(ofSoundDevice::Api api, std::string& erro
     return devices;
 }
 
-// RtAudio's PulseAudio listing turns a main loop with no time limit: a server that accepts the
-// connection and then never answers (one starting, stopping or stopped) would hold the caller for
-// ever. So the listing runs on a thread of its own and the caller waits for it a bounded time. A
-// listing given up is left to end on its own, and no other starts while it waits.
-constexpr auto kListingWait = std::chrono::seconds(3);
-
+// One listing: its thread writes the result before it ends; waiters read it after.
 struct Listing {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool isDone = false;
-    bool isGivenUp = false;
+    ofSoundDevice::Api api = ofSoundDevice::Api::DEFAULT;
     std::vector<ofSoundDevice> devices;
     std::string error;
+    bool isWarned = false;  // guarded by listingMutex: its one warning is written
 };
 
-std::mutex givenUpMutex;
-bool isListingGivenUp = false;  // one listing still waits on the server
+// RtAudio's PulseAudio listing turns a main loop with no time limit, so it runs on a thread of its
+// own. The listing in progress (or ended and not yet taken) stays here, so no second one piles up
+// behind a server that does not answer.
+std::mutex listingMutex;
+std::shared_ptr<Listing> listing;              // guarded by listingMutex
+std::shared_ptr<BoundedThread> listingThread;  // guarded by listingMutex
 
 }  // namespace
 
 std::vector<ofSoundDevice> ofSoundStream::getDeviceList(ofSoundDevice::Api api) {
-    {
-        std::lock_guard lock(givenUpMutex);
-        if (isListingGivenUp) {
-            ofLogVerbose("ofSoundStream") << "device list: the last listing still waits on the sound server";
-            return {};
-        }
-    }
-    auto listing = std::make_shared<Listing>();
-    try {
-        std::thread([listing, api] {
-            setCurrentThreadName("hlc-devices");
-            std::string error;
-            std::vector<ofSoundDevice> devices = listDevices(api, error);
-            std::lock_guard lock(listing->mutex);
-            listing->devices = std::move(devices);
-            listing->error = std::move(error);
-            listing->isDone = true;
-            if (listing->isGivenUp) {
-                std::lock_guard givenUp(givenUpMutex);
-                isListingGivenUp = false;
-            }
-            listing->done.notify_all();
-        }).detach();
-    } catch (const std::system_error& e) {
-        ofLogError("ofSoundStream") << "device list: can't start its thread: " << e.what();
-        return {};
-    }
-    std::unique_lock lock(listing->mutex);
-    if (!listing->done.wait_for(lock, kListingWait, [&] { return listing->isDone; })) {
-        listing->isGivenUp = true;
-        {
-            std::lock_guard givenUp(givenUpMutex);
-            isListingGivenUp = true;
-        }
-        ofLogWarning("ofSoundStream") << "device list: the sound server did not answer within " << kListingWait.count()
-                                      << " s";
-        return {};
-    }
-    if (!listing->error.empty()) ofLogVerbose("ofSoundStream") << "device list: " << listing->error;
-    return std::move(listing->devices);
+    bool hasEnded = false;
+    return getDeviceList(api, kListingWait, hasEnded);
 }
+
+std::vector<ofSoundDevice> ofSoundStream::getDeviceList(ofSoundDevice::Api api, std::chrono::milliseconds wait,
+                                                        bool& hasEnded) {
+    hasEnded = false;
+    std::shared_ptr<Listing> mine;
+    std::shared_ptr<BoundedThread> thread;
+    {
+        std::lock_guard lock(listingMutex);
+        if (listingThread && listing->api != api) {
+            if (!listingThread->hasEnded()) {
+                ofLogVerbose("ofSoundStream") << "device list: the last listing still waits on the sound server";
+                return {};
+            }
+            listingThread.reset();  // another API's result that nobody took
+        }
+        if (!listingThread) {
+            auto fresh = std::make_shared<Listing>();
+            fresh->api = api;
+            std::string error;
+            listingThread = BoundedThread::start(
+                "hlc-devices", [fresh] { fresh->devices = listDevices(fresh->api, fresh->error); }, error);
+            if (!listingThread) {
+                ofLogError("ofSoundStream") << "device list: can't start its thread: " << error;
+                return {};
+            }
+            listing = fresh;
+        }
+        mine = listing;
+        thread = listingThread;
+    }
+    if (!thread->waitFor(wait)) {
+        std::lock_guard lock(listingMutex);
+        if (wait.count() > 0 && !std::exchange(mine->isWarned, true))
+            ofLogWarning("ofSoundStream") << "device list: " << notAnswered(wait);
+        return {};
+    }
+    {
+        std::lock_guard lock(listingMutex);
+        if (listingThread == thread) {
+            listingThread.reset();
+            listing.reset();
+        }
+    }
+    hasEnded = true;
+    if (!mine->error.empty()) ofLogVerbose("ofSoundStream") << "device list: " << mine->error;
+    return mine->devices;
+}
+
+// ---- The stream --------------------------------------------------------------------------------
 
 bool ofSoundStream::setup(const ofSoundStreamSettings& streamSettings) {
     close();
-    settings = streamSettings;
     lastError.clear();
-    audio = makeAudio(settings.getApi(), lastError);
-    if (!audio) {
+    auto opening = std::make_shared<Core>(streamSettings);
+    std::string error;
+    runBounded(
+        "hlc-sound-open", [opening] { opening->open(); }, kOpenWait, error);
+    {
+        std::lock_guard lock(opening->openMutex);
+        if (!opening->isOpenEnded && !error.empty()) {
+            lastError = "open: can't start its thread: " + error;
+        } else if (!opening->isOpenEnded) {
+            // The server took the connection and has not answered: the stream starts once it does.
+            opening->isOpenLate = true;
+            lastError = "open: " + notAnswered(kOpenWait);
+            ofLogVerbose("ofSoundStream") << lastError << "; the stream starts once it answers";
+            bufferFrames = streamSettings.bufferSize;
+            core = std::move(opening);
+            return true;
+        } else if (!opening->isOpened) {
+            lastError = opening->openError;
+        }
+    }
+    if (!lastError.empty()) {
         ofLogVerbose("ofSoundStream") << lastError;
         return false;
     }
-    try {
-        RtAudio::StreamParameters in;
-        RtAudio::StreamParameters out;
-        if (settings.numInputChannels > 0) {
-            const ofSoundDevice* device = settings.getInDevice();
-            in.deviceId = device ? static_cast<unsigned>(device->deviceID) : audio->getDefaultInputDevice();
-            in.nChannels = settings.numInputChannels;
-        }
-        if (settings.numOutputChannels > 0) {
-            const ofSoundDevice* device = settings.getOutDevice();
-            out.deviceId = device ? static_cast<unsigned>(device->deviceID) : audio->getDefaultOutputDevice();
-            out.nChannels = settings.numOutputChannels;
-        }
-        // An index past the list would reach the API unchecked on some back-ends.
-        unsigned count = audio->getDeviceCount();
-        if ((in.nChannels > 0 && in.deviceId >= count) || (out.nChannels > 0 && out.deviceId >= count))
-            throw std::runtime_error("no such device (the server lists " + std::to_string(count) + ")");
-        RtAudio::StreamOptions options;
-        options.numberOfBuffers = settings.numBuffers;
-        options.streamName = "Halcyra";
-        bufferFrames = settings.bufferSize;
-        failed = false;
-        // RtAudio starts the stream's thread inside openStream and does not always hand it over
-        // through a lock before the first callback: what that thread touches is ready before then.
-        inBuffer.allocate(bufferFrames, settings.numInputChannels, settings.sampleRate);
-        outBuffer.allocate(bufferFrames, settings.numOutputChannels, settings.sampleRate);
-        isThreadNamed = false;
-        // With an error callback RtAudio reports a lost server there instead of spinning silently
-        // (or throwing on its own thread).
-        audio->openStream(out.nChannels > 0 ? &out : nullptr, in.nChannels > 0 ? &in : nullptr, RTAUDIO_FLOAT32,
-                          settings.sampleRate, &bufferFrames, &ofSoundStream::onStreamBuffer, this, &options,
-                          [](RtAudioError::Type type, const std::string& text) {
-                              ofSoundStream::onStreamError(static_cast<int>(type), text);
-                          });
-        audio->startStream();
-        return true;
-    } catch (const std::exception& e) {
-        lastError = e.what();
-    }
-    ofLogVerbose("ofSoundStream") << lastError;
-    close();
-    return false;
+    bufferFrames = opening->bufferFrames;
+    core = std::move(opening);
+    return true;
 }
 
 void ofSoundStream::stop() {
-    if (!audio) return;
-    try {
-        if (audio->isStreamRunning()) audio->abortStream();
-    } catch (const std::exception& e) {
-        ofLogVerbose("ofSoundStream") << "stop: " << e.what();
-    }
+    close();
 }
 
 void ofSoundStream::close() {
-    if (!audio) return;
-    stop();
-    try {
-        if (audio->isStreamOpen()) audio->closeStream();
-    } catch (const std::exception& e) {
-        ofLogVerbose("ofSoundStream") << "close: " << e.what();
+    if (!core) return;
+    std::shared_ptr<Core> closing = std::move(core);
+    closing->stopDelivering();
+    {
+        std::lock_guard lock(closing->openMutex);
+        if (!closing->isOpenEnded) {
+            closing->isOpenGivenUp = true;  // the opening thread closes it once the server answers
+            return;
+        }
     }
-    audio.reset();
+    std::string error;
+    if (runBounded(
+            "hlc-sound-close", [closing] { closing->shut(); }, kCloseWait, error))
+        return;
+    if (!error.empty()) {
+        ofLogWarning("ofSoundStream") << "close: can't start its thread (" << error << "); closing here";
+        closing->shut();
+        return;
+    }
+    ofLogWarning("ofSoundStream") << "close: " << notAnswered(kCloseWait)
+                                  << "; the stream closes on its own once it answers";
+}
+
+bool ofSoundStream::isOpening() const {
+    if (!core) return false;
+    std::lock_guard lock(core->openMutex);
+    return !core->isOpenEnded;
 }
 
 bool ofSoundStream::isRunning() const {
-    return audio && audio->isStreamRunning();
+    return core && core->isStarted && !core->failed;
 }
 
-int ofSoundStream::onStreamBuffer(void* output, void* input, unsigned int frames, double, unsigned int, void* self) {
-    auto* stream = static_cast<ofSoundStream*>(self);
-    if (!stream->isThreadNamed) {
+bool ofSoundStream::hasFailed() const {
+    return core && core->failed;
+}
+
+int ofSoundStream::Core::onStreamBuffer(void* output, void* input, unsigned int frames, double, unsigned int,
+                                        void* self) {
+    auto* core = static_cast<Core*>(self);
+    if (!core->isThreadNamed) {
         setCurrentThreadName("hlc-sound");
-        stream->isThreadNamed = true;
+        core->isThreadNamed = true;
     }
-    streamOfThisThread = stream;
-    const ofSoundStreamSettings& settings = stream->settings;
-    if (stream->failed.load()) {
+    streamOfThisThread = core;
+    const ofSoundStreamSettings& settings = core->settings;
+    const size_t outSamples = static_cast<size_t>(frames) * settings.numOutputChannels;
+    if (core->failed.load()) {
         // The server is gone: stop instead of handing stale buffers on at full speed.
-        if (output) std::memset(output, 0, static_cast<size_t>(frames) * settings.numOutputChannels * sizeof(float));
+        if (output) std::memset(output, 0, outSamples * sizeof(float));
         return 2;
     }
+    std::unique_lock delivery(core->deliveryMutex, std::try_to_lock);
+    if (!delivery.owns_lock() || !core->isDelivering) {
+        // The owner let go: silence until the closing thread has stopped the stream.
+        if (output) std::memset(output, 0, outSamples * sizeof(float));
+        return 0;
+    }
     if (input && settings.numInputChannels > 0) {
-        ofSoundBuffer& buffer = stream->inBuffer;
+        ofSoundBuffer& buffer = core->inBuffer;
         buffer.resize(static_cast<size_t>(frames) * settings.numInputChannels);
         std::memcpy(buffer.getBuffer().data(), input, buffer.size() * sizeof(float));
         if (settings.inCallback) settings.inCallback(buffer);
     }
     if (output && settings.numOutputChannels > 0) {
-        ofSoundBuffer& buffer = stream->outBuffer;
-        buffer.resize(static_cast<size_t>(frames) * settings.numOutputChannels);
+        ofSoundBuffer& buffer = core->outBuffer;
+        buffer.resize(outSamples);
         buffer.set(0.0f);
         if (settings.outCallback) settings.outCallback(buffer);
         std::memcpy(output, buffer.getBuffer().data(), buffer.size() * sizeof(float));
@@ -249,11 +403,12 @@ int ofSoundStream::onStreamBuffer(void* output, void* input, unsigned int frames
     return 0;
 }
 
-void ofSoundStream::onStreamError(int type, const std::string& text) {
-    ofSoundStream* stream = streamOfThisThread;
-    // Errors on other threads come from stop or close, which report through their own paths.
-    if (!stream || type == RtAudioError::DEBUG_WARNING) return;
-    if (stream->failed.exchange(true)) return;
+void ofSoundStream::Core::onStreamError(int type, const std::string& text) {
+    Core* core = streamOfThisThread;
+    // Errors on other threads come from opening or closing, which report through their own paths.
+    if (!core || type == RtAudioError::DEBUG_WARNING) return;
+    if (core->failed.exchange(true)) return;
     ofLogVerbose("ofSoundStream") << "stream failed: " << text;
-    if (stream->settings.errorCallback) stream->settings.errorCallback(text);
+    std::unique_lock delivery(core->deliveryMutex, std::try_to_lock);
+    if (delivery.owns_lock() && core->isDelivering && core->settings.errorCallback) core->settings.errorCallback(text);
 }

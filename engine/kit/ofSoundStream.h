@@ -2,19 +2,18 @@
 // The kit's sound stream on RtAudio (PulseAudio on Linux): the device list, and one duplex,
 // input-only or output-only stream whose callbacks receive ofSoundBuffers.
 //
-// Threads: setup, stop and close run on the caller's thread, getDeviceList on one of its own that
-// the caller waits for a bounded time. The callbacks run on the stream's own thread and must not
-// call back into the stream. The callbacks are handed buffers allocated by setup, so a callback
-// that allocates nothing keeps the sound thread free of allocation.
-#include <atomic>
+// Threads: setup, stop and close are called from one thread at a time; the work of each (and of a
+// device listing) runs on a thread of its own that the caller waits for a bounded time. The
+// callbacks run on the stream's own thread and must not call back into the stream. The callbacks
+// are handed buffers allocated by setup, so a callback that allocates nothing keeps the sound
+// thread free of allocation.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/kit/ofSoundBuffer.h"
-
-class RtAudio;
 
 // One sound device as the sound server reports it.
 struct ofSoundDevice {
@@ -54,7 +53,8 @@ struct ofSoundStreamSettings {
     // Buffers to fill (numOutputChannels channels, zeroed before the call).
     Callback outCallback;
     // Called once, on the stream's thread, when the running stream fails (the sound server went
-    // away); the stream has then stopped itself and calls neither buffer callback again.
+    // away), or on the opening thread when an open that outlasted setup fails; the stream has then
+    // stopped itself and calls neither buffer callback again.
     std::function<void(const std::string& error)> errorCallback;
 
     void setApi(ofSoundDevice::Api streamApi) { api = streamApi; }
@@ -73,6 +73,13 @@ private:
 
 class ofSoundStream {
 public:
+    // How long an open, a close and a device listing may keep their caller. One that takes longer
+    // (a sound server that takes the connection and then never answers: frozen, starting, stopping)
+    // is left to end on a thread of its own, and what it opens goes unused.
+    static constexpr std::chrono::milliseconds kOpenWait{600};
+    static constexpr std::chrono::milliseconds kCloseWait{200};
+    static constexpr std::chrono::milliseconds kListingWait{3000};
+
     ofSoundStream();
     ~ofSoundStream();  // closes the stream
     ofSoundStream(const ofSoundStream&) = delete;
@@ -80,39 +87,41 @@ public:
 
     // The devices of one API, numbered as setInDevice/setOutDevice expect. Empty when no sound
     // server answers; nothing is logged above verbose then. A server that takes the connection but
-    // does not answer the listing within 3 s gets one warning and an empty list; the listing goes
-    // on alone, and until it ends every call returns an empty list at once.
+    // does not answer the listing within 3 s gets one warning and an empty list.
     static std::vector<ofSoundDevice> getDeviceList(ofSoundDevice::Api api = ofSoundDevice::Api::DEFAULT);
+    // The same, waiting at most `wait`; `hasEnded` is false when the listing had not ended by then.
+    // One listing runs at a time: it goes on alone, and the next call waits for that one (and
+    // takes its result once it has ended) instead of starting another. A `wait` of 0 only looks,
+    // and warns of nothing.
+    static std::vector<ofSoundDevice> getDeviceList(ofSoundDevice::Api api, std::chrono::milliseconds wait,
+                                                    bool& hasEnded);
 
     // Closes any open stream, then opens and starts one with these settings. False when the
     // server or the device refuses them; the reason is in getLastError() and logged at verbose
-    // level only, so the caller writes the one line the user sees.
+    // level only, so the caller writes the one line the user sees. A server that has not answered
+    // within kOpenWait keeps the open going on its own thread (isOpening): the stream starts once
+    // the server answers, and a refusal then reaches errorCallback as a failure.
     bool setup(const ofSoundStreamSettings& settings);
-    // Stops without draining what is queued for output; returns once the callback has ended.
+    // The same as close: the stream stops without draining what is queued for output.
     void stop();
-    // Stops and releases the stream.
+    // Stops and releases the stream. Once it returns no callback runs any more, even when the
+    // server did not answer within kCloseWait (then one warning is logged and the stream closes
+    // on its own thread once the server answers).
     void close();
 
     bool isRunning() const;
     // The running stream failed and stopped itself; cleared by the next setup.
-    bool hasFailed() const { return failed.load(); }
+    bool hasFailed() const;
+    // The sound server has not answered the open yet.
+    bool isOpening() const;
     unsigned getBufferSize() const { return bufferFrames; }
     const std::string& getLastError() const { return lastError; }
 
 private:
-    static int onStreamBuffer(void* output, void* input, unsigned int frames, double streamTime, unsigned int status,
-                              void* self);
-    static void onStreamError(int type, const std::string& text);
+    struct Core;
 
-    // Caller's thread only (set before the stream starts, read-only while it runs).
-    std::unique_ptr<RtAudio> audio;
-    ofSoundStreamSettings settings;
+    // The caller's thread only.
+    std::shared_ptr<Core> core;  // the open stream; null when closed
     unsigned bufferFrames = 0;
     std::string lastError;
-    // The stream's thread only.
-    ofSoundBuffer inBuffer;
-    ofSoundBuffer outBuffer;
-    bool isThreadNamed = false;
-    // Set once by the stream's thread when the stream fails.
-    std::atomic<bool> failed{false};
 };

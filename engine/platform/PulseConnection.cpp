@@ -13,18 +13,13 @@ bool PulseConnection::fail(std::string& error, const char* operation, const std:
     return false;
 }
 
-bool PulseConnection::isServerAnswering() {
-    PulseConnection probe;
-    std::string error;
-    return probe.connect(error);
-}
-
 std::string PulseConnection::contextError() const {
     return pulseContext ? pa_strerror(pa_context_errno(pulseContext)) : "no context";
 }
 
 bool PulseConnection::connect(std::string& error) {
     close();
+    isTimedOut = false;
     pa_mainloop* made = pa_mainloop_new();
     if (!made) return fail(error, "pa_mainloop_new", "out of memory");
     {
@@ -68,7 +63,11 @@ bool PulseConnection::runUntil(const std::function<bool()>& isDone) {
     while (!isDone()) {
         if (isWoken.load()) return false;  // the owner is shutting down
         auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
-        if (left.count() <= 0 || !iterate(left.count())) return false;
+        if (left.count() <= 0) {
+            isTimedOut = true;
+            return false;
+        }
+        if (!iterate(left.count())) return false;
     }
     return true;
 }

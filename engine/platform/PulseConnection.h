@@ -21,6 +21,8 @@ public:
     pa_context* context() const { return pulseContext; }
     bool isGood() const { return pulseContext && PA_CONTEXT_IS_GOOD(pa_context_get_state(pulseContext)); }
     std::string contextError() const;
+    // The last connect or runUntil gave up at its time limit (the server did not answer).
+    bool hasTimedOut() const { return isTimedOut; }
 
     // One turn of the loop: waits at most timeoutUs for server events or a wake-up.
     bool iterate(int64_t timeoutUs);
@@ -35,13 +37,11 @@ public:
     bool takeWakeUp() { return isWoken.exchange(false); }
 
     static bool fail(std::string& error, const char* operation, const std::string& reason);
-    // Whether a sound server accepts a connection now: connects and disconnects at once, within
-    // the two-second bound of connect. Any thread.
-    static bool isServerAnswering();
 
 private:
     std::mutex loopMutex;  // guards `loop` against wakeUp from another thread
     pa_mainloop* loop = nullptr;
     pa_context* pulseContext = nullptr;
     std::atomic<bool> isWoken{false};
+    bool isTimedOut = false;  // the owning thread only
 };

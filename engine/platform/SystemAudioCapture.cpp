@@ -141,6 +141,9 @@ public:
         server.close();
     }
 
+    bool hasTimedOut() const override { return server.hasTimedOut(); }
+    void interrupt() override { server.wakeUp(); }
+
 private:
     static bool fail(std::string& error, const char* operation, const std::string& reason) {
         return PulseConnection::fail(error, operation, reason);

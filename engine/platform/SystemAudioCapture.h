@@ -1,7 +1,7 @@
 #pragma once
 // Capture of what the computer itself plays: the monitor of the sound server's default output
-// (PulseAudio). One object serves one capture; every call runs on the one capture thread that
-// owns it, and every wait is bounded.
+// (PulseAudio). One object serves one capture; every call but interrupt runs on the one capture
+// thread that owns it, and every wait is bounded.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -44,6 +44,12 @@ public:
     virtual void releasePacket() = 0;
     // Stops capturing and disconnects; also done by the destructor.
     virtual void close() = 0;
+    // Whether the last failure was the server's silence past the time limit (it took the
+    // connection and did not answer), rather than a refusal.
+    virtual bool hasTimedOut() const { return false; }
+    // Any thread, even before open: makes the wait on the server in progress, and any later one,
+    // give up at once, so the capture thread can be stopped while the server does not answer.
+    virtual void interrupt() {}
 };
 
 // The PulseAudio capture of the default sink's monitor.

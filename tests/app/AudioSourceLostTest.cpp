@@ -1,21 +1,31 @@
-// The audio panel of the real main window while the sound server goes away under System Audio: it
-// says the source is lost until the server is back, then that it listens again. The test runs a
-// PulseAudio server of its own, never the shared one of the suite.
+// The audio panel of the real main window while the sound server goes away under System Audio, or
+// stops answering (frozen): it says so until the server is back, then that it listens again. While
+// the server is frozen its levels read silence, the log panel says so too, and picking the
+// microphone returns at once. Then the real program, with a microphone saved as its input, starts,
+// answers and quits while the server is frozen. The test runs a PulseAudio server of its own, never
+// the shared one of the suite.
 #include <signal.h>
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
+#include <chrono>
 
 #include "app/DSPicker.h"
+#include "app/LogPanel.h"
 #include "app/MainWindow.h"
 #include "bridge/EngineBridge.h"
 #include "tests/app/MainWindowSupport.h"
+#include "tests/app/ProgramSupport.h"
 #include "tests/app/UiTestSupport.h"
+#include "tests/support/LateAction.h"
 
 namespace {
 
@@ -40,19 +50,30 @@ public:
     }
     // As a performer stops it.
     void stop() {
-        QFile pidFile(dir.filePath("pulse/pid"));
-        if (!pidFile.open(QIODevice::ReadOnly)) return;
-        const qint64 pid = pidFile.readAll().trimmed().toLongLong();
-        pidFile.close();
+        const qint64 pid = serverPid();
         if (pid <= 0) return;
         ::kill(pid_t(pid), SIGTERM);
+        ::kill(pid_t(pid), SIGCONT);  // a frozen server takes its signal only once it runs
         (void)QTest::qWaitFor([pid] { return ::kill(pid_t(pid), 0) != 0; }, 5000);
         QFile::remove(dir.filePath("pulse/pid"));
     }
+    // As a server hung on a device change: its socket takes connections and nothing answers them.
+    void freeze() { ::kill(pid_t(serverPid()), SIGSTOP); }
+    void thaw() { ::kill(pid_t(serverPid()), SIGCONT); }
 
 private:
+    qint64 serverPid() const {
+        QFile pidFile(dir.filePath("pulse/pid"));
+        return pidFile.open(QIODevice::ReadOnly) ? pidFile.readAll().trimmed().toLongLong() : 0;
+    }
     QTemporaryDir dir;
 };
+
+bool levelsReadSilence(const AudioState& state) {
+    bool isSilent = state.loudness == 0.0f && state.lows == 0.0f && state.mids == 0.0f && state.highs == 0.0f;
+    for (float band : state.bands) isSilent = isSilent && band == 0.0f;
+    return isSilent;
+}
 
 }  // namespace
 
@@ -75,10 +96,17 @@ private slots:
         delete server;
     }
 
-    void panelSaysTheSourceIsLostUntilTheServerIsBack() {
+    void panelSaysTheServerIsGoneOrSilentUntilItIsBack_data() {
+        QTest::addColumn<bool>("isFrozen");
+        QTest::newRow("stopped") << false;
+        QTest::newRow("frozen") << true;
+    }
+
+    void panelSaysTheServerIsGoneOrSilentUntilItIsBack() {
+        QFETCH(bool, isFrozen);
         // View > Audio Panel, then System Audio from the panel's source picker.
         for (QAction* action : window->findChildren<QAction*>())
-            if (action->text() == "&Audio Panel") action->trigger();
+            if (action->text() == "&Audio Panel" && !action->isChecked()) action->trigger();
         auto* panel = window->findChild<QWidget*>("AudioPanel");  // AudioPanel has no meta-object of its own
         QVERIFY(panel && panel->isVisible());
         auto* picker = panel->findChild<DSPicker*>("sourcePicker");
@@ -89,17 +117,102 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(status->text().contains("Listening") && status->text().contains("System Audio"),
                                  10000);
 
-        server->stop();
-        QTRY_VERIFY_WITH_TIMEOUT(status->text().contains("Lost System Audio"), 15000);
-        QVERIFY(!status->text().contains("Listening"));
-        halcyra::uitest::saveForReview(panel->grab().toImage(), "audio-panel-source-lost");
-        QTest::qWait(1500);  // the watcher looks for the server and finds none: still lost
-        QVERIFY(status->text().contains("Lost System Audio"));
+        if (!isFrozen) {
+            server->stop();
+            QTRY_VERIFY_WITH_TIMEOUT(status->text().contains("Lost System Audio"), 15000);
+            QVERIFY(!status->text().contains("Listening"));
+            halcyra::uitest::saveForReview(panel->grab().toImage(), "audio-panel-source-lost");
+            QTest::qWait(1500);  // the watcher looks for the server and finds none: still lost
+            QVERIFY(status->text().contains("Lost System Audio"));
 
-        QVERIFY(server->start());
-        QTRY_VERIFY_WITH_TIMEOUT(status->text().contains("Listening") && status->text().contains("System Audio"),
-                                 20000);
-        QVERIFY(!status->text().contains("Lost"));
+            QVERIFY(server->start());
+            QTRY_VERIFY_WITH_TIMEOUT(status->text().contains("Listening") && status->text().contains("System Audio"),
+                                     20000);
+            QVERIFY(!status->text().contains("Lost"));
+            return;
+        }
+
+        auto logText = [this] { return window->logPanel()->textView()->document()->toPlainText(); };
+        EngineBridge& bridge = EngineBridge::instance();
+        server->freeze();
+        halcyra::test::LateAction thaw(std::chrono::seconds(60), [this] { server->thaw(); });
+        QTRY_VERIFY_WITH_TIMEOUT(status->text().contains("The sound server does not answer"), 15000);
+        QVERIFY(!status->text().contains("Listening"));
+        QTRY_VERIFY(levelsReadSilence(bridge.publishedAudioState()));
+        QTRY_VERIFY(logText().contains("[audio] the sound server does not answer"));
+        halcyra::uitest::saveForReview(panel->grab().toImage(), "audio-panel-server-not-answering");
+
+        // The performer picks the microphone while the server is still frozen.
+        const QStringList items = picker->items();
+        const auto microphone = std::find_if(items.begin(), items.end(), [](const QString& name) {
+            return name != "System Audio" && name != "Sample Track";
+        });
+        QVERIFY(microphone != items.end());
+        QElapsedTimer pick;
+        pick.start();
+        emit picker->currentIndexChanged(int(microphone - items.begin()));
+        qInfo("picking the microphone while the server is frozen took %lld ms", pick.elapsed());
+        QVERIFY2(!thaw.stop(), "the pick waited for the frozen server");
+        QTRY_VERIFY(status->text().contains("The sound server does not answer"));
+
+        server->thaw();
+        QTRY_VERIFY_WITH_TIMEOUT(status->text().contains("Listening") && status->text().contains(*microphone), 20000);
+        QTRY_VERIFY(logText().contains("[audio] the sound server answers again"));
+    }
+
+    // Started while the server is frozen, the program opens its window and runs at once, and its
+    // log panel says the server does not answer; once it answers, the saved microphone listens.
+    // Frozen again under the listening microphone, the program says so and quits all the same.
+    void theProgramWaitsForNoFrozenServer() {
+        using halcyra::program::Program;
+        QString microphone;
+        for (const AudioSourceInfo& source : EngineBridge::instance().audioSources())
+            if (source.id.startsWith("mic-")) microphone = source.id;
+        QVERIFY(!microphone.isEmpty());
+        QTemporaryDir appData;
+        QVERIFY(QDir(appData.path()).mkpath("halcyra"));
+        QFile preferences(QDir(appData.path()).filePath("halcyra/preferences.json"));
+        QVERIFY(preferences.open(QIODevice::WriteOnly));
+        preferences.write(QString(R"({"state": {"audio.input": "%1"}, "values": {"audio.startOnLaunch": true},)"
+                                  R"( "version": 1})")
+                              .arg(microphone)
+                              .toUtf8());
+        preferences.close();
+        const QString engineLog = QDir(appData.path()).filePath("logs/engine.log");
+
+        server->freeze();
+        halcyra::test::LateAction thaw(std::chrono::seconds(90), [this] { server->thaw(); });
+        Program program(appData.path());
+        QVERIFY(program.waitFor("[engine] running at"));
+        QVERIFY(program.waitFor("[audio] the sound server does not answer"));
+        // The window's own one-second statistics go on: its thread waits for nothing.
+        const qsizetype stats = program.mirror().count("[stats]");
+        QVERIFY(QTest::qWaitFor([&] { return program.mirror().count("[stats]") >= stats + 3; }, 15000));
+        qInfo("%s", qPrintable(startLines(program.mirror())));
+        QVERIFY2(!thaw.stop(), "the program waited for the frozen server");
+
+        server->thaw();
+        QVERIFY(program.waitFor("[audio] the sound server answers again"));
+        QTRY_VERIFY_WITH_TIMEOUT(halcyra::program::readFile(engineLog).contains("The remembered input is"), 20000);
+
+        server->freeze();
+        halcyra::test::LateAction thawAgain(std::chrono::seconds(60), [this] { server->thaw(); });
+        QTRY_VERIFY_WITH_TIMEOUT(program.mirror().count("[audio] the sound server does not answer") == 2, 15000);
+        QElapsedTimer quit;
+        quit.start();
+        QCOMPARE(program.terminate(), 0);
+        qInfo("a quit while the server was frozen took %lld ms", quit.elapsed());
+        QVERIFY2(!thawAgain.stop(), "the quit waited for the frozen server");
+        server->thaw();
+    }
+
+private:
+    // The mirror's first lines: when the engine started and when it ran.
+    static QString startLines(const QString& mirror) {
+        QStringList lines;
+        for (const QString& line : mirror.split('\n'))
+            if (line.contains("[engine] starting") || line.contains("[engine] running at")) lines << line;
+        return lines.join(" / ");
     }
 };
 

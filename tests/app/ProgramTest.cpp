@@ -15,7 +15,7 @@
 
 #include "app/SingleInstance.h"
 #include "tests/app/PipeClipWorkspace.h"
-#include "tests/app/ProgramCopy.h"
+#include "tests/app/ProgramSupport.h"
 
 // Xlib after every Qt header: its macros (None, Status, Bool) would clash with Qt's names.
 #include <X11/Xatom.h>
@@ -24,64 +24,17 @@
 
 namespace {
 
-// Sanitizer builds run several times slower: time limits and lateness allowances grow with them.
-constexpr int kTimeScale = HALCYRA_TIMEOUT_SCALE;
+using halcyra::program::kHangMs;
+using halcyra::program::kTimeScale;
+using halcyra::program::Program;
+using halcyra::program::readFile;
+
 // How late a watchdog report may come: its thread is slowed too, and more than the others.
 constexpr int kReportLatenessMs = kTimeScale > 1 ? 1000 : 150;
 // How long a second copy may take to start, hand its link over and end: measured 1.7 to 4.2 s on a
 // machine under a load of 40 to 60 (loading its libraries and the X connection take most of it, then
 // the first copy's answer), well under a second when idle.
 constexpr int kHandOverMs = kTimeScale > 1 ? 20000 : 10000;
-// How long a copy may take to start, reach a line of its log or end: only a hang takes longer. A
-// machine under a load of 90 on 8 processors has taken over 20 s to start one.
-constexpr int kHangMs = 60000 * kTimeScale;
-
-// One launched copy of the program, its app-data folder and its log mirror.
-class Program {
-public:
-    Program(const QString& appData, const QStringList& extraArguments = {}, const QString& executable = HALCYRA_PROGRAM,
-            const QString& mirror = QString())
-        : mirrorPath(mirror.isEmpty() ? QDir(appData).filePath("mirror.log") : mirror) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HALCYRA_LOG", mirrorPath);
-        environment.remove("HALCYRA_DATA_DIR");  // the program finds its data folder itself
-        process.setProcessEnvironment(environment);
-        QFile::remove(mirrorPath);  // no line of an earlier copy may satisfy a wait
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        halcyra::uitest::endWithTheTest(process);
-        process.start(executable, QStringList{"--appdata", appData} + extraArguments);
-    }
-    ~Program() {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-
-    QString mirror() const {
-        QFile file(mirrorPath);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-    bool waitFor(const QString& text, int timeoutMs = kHangMs) {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < timeoutMs) {
-            if (mirror().contains(text)) return true;
-            if (process.state() == QProcess::NotRunning) return false;
-            QTest::qWait(50);
-        }
-        return false;
-    }
-    // Closes the window the way the desktop does at log-out; the exit code, or -1 when it did not end.
-    int terminate(int timeoutMs = kHangMs) {
-        ::kill(pid_t(process.processId()), SIGTERM);
-        if (!process.waitForFinished(timeoutMs)) return -1;
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    }
-
-    QProcess process;
-    QString mirrorPath;
-};
 
 // Other programs' windows come and go under the test's X server: one that goes between XQueryTree
 // and a read of it answers BadWindow, which Xlib's own handler would end the test for. Here the read
@@ -260,11 +213,6 @@ bool waitUntilNotListening(const QString& serverName, int timeoutMs) {
         QTest::qWait(5);
     }
     return false;
-}
-
-QString readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 // Sets HALCYRA_TEST_FAULT for the copies launched while it lives.

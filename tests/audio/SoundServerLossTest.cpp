@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
 
 #include "engine/audio/FileAudioSource.h"
@@ -132,4 +133,47 @@ TEST(SoundServerLoss, AServerThatNeverAnswersHoldsNoDeviceListing) {
     server.thaw();
     EXPECT_TRUE(waitUntil([] { return threadsNamed("hlc-devices") == 0; }, 10s));
     EXPECT_TRUE(waitUntil([] { return !ofSoundStream::getDeviceList().empty(); }, 10s));
+}
+
+// A server that takes the connection and never answers (frozen here) holds no stream's open or
+// close: each returns within its bound, no callback runs after the close, and the stream opened
+// meanwhile starts once the server runs again, while the threads left behind end.
+TEST(SoundServerLoss, AServerThatNeverAnswersHoldsNoOpenOrClose) {
+    PrivateSoundServer server;
+    ASSERT_TRUE(server.start()) << "pulseaudio did not start";
+    auto recording = [](std::atomic<int>& buffers) {
+        ofSoundStreamSettings in;
+        in.numInputChannels = 1;
+        in.bufferSize = 512;
+        in.inCallback = [&buffers](ofSoundBuffer&) { ++buffers; };
+        return in;
+    };
+    std::atomic<int> closedBuffers{0};
+    std::atomic<int> openedBuffers{0};
+    ofSoundStream closed;
+    ASSERT_TRUE(closed.setup(recording(closedBuffers))) << closed.getLastError();
+    ASSERT_TRUE(waitUntil([&] { return closedBuffers.load() >= 4; }, 5s));
+
+    server.freeze();
+    LogCapture log;
+    auto asked = std::chrono::steady_clock::now();
+    closed.close();
+    const auto closeTime = std::chrono::steady_clock::now() - asked;
+    const int delivered = closedBuffers.load();
+    asked = std::chrono::steady_clock::now();
+    ofSoundStream opened;
+    EXPECT_TRUE(opened.setup(recording(openedBuffers))) << opened.getLastError();
+    const auto openTime = std::chrono::steady_clock::now() - asked;
+    EXPECT_TRUE(opened.isOpening());
+    EXPECT_LT(closeTime + openTime, 10s) << "the close and the open waited on the frozen server";
+    EXPECT_TRUE(log.contains("ofSoundStream", "close: the sound server did not answer within 0.2 s"));
+    std::cout << "[ figures  ] close " << std::chrono::duration<double>(closeTime).count() << " s, open "
+              << std::chrono::duration<double>(openTime).count() << " s while frozen\n";
+
+    server.thaw();
+    EXPECT_TRUE(waitUntil([&] { return openedBuffers.load() >= 4; }, 10s)) << "the stream opened meanwhile starts";
+    EXPECT_FALSE(opened.isOpening());
+    EXPECT_TRUE(opened.isRunning());
+    EXPECT_TRUE(waitUntil([] { return threadsNamed("hlc-sound-open") + threadsNamed("hlc-sound-close") == 0; }, 10s));
+    EXPECT_EQ(closedBuffers.load(), delivered) << "a callback ran after the close";
 }

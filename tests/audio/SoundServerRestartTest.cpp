@@ -1,8 +1,9 @@
 // The sound server stopped and started again under a running engine: the current source (the
 // default input on the sink's monitor, the system audio capture, or the sample-track player) logs
 // one line when the server goes, frames go on, and once a server is back the source opens again by
-// itself: an input's analysis hears a new tone, the player plays again. Each case runs a PulseAudio
-// server of its own, never the shared one.
+// itself: an input's analysis hears a new tone, the player plays again. The same when the server
+// stops answering (frozen by SIGSTOP) and answers again: no call waits for it meanwhile. Each case
+// runs a PulseAudio server of its own, never the shared one.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -11,7 +12,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/AudioSourceService.h"
@@ -19,6 +23,7 @@
 #include "tests/api/EngineFixture.h"
 #include "tests/audio/AudioTestSupport.h"
 #include "tests/audio/PrivateSoundServer.h"
+#include "tests/support/LateAction.h"
 
 extern char** environ;
 
@@ -49,17 +54,6 @@ private:
     pid_t pid = -1;
 };
 
-class SoundServerRestart : public EngineTest {
-protected:
-    void SetUp() override {
-        // The server comes first: the engine lists the inputs of the server it finds.
-        ASSERT_TRUE(server.start()) << "pulseaudio did not start";
-        EngineTest::SetUp();
-    }
-    PrivateSoundServer server;
-    TempDir media;
-};
-
 // Which of the band row's bands is strongest.
 int loudestBand() {
     HLCAudioState state = hlc_get_audio_state();
@@ -85,6 +79,19 @@ bool isTrackPlaying() {
 }
 
 }  // namespace
+
+class SoundServerRestart : public EngineTest {
+protected:
+    void SetUp() override {
+        // The server comes first: the engine lists the inputs of the server it finds.
+        ASSERT_TRUE(server.start()) << "pulseaudio did not start";
+        EngineTest::SetUp();
+        // A busy server may list its inputs a moment after set-up.
+        ASSERT_TRUE(eventually([] { return !microphoneId().empty(); })) << "no input listed";
+    }
+    PrivateSoundServer server;
+    TempDir media;
+};
 
 TEST_F(SoundServerRestart, TheSourceIsLostWithOneLineAndRunsAgainOnceTheServerIsBack) {
     struct Case {
@@ -154,3 +161,206 @@ TEST_F(SoundServerRestart, TheSourceIsLostWithOneLineAndRunsAgainOnceTheServerIs
         EXPECT_TRUE(hlc_engine_is_running());
     }
 }
+
+// ---- A server that stops answering -------------------------------------------------------------
+
+namespace {
+
+// Thaws the server after `limit` unless stopped first (see LateAction).
+struct ThawWatchdog : LateAction {
+    ThawWatchdog(PrivateSoundServer& server, std::chrono::seconds limit)
+        : LateAction(limit, [&server] { server.thaw(); }) {}
+};
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool levelsReadSilence() {
+    HLCAudioState state = hlc_get_audio_state();
+    bool isSilent = state.loudness == 0.0f && state.lows == 0.0f && state.mids == 0.0f && state.highs == 0.0f;
+    for (int i = 0; i < state.bandCount; ++i) isSilent = isSilent && state.bands[i] == 0.0f;
+    return isSilent;
+}
+
+std::string currentSourceId() {
+    char* id = hlc_get_audio_source_id();
+    std::string text = id ? id : "";
+    std::free(id);
+    return text;
+}
+
+// Whether the current input listens: not waiting for its server, and a tone played now is heard.
+bool listensAgain(const TempDir& media) {
+    if (!EngineTest::eventually(
+            [] { return hlc_is_audio_running() && !hlc_get_audio_state().notAnswering && !hlc_get_audio_state().lost; },
+            20s))
+        return false;
+    Tone tone(media, 3000);
+    return tone.isPlaying() && EngineTest::eventually([] { return hlc_get_audio_state().loudness > 0.05f; }, 15s);
+}
+
+bool framesGoOn() {
+    const int64_t frames = EngineLoop::instance().renderedFrames.load();
+    return EngineTest::eventually([&] { return EngineLoop::instance().renderedFrames.load() > frames + 30; }, 10s);
+}
+
+}  // namespace
+
+class FrozenWhileListening : public SoundServerRestart, public testing::WithParamInterface<int> {};
+
+// Told within moments, the levels fall to silence, frames go on; after SIGCONT it listens again.
+TEST_P(FrozenWhileListening, IsToldLevelsReadSilenceAndItListensAgainAfter) {
+    const struct {
+        const char* name;
+        std::string sourceId;
+        bool isInput;
+    } cases[] = {
+        {"microphone", microphoneId(), true},
+        {"system audio", AudioSourceService::kSystemSourceId, true},
+        {"sample track", AudioSourceService::kFileSourceId, false},
+    };
+    const auto& c = cases[GetParam()];
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.sourceId.empty()) << "no input listed";
+    hlc_engine_start();
+    hlc_select_audio_source(c.sourceId.c_str());
+    ASSERT_TRUE(hlc_is_audio_running());
+    if (c.isInput) {
+        Tone low(media, 100);
+        ASSERT_TRUE(low.isPlaying());
+        ASSERT_TRUE(eventually([] { return hlc_get_audio_state().loudness > 0.05f; }, 15s));
+    } else {
+        ASSERT_TRUE(eventually(isTrackPlaying));
+    }
+
+    LogCapture log;
+    ThawWatchdog watchdog(server, 60s);
+    server.freeze();
+    const auto frozen = std::chrono::steady_clock::now();
+    ASSERT_TRUE(eventually([] { return hlc_get_audio_state().notAnswering; }, 15s)) << "the silence is told";
+    std::cout << "[ figures  ] " << c.name << ": told " << secondsSince(frozen) << " s after the freeze\n";
+    EXPECT_TRUE(eventually(levelsReadSilence, 5s)) << "loudness " << hlc_get_audio_state().loudness;
+    EXPECT_TRUE(log.contains("AudioSourceService", "The sound server does not answer"));
+    EXPECT_TRUE(framesGoOn());
+    EXPECT_TRUE(hlc_engine_is_running());
+    EXPECT_FALSE(watchdog.stop()) << "a call waited for the frozen server";
+
+    server.thaw();
+    if (c.isInput) {
+        EXPECT_TRUE(listensAgain(media));
+    } else {
+        EXPECT_TRUE(eventually([] { return !hlc_get_audio_state().notAnswering; }, 20s));
+        EXPECT_TRUE(eventually(isTrackPlaying, 10s));
+    }
+    EXPECT_TRUE(log.contains("AudioSourceService", "The sound server answers again"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, FrozenWhileListening, testing::Range(0, 3));
+
+class SelectionWhileFrozen : public SoundServerRestart, public testing::WithParamInterface<int> {};
+
+// Picking another input while the server is frozen returns at once and holds no frame; once the
+// server answers, the picked input listens by itself.
+TEST_P(SelectionWhileFrozen, ReturnsAndThePickedInputListensOnceTheServerAnswers) {
+    const struct {
+        const char* name;
+        std::string from;
+        std::string to;
+    } cases[] = {
+        {"microphone from system audio", AudioSourceService::kSystemSourceId, microphoneId()},
+        {"system audio from a microphone", microphoneId(), AudioSourceService::kSystemSourceId},
+    };
+    const auto& c = cases[GetParam()];
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.from.empty() || c.to.empty()) << "no input listed";
+    hlc_engine_start();
+    hlc_select_audio_source(c.from.c_str());
+    ASSERT_TRUE(hlc_is_audio_running());
+    {
+        Tone tone(media, 100);
+        ASSERT_TRUE(eventually([] { return hlc_get_audio_state().loudness > 0.05f; }, 15s)) << "it listens";
+    }
+
+    ThawWatchdog watchdog(server, 30s);
+    server.freeze();
+    const auto picked = std::chrono::steady_clock::now();
+    hlc_select_audio_source(c.to.c_str());
+    std::cout << "[ figures  ] " << c.name << ": the pick returned after " << secondsSince(picked) << " s\n";
+    EXPECT_TRUE(framesGoOn());
+    EXPECT_FALSE(watchdog.stop()) << "the pick waited for the frozen server";
+    EXPECT_EQ(currentSourceId(), c.to);
+
+    server.thaw();
+    EXPECT_TRUE(listensAgain(media));
+    EXPECT_EQ(currentSourceId(), c.to);
+}
+
+INSTANTIATE_TEST_SUITE_P(Picks, SelectionWhileFrozen, testing::Range(0, 2));
+
+class ServerAtStart : public EngineTest {
+protected:
+    void SetUp() override {}  // each test starts the engine itself, when its server is as it wants
+    PrivateSoundServer server;
+    TempDir media;
+};
+
+// A microphone saved as the input, and a server that takes the connection and does not answer:
+// the start waits for neither, says the server does not answer, and once it does the microphone
+// is current and listens.
+TEST_F(ServerAtStart, AMicrophoneSavedAsTheInputIsTakenOnceTheServerAnswers) {
+    ASSERT_TRUE(server.start()) << "pulseaudio did not start";
+    std::string microphone;
+    for (const ofSoundDevice& device : ofSoundStream::getDeviceList())
+        if (device.isDefaultInput) microphone = "mic-" + std::to_string(device.deviceID);
+    ASSERT_FALSE(microphone.empty());
+    std::filesystem::create_directories(appData.path() / "halcyra");
+    std::ofstream(appData.path() / "halcyra" / "preferences.json")
+        << R"({"state": {"audio.input": ")" << microphone
+        << R"("}, "values": {"audio.startOnLaunch": true}, "version": 1})";
+
+    ThawWatchdog watchdog(server, 30s);
+    server.freeze();
+    const auto started = std::chrono::steady_clock::now();
+    EngineTest::SetUp();
+    std::cout << "[ figures  ] the engine set itself up in " << secondsSince(started) << " s\n";
+    hlc_engine_start();
+    EXPECT_TRUE(hlc_get_audio_state().notAnswering) << "the state says the server does not answer";
+    EXPECT_TRUE(framesGoOn());
+    EXPECT_FALSE(watchdog.stop()) << "the start waited for the frozen server";
+
+    server.thaw();
+    EXPECT_TRUE(eventually([&] { return currentSourceId() == microphone; }, 20s));
+    EXPECT_TRUE(listensAgain(media));
+}
+
+class LateServer : public ServerAtStart, public testing::WithParamInterface<bool> {};
+
+// A server that answers only 4 s after the engine started (frozen, or not yet running, until
+// then): its inputs are listed once it answers.
+TEST_P(LateServer, ItsInputsAreListedOnceItAnswers) {
+    const bool isFrozen = GetParam();
+    ThawWatchdog watchdog(server, 30s);
+    if (isFrozen) {
+        ASSERT_TRUE(server.start()) << "pulseaudio did not start";
+        server.freeze();
+    }
+    EngineTest::SetUp();
+    hlc_engine_start();
+    EXPECT_TRUE(microphoneId().empty());
+    std::this_thread::sleep_for(4s);
+    EXPECT_TRUE(microphoneId().empty());
+    EXPECT_FALSE(watchdog.stop());
+    if (isFrozen)
+        server.thaw();
+    else
+        ASSERT_TRUE(server.start()) << "pulseaudio did not start";
+    const auto answered = std::chrono::steady_clock::now();
+    ASSERT_TRUE(eventually([] { return !microphoneId().empty(); }, 20s)) << "the monitor input is listed";
+    std::cout << "[ figures  ] " << (isFrozen ? "thawed" : "started") << " server: its inputs listed "
+              << secondsSince(answered) << " s after it answered\n";
+    hlc_select_audio_source(microphoneId().c_str());
+    EXPECT_TRUE(listensAgain(media));
+}
+
+INSTANTIATE_TEST_SUITE_P(FrozenOrAbsent, LateServer, testing::Bool());

@@ -1,0 +1,74 @@
+#pragma once
+// The real program launched under the X server on an app-data folder of its own, with its log
+// mirror: for the tests that watch what the program itself does.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+#include <csignal>
+
+#include "tests/app/ProgramCopy.h"
+
+namespace halcyra::program {
+
+// Sanitizer builds run several times slower: time limits and lateness allowances grow with them.
+constexpr int kTimeScale = HALCYRA_TIMEOUT_SCALE;
+
+// How long a copy may take to start, reach a line of its log or end: only a hang takes longer. A
+// machine under a load of 90 on 8 processors has taken over 20 s to start one.
+constexpr int kHangMs = 60000 * kTimeScale;
+
+inline QString readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// One launched copy of the program, its app-data folder and its log mirror.
+class Program {
+public:
+    Program(const QString& appData, const QStringList& extraArguments = {}, const QString& executable = HALCYRA_PROGRAM,
+            const QString& mirror = QString())
+        : mirrorPath(mirror.isEmpty() ? QDir(appData).filePath("mirror.log") : mirror) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HALCYRA_LOG", mirrorPath);
+        environment.remove("HALCYRA_DATA_DIR");  // the program finds its data folder itself
+        process.setProcessEnvironment(environment);
+        QFile::remove(mirrorPath);  // no line of an earlier copy may satisfy a wait
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        halcyra::uitest::endWithTheTest(process);
+        process.start(executable, QStringList{"--appdata", appData} + extraArguments);
+    }
+    ~Program() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+
+    QString mirror() const {
+        QFile file(mirrorPath);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    bool waitFor(const QString& text, int timeoutMs = kHangMs) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs) {
+            if (mirror().contains(text)) return true;
+            if (process.state() == QProcess::NotRunning) return false;
+            QTest::qWait(50);
+        }
+        return false;
+    }
+    // Closes the window the way the desktop does at log-out; the exit code, or -1 when it did not end.
+    int terminate(int timeoutMs = kHangMs) {
+        ::kill(pid_t(process.processId()), SIGTERM);
+        if (!process.waitForFinished(timeoutMs)) return -1;
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    QProcess process;
+    QString mirrorPath;
+};
+
+}  // namespace halcyra::program
