@@ -26,12 +26,9 @@ namespace {
 constexpr int kTimeScale = HALCYRA_TIMEOUT_SCALE;
 // How late a watchdog report may come: its thread is slowed too, and more than the others.
 constexpr int kReportLatenessMs = kTimeScale > 1 ? 1000 : 150;
-// How long a second copy may take to start, hand its link over and end: measured 1.7 to 4.2 s on a
-// machine under a load of 40 to 60 (loading its libraries and the X connection take most of it, then
-// the first copy's answer), well under a second when idle.
-constexpr int kHandOverMs = kTimeScale > 1 ? 20000 : 10000;
 // How long a copy may take to start, reach a line of its log or end: only a hang takes longer. A
-// machine under a load of 90 on 8 processors has taken over 20 s to start one.
+// machine under a load of 90 on 8 processors has taken over 20 s to start one, and a second copy
+// over 10 s to hand its link over and end (1.7 to 4.2 s under a load of 40 to 60).
 constexpr int kHangMs = 60000 * kTimeScale;
 
 // One launched copy of the program, its app-data folder and its log mirror.
@@ -254,8 +251,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         Program second(appData.path(), {"halcyra:hello"}, HALCYRA_PROGRAM, appData.filePath("second.log"));
-        QVERIFY(second.process.waitForFinished(kHandOverMs));
-        QVERIFY(clock.elapsed() < kHandOverMs);
+        QVERIFY(second.process.waitForFinished(kHangMs));
         QCOMPARE(second.process.exitCode(), 0);
         QVERIFY(first.waitFor("[link] ignored halcyra:hello"));
         QVERIFY(!QFile::exists(appData.filePath("second.log")));  // the second copy touched no log
@@ -267,7 +263,7 @@ private slots:
         Program third(appData.path());
         QVERIFY(third.waitFor("[engine] running at"));
         Program fourth(appData.path(), {"halcyra:again"}, HALCYRA_PROGRAM, appData.filePath("fourth.log"));
-        QVERIFY(fourth.process.waitForFinished(kHandOverMs));
+        QVERIFY(fourth.process.waitForFinished(kHangMs));
         QVERIFY(third.waitFor("[link] ignored halcyra:again"));
         QCOMPARE(third.terminate(), 0);
 
@@ -303,7 +299,7 @@ private slots:
 
         Program second(appData.path(), {"halcyra:relaunch"}, HALCYRA_PROGRAM, appData.filePath("second.log"));
         clock.restart();
-        while (clock.elapsed() < kHandOverMs && !shownWindowTitlesOf(second.process.processId()).contains("Halcyra"))
+        while (clock.elapsed() < kHangMs && !shownWindowTitlesOf(second.process.processId()).contains("Halcyra"))
             QTest::qWait(50);
         QCOMPARE(shownWindowTitlesOf(second.process.processId()), QStringList({"Halcyra"}));
         QCOMPARE(second.process.state(), QProcess::Running);
