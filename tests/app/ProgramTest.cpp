@@ -234,7 +234,8 @@ private slots:
             QCOMPARE(program.terminate(), 0);
             firstRunLog = readFile(QDir(appData.path()).filePath("logs/engine.log"));
             QVERIFY(!firstRunLog.isEmpty());
-            QVERIFY2(!firstRunLog.mid(loggedBeforeQuit).contains("=== HANG"), "shutting down is no hang");
+            QVERIFY2(!firstRunLog.mid(loggedBeforeQuit).contains("=== HANG"),
+                     qPrintable("shutting down is no hang:\n" + firstRunLog.mid(loggedBeforeQuit)));
         }
         Program second(appData.path());
         QVERIFY(second.waitFor("[engine] running at"));
