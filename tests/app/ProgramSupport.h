@@ -16,7 +16,8 @@ namespace halcyra::program {
 constexpr int kTimeScale = HALCYRA_TIMEOUT_SCALE;
 
 // How long a copy may take to start, reach a line of its log or end: only a hang takes longer. A
-// machine under a load of 90 on 8 processors has taken over 20 s to start one.
+// machine under a load of 90 on 8 processors has taken over 20 s to start one, and a second copy
+// over 10 s to hand its link over and end (1.7 to 4.2 s under a load of 40 to 60).
 constexpr int kHangMs = 60000 * kTimeScale;
 
 inline QString readFile(const QString& path) {

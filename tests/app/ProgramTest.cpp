@@ -31,10 +31,6 @@ using halcyra::program::readFile;
 
 // How late a watchdog report may come: its thread is slowed too, and more than the others.
 constexpr int kReportLatenessMs = kTimeScale > 1 ? 1000 : 150;
-// How long a second copy may take to start, hand its link over and end: measured 1.7 to 4.2 s on a
-// machine under a load of 40 to 60 (loading its libraries and the X connection take most of it, then
-// the first copy's answer), well under a second when idle.
-constexpr int kHandOverMs = kTimeScale > 1 ? 20000 : 10000;
 
 // Other programs' windows come and go under the test's X server: one that goes between XQueryTree
 // and a read of it answers BadWindow, which Xlib's own handler would end the test for. Here the read
@@ -282,7 +278,8 @@ private slots:
             QCOMPARE(program.terminate(), 0);
             firstRunLog = readFile(QDir(appData.path()).filePath("logs/engine.log"));
             QVERIFY(!firstRunLog.isEmpty());
-            QVERIFY2(!firstRunLog.mid(loggedBeforeQuit).contains("=== HANG"), "shutting down is no hang");
+            QVERIFY2(!firstRunLog.mid(loggedBeforeQuit).contains("=== HANG"),
+                     qPrintable("shutting down is no hang:\n" + firstRunLog.mid(loggedBeforeQuit)));
         }
         Program second(appData.path());
         QVERIFY(second.waitFor("[engine] running at"));
@@ -299,8 +296,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         Program second(appData.path(), {"halcyra:hello"}, HALCYRA_PROGRAM, appData.filePath("second.log"));
-        QVERIFY(second.process.waitForFinished(kHandOverMs));
-        QVERIFY(clock.elapsed() < kHandOverMs);
+        QVERIFY(second.process.waitForFinished(kHangMs));
         QCOMPARE(second.process.exitCode(), 0);
         QVERIFY(first.waitFor("[link] ignored halcyra:hello"));
         QVERIFY(!QFile::exists(appData.filePath("second.log")));  // the second copy touched no log
@@ -312,7 +308,7 @@ private slots:
         Program third(appData.path());
         QVERIFY(third.waitFor("[engine] running at"));
         Program fourth(appData.path(), {"halcyra:again"}, HALCYRA_PROGRAM, appData.filePath("fourth.log"));
-        QVERIFY(fourth.process.waitForFinished(kHandOverMs));
+        QVERIFY(fourth.process.waitForFinished(kHangMs));
         QVERIFY(third.waitFor("[link] ignored halcyra:again"));
         QCOMPARE(third.terminate(), 0);
 
@@ -341,7 +337,7 @@ private slots:
         QVERIFY(pingAnswered(display.get(), window, 5000 * kTimeScale));
 
         Program second(appData.path(), {}, HALCYRA_PROGRAM, appData.filePath("second.log"));
-        QVERIFY(second.process.waitForFinished(kHandOverMs));
+        QVERIFY(second.process.waitForFinished(kHangMs));
         QCOMPARE(second.process.exitCode(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(isViewable(display.get(), window), 5000 * kTimeScale);
         // Once the program has answered a ping sent after the window came back, it has stored the
@@ -384,7 +380,7 @@ private slots:
 
         Program second(appData.path(), {"halcyra:relaunch"}, HALCYRA_PROGRAM, appData.filePath("second.log"));
         clock.restart();
-        while (clock.elapsed() < kHandOverMs && !shownWindowTitlesOf(second.process.processId()).contains("Halcyra"))
+        while (clock.elapsed() < kHangMs && !shownWindowTitlesOf(second.process.processId()).contains("Halcyra"))
             QTest::qWait(50);
         QCOMPARE(shownWindowTitlesOf(second.process.processId()), QStringList({"Halcyra"}));
         QCOMPARE(second.process.state(), QProcess::Running);
