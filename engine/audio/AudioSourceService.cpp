@@ -491,8 +491,9 @@ void AudioSourceService::takeDeviceList() {
 
 void AudioSourceService::watchForNoSound() {
     AudioSource* source = currentSource.get();
-    // A source never stamped has no stream of its own (one fed by hand): nothing to wait for.
-    if (!source || !source->active || source->lastDeliveryNs.load() == 0) return;
+    // A source never stamped has no stream of its own (one fed by hand): nothing to wait for. One
+    // whose server went away is told as lost.
+    if (!source || !source->active || source->isServerLost || source->lastDeliveryNs.load() == 0) return;
     const int64_t lastDelivery = source->lastDeliveryNs.load();
     if (!source->isServerNotAnswering && steadyNowNs() - lastDelivery > kNoSoundNs) {
         source->markNotAnswering();

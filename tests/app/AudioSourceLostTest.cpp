@@ -105,9 +105,9 @@ private slots:
     void panelSaysTheServerIsGoneOrSilentUntilItIsBack() {
         QFETCH(bool, isFrozen);
         // View > Audio Panel, then System Audio from the panel's source picker.
-        for (QAction* action : window->findChildren<QAction*>())
-            if (action->text() == "&Audio Panel" && !action->isChecked()) action->trigger();
         auto* panel = window->findChild<QWidget*>("AudioPanel");  // AudioPanel has no meta-object of its own
+        for (QAction* action : window->findChildren<QAction*>())
+            if (action->text() == "&Audio Panel" && panel && !panel->isVisible()) action->trigger();
         QVERIFY(panel && panel->isVisible());
         auto* picker = panel->findChild<DSPicker*>("sourcePicker");
         auto* status = panel->findChild<QLabel*>("statusLabel");
