@@ -11,24 +11,13 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "engine/core/FFmpegOwners.h"
 #include "engine/kit/ofLog.h"
 
 namespace {
 
-struct FormatCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-struct CodecCloser {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
 struct ResamplerCloser {
     void operator()(SwrContext* context) const { swr_free(&context); }
-};
-struct PacketCloser {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct FrameCloser {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
 };
 
 std::string errorText(int code) {
@@ -56,7 +45,7 @@ DecodedAudio AudioFileDecoder::decode(const std::string& path, std::string* erro
     AVFormatContext* rawFormat = nullptr;
     int code = avformat_open_input(&rawFormat, path.c_str(), nullptr, nullptr);
     if (code < 0) return fail(path, errorText(code), error);
-    std::unique_ptr<AVFormatContext, FormatCloser> format(rawFormat);
+    halcyra::DemuxerOwner format(rawFormat);
 
     code = avformat_find_stream_info(format.get(), nullptr);
     if (code < 0) return fail(path, errorText(code), error);
@@ -66,7 +55,7 @@ DecodedAudio AudioFileDecoder::decode(const std::string& path, std::string* erro
     if (streamIndex < 0 || !codec) return fail(path, "no audio stream", error);
     AVStream* stream = format->streams[streamIndex];
 
-    std::unique_ptr<AVCodecContext, CodecCloser> decoder(avcodec_alloc_context3(codec));
+    halcyra::DecoderOwner decoder(avcodec_alloc_context3(codec));
     if (!decoder) return fail(path, "out of memory", error);
     code = avcodec_parameters_to_context(decoder.get(), stream->codecpar);
     if (code < 0) return fail(path, errorText(code), error);
@@ -95,8 +84,8 @@ DecodedAudio AudioFileDecoder::decode(const std::string& path, std::string* erro
     code = swr_init(resampler.get());
     if (code < 0) return fail(path, errorText(code), error);
 
-    std::unique_ptr<AVPacket, PacketCloser> packet(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameCloser> frame(av_frame_alloc());
+    halcyra::PacketOwner packet(av_packet_alloc());
+    halcyra::FrameOwner frame(av_frame_alloc());
     if (!packet || !frame) return fail(path, "out of memory", error);
 
     DecodedAudio result;

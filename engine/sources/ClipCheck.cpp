@@ -6,13 +6,9 @@
 #include <memory>
 #include <string_view>
 
+#include "engine/core/FFmpegOwners.h"
 #include "engine/core/Logging.h"
 #include "engine/sources/ClipInput.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
 
 namespace halcyra {
 
@@ -23,15 +19,7 @@ int isPastDeadline(void* opaque) {
     return Clock::now() >= *static_cast<const Clock::time_point*>(opaque) ? 1 : 0;
 }
 
-struct PacketFree {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct FrameFree {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct DecoderFree {
-    void operator()(AVCodecContext* decoder) const { avcodec_free_context(&decoder); }
-};
+// A pipe's reader goes with its demuxer: closed through closeClipInput, not FFmpeg alone.
 struct DemuxerClose {
     void operator()(AVFormatContext* demuxer) const { closeClipInput(&demuxer); }
 };
@@ -108,9 +96,9 @@ bool isWholeClip(const std::string& path, std::string& reason) {
 
     AVStream* stream = demuxer->streams[video];
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    std::unique_ptr<AVCodecContext, DecoderFree> decoder(avcodec_alloc_context3(codec));
-    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
+    DecoderOwner decoder(avcodec_alloc_context3(codec));
+    PacketOwner packet(av_packet_alloc());
+    FrameOwner frame(av_frame_alloc());
     if (!decoder || !packet || !frame || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0) {
         reason = "its video cannot be decoded";
         return false;
