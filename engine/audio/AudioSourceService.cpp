@@ -116,7 +116,6 @@ void AudioSourceService::createSources() {
     std::vector<ofSoundDevice> devices =
         ofSoundStream::getDeviceList(ofSoundDevice::Api::DEFAULT, kStartListingWait, hasEnded);
     deviceList = !hasEnded ? DeviceList::Pending : devices.empty() ? DeviceList::Missing : DeviceList::Complete;
-    isListingUnanswered = !hasEnded;
     std::shared_ptr<AudioSource> defaultInput = addMicrophones(devices);
 
     auto file = std::make_shared<FileAudioSource>();
@@ -472,7 +471,6 @@ void AudioSourceService::takeDeviceList() {
     std::vector<ofSoundDevice> devices =
         ofSoundStream::getDeviceList(ofSoundDevice::Api::DEFAULT, std::chrono::milliseconds(0), hasEnded);
     if (!hasEnded) return;
-    isListingUnanswered = false;
     deviceList = devices.empty() && !hasListedAfterAnswer ? DeviceList::Missing : DeviceList::Complete;
     const size_t before = sourcesById.size();
     addMicrophones(devices);

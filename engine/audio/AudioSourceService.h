@@ -61,7 +61,8 @@ public:
     // has not listed yet, which then becomes current once listed, and is started when `start`.
     bool awaitInput(const std::string& id, bool start);
     // The sound server has not answered the device listing yet (the inputs come when it does).
-    bool isDeviceListUnanswered() const { return isListingUnanswered; }
+    // Only set-up's listing can be pending before the server has answered once.
+    bool isDeviceListUnanswered() const { return deviceList == DeviceList::Pending && !hasListedAfterAnswer; }
     // Takes a device listing that has ended since set-up (or since the server answered again):
     // a source for each new input. Waits for nothing; update and the source list call it.
     void takeDeviceList();
@@ -155,7 +156,6 @@ private:
     enum class DeviceList { Pending, Missing, Complete };
     DeviceList deviceList = DeviceList::Complete;
     bool hasListedAfterAnswer = false;  // an empty list after the server answered is taken as it is
-    bool isListingUnanswered = false;   // set-up's listing ran out of time and has not ended since
     std::string awaitedInputId;         // see awaitInput
     bool isAwaitedInputStarted = false;
 
