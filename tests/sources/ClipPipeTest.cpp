@@ -352,6 +352,14 @@ int threadsInOpen(const std::string& name) {
     return count;
 }
 
+// Removes the held clip and brings it back by an undo: its open on the clip worker then waits
+// inside open(2). False when the open is not held.
+bool holdItsOpen(const std::string& held) {
+    hlc_remove_connectable(held.c_str());
+    hlc_undo();
+    return EngineTest::eventually([] { return threadsInOpen("hlc-clipstep") == 1; });
+}
+
 // Lets a held open of `pipe` return: a writer that comes and goes.
 void letGo(const std::string& pipe) {
     const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
@@ -373,11 +381,9 @@ TEST_F(FileSourceEntries, AClipTheKernelHoldsIsLeftToFinishOnItsOwn) {
     const std::string other = addClip(clip);
     const std::string held = addHoldableClip(webm, pipe);
     hlc_remove_connectable(other.c_str());
-    hlc_remove_connectable(held.c_str());
-    hlc_undo();  // the held clip, whose open the kernel holds
-    ASSERT_TRUE(eventually([] { return threadsInOpen("hlc-clipstep") == 1; })) << "the open is not held";
+    ASSERT_TRUE(holdItsOpen(held)) << "the open is not held";
     const auto start = std::chrono::steady_clock::now();
-    hlc_undo();  // the other clip, whose open queues behind it
+    hlc_undo();  // the other clip, whose open queues behind the held one
     EXPECT_TRUE(eventually([&] { return hlc_get_file_source_state(other.c_str()).duration > 0.0f; },
                            std::chrono::milliseconds(3000)))
         << "the clip behind the held open waited for it";
@@ -406,9 +412,8 @@ TEST_F(FileSourceEntries, AClipTheKernelHoldsAtTheQuitKeepsNoOtherClipFromClosin
     std::vector<std::string> ordinary;
     for (int i = 0; i < 4; ++i) ordinary.push_back(addClip(clip));
     const std::string held = addHoldableClip(webm, pipe);
-    hlc_remove_connectable(held.c_str());
-    hlc_undo();  // its open, which the kernel holds, is the clip worker's step at the quit
-    ASSERT_TRUE(eventually([] { return threadsInOpen("hlc-clipstep") == 1; })) << "the open is not held";
+    // Its open, which the kernel holds, is the clip worker's step at the quit.
+    ASSERT_TRUE(holdItsOpen(held)) << "the open is not held";
     LogCapture log;
     for (const std::string& id : ordinary) hlc_remove_connectable(id.c_str());
     hlc_remove_connectable(held.c_str());
