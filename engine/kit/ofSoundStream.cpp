@@ -30,6 +30,15 @@ RtAudio::Api rtApi(ofSoundDevice::Api api) {
     }
 }
 
+// RtAudio's PulseAudio back-end lists devices through process-wide state (its main loop, which the
+// callbacks of every listing use): two listings at once, in streams opening or in a device listing,
+// can call into the other's freed loop when the server goes away. One listing at a time, then.
+// Never destroyed: a thread left behind by a server that does not answer may still hold it at exit.
+std::mutex& deviceListingMutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+
 std::unique_ptr<RtAudio> makeAudio(ofSoundDevice::Api api, std::string& error) {
     try {
         auto audio = std::make_unique<RtAudio>(rtApi(api));
@@ -113,6 +122,7 @@ bool runBounded(const char* name, std::function<void()> work, std::chrono::milli
 void ofSoundStream::Core::open() {
     std::string error;
     bool isOpenedHere = false;
+    std::unique_lock listing(deviceListingMutex());  // until the stream is open: opening may list again
     audio = makeAudio(settings.getApi(), error);
     if (audio) {
         try {
@@ -147,6 +157,7 @@ void ofSoundStream::Core::open() {
                               [](RtAudioError::Type type, const std::string& text) {
                                   Core::onStreamError(static_cast<int>(type), text);
                               });
+            listing.unlock();
             audio->startStream();
             isStarted = true;
             isOpenedHere = true;
@@ -154,6 +165,7 @@ void ofSoundStream::Core::open() {
             error = e.what();
         }
     }
+    if (listing.owns_lock()) listing.unlock();
     if (!isOpenedHere) shut();
     bool isGivenUp = false;
     bool isLate = false;
@@ -198,6 +210,7 @@ namespace {
 
 std::vector<ofSoundDevice> listDevices(ofSoundDevice::Api api, std::string& error) {
     std::vector<ofSoundDevice> devices;
+    std::lock_guard listing(deviceListingMutex());
     std::unique_ptr<RtAudio> audio = makeAudio(api, error);
     try {
         unsigned count = audio ? audio->getDeviceCount() : 0;
