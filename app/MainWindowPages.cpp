@@ -22,14 +22,15 @@ constexpr int kLibraryTab = 3;
 constexpr int kStrandsTab = 4;
 constexpr const char* kOpenWindowsKey = "outputWindows/open";
 
-// Stores the open output windows when the main window is asked to close, before it hides them. Without
-// a running engine there are none to store, and the list of the last run is kept for the next one.
+// Stores the open output windows when the main window is asked to close, before it hides them: the
+// program is quitting. Without a running engine there are none to store, and the list of the last
+// run is kept for the next one.
 class PreviewWindowMemory : public QObject {
 public:
     PreviewWindowMemory(NodeEditorView* editor, QObject* parent) : QObject(parent), editor(editor) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Close && watched == parent() && editor && EngineBridge::instance().isRunning())
-            QSettings().setValue(kOpenWindowsKey, editor->previewWindowStates());
+            Prefs::storeAtQuit(kOpenWindowsKey, editor->previewWindowStates());
         return false;
     }
 

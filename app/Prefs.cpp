@@ -1,10 +1,12 @@
 #include "app/Prefs.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QSettings>
 #include <functional>
 
 #include "bridge/EngineBridge.h"
+#include "engine/platform/BoundedThread.h"
 
 namespace {
 
@@ -44,6 +46,13 @@ const QList<Legacy>& legacy() {
     return table;
 }
 
+// Settings that only an explicit sync writes: the write a setValue posts to the event loop is
+// passed over.
+class HeldSettings : public QSettings {
+protected:
+    bool event(QEvent* event) override { return event->type() == QEvent::UpdateRequest || QSettings::event(event); }
+};
+
 const Legacy* legacyFor(const QString& id) {
     for (const Legacy& row : legacy())
         if (id == row.id) return &row;
@@ -70,8 +79,6 @@ Prefs::Prefs() {
     for (const char* probe : {"ui/theme", "workspaces/recent", "help/completed", "browser/tab"})
         isOlderInstall = isOlderInstall || qtSettings->contains(probe);
     settings = EngineBridge::instance().settingSchema();
-    if (QCoreApplication* app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, qtSettings, &QSettings::sync);
     for (const SettingInfo& info : settings)
         if (info.restartOn & kRestartBit) launchValues.insert(info.id, storedValue(info));
     connect(&EngineBridge::instance(), &EngineBridge::settingChanged, this, [this](const QString& id) {
@@ -176,4 +183,18 @@ bool Prefs::restartPending() const {
     for (auto it = launchValues.cbegin(); it != launchValues.cend(); ++it)
         if (const SettingInfo* info = find(it.key()); info && value(*info) != it.value()) return true;
     return false;
+}
+
+void Prefs::storeAtQuit(const QString& key, const QVariant& value) {
+    static QSettings* held = new HeldSettings;  // never destroyed: its destructor would write the file
+    held->setValue(key, value);
+}
+
+std::unique_ptr<BoundedThread> Prefs::startQuitWrite() {
+    // Every settings object of the process shares the file's pending changes: any sync writes them all.
+    auto write = [] { QSettings().sync(); };
+    std::string error;
+    std::unique_ptr<BoundedThread> thread = BoundedThread::start("hlc-settings", write, error);
+    if (!thread) write();
+    return thread;
 }

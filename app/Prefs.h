@@ -6,9 +6,11 @@
 #include <QList>
 #include <QObject>
 #include <QVariant>
+#include <memory>
 
 #include "bridge/BridgeRecords.h"
 
+class BoundedThread;
 class QSettings;
 
 // A stored value as a number: the texts "true" and "false" give 1 and 0.
@@ -33,6 +35,13 @@ public:
     void engineStarted();
     // Whether a setting that takes effect only after a restart has changed since launch.
     bool restartPending() const;
+
+    // Qt settings at the quit. Writing the settings file ends in an fsync, which a busy disk can hold
+    // for seconds: while the program quits, values are kept in memory (storeAtQuit), and the file is
+    // written once, on a thread of its own (startQuitWrite), while the engine stops. Null when no
+    // thread could be started: the file is then written on the calling thread.
+    static void storeAtQuit(const QString& key, const QVariant& value);
+    static std::unique_ptr<BoundedThread> startQuitWrite();
 
 signals:
     void changed(const QString& id);

@@ -14,6 +14,7 @@
 #include <QSocketNotifier>
 #include <QSurfaceFormat>
 #include <QTimer>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -27,6 +28,7 @@
 #include "app/SingleInstance.h"
 #include "app/Theme.h"
 #include "bridge/EngineBridge.h"
+#include "engine/platform/BoundedThread.h"
 
 namespace {
 
@@ -34,6 +36,8 @@ namespace {
 // how long it says that it waits.
 constexpr int kClosingWaitMs = 30000;
 constexpr int kNoticeAfterMs = 1000;
+// How long the quit waits for the settings file to be written: only a disk that stopped answering takes longer.
+constexpr int kSettingsWriteMs = 30000;
 
 // The window of a later copy that waits for the running copy (closing, or not answering yet); its
 // Cancel gives up.
@@ -173,15 +177,20 @@ int main(int argc, char** argv) {
     stopHangChecks();
     if (result == 0 && app->property("stressFailed").toBool()) result = 1;  // a stress run wrote a FAIL line
 
+    // The settings file is written while the engine stops; a restarted copy reads it only once written.
+    std::unique_ptr<BoundedThread> settingsWrite = Prefs::startQuitWrite();
     window.reset();  // stops the engine
+    const bool isSettingsWritten =
+        !settingsWrite || settingsWrite->waitFor(std::chrono::milliseconds(kSettingsWriteMs));
     if (app->property("restartRequested").toBool()) {
         single->release();
         QProcess::startDetached(QCoreApplication::applicationFilePath(), restartArguments(arguments));
     }
     single.reset();
     app.reset();
-    // An engine that did not stop in time (a frame step that hangs) still runs on its own thread:
-    // the process ends without destroying the static objects it may still be using.
-    if (!EngineBridge::instance().hasStopEnded()) _exit(result);
+    // An engine that did not stop in time (a frame step that hangs) still runs on its own thread, as
+    // may a settings write held by the disk: the process ends without destroying the objects they may
+    // still be using.
+    if (!EngineBridge::instance().hasStopEnded() || !isSettingsWritten) _exit(result);
     return result;
 }

@@ -5,8 +5,6 @@
 #include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QToolButton>
@@ -21,6 +19,7 @@
 #include "app/inspector/ParameterRow.h"
 #include "tests/app/MainWindowSupport.h"
 #include "tests/app/UiTestSupport.h"
+#include "tests/support/ChildProcess.h"
 
 using namespace halcyra::uitest;
 
@@ -38,20 +37,14 @@ public:
     ~JackServer() { stop(); }
 
     bool start() {
-        pid = fork();
-        if (pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test killed on its time limit leaves no server behind
-            execlp("jackd", "jackd", "-n", name.constData(), "--no-realtime", "-d", "dummy", "-r", "48000", "-p",
-                   "256", static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        // SIGTERM lets a server whose test died clean up after itself.
+        pid = halcyra::test::startWithTheTest(
+            {"jackd", "-n", name.toStdString(), "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"}, SIGTERM);
         return pid > 0 && QTest::qWaitFor([] { return isRunning(); }, 10000);
     }
     // As a performer's server ends.
     void stop() {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
+        halcyra::test::stopChild(pid, SIGTERM, std::chrono::seconds(10));
         pid = -1;
     }
     static bool isRunning() {

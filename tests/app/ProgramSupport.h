@@ -1,6 +1,9 @@
 #pragma once
 // The real program launched under the X server on an app-data folder of its own, with its log
-// mirror: for the tests that watch what the program itself does.
+// mirror: for the tests that watch what the program itself does. Every copy a test launches (or
+// script that starts one) ends with the test, however the test ends: a destroyed QProcess kills its
+// copy, and the kernel kills a copy whose test died without running its destructors. SIGKILL ends a
+// copy the test had stopped (SIGSTOP) as well.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -8,7 +11,7 @@
 #include <QtTest>
 #include <csignal>
 
-#include "tests/app/ProgramCopy.h"
+#include "tests/support/ChildProcess.h"
 
 namespace halcyra::program {
 
@@ -19,6 +22,11 @@ constexpr int kTimeScale = HALCYRA_TIMEOUT_SCALE;
 // machine under a load of 90 on 8 processors has taken over 20 s to start one, and a second copy
 // over 10 s to hand its link over and end (1.7 to 4.2 s under a load of 40 to 60).
 constexpr int kHangMs = 60000 * kTimeScale;
+
+// Call before process.start().
+inline void endWithTheTest(QProcess& process) {
+    process.setChildProcessModifier([test = ::getpid()] { halcyra::test::endWithTheTest(test); });
+}
 
 inline QString readFile(const QString& path) {
     QFile file(path);
@@ -37,7 +45,7 @@ public:
         process.setProcessEnvironment(environment);
         QFile::remove(mirrorPath);  // no line of an earlier copy may satisfy a wait
         process.setProcessChannelMode(QProcess::ForwardedChannels);
-        halcyra::uitest::endWithTheTest(process);
+        endWithTheTest(process);
         process.start(executable, QStringList{"--appdata", appData} + extraArguments);
     }
     ~Program() {

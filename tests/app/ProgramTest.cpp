@@ -263,7 +263,7 @@ private slots:
             QVERIFY(program.waitFor("[graph] 0 nodes, 0 connections"));
             QVERIFY(program.waitFor("[stats]"));
             QTest::qWait(2100);
-            QTRY_VERIFY_WITH_TIMEOUT(program.mirror().count("[stats] engine ") >= 2, 10000 * kTimeScale);
+            QTRY_VERIFY_WITH_TIMEOUT(program.mirror().count("[stats] engine ") >= 2, kHangMs);
             const QStringList lines = program.mirror().split('\n', Qt::SkipEmptyParts);
             QVERIFY(lines.size() >= 5);
             QVERIFY(lines[0].contains(
@@ -519,7 +519,7 @@ private slots:
         }
         const QString appData = blocker + "/appdata";
         QProcess process;
-        halcyra::uitest::endWithTheTest(process);
+        halcyra::program::endWithTheTest(process);
         process.start(HALCYRA_PROGRAM, {"--appdata", appData});
         QVERIFY(process.waitForStarted());
         QByteArray errors;

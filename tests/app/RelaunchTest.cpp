@@ -20,7 +20,7 @@
 #include "app/MainWindow.h"
 #include "bridge/EngineBridge.h"
 #include "tests/app/MainWindowSupport.h"
-#include "tests/app/ProgramCopy.h"
+#include "tests/app/ProgramSupport.h"
 #include "tests/app/UiTestSupport.h"
 
 namespace {
@@ -128,7 +128,7 @@ private slots:
         environment.remove("HALCYRA_APPDATA");
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
-        halcyra::uitest::endWithTheTest(program);
+        halcyra::program::endWithTheTest(program);
         program.start(HALCYRA_PROGRAM, {"--appdata", appData().path()});
         auto mirrorText = [&] {
             QFile file(mirror);

@@ -9,14 +9,13 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <cmath>
 #include <utility>
 
 #include "app/stress/GoldenImages.h"
 #include "app/stress/StressTest.h"
 #include "bridge/BridgeRecords.h"
-#include "tests/app/ProgramCopy.h"
+#include "tests/app/ProgramSupport.h"
 
 namespace {
 
@@ -42,7 +41,7 @@ Run runProgram(const QHash<QString, QString>& variables, const QString& appData,
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
-    halcyra::uitest::endWithTheTest(process);
+    halcyra::program::endWithTheTest(process);
     process.start(HALCYRA_PROGRAM, appData.isEmpty() ? QStringList{} : QStringList{"--appdata", appData});
     Run run;
     if (!process.waitForFinished(150000)) {
@@ -174,7 +173,7 @@ private slots:
         QProcess script;
         script.setProcessEnvironment(environment);
         script.setProcessChannelMode(QProcess::MergedChannels);
-        halcyra::uitest::endWithTheTest(script);
+        halcyra::program::endWithTheTest(script);
         script.start("bash", {HALCYRA_STRESS_SCRIPT, "golden", "780"});
         QVERIFY(script.waitForFinished(840000));
         const QString output = QString::fromUtf8(script.readAll());

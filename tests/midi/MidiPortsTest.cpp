@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <rtmidi/RtMidi.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -26,6 +24,7 @@
 #include "engine/parameters/Parameter.h"
 #include "engine/parameters/ParameterService.h"
 #include "tests/api/EngineFixture.h"
+#include "tests/support/ChildProcess.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -283,22 +282,13 @@ public:
     }
     ~PrivateJackServer() { stop(); }
     bool start() {
-        const pid_t testPid = getpid();
-        pid = fork();
-        if (pid == 0) {
-            // The server goes with the test even when the test dies before its destructor runs.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (getppid() != testPid) _exit(0);
-            execlp("jackd", "jackd", "-n", name.c_str(), "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        // SIGTERM lets a server whose test died clean up after itself.
+        pid = halcyra::test::startWithTheTest(
+            {"jackd", "-n", name, "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"}, SIGTERM);
         return EngineTest::eventually([] { return ofxMidi::isJackServerRunning(); }, 10s);
     }
     void stop() {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
+        halcyra::test::stopChild(pid, SIGTERM, 10s);
         pid = -1;
     }
 

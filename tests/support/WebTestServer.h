@@ -2,26 +2,25 @@
 // A real HTTPS server on 127.0.0.1 for the web client's tests (tests/library/web_test_server.py),
 // with a certificate authority and a server certificate (for IP 127.0.0.1 only) made by the
 // openssl command while the test runs. Points HALCYRA_WEB_URL at the server and HALCYRA_CA_FILE
-// at the authority; stops the server when it dies.
+// at the authority; the server ends with the test.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <strings.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
 namespace halcyra::test {
@@ -55,12 +54,7 @@ public:
             "-extfile ext.cnf >/dev/null 2>&1";
         if (std::system(script.c_str()) != 0) return;
         std::string server = (dataDir().parent_path() / "tests/library/web_test_server.py").string();
-        pid = fork();
-        if (pid == 0) {
-            execl("/usr/bin/python3", "python3", server.c_str(), (d + "/server.pem").c_str(),
-                  (d + "/server.key").c_str(), root().c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        pid = startWithTheTest({"/usr/bin/python3", server, d + "/server.pem", d + "/server.key", root().string()});
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline && !fs::exists(root() / "port"))
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -71,12 +65,7 @@ public:
         for (const char* proxy : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
             unsetenv(proxy);
     }
-    ~WebTestServer() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
+    ~WebTestServer() { stopChild(pid, SIGTERM, std::chrono::seconds(10)); }
 
     bool isRunning() const { return port != 0; }
     int portNumber() const { return port; }

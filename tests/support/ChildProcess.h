@@ -1,0 +1,71 @@
+#pragma once
+// Processes a test starts (sound and MIDI servers, a web server, copies of the program) end with the
+// test, however the test ends: the kernel signals a child whose test died without running its
+// destructors (killed on its time limit, ended by a library's exit() or a crash). A server runs in
+// the foreground, never daemonized, so that the child the test started is the server itself.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace halcyra::test {
+
+// In the child, between fork and exec. The kernel sends `signal` when the thread that started the
+// child ends: tests start children on their main thread, which lives as long as the test.
+inline void endWithTheTest(pid_t test, int signal = SIGKILL) {
+    ::prctl(PR_SET_PDEATHSIG, signal);
+    if (::getppid() != test) ::_exit(127);  // the test died before the line above took effect
+}
+
+// Starts `arguments` (the program found on PATH) as a child that ends with the test, with `signal`
+// (SIGTERM lets a server clean up after itself). Its output goes to /dev/null when `isQuiet`. The
+// child's id, or -1.
+inline pid_t startWithTheTest(const std::vector<std::string>& arguments, int signal = SIGKILL, bool isQuiet = false) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const pid_t test = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        endWithTheTest(test, signal);
+        if (isQuiet) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+        }
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// Whether the child has ended (and is reaped), or none was started.
+inline bool hasEnded(pid_t pid) {
+    return pid <= 0 || ::waitpid(pid, nullptr, WNOHANG) == pid;
+}
+
+// Sends `signal` to the child and reaps it; false when it did not end within `timeout` and had to
+// be killed. SIGCONT follows the signal, as a stopped (frozen) child takes it only once it runs.
+inline bool stopChild(pid_t pid, int signal, std::chrono::milliseconds timeout) {
+    if (pid <= 0) return true;
+    ::kill(pid, signal);
+    ::kill(pid, SIGCONT);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!hasEnded(pid)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);  // nothing outlasts SIGKILL
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+}  // namespace halcyra::test
