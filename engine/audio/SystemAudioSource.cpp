@@ -1,29 +1,18 @@
 #include "engine/audio/SystemAudioSource.h"
 
-#include <pthread.h>
-#include <sched.h>
-
 #include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
 
 #include "engine/kit/ofLog.h"
 #include "engine/platform/ThreadName.h"
+#include "engine/platform/ThreadPriority.h"
 
 namespace {
 const char* const kModule = "SystemAudioSource";
 // The one line of a capture that the sound server dropped while it ran.
 std::string lostLine(const std::string& error) {
     return "lost the sound server (" + error + "); listening again once it answers";
-}
-
-// The capture thread asks for the real-time class that the sound server's own threads use.
-void requestSoundPriority() {
-    sched_param parameters{};
-    parameters.sched_priority = std::max(sched_get_priority_min(SCHED_FIFO), 1);
-    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameters) != 0) {
-        ofLogWarning(kModule) << "pthread_setschedparam(SCHED_FIFO) failed — capture will run at normal priority";
-    }
 }
 }  // namespace
 
@@ -92,7 +81,8 @@ void SystemAudioSource::reportStart(StartState state) {
 
 void SystemAudioSource::captureThread() {
     setCurrentThreadName("hlc-sys-audio");
-    requestSoundPriority();
+    if (!requestSoundPriority())
+        ofLogWarning(kModule) << "pthread_setschedparam(SCHED_FIFO) failed — capture will run at normal priority";
     std::unique_ptr<SystemAudioCapture> device = makeCapture ? makeCapture() : nullptr;
     if (device) {
         {

@@ -13,6 +13,7 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 #include "engine/kit/ofLog.h"
 #include "engine/platform/ThreadName.h"
@@ -30,6 +31,8 @@ constexpr double kCacheLagSeconds = 0.5;
 // The longest a start of the clock waits for its sound to open (the file and a stream of the sound
 // server, usually well under a tenth of a second); a slower sound joins the picture late.
 constexpr double kSoundOpenWaitSeconds = 1.0;
+// How long the sound threads wait for the player mutex before they carry their last reading on.
+constexpr double kSoundClockWaitSeconds = 0.002;
 static_assert(kFramePixelFormat == AV_PIX_FMT_RGBA && kFrameGlFormat == GL_RGBA);
 
 // What reading a clip's video packets through once tells: how many there are, where the last one
@@ -138,17 +141,28 @@ void IOSurfaceVideoPlayer::Impl::requestSeek(double t) {
 }
 
 double IOSurfaceVideoPlayer::Impl::soundClock(bool& normalSpeed) {
-    std::lock_guard lock(mutex);
-    // Silent until the clip's first frame starts the clock, and while a start waits for the sound
-    // to open (it is placed on the start's anchor once that is known).
-    normalSpeed = playing && !isAtLoadStart && !isWaitingForSound && std::fabs(speed - 1.0f) < 0.01f;
-    // Runs on through a start's wait: before the anchor the clip time lies before the anchor's
-    // position, so the sound places the start's first sample at the anchor itself. While the start
-    // waits for the sound to open, its anchor is not yet known: the clock stands at its position,
-    // so that the sound decodes from there.
-    double t = anchorPosition;
-    if (playing && !isAtLoadStart && !isWaitingForSound) t += (steadySeconds() - anchorTime) * speed;
-    if (duration > 0.0f) t = std::min(t, static_cast<double>(duration));
+    std::unique_lock lock(mutex, std::defer_lock);
+    const double giveUpAt = steadySeconds() + kSoundClockWaitSeconds;
+    while (!lock.try_lock() && steadySeconds() < giveUpAt) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    std::lock_guard readingLock(soundClockMutex);
+    SoundClockReading& read = soundClockRead;
+    if (lock.owns_lock()) {
+        // Silent until the clip's first frame starts the clock, and while a start waits for the
+        // sound to open (it is placed on the start's anchor once that is known).
+        const bool isRunning = playing && !isAtLoadStart && !isWaitingForSound;
+        read.normalSpeed = isRunning && std::fabs(speed - 1.0f) < 0.01f;
+        // Runs on through a start's wait: before the anchor the clip time lies before the anchor's
+        // position, so the sound places the start's first sample at the anchor itself. While the
+        // start waits for the sound to open, its anchor is not yet known: the clock stands at its
+        // position, so that the sound decodes from there.
+        read.steady = anchorTime;
+        read.position = anchorPosition;
+        read.rate = isRunning ? speed : 0.0;
+        read.duration = duration;
+    }
+    normalSpeed = read.normalSpeed;
+    double t = read.position + (steadySeconds() - read.steady) * read.rate;
+    if (read.duration > 0.0) t = std::min(t, read.duration);
     return t;
 }
 

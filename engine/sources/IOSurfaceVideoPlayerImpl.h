@@ -319,6 +319,19 @@ struct IOSurfaceVideoPlayer::Impl {
     // The clock for the sound: the position (running on through a start's wait), and whether the
     // clip plays forward at normal speed.
     double soundClock(bool& normalSpeed);
+    // The clock's anchoring as the sound threads last read it. A thread that holds the player mutex (a decoder,
+    // the cache) can be held back for most of a second on a busy machine; the sound threads then
+    // carry this reading on rather than wait and let the output run dry. Nothing moves the clock
+    // meanwhile: every move takes the player mutex. Guarded by soundClockMutex (sound threads only).
+    struct SoundClockReading {
+        double position = 0.0;  // clip seconds at `steady` (the anchoring)
+        double steady = 0.0;
+        double rate = 0.0;  // clip seconds per second: the speed while the clock runs, else 0
+        double duration = 0.0;
+        bool normalSpeed = false;
+    };
+    std::mutex soundClockMutex;
+    SoundClockReading soundClockRead;
     // After a change of the clock (engine thread, without the player mutex): the sound looks at it
     // at once, so a seek, loop or resume is heard without waiting for the device's next request.
     void soundFollows();

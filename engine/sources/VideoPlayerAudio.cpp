@@ -17,6 +17,7 @@ extern "C" {
 #include "engine/kit/ofLog.h"
 #include "engine/platform/AudioPlayback.h"
 #include "engine/platform/ThreadName.h"
+#include "engine/platform/ThreadPriority.h"
 #include "engine/sources/ClipInput.h"
 #include "engine/sources/IOSurfaceVideoPlayerImpl.h"
 
@@ -56,7 +57,12 @@ constexpr double kJumpSeconds = 0.05;
 // what is queued; only a change between two volumes above 0 is heard this much later.
 constexpr uint32_t kDeviceBufferMs = 200;
 constexpr int kWaitMs = 200;
-constexpr int kOutputNice = -10;
+// Both sound threads have deadlines of a few tens of milliseconds after a jump of the clock (the
+// output writes the new position's first sound, the decoder seeks to it); at an ordinary priority a
+// machine that is busy with other work wakes them up to 80 ms late. The decoder is raised; the
+// output, whose deadline is the shortest, asks for the real-time class and is raised where it is
+// refused.
+constexpr int kSoundNice = -10;
 // While the decoder seeks the output writes 1/kWaitingParts of a second of silence at a time.
 constexpr int kWaitingParts = 200;
 constexpr std::chrono::milliseconds kWaitingPause{4};
@@ -208,6 +214,7 @@ void IOSurfaceVideoPlayer::AudioOutput::followJump(double time, double lateBy) {
 
 void IOSurfaceVideoPlayer::AudioOutput::decodeLoop(const std::string& path) {
     setCurrentThreadName("hlc-adecode");
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kSoundNice);  // left as it is where refused
     const bool isOpen = openStreams(path);
     {
         std::lock_guard lock(sleepMutex);
@@ -298,10 +305,7 @@ void IOSurfaceVideoPlayer::AudioOutput::decodeLoop(const std::string& path) {
 
 void IOSurfaceVideoPlayer::AudioOutput::outputLoop() {
     setCurrentThreadName("hlc-aout");
-    // A busy machine may hold a normal thread back for longer than the device buffer lasts, and the
-    // device then plays a gap. Raised where the system allows it (a user without the right to raise
-    // priority keeps the normal one).
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kOutputNice);
+    if (!requestSoundPriority()) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kSoundNice);
     {
         std::unique_lock lock(sleepMutex);
         wakeUp.wait(lock, [this] { return stop.load() || openState != Open::pending; });

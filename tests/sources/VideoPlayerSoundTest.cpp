@@ -224,10 +224,13 @@ struct ClockTrace {
         IOSurfaceVideoPlayer::Impl& p = player.internals();
         std::lock_guard lock(p.mutex);
         duration = p.duration;
-        if (anchors.empty() || anchors.back().steady != p.anchorTime || anchors.back().isPlaying != p.playing) {
+        // The clock stands until the clip's first frame has come, playing or not: on a busy machine
+        // a start can come first, and its anchoring is then moved to the frame's arrival.
+        const bool isRunning = p.playing && !p.isAtLoadStart;
+        if (anchors.empty() || anchors.back().steady != p.anchorTime || anchors.back().isPlaying != isRunning) {
             // An anchoring moved before its moment came (a start waiting for its sound to open) never applied.
             while (!anchors.empty() && anchors.back().steady > p.anchorTime) anchors.pop_back();
-            anchors.push_back({p.anchorTime, p.anchorPosition, p.playing});
+            anchors.push_back({p.anchorTime, p.anchorPosition, isRunning});
         }
     }
     // The clip time at `steady`; -1 before the first anchoring.
