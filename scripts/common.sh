@@ -153,14 +153,6 @@ start_pulseaudio() {
         pactl info >/dev/null 2>&1 && break
         sleep 0.1
     done
-    # A desktop's sound server mixes in the real-time class and answers its clients at a raised
-    # priority, on a machine that is rarely busier than its cores. The tests run beside builds and
-    # stress loads many times busier, where the server's main thread (which passes the players'
-    # sound to the mixing thread and asks them for more) was held back for up to 0.4 s and the
-    # output ran dry. As root it joins the real-time class, below its own mixing thread.
-    local server_pid
-    server_pid=$(cat "$PULSE_RUNTIME_DIR/pulse/pid" 2>/dev/null || true)
-    if [ -n "$server_pid" ] && [ "$(id -u)" -eq 0 ]; then chrt -r -p 4 "$server_pid" >/dev/null 2>&1 || true; fi
     # An idle null sink delays a new capture by about two seconds; a reader keeps it awake. Its short
     # latency sets the sink's block: the sink mixes up to one block ahead of playing, and the monitor
     # hands the block on as it is mixed, so the sound tests place a click up to a block early.
