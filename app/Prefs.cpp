@@ -193,8 +193,7 @@ void Prefs::storeAtQuit(const QString& key, const QVariant& value) {
 std::unique_ptr<BoundedThread> Prefs::startQuitWrite() {
     // Every settings object of the process shares the file's pending changes: any sync writes them all.
     auto write = [] { QSettings().sync(); };
-    std::string error;
-    std::unique_ptr<BoundedThread> thread = BoundedThread::start("hlc-settings", write, error);
-    if (!thread) write();
-    return thread;
+    return BoundedThread::startOrRunHere("hlc-settings", write, [](const std::string& error) {
+        qWarning("Settings: can't start the writing thread (%s); writing on this one", error.c_str());
+    });
 }

@@ -114,12 +114,11 @@ void EngineBridge::stopWith(void (*stopCall)()) {
         stopCall();
         hlc_release_gl_context();  // this thread ends: the next start must find the context free
     };
-    std::string error;
-    stopper = BoundedThread::start("hlc-bridge-stop", stopEngine, error);
-    if (!stopper) {  // no thread to be had: stopping here beats leaving the engine running
+    // No thread to be had: stopping here beats leaving the engine running.
+    stopper = BoundedThread::startOrRunHere("hlc-bridge-stop", stopEngine, [](const std::string& error) {
         qWarning("Bridge: can't start the stopping thread (%s); stopping on this one", error.c_str());
-        stopEngine();
-    } else if (!joinStopper(stopWait)) {
+    });
+    if (stopper && !joinStopper(stopWait)) {
         qWarning("Bridge: the engine thread did not stop within %d ms", stopWait);
     }
     running.exchange(false);

@@ -3,37 +3,36 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
-
-#include <nlohmann/json.hpp>
-
-#include <algorithm>
-#include <map>
 #include <vector>
 
 #include "engine/api/EngineThread.h"
 #include "engine/api/PreviewTable.h"
 #include "engine/api/Strings.h"
+#include "engine/audio/AudioSourceService.h"
+#include "engine/core/ConfigService.h"
+#include "engine/core/IOSurfaceTextureManager.h"
 #include "engine/core/LayoutStateService.h"
+#include "engine/core/Logging.h"
+#include "engine/core/ObjectRegistry.h"
 #include "engine/graph/Command.h"
 #include "engine/graph/Connectable.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/graph/TimeParameters.h"
+#include "engine/kit/ofUtils.h"
+#include "engine/kit/ofxMidi.h"
 #include "engine/parameters/OscillationService.h"
 #include "engine/parameters/Parameter.h"
 #include "engine/parameters/ParameterService.h"
-#include "engine/core/ConfigService.h"
-#include "engine/core/IOSurfaceTextureManager.h"
-#include "engine/core/Logging.h"
-#include "engine/core/ObjectRegistry.h"
-#include "engine/kit/ofUtils.h"
-#include "engine/kit/ofxMidi.h"
 #include "engine/sources/ClipWorker.h"
 #include "engine/sources/VideoSourceService.h"
 
@@ -122,6 +121,7 @@ void hlc_engine_shutdown(void) {
         // Sources before effects: releasing a source ends its connections first.
         VideoSourceService::getService()->clear();
         ShaderChainerService::getService()->clear();
+        AudioSourceService::getService()->stopListening();  // a later start selects it again
         return true;
     });
     if (released) graphReleased.exchange(true);

@@ -76,10 +76,9 @@ HLC_API void hlc_engine_stop_rendering(void);
 
 /* Stops the engine as hlc_engine_stop does, then empties the graph: every source is released as its
  * removal would release it (video players closed and their threads joined, cameras closed) and every
- * effect goes. Nothing is saved and no callback runs, so the workspace saved before stays as it was.
- * The last engine call of a program before it exits; a later start loads the saved workspace
- * again, as a new launch would.
- * Clips still opening or closing are waited for 1.5 s at most, all at once; one whose file does not
+ * effect goes; the sound input stops listening. Nothing is saved and no callback runs, so the workspace saved before
+ * stays as it was. The last engine call of a program before it exits; a later start loads the saved workspace again, as
+ * a new launch would. Clips still opening or closing are waited for 1.5 s at most, all at once; one whose file does not
  * let go (a share that stopped answering) is left to its thread, with one log line naming the file,
  * and holds no other clip from closing.
  * Thread: user interface. Fails: the graph stays when the engine thread did not end in time (one log

@@ -92,6 +92,14 @@ void nameDrivers(AudioSource& source) {
         feature->settingsName = source.name;
     }
 }
+
+// The service's sources belong to the thread that runs the service (the engine's), which publishes
+// their settings every frame. Published once from the start, a source's analysis never reads the
+// Parameters that thread writes meanwhile (a workspace's settings loading while its capture runs).
+void takeSource(AudioSource& source) {
+    nameDrivers(source);
+    source.features.publish();
+}
 }  // namespace
 
 std::shared_ptr<AudioSource> AudioSourceService::addMicrophones(const std::vector<ofSoundDevice>& devices) {
@@ -104,7 +112,7 @@ std::shared_ptr<AudioSource> AudioSourceService::addMicrophones(const std::vecto
         // A source the service has keeps its device: it may be current and running.
         auto [entry, isNew] = sourcesById.try_emplace(microphone->id, microphone);
         if (!isNew) continue;
-        nameDrivers(*microphone);
+        takeSource(*microphone);
         if (device.isDefaultInput) defaultInput = microphone;
     }
     return defaultInput;
@@ -140,8 +148,8 @@ void AudioSourceService::createSources() {
     }
     if (!currentSource) currentSource = file;
 
-    nameDrivers(*file);
-    nameDrivers(*system);
+    takeSource(*file);
+    takeSource(*system);
     // A source this computer lacks (another machine's microphone) falls back to the current one.
     setDriverLookup([this](const std::string& sourceId, const std::string& name) -> std::shared_ptr<Parameter> {
         auto found = sourcesById.find(sourceId);
@@ -173,6 +181,10 @@ void AudioSourceService::selectSource(const std::shared_ptr<AudioSource>& source
     currentSource = source;
     source->setup();
     SettingsStore::instance().setStateValue("audio.input", source->id);
+}
+
+void AudioSourceService::stopListening() {
+    if (currentSource) currentSource->stop();
 }
 
 std::shared_ptr<AudioTrack> AudioSourceService::firstTrack() const {

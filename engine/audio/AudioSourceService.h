@@ -55,6 +55,8 @@ public:
     // Stops the current source, makes `source` current and starts it, and remembers its id in
     // the settings store's state under "audio.input". Selecting the current source restarts it.
     void selectSource(const std::shared_ptr<AudioSource>& source);
+    // Stops the current input's capture (the engine's shutdown); it stays the current input.
+    void stopListening();
     // Makes `source` current without stopping the old one or starting it (start-up, workspace load).
     void setCurrentSource(const std::shared_ptr<AudioSource>& source) { currentSource = source; }
     // The remembered input `id` names no source yet: true when it may be an input the sound server

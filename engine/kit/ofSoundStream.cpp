@@ -3,6 +3,7 @@
 #include <rtaudio/RtAudio.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -34,8 +35,16 @@ RtAudio::Api rtApi(ofSoundDevice::Api api) {
 // callbacks of every listing use): two listings at once, in streams opening or in a device listing,
 // can call into the other's freed loop when the server goes away. One listing at a time, then.
 // Never destroyed: a thread left behind by a server that does not answer may still hold it at exit.
-std::mutex& deviceListingMutex() {
-    static auto* mutex = new std::mutex;
+// That state is static data of RtAudio's library, destroyed at exit: the exit first waits a little
+// for a listing or an open still in there (a thread left behind by a slow server).
+std::timed_mutex& deviceListingMutex() {
+    static auto* mutex = new std::timed_mutex;
+    // Made after RtAudio's static data, so destroyed before it.
+    static struct ExitWait {
+        ~ExitWait() {
+            if (mutex->try_lock_for(std::chrono::milliseconds(500))) mutex->unlock();
+        }
+    } exitWait;
     return *mutex;
 }
 
@@ -352,15 +361,12 @@ void ofSoundStream::close() {
             return;
         }
     }
-    std::string error;
-    if (runBounded(
-            "hlc-sound-close", [closing] { closing->shut(); }, kCloseWait, error))
-        return;
-    if (!error.empty()) {
-        ofLogWarning("ofSoundStream") << "close: can't start its thread (" << error << "); closing here";
-        closing->shut();
-        return;
-    }
+    auto thread = BoundedThread::startOrRunHere(
+        "hlc-sound-close", [closing] { closing->shut(); },
+        [](const std::string& error) {
+            ofLogWarning("ofSoundStream") << "close: can't start its thread (" << error << "); closing here";
+        });
+    if (!thread || thread->waitFor(kCloseWait)) return;
     ofLogWarning("ofSoundStream") << "close: " << notAnswered(kCloseWait)
                                   << "; the stream closes on its own once it answers";
 }

@@ -46,6 +46,26 @@ public:
         return handle;
     }
 
+    // The same, but where no thread can be had the work runs here instead, once `refused` has been
+    // told why: null then, with the work done. For work that must happen, late or not.
+    static std::unique_ptr<BoundedThread> startOrRunHere(const char* name, std::function<void()> work,
+                                                         const std::function<void(const std::string&)>& refused) {
+        // Shared with the thread, so that the work is still here when no thread starts.
+        auto shared = std::make_shared<std::function<void()>>(std::move(work));
+        std::string error;
+        std::unique_ptr<BoundedThread> thread = start(
+            name,
+            [shared] {
+                (*shared)();
+                *shared = nullptr;  // released on its own thread, as start() does
+            },
+            error);
+        if (thread) return thread;
+        refused(error);
+        (*shared)();
+        return nullptr;
+    }
+
     BoundedThread(const BoundedThread&) = delete;
     BoundedThread& operator=(const BoundedThread&) = delete;
 

@@ -42,23 +42,21 @@ struct Step {
 // Starts the job on a thread of its own; null when it ran on the calling thread instead, because
 // the system refused a thread (the process's thread limit).
 std::unique_ptr<Step> startStep(Job job) {
-    // Shared with the thread, so that the work is still here when no thread can start.
-    auto work = std::make_shared<std::function<void()>>(std::move(job.work));
-    std::string refusal;
-    auto thread = BoundedThread::start(
+    auto thread = BoundedThread::startOrRunHere(
         "hlc-clipstep",
-        [work] {
-            (*work)();
-            *work = nullptr;  // a player it held is closed here, before the step counts as ended
+        [work = std::move(job.work)]() mutable {
+            work();
+            work = nullptr;  // a player it held is closed here, before the step counts as ended
             // Each step's thread may have drawn on an allocator arena of its own, which would keep
             // the freed frames: resident memory then grows step after step.
             malloc_trim(0);
         },
-        refusal);
-    if (thread) return std::make_unique<Step>(Step{std::move(job.what), std::move(thread)});
-    ofLogWarning("ClipWorker") << "no thread for " << job.what << " (" << refusal << "): it runs on the clip worker";
-    (*work)();
-    return nullptr;
+        [&job](const std::string& refusal) {
+            ofLogWarning("ClipWorker") << "no thread for " << job.what << " (" << refusal
+                                       << "): it runs on the clip worker";
+        });
+    if (!thread) return nullptr;
+    return std::make_unique<Step>(Step{std::move(job.what), std::move(thread)});
 }
 
 // The queue and its thread. Lock order: lifeMutex, then mutex, then a step's own.

@@ -8,6 +8,7 @@
 
 #include "engine/api/halcyra_engine.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TimeScale.h"
 
 class EngineTest : public testing::Test {
 public:
@@ -19,10 +20,10 @@ public:
     // The graph goes with the engine, so no clip's threads outlive the test.
     void TearDown() override { hlc_engine_shutdown(); }
 
-    // Waits up to `limit` for `condition`; true when it held.
+    // Waits up to `limit` (longer in a slower sanitizer build) for `condition`; true when it held.
     template <class F>
     static bool eventually(F condition, std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
-        auto deadline = std::chrono::steady_clock::now() + limit;
+        auto deadline = std::chrono::steady_clock::now() + limit * halcyra::test::kTimeScale;
         while (std::chrono::steady_clock::now() < deadline) {
             if (condition()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -17,6 +17,7 @@
 #include <QtTest>
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "app/DSPicker.h"
 #include "app/LogPanel.h"
@@ -46,16 +47,20 @@ public:
             "pulseaudio", {"-D", "-n", "--exit-idle-time=-1", "--disallow-exit",
                            "--load=module-native-protocol-unix auth-anonymous=1",
                            "--load=module-null-sink sink_name=lost_null", "--load=module-always-sink"});
-        return code == 0 && QTest::qWaitFor([] { return QProcess::execute("pactl", {"info"}) == 0; }, 10000);
+        if (code != 0) return false;
+        keeper = halcyra::test::startKeeper(dir.filePath("pulse/pid").toStdString());
+        return QTest::qWaitFor([] { return QProcess::execute("pactl", {"info"}) == 0; }, 10000);
     }
     // As a performer stops it.
     void stop() {
         const qint64 pid = serverPid();
-        if (pid <= 0) return;
-        ::kill(pid_t(pid), SIGTERM);
-        ::kill(pid_t(pid), SIGCONT);  // a frozen server takes its signal only once it runs
-        (void)QTest::qWaitFor([pid] { return ::kill(pid_t(pid), 0) != 0; }, 5000);
-        QFile::remove(dir.filePath("pulse/pid"));
+        if (pid > 0) {
+            ::kill(pid_t(pid), SIGTERM);
+            ::kill(pid_t(pid), SIGCONT);  // a frozen server takes its signal only once it runs
+            (void)QTest::qWaitFor([pid] { return ::kill(pid_t(pid), 0) != 0; }, 5000);
+            QFile::remove(dir.filePath("pulse/pid"));
+        }
+        halcyra::test::stopChild(std::exchange(keeper, -1), SIGTERM, std::chrono::seconds(3));
     }
     // As a server hung on a device change: its socket takes connections and nothing answers them.
     void freeze() { ::kill(pid_t(serverPid()), SIGSTOP); }
@@ -67,6 +72,7 @@ private:
         return pidFile.open(QIODevice::ReadOnly) ? pidFile.readAll().trimmed().toLongLong() : 0;
     }
     QTemporaryDir dir;
+    pid_t keeper = -1;  // ends the daemonized server if the test dies first
 };
 
 bool levelsReadSilence(const AudioState& state) {

@@ -17,6 +17,7 @@
 #include "engine/parameters/Parameter.h"
 #include "tests/audio/AudioTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TimeScale.h"
 
 using namespace halcyra::test;
 using namespace std::chrono_literals;
@@ -121,6 +122,7 @@ TEST(AudioEndToEnd, MicrophoneOnTheMonitorHearsTheSink) {
 // A kick on every beat at 128 BPM played into system audio: at the default settings the features
 // and a Parameter they drive must rise and fall with every kick, as a performer sees them.
 TEST(AudioEndToEnd, AKickTrackSwingsTheDriversOnEveryBeat) {
+    HALCYRA_REQUIRE_REAL_TIME();  // every beat's window is read against the wall clock
     HALCYRA_REQUIRE_SOUND_SERVER();
     TempDir folder;
     const double bpm = 128.0, beatSeconds = 60.0 / bpm;

@@ -11,8 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "tests/audio/AudioTestSupport.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
 namespace halcyra::test {
@@ -35,6 +37,7 @@ public:
             " --load='module-native-protocol-unix auth-anonymous=1'"
             " --load='module-null-sink sink_name=loss_null' --load=module-always-sink >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0) return false;
+        keeper = startKeeper((dir.path() / "pulse" / "pid").string());
         return waitUntil([] { return hasSoundServer(); }, std::chrono::seconds(5));
     }
 
@@ -42,11 +45,13 @@ public:
     void kill(int signal = SIGKILL) {
         std::ifstream pidFile(dir.path() / "pulse" / "pid");
         pid_t pid = 0;
-        if (!(pidFile >> pid) || pid <= 0) return;
-        ::kill(pid, signal);
-        ::kill(pid, SIGCONT);  // a frozen server takes its signal only once it runs
-        waitUntil([pid] { return ::kill(pid, 0) != 0; }, std::chrono::seconds(3));
-        std::filesystem::remove(dir.path() / "pulse" / "pid");
+        if (pidFile >> pid && pid > 0) {
+            ::kill(pid, signal);
+            ::kill(pid, SIGCONT);  // a frozen server takes its signal only once it runs
+            waitUntil([pid] { return ::kill(pid, 0) != 0; }, std::chrono::seconds(3));
+            std::filesystem::remove(dir.path() / "pulse" / "pid");
+        }
+        stopChild(std::exchange(keeper, -1), SIGTERM, std::chrono::seconds(3));
     }
 
     // Freezes this server (SIGSTOP): its socket still takes connections, and nothing answers them.
@@ -62,6 +67,7 @@ private:
     }
 
     TempDir dir;
+    pid_t keeper = -1;  // ends the daemonized server if the test dies first
 };
 
 }  // namespace halcyra::test

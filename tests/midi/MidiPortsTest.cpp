@@ -300,6 +300,12 @@ private:
 class MidiServerRestart : public MidiPorts {
 protected:
     void SetUp() override {
+#if defined(__SANITIZE_THREAD__)
+        // When its server ends, a JACK client that set no shutdown callback (RtMidi's) closes itself
+        // on its own thread, which libjack cancels inside pthread_join: ThreadSanitizer cannot follow
+        // a thread cancelled there and aborts the process. The plain and address builds run these.
+        GTEST_SKIP() << "libjack cancels its own thread inside pthread_join, which ThreadSanitizer aborts on";
+#endif
         HALCYRA_NEEDS_SERVICE("jack", jack.start(), "jackd could not be started");
         MidiPorts::SetUp();
     }

@@ -33,7 +33,11 @@ protected:
         ofSetElapsedTimeSource([this] { return now; });
         sources = VideoSourceService::getService();
     }
-    void TearDown() override { ofSetElapsedTimeSource({}); }
+    // The sources go as the engine's shutdown lets them go, with the threads they started.
+    void TearDown() override {
+        if (sources) sources->clear();
+        ofSetElapsedTimeSource({});
+    }
 
     void setOutput(int w, int h) {
         LayoutStateService::getService()->setResolution(static_cast<float>(w), static_cast<float>(h));

@@ -2,7 +2,8 @@
 // Processes a test starts (sound and MIDI servers, a web server, copies of the program) end with the
 // test, however the test ends: the kernel signals a child whose test died without running its
 // destructors (killed on its time limit, ended by a library's exit() or a crash). A server runs in
-// the foreground, never daemonized, so that the child the test started is the server itself.
+// the foreground where it can, so that the child the test started is the server itself; one that
+// daemonizes (PulseAudio) has a keeper child that ends it with the test (startKeeper).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -43,6 +44,15 @@ inline pid_t startWithTheTest(const std::vector<std::string>& arguments, int sig
         ::_exit(127);
     }
     return pid;
+}
+
+// Starts a child that ends with the test and then kills the daemon whose id is in `pidFile` (read
+// then, so a daemon restarted since is the one ended). Stopped by stopChild with SIGTERM, it ends
+// the daemon too.
+inline pid_t startKeeper(const std::string& pidFile) {
+    return startWithTheTest(
+        {"sh", "-c", "trap 'kill -KILL $(cat \"$0\") $! 2>/dev/null; exit 0' TERM; sleep infinity & wait $!", pidFile},
+        SIGTERM, true);
 }
 
 // Whether the child has ended (and is reaped), or none was started.
