@@ -166,10 +166,11 @@ TEST_F(SoundServerRestart, TheSourceIsLostWithOneLineAndRunsAgainOnceTheServerIs
 
 namespace {
 
-// Thaws the server after `limit` unless stopped first (see LateAction).
+// Thaws the server after `limit` (longer in a slower sanitizer build) unless stopped first (see
+// LateAction).
 struct ThawWatchdog : LateAction {
     ThawWatchdog(PrivateSoundServer& server, std::chrono::seconds limit)
-        : LateAction(limit, [&server] { server.thaw(); }) {}
+        : LateAction(limit * kTimeScale, [&server] { server.thaw(); }) {}
 };
 
 double secondsSince(std::chrono::steady_clock::time_point start) {

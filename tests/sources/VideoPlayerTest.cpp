@@ -44,6 +44,13 @@ protected:
         }
         return shown;
     }
+    // Whether `count` new frames come, however slowly (25 a second on an idle machine).
+    bool showsFrames(size_t count) {
+        size_t seen = 0;
+        for (const double end = nowSeconds() + 5.0 * kTimeScale; seen < count && nowSeconds() < end;)
+            seen += run(0.05).size();
+        return seen >= count;
+    }
     int textureNumber() {
         std::vector<uint8_t> rgba;
         ofTexture& texture = player.internals().texture;
@@ -116,6 +123,7 @@ TEST_F(PlayerTest, BackwardPlayCountsDownAndStopsAtTheStart) {
 }
 
 TEST_F(PlayerTest, TheLoopWrapsToTheStartOrStopsOnTheLastFrame) {
+    HALCYRA_REQUIRE_REAL_TIME();
     start(2);
     std::vector<Shown> shown = run(2.8);
     auto wrap = std::adjacent_find(shown.begin(), shown.end(),
@@ -256,6 +264,7 @@ TEST_F(PlayerTest, FramesTheCacheHoldsAreServedFromItBeforeItIsComplete) {
 // time, in order. Frame n of the numbered source lies at n / its rate; the clip keeps the frames that
 // the selection keeps (every one for two seconds, then one in 2 or in 6).
 TEST_F(PlayerTest, AClipWhoseRateVariesShowsEachFrameAtItsOwnTime) {
+    HALCYRA_REQUIRE_REAL_TIME();
     struct Case {
         const char* name;
         int rate;  // of the numbered source
@@ -386,7 +395,7 @@ TEST_F(PlayerTest, AClipOverHalfTheBudgetIsRefusedAndStreams) {
     EXPECT_TRUE(player.cacheStatus().refused);
     EXPECT_TRUE(log.contains("IOSurfaceVideoPlayer", "not caching " + clip + " (2 MB is over the budget)"));
     EXPECT_EQ(FrameCacheBudget::instance().usedBytes(), 0u);
-    EXPECT_GE(run(1.0).size(), 10u);  // it streams (25 frames on an idle machine)
+    EXPECT_TRUE(showsFrames(10));  // it streams
 
     // Exactly half the budget fits.
     player.close();
@@ -407,7 +416,7 @@ TEST_F(PlayerTest, AFailedCacheGivesItsBudgetBackAtOnce) {
     EXPECT_EQ(FrameCacheBudget::instance().usedBytes(), 0u);
     EXPECT_FALSE(player.cacheStatus().ready);
     EXPECT_EQ(player.internals().reservedBytes.load(), 0u);
-    EXPECT_GE(run(1.0).size(), 10u);  // the open decoder keeps streaming
+    EXPECT_TRUE(showsFrames(10));  // the open decoder keeps streaming
 }
 
 TEST_F(PlayerTest, ClosingWhileDecodingAndCachingJoinsEveryThread) {
