@@ -17,6 +17,7 @@ extern "C" {
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -154,7 +155,11 @@ void IOSurfaceVideoPlayer::Impl::startCacheThread() {
     }
     cacheCancelled = false;
     cacheThreadEnded = false;
-    cacheThread = std::thread([this] { cacheLoop(); });
+    try {
+        cacheThread = std::thread([this] { cacheLoop(); });
+    } catch (const std::system_error& e) {  // the process's thread limit: the clip streams
+        ofLogWarning(kModule) << "not caching " << path << " (can't start its thread: " << e.what() << ")";
+    }
 }
 
 void IOSurfaceVideoPlayer::Impl::resumeCache() {

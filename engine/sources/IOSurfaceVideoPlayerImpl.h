@@ -187,7 +187,7 @@ struct IOSurfaceVideoPlayer::Impl {
     uint64_t reverseSeekGeneration = 0;  // under the player mutex: the last seek backward play made
     ofTexture texture;
     std::unique_ptr<AudioOutput> audio;
-    bool isSoundRefusalTold = false;  // engine thread: the line that an input read once stays silent
+    bool isSoundRefusalTold = false;  // engine thread: the line that the clip stays silent (read once, no thread)
 
     // ---- Frame cache ----
     // The clip's frames in the order they are shown, each with its own time (later than the one

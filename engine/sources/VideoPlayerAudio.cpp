@@ -13,6 +13,7 @@ extern "C" {
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <system_error>
 
 #include "engine/kit/ofLog.h"
 #include "engine/platform/AudioPlayback.h"
@@ -521,9 +522,15 @@ void IOSurfaceVideoPlayer::setVolume(float volume) {
     Impl& p = *impl;
     if (!p.loaded) return;
     // Opened once, on the sound's own thread; a clip without sound keeps its silent output.
-    if (!p.audio && volume > 0.0f && p.isSeekable)
-        p.audio =
-            AudioOutput::create(p.path, p.startTime, [&p](bool& normalSpeed) { return p.soundClock(normalSpeed); });
+    if (!p.audio && volume > 0.0f && p.isSeekable && !p.isSoundRefusalTold) {
+        try {
+            p.audio =
+                AudioOutput::create(p.path, p.startTime, [&p](bool& normalSpeed) { return p.soundClock(normalSpeed); });
+        } catch (const std::system_error& e) {  // the process's thread limit: the clip plays silent
+            p.isSoundRefusalTold = true;
+            ofLogWarning(kModule) << "no audio for " << p.path << ": can't start its threads: " << e.what();
+        }
+    }
     if (!p.isSeekable && volume > 0.0f && !p.isSoundRefusalTold) {
         p.isSoundRefusalTold = true;
         ofLogNotice(kModule) << "no audio for " << p.path << ": it is read once, as it comes, by its picture";

@@ -443,7 +443,10 @@ TEST_F(FileSourceEntries, DISABLED_ARemovalWhileThreadsAreRefused) {
     const std::string first = addClip(clip);
     const std::string second = addClip(clip);
     hlc_remove_connectable(first.c_str());  // the clip worker starts, to close it
-    ASSERT_TRUE(eventually([] { return threadsNamed("hlc-vdecode") == 1 && threadsNamed("hlc-clipstep") == 0; }));
+    hlc_set_file_source_use_frame_cache(second.c_str(), 0);  // switched on again at the limit
+    ASSERT_TRUE(eventually([] {
+        return threadsNamed("hlc-vdecode") == 1 && threadsNamed("hlc-clipstep") == 0 && threadsNamed("hlc-vcache") == 0;
+    }));
     LogCapture log;
     // Not root, for whom the limit does not count, until the end; this user has more threads than
     // the limit allows, so the system refuses every new one.
@@ -461,12 +464,19 @@ TEST_F(FileSourceEntries, DISABLED_ARemovalWhileThreadsAreRefused) {
     EXPECT_TRUE(isRefused) << "the system still starts threads";
 
     hlc_register_step_ended_callback(&countStep);
+    // What a playing clip starts later, its frame cache and its sound, is refused too: it plays on
+    // without them, with one line each.
+    hlc_set_file_source_use_frame_cache(second.c_str(), 1);
+    hlc_set_file_source_mute(second.c_str(), 0);
+    EXPECT_TRUE(engineSteps(10)) << "the engine stopped";
+    EXPECT_TRUE(log.contains("IOSurfaceVideoPlayer", "not caching " + clip + " (can't start its thread: "));
+    EXPECT_TRUE(log.contains("IOSurfaceVideoPlayer", "no audio for " + clip + ": can't start its threads: "));
     hlc_remove_connectable(second.c_str());
     EXPECT_TRUE(eventually([] { return threadsNamed("hlc-vdecode") == 0; })) << "the clip was not closed";
     EXPECT_TRUE(engineSteps(10)) << "the engine stopped";
     hlc_register_step_ended_callback(nullptr);
     for (const std::string& line : warnings(log)) std::printf("%s\n", line.c_str());
-    EXPECT_LE(warnings(log).size(), 1u);
+    EXPECT_LE(warnings(log).size(), 3u);
     setrlimit(RLIMIT_NPROC, &before);
     EXPECT_EQ(setresuid(0, 0, 0), 0);
 }
