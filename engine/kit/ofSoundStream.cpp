@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <thread>
 #include <utility>
 
 #include "engine/kit/ofLog.h"
@@ -37,12 +38,19 @@ RtAudio::Api rtApi(ofSoundDevice::Api api) {
 // Never destroyed: a thread left behind by a server that does not answer may still hold it at exit.
 // That state is static data of RtAudio's library, destroyed at exit: the exit first waits a little
 // for a listing or an open still in there (a thread left behind by a slow server).
-std::timed_mutex& deviceListingMutex() {
-    static auto* mutex = new std::timed_mutex;
-    // Made after RtAudio's static data, so destroyed before it.
+std::mutex& deviceListingMutex() {
+    static auto* mutex = new std::mutex;
+    // Made after RtAudio's static data, so destroyed before it. It asks with try_lock: a timed lock
+    // (pthread_mutex_clocklock) is one the thread sanitizer cannot see taken.
     static struct ExitWait {
         ~ExitWait() {
-            if (mutex->try_lock_for(std::chrono::milliseconds(500))) mutex->unlock();
+            for (int look = 0; look < 50; ++look) {
+                if (mutex->try_lock()) {
+                    mutex->unlock();
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
         }
     } exitWait;
     return *mutex;
