@@ -11,13 +11,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
 #include <chrono>
-#include <utility>
 
 #include "app/DSPicker.h"
 #include "app/LogPanel.h"
@@ -27,53 +25,9 @@
 #include "tests/app/ProgramSupport.h"
 #include "tests/app/UiTestSupport.h"
 #include "tests/support/LateAction.h"
+#include "tests/support/PrivateSoundServer.h"
 
 namespace {
-
-// A PulseAudio server with a null sink in a runtime folder of its own; this process reaches only it.
-class SoundServer {
-public:
-    SoundServer() {
-        QFile conf(dir.filePath("client.conf"));
-        if (conf.open(QIODevice::WriteOnly)) conf.write("autospawn = no\n");
-        qputenv("XDG_RUNTIME_DIR", dir.path().toUtf8());
-        qputenv("PULSE_CLIENTCONFIG", dir.filePath("client.conf").toUtf8());
-        qunsetenv("PULSE_SERVER");
-    }
-    ~SoundServer() { stop(); }
-
-    bool start() {
-        const int code = QProcess::execute(
-            "pulseaudio", {"-D", "-n", "--exit-idle-time=-1", "--disallow-exit",
-                           "--load=module-native-protocol-unix auth-anonymous=1",
-                           "--load=module-null-sink sink_name=lost_null", "--load=module-always-sink"});
-        if (code != 0) return false;
-        keeper = halcyra::test::startKeeper(dir.filePath("pulse/pid").toStdString());
-        return QTest::qWaitFor([] { return QProcess::execute("pactl", {"info"}) == 0; }, 10000);
-    }
-    // As a performer stops it.
-    void stop() {
-        const qint64 pid = serverPid();
-        if (pid > 0) {
-            ::kill(pid_t(pid), SIGTERM);
-            ::kill(pid_t(pid), SIGCONT);  // a frozen server takes its signal only once it runs
-            (void)QTest::qWaitFor([pid] { return ::kill(pid_t(pid), 0) != 0; }, 5000);
-            QFile::remove(dir.filePath("pulse/pid"));
-        }
-        halcyra::test::stopChild(std::exchange(keeper, -1), SIGTERM, std::chrono::seconds(3));
-    }
-    // As a server hung on a device change: its socket takes connections and nothing answers them.
-    void freeze() { ::kill(pid_t(serverPid()), SIGSTOP); }
-    void thaw() { ::kill(pid_t(serverPid()), SIGCONT); }
-
-private:
-    qint64 serverPid() const {
-        QFile pidFile(dir.filePath("pulse/pid"));
-        return pidFile.open(QIODevice::ReadOnly) ? pidFile.readAll().trimmed().toLongLong() : 0;
-    }
-    QTemporaryDir dir;
-    pid_t keeper = -1;  // ends the daemonized server if the test dies first
-};
 
 bool levelsReadSilence(const AudioState& state) {
     bool isSilent = state.loudness == 0.0f && state.lows == 0.0f && state.mids == 0.0f && state.highs == 0.0f;
@@ -85,14 +39,14 @@ bool levelsReadSilence(const AudioState& state) {
 
 class AudioSourceLostTest : public QObject {
     Q_OBJECT
-    SoundServer* server = nullptr;
+    halcyra::test::PrivateSoundServer* server = nullptr;
     MainWindow* window = nullptr;
 
 private slots:
     void initTestCase() {
         HALCYRA_QNEEDS_SERVICE("pulseaudio", !QStandardPaths::findExecutable("pulseaudio").isEmpty(), "no pulseaudio");
         halcyra::uitest::useTemporarySettings();
-        server = new SoundServer;  // before the engine lists the sound server's inputs
+        server = new halcyra::test::PrivateSoundServer;  // before the engine lists the sound server's inputs
         QVERIFY(server->start());
         QVERIFY((window = halcyra::uitest::openMainWindow(QSize(1400, 900))));
     }
@@ -124,7 +78,7 @@ private slots:
                                  10000);
 
         if (!isFrozen) {
-            server->stop();
+            server->kill(SIGTERM);  // as a performer stops it
             QTRY_VERIFY_WITH_TIMEOUT(status->text().contains("Lost System Audio"), 15000);
             QVERIFY(!status->text().contains("Listening"));
             halcyra::uitest::saveForReview(panel->grab().toImage(), "audio-panel-source-lost");

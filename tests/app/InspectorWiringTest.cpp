@@ -7,25 +7,25 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QtTest>
-
 #include <atomic>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <thread>
 
-#include "app/MainWindow.h"
 #include "app/DSSlider.h"
+#include "app/MainWindow.h"
+#include "app/Theme.h"
 #include "app/browser/BrowserPanel.h"
 #include "app/browser/TileGridView.h"
 #include "app/editor/CatalogPopup.h"
-#include "app/editor/NodeItems.h"
-#include "app/inspector/InspectorSections.h"
-#include "app/Theme.h"
 #include "app/editor/NodeEditorView.h"
+#include "app/editor/NodeItems.h"
 #include "app/inspector/InspectorPanel.h"
+#include "app/inspector/InspectorSections.h"
 #include "app/inspector/ParameterRow.h"
 #include "app/panels/AudioPanel.h"
 #include "bridge/EngineBridge.h"
@@ -148,12 +148,18 @@ private slots:
         EngineBridge& bridge = EngineBridge::instance();
         const QString rain = bridge.addShaderSource(103);
         const QString bars = bridge.addShaderSource(65);
+        QToolButton* audioButton = halcyra::uitest::toolButton(window, halcyra::uitest::kAudioPanelButton);
+        // However this function ends, the next one starts with an empty graph and the panel closed.
+        const auto leaveAsFound = qScopeGuard([&] {
+            if (audioButton && audioButton->isChecked()) audioButton->click();
+            bridge.removeConnectable(rain);
+            bridge.removeConnectable(bars);
+        });
         NodeEditorView* editor = window.nodeEditorView();
         InspectorPanel* inspector = window.inspectorPanel();
         QTRY_COMPARE(editor->scene()->items().isEmpty(), false);
         emit inspector->nodeRequested(rain);
         QTRY_VERIFY(inspector->rows().size() >= 30);
-        QToolButton* audioButton = halcyra::uitest::toolButton(window, halcyra::uitest::kAudioPanelButton);
         QVERIFY(audioButton);
         audioButton->click();
         AudioPanel* audio = nullptr;  // no meta-object of its own: findChild cannot tell it apart
@@ -186,11 +192,10 @@ private slots:
         ticker.stop();
         hold.reset();
         QVERIFY2(hlc_engine_fps() < 2.5f, qPrintable(QString::number(hlc_engine_fps())));
-        QVERIFY2(longestMs < 1000, qPrintable(QString("the window was held %1 ms").arg(longestMs)));
+        // A sanitizer build runs the GUI thread's own work several times slower.
+        QVERIFY2(longestMs < 1000 * HALCYRA_TIMEOUT_SCALE,
+                 qPrintable(QString("the window was held %1 ms").arg(longestMs)));
         halcyra::uitest::saveForReview(window.grab().toImage(), "main-window-slow-engine");
-        audioButton->click();  // closed again: the next window starts without it
-        bridge.removeConnectable(rain);
-        bridge.removeConnectable(bars);
     }
 
     // While the engine is inside one long step, a slider dragged in the inspector, a text typed in

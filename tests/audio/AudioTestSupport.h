@@ -19,6 +19,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/kit/ofSoundStream.h"
 #include "tests/support/RequiredService.h"
+#include "tests/support/WaitUntil.h"
 
 namespace halcyra::test {
 
@@ -123,17 +124,6 @@ inline std::vector<float> sineFrame(double bin, size_t length = 512, double ampl
 // True when a sound server lists devices (scripts/test.sh starts one with a null sink).
 inline bool hasSoundServer() {
     return !ofSoundStream::getDeviceList().empty();
-}
-
-// Polls `condition` every 10 ms for at most `timeout`; true once it holds.
-template <class Condition>
-bool waitUntil(Condition condition, std::chrono::milliseconds timeout) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
 }
 
 // Every test that plays into or records from the server's one null sink holds this lock, so

@@ -17,8 +17,8 @@
 #include "engine/audio/FileAudioSource.h"
 #include "engine/audio/MicrophoneAudioSource.h"
 #include "tests/audio/AudioTestSupport.h"
-#include "tests/audio/PrivateSoundServer.h"
 #include "tests/sources/ClipThreads.h"
+#include "tests/support/PrivateSoundServer.h"
 #include "tests/support/TestSupport.h"
 
 using namespace halcyra::test;

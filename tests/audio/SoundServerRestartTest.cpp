@@ -22,8 +22,8 @@
 #include "engine/core/EngineLoop.h"
 #include "tests/api/EngineFixture.h"
 #include "tests/audio/AudioTestSupport.h"
-#include "tests/audio/PrivateSoundServer.h"
 #include "tests/support/LateAction.h"
+#include "tests/support/PrivateSoundServer.h"
 
 extern char** environ;
 

@@ -12,8 +12,9 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "tests/support/WaitUntil.h"
 
 namespace halcyra::test {
 
@@ -66,16 +67,10 @@ inline bool stopChild(pid_t pid, int signal, std::chrono::milliseconds timeout) 
     if (pid <= 0) return true;
     ::kill(pid, signal);
     ::kill(pid, SIGCONT);
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!hasEnded(pid)) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);  // nothing outlasts SIGKILL
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    if (waitUntil([pid] { return hasEnded(pid); }, timeout)) return true;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);  // nothing outlasts SIGKILL
+    return false;
 }
 
 }  // namespace halcyra::test
