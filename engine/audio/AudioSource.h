@@ -59,6 +59,10 @@ public:
     virtual void analyze(const std::vector<float>& monoSamples);
     // Called after each analysed buffer.
     virtual void afterAnalyze() {}
+    // The service found the sound server gone while this started source heard nothing. A kind
+    // whose stream the server's end can leave wedged, never reporting the loss itself, tells the
+    // loss here as its stream's error would; the other kinds report their own. Engine thread.
+    virtual void loseServer(const std::string& reason) { (void)reason; }
 
     std::string id;
     std::string name;

@@ -509,6 +509,7 @@ void AudioSourceService::watchForNoSound() {
         source->markNotAnswering();
         ofLogWarning("AudioSourceService")
             << "The sound server does not answer: \"" << source->name << "\" hears nothing";
+        awaitSoundServer();  // a server that went away is told as lost (onSoundServerGone)
     } else if (source->isServerNotAnswering && lastDelivery > source->notAnsweringSinceNs) {
         source->isServerNotAnswering = false;
         ofLogNotice("AudioSourceService") << "The sound server answers again: \"" << source->name << "\" listens again";
@@ -547,11 +548,15 @@ void AudioSourceService::watchSoundServer() {
         lock.unlock();
         std::string error;
         const bool isAnswering = probe->connect(error);
+        const bool isGone = !isAnswering && !probe->hasTimedOut();  // refused, not frozen
         probe->close();
         lock.lock();
+        if (isWatcherStopping) return;  // a wake-up for the exit also ends the look
         if (isAnswering) {
             isServerWanted = false;
             EngineLoop::instance().enqueue([this] { onSoundServerAnswers(); });
+        } else if (isGone) {
+            EngineLoop::instance().enqueue([this, error] { onSoundServerGone(error); });
         }
         // Modest either way: a server that comes and goes is not hammered.
         if (watcherWake.wait_for(lock, kServerLookInterval, [this] { return isWatcherStopping; })) return;
@@ -569,6 +574,12 @@ void AudioSourceService::onSoundServerAnswers() {
     source->setup();
     if (!source->isServerLost)
         ofLogNotice("AudioSourceService") << "Sound server back: \"" << source->name << "\" listens again";
+}
+
+void AudioSourceService::onSoundServerGone(const std::string& reason) {
+    std::shared_ptr<AudioSource> source = currentSource;
+    if (source && source->active && source->isServerNotAnswering && !source->isServerLost)
+        source->loseServer("the sound server is gone (" + reason + ")");
 }
 
 void AudioSourceService::stopWatcher() {

@@ -149,6 +149,9 @@ private:
     // Engine thread: the server answers: lists the devices again when they are missing, and
     // starts the current source again when it is still waiting for the server.
     void onSoundServerAnswers();
+    // Engine thread: no server answers there any more (refused, not merely silent): a current
+    // source that hears nothing has lost it, though its stream may never say so.
+    void onSoundServerGone(const std::string& reason);
     // The watcher thread's loop; returns when the process ends.
     void watchSoundServer();
     // Ends the watcher and joins it; run when the process exits.

@@ -20,13 +20,7 @@ void MicrophoneAudioSource::setup() {
         processForBeat({buffer.getBuffer().data(), buffer.size(), static_cast<int>(buffer.getNumChannels()),
                         static_cast<int>(buffer.getSampleRate())});
     };
-    settings.errorCallback = [this](const std::string& error) {
-        isServerLost = true;
-        active = false;
-        ofLogError("MicrophoneAudioSource")
-            << "device " << device.deviceID << " (\"" << device.name << "\") stopped: " << error
-            << " — inactive until the sound server answers again";
-    };
+    settings.errorCallback = [this](const std::string& error) { loseServer(error); };
     stream.close();  // the analyser is re-dimensioned only while no callback runs
     analyzer.setFrameSize(kFrameSize);
     analyzer.setSamplingFrequency(static_cast<int>(kSampleRateHz));
@@ -45,6 +39,14 @@ void MicrophoneAudioSource::setup() {
         ofLogWarning("MicrophoneAudioSource") << "device " << device.deviceID << " (\"" << device.name
                                               << "\") rejected 44.1 kHz mono @ 512 frames — leaving source inactive";
     }
+}
+
+void MicrophoneAudioSource::loseServer(const std::string& reason) {
+    if (isServerLost.exchange(true)) return;
+    active = false;
+    ofLogError("MicrophoneAudioSource") << "device " << device.deviceID << " (\"" << device.name
+                                        << "\") stopped: " << reason
+                                        << " — inactive until the sound server answers again";
 }
 
 void MicrophoneAudioSource::stop() {

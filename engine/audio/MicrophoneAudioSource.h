@@ -21,6 +21,10 @@ public:
     void toggle() override { AudioSource::toggle(); }
     void stop() override;
     void processForBeat(const SoundBuffer& buffer) override { AudioSource::processForBeat(buffer); }
+    // One line and inactive until the server answers, from the stream's error or from the
+    // service (a record stream can wedge inside the sound library when its server goes away).
+    // Either thread; the first of them tells it.
+    void loseServer(const std::string& reason) override;
 
     std::string deviceText;  // the device number, the text after "mic-" in `id`
     ofSoundDevice device;

@@ -60,9 +60,23 @@ private:
     RtMidiOut out;
 };
 
+// libjack ends a client's own thread by cancelling it inside pthread_join (when the client closes,
+// and when its server ends: RtMidi sets no shutdown callback). ThreadSanitizer cannot follow a thread
+// cancelled there and aborts the process ("finished with ignores enabled"), so the tests whose JACK
+// clients come and go run in the plain and address builds only.
+#if defined(__SANITIZE_THREAD__)
+#define SKIP_UNDER_THREAD_SANITIZER() \
+    GTEST_SKIP() << "libjack cancels its own thread inside pthread_join, which ThreadSanitizer aborts on"
+#else
+#define SKIP_UNDER_THREAD_SANITIZER() \
+    do {                              \
+    } while (0)
+#endif
+
 class MidiPorts : public EngineTest {
 protected:
     void SetUp() override {
+        SKIP_UNDER_THREAD_SANITIZER();
         HALCYRA_NEEDS_SERVICE("jack", ofxMidi::isJackServerRunning(), "no JACK server (scripts/test.sh starts one)");
         EngineTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
@@ -300,12 +314,7 @@ private:
 class MidiServerRestart : public MidiPorts {
 protected:
     void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
-        // When its server ends, a JACK client that set no shutdown callback (RtMidi's) closes itself
-        // on its own thread, which libjack cancels inside pthread_join: ThreadSanitizer cannot follow
-        // a thread cancelled there and aborts the process. The plain and address builds run these.
-        GTEST_SKIP() << "libjack cancels its own thread inside pthread_join, which ThreadSanitizer aborts on";
-#endif
+        SKIP_UNDER_THREAD_SANITIZER();
         HALCYRA_NEEDS_SERVICE("jack", jack.start(), "jackd could not be started");
         MidiPorts::SetUp();
     }

@@ -1,5 +1,6 @@
 #pragma once
-// Sanitizer builds run several times slower (HALCYRA_TIMEOUT_SCALE is 3 there, 1 otherwise).
+// Sanitizer builds run several times slower (HALCYRA_TIMEOUT_SCALE is 3 under the address sanitizer,
+// 5 under the thread sanitizer, 1 otherwise).
 #include <gtest/gtest.h>
 
 namespace halcyra::test {
