@@ -37,12 +37,18 @@ QList<CatalogItem> EngineBridge::sourceCatalog() const {
 QList<CatalogItem> EngineBridge::shaderCatalog() const {
     QList<CatalogItem> items;
     if (!isRunning()) return items;
-    for (int category = 1; category <= effectCategoryLabels().size(); ++category) {
-        const QString label = effectCategoryLabels().at(category - 1);
-        items += takeList([category](int* count) { return hlc_get_shader_types(category, count); },
-                          hlc_free_shader_types,
-                          [&label](const HLCCatalogEntry& entry) { return toItem(entry, label, false, false); });
-    }
+    // Every category in one handed-over call: a popup opened on a busy engine waits for it once.
+    hlc_run_as_one_call(
+        [](void* context) {
+            QList<CatalogItem>& items = *static_cast<QList<CatalogItem>*>(context);
+            for (int category = 1; category <= effectCategoryLabels().size(); ++category) {
+                const QString label = effectCategoryLabels().at(category - 1);
+                items += takeList(
+                    [category](int* count) { return hlc_get_shader_types(category, count); }, hlc_free_shader_types,
+                    [&label](const HLCCatalogEntry& entry) { return toItem(entry, label, false, false); });
+            }
+        },
+        &items);
     return items;
 }
 

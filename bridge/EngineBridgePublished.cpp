@@ -20,6 +20,7 @@ const QString kFileAudio = QStringLiteral("file-audio");
 const QString kAudioSources = QStringLiteral("audio-sources");
 const QString kAudioSourceId = QStringLiteral("audio-source-id");
 const QString kSampleTracks = QStringLiteral("sample-tracks");
+const QString kAudioRunning = QStringLiteral("audio-running");
 }  // namespace
 
 void EngineBridge::onStepEnded() {
@@ -63,6 +64,9 @@ void EngineBridge::startPublishing() {
     published.pin(kAudioSources, [this] { return std::any(audioSources()); });
     published.pin(kAudioSourceId, [this] { return std::any(currentAudioSourceId()); });
     published.pin(kSampleTracks, [this] { return std::any(sampleTracks()); });
+    // The editor polls it for as long as it is open: a poll after the window was held a while must
+    // not find it forgotten and wait for the engine.
+    published.pin(kAudioRunning, [this] { return std::any(isAudioRunning()); });
     hlc_register_step_ended_callback(onStepEnded);
 }
 
@@ -144,7 +148,7 @@ QString EngineBridge::publishedAudioSourceId() const {
 }
 
 bool EngineBridge::publishedAudioRunning() const {
-    return publishedValue<bool>("audio-running", [this] { return isAudioRunning(); });
+    return publishedValue<bool>(kAudioRunning, [this] { return isAudioRunning(); });
 }
 
 FileSourceState EngineBridge::publishedFileSourceState(const QString& id) const {

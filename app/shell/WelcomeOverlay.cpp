@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <algorithm>
 
 #include "app/Theme.h"
 #include "bridge/EngineBridge.h"
@@ -143,9 +144,6 @@ WelcomeOverlay::WelcomeOverlay(QStackedWidget* stack) : QWidget(stack) {
     headingLayout->setSpacing(8);
     headingLayout->addStretch();
     titleLabel = new QLabel("Welcome to Halcyra.", heading);
-    titleLabel->setStyleSheet(QString("color: %1; font-family: Georgia, 'Times New Roman', serif; font-size: 29pt; "
-                                      "font-weight: 600;")
-                                  .arg(Theme::text.name()));
     subtitleLabel = new QLabel("Make something cool.", heading);
     subtitleLabel->setStyleSheet(QString("color: %1; font-family: Georgia, 'Times New Roman', serif; font-size: 13pt; "
                                          "font-style: italic;")
@@ -295,6 +293,18 @@ void WelcomeOverlay::animateIn(QLabel* label, int delayMs, int offsetPx) {
 void WelcomeOverlay::layoutPanel() {
     const QSize size(int(0.6 * width()), int(0.8 * height()));
     panel->setGeometry((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
+    // A narrow editor shrinks the title before it would cut it short (the heading keeps 28 px a side).
+    constexpr int kTitlePoints = 29;
+    auto setTitlePoints = [this](int points) {
+        titleLabel->setStyleSheet(
+            QString("color: %1; font-family: Georgia, 'Times New Roman', serif; font-size: %2pt; font-weight: 600;")
+                .arg(Theme::text.name())
+                .arg(points));
+    };
+    setTitlePoints(kTitlePoints);
+    const int room = size.width() - 56;
+    const int wide = titleLabel->fontMetrics().horizontalAdvance(titleLabel->text());
+    if (wide > room) setTitlePoints(std::max(12, kTitlePoints * room / wide));
 }
 
 void WelcomeOverlay::resizeEvent(QResizeEvent*) {

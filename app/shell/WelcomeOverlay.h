@@ -72,6 +72,7 @@ public:
     void layoutPanel();
 
     QWidget* panelWidget() const { return panel; }
+    QLabel* title() const { return titleLabel; }
     WelcomeCard* resumeCard() const { return resume; }
     WelcomeCard* newCard() const { return fresh; }
     QListWidget* templatesGrid() const { return templates; }

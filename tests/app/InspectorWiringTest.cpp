@@ -42,15 +42,16 @@ qint64 runQueueWaitNs() {
     return waitingNs;
 }
 
-// Holds every engine step about 500 ms (2 frames a second) while it lives. One stall per step: the
-// next is queued once the step that ran the last one has begun (a handed-over call returns after the
-// stall queued before it).
+// Holds every engine step `stallMs` while it lives. One stall per step: the next is queued once the
+// step that ran the last one has begun (a handed-over call returns after the stall queued before it).
+// A window that waited for the engine would wait about a whole stall, so the stalls are made long
+// beside what a busy machine adds to the window's own work.
 class EngineHold {
 public:
-    EngineHold()
-        : worker([this] {
+    explicit EngineHold(int stallMs)
+        : worker([this, stallMs] {
               while (holding.load()) {
-                  hlc_debug_stall_engine(kStallMs);
+                  hlc_debug_stall_engine(stallMs);
                   hlc_is_audio_running();
               }
           }) {}
@@ -60,7 +61,6 @@ public:
     }
 
 private:
-    static constexpr int kStallMs = 480;
     std::atomic<bool> holding{true};
     std::thread worker;
 };
@@ -168,12 +168,14 @@ private slots:
         QTRY_VERIFY(audio && audio->isVisible() && audio->levelRefreshTimer().isActive());
         QTest::qWait(500);  // every panel has read once
 
-        std::optional<EngineHold> hold(std::in_place);
+        constexpr int kStallMs = 4000 * HALCYRA_TIMEOUT_SCALE;
+        std::optional<EngineHold> hold(std::in_place, kStallMs);
         // The longest gap between two ticks of a 10 ms timer is the longest the window was held,
         // less the time the GUI thread waited for a processor meanwhile: on a busy machine that is
         // the load, not the window waiting for the engine.
         QElapsedTimer sinceTick;
         qint64 longestMs = 0;
+        int64_t engineHeldMs = 0;  // the longest engine step seen meanwhile: the hold did hold
         qint64 queuedNs = runQueueWaitNs();
         QTimer ticker;
         ticker.setInterval(10);
@@ -181,6 +183,7 @@ private slots:
             const qint64 queuedNow = runQueueWaitNs();
             longestMs = std::max(longestMs, sinceTick.restart() - (queuedNow - queuedNs) / 1000000);
             queuedNs = queuedNow;
+            engineHeldMs = std::max(engineHeldMs, hlc_engine_frame_elapsed_ms());
         });
         sinceTick.start();
         ticker.start();
@@ -191,9 +194,9 @@ private slots:
         QTest::qWait(3000);
         ticker.stop();
         hold.reset();
-        QVERIFY2(hlc_engine_fps() < 2.5f, qPrintable(QString::number(hlc_engine_fps())));
-        // A sanitizer build runs the GUI thread's own work several times slower.
-        QVERIFY2(longestMs < 1000 * HALCYRA_TIMEOUT_SCALE,
+        QVERIFY2(engineHeldMs > 2000, qPrintable(QString("the engine was held %1 ms").arg(engineHeldMs)));
+        // Short of a stall: a sanitizer build runs the GUI thread's own work several times slower.
+        QVERIFY2(longestMs < 3000 * HALCYRA_TIMEOUT_SCALE,
                  qPrintable(QString("the window was held %1 ms").arg(longestMs)));
         halcyra::uitest::saveForReview(window.grab().toImage(), "main-window-slow-engine");
     }
@@ -275,9 +278,13 @@ private slots:
         emit window->inspectorPanel()->nodeRequested(effect);  // the new effect goes after it
         QTest::qWait(500);
 
-        std::optional<EngineHold> hold(std::in_place);
+        // A gesture that waited for two steps would wait a whole stall more than one that waits for
+        // one: the stall leaves room for a busy machine's slower compiles in a gesture's own call.
+        constexpr int kStallMs = 2000 * HALCYRA_TIMEOUT_SCALE;
+        std::optional<EngineHold> hold(std::in_place, kStallMs);
         // The engine's own step time, once its once-a-second rate shows the held steps.
-        QTRY_VERIFY_WITH_TIMEOUT(hlc_engine_fps() > 0.0f && hlc_engine_fps() < 2.5f, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(hlc_engine_fps() > 0.0f && hlc_engine_fps() < 1000.0f / kStallMs * 1.25f,
+                                 5 * kStallMs);
         const double stepMs = 1000.0 / hlc_engine_fps();
         // The GUI thread's wait for the engine in a gesture and the events it posted.
         auto waitedIn = [](auto gesture) {

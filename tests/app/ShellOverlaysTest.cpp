@@ -112,6 +112,13 @@ private slots:
         QCOMPARE(welcome->panelWidget()->size(), QSize(int(0.6 * stack->width()), int(0.8 * stack->height())));
         QTest::qWait(700);  // the heading has faded in
         saveShot("welcome-screen");
+        // Over a narrow editor the title shrinks to fit the panel instead of being cut short.
+        welcome->setGeometry(0, 0, 640, stack->height());
+        QVERIFY2(welcome->title()->sizeHint().width() <= welcome->panelWidget()->width() - 56,
+                 qPrintable(QString::number(welcome->title()->sizeHint().width())));
+        saveShot("welcome-screen-narrow");
+        welcome->setGeometry(stack->rect());
+        QVERIFY(welcome->title()->font().pointSize() == 29);
 
         // Inside the panel but on no card: stays. On the backdrop: closes.
         clickAt(welcome, welcome->panelWidget()->geometry().topLeft() + QPoint(20, 20));
