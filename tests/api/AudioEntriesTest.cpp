@@ -292,6 +292,7 @@ TEST_F(AudioEntries, SelectingEachKindOfSourceStartsIt) {
 // The probe follows the running engine's beat clock: its phase wraps once per beat and the engine
 // counts the same beats.
 TEST_F(AudioEntries, BeatProbeReportsTheEnginesPulses) {
+    HALCYRA_REQUIRE_REAL_TIME();  // beats counted in 2.1 s of wall clock
     HALCYRA_NEEDS_SERVICE("pulseaudio", audioSources().size() >= 3, "no sound server");
     hlc_select_audio_source(AudioSourceService::kFileSourceId);
     ASSERT_TRUE(hlc_is_audio_running()) << "the sample-track player needs the sound server";

@@ -90,7 +90,7 @@ TEST_F(Engine, EscapingExceptionEndsTheThreadAndReleasesWaitingCallers) {
     int result = runOnEngineThread([] { return 5; });
     auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(result, 0);
-    EXPECT_LT(waited, 3s);
+    EXPECT_LT(waited, 3s * halcyra::test::kTimeScale);
     EXPECT_TRUE(eventually([] { return !hlc_engine_is_running(); }));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("HLC: engine thread exception: frame step failed\n"),
               std::string::npos);
@@ -108,7 +108,8 @@ TEST_F(Engine, StopReturnsWithTheThreadGoneAndTheEngineCanStartAgain) {
     std::this_thread::sleep_for(20ms);
     hlc_engine_stop();
     EXPECT_FALSE(hlc_engine_is_running());
-    EXPECT_FALSE(std::filesystem::exists(task)) << "the engine thread has ended";
+    // The join returns once the thread has left; the kernel drops its entry a moment later.
+    EXPECT_TRUE(eventually([&] { return !std::filesystem::exists(task); })) << "the engine thread has ended";
     EXPECT_EQ(runOnEngineThread([] { return isEngineThread() ? 0 : 3; }), 3) << "stopped: inline";
     EXPECT_EQ(hlc_engine_native_thread_id(), threadId) << "kept after the thread ends";
     hlc_engine_stop();  // a second stop does nothing

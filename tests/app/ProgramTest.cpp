@@ -274,12 +274,31 @@ private slots:
             const int stats = int(program.mirror().count("[stats] engine "));
             QVERIFY2(stats >= 2 && stats <= 5 * kTimeScale, qPrintable(program.mirror()));
             QVERIFY(program.mirror().contains(QRegularExpression("\\[stats\\] engine \\d+\\.\\d fps\n")));
-            const qsizetype loggedBeforeQuit = readFile(QDir(appData.path()).filePath("logs/engine.log")).size();
-            QCOMPARE(program.terminate(), 0);
-            firstRunLog = readFile(QDir(appData.path()).filePath("logs/engine.log"));
+            const QString logPath = QDir(appData.path()).filePath("logs/engine.log");
+            const qsizetype loggedBeforeQuit = readFile(logPath).size();
+            // A HANG report written while the program closes may be of a stall the UI thread was
+            // already in when the quit came (a repaint waiting on a starved X server). When the report
+            // appeared, less the age it gives, bounds the thread's last heartbeat from above.
+            QElapsedTimer sinceQuit;
+            sinceQuit.start();
+            ::kill(pid_t(program.process.processId()), SIGTERM);
+            qint64 hangSeenMs = -1;
+            while (!program.process.waitForFinished(20) && sinceQuit.elapsed() < kHangMs)
+                if (hangSeenMs < 0 && readFile(logPath).mid(loggedBeforeQuit).contains("=== HANG"))
+                    hangSeenMs = sinceQuit.elapsed();
+            if (hangSeenMs < 0) hangSeenMs = sinceQuit.elapsed();
+            QCOMPARE(program.process.state(), QProcess::NotRunning);
+            QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(program.process.exitCode(), 0);
+            firstRunLog = readFile(logPath);
             QVERIFY(!firstRunLog.isEmpty());
-            QVERIFY2(!firstRunLog.mid(loggedBeforeQuit).contains("=== HANG"),
-                     qPrintable("shutting down is no hang:\n" + firstRunLog.mid(loggedBeforeQuit)));
+            const QList<Report> hangs =
+                reportsIn(firstRunLog.mid(loggedBeforeQuit), "=== HANG: the UI thread has been unresponsive for ");
+            // Stalled before the quit: the thread missed a whole heartbeat period (250 ms) before the signal.
+            const bool isStalledBeforeQuit = hangs.size() == 1 && hangSeenMs - hangs[0].ms < -250;
+            QVERIFY2(hangs.isEmpty() || isStalledBeforeQuit,
+                     qPrintable("shutting down is no hang (report seen " + QString::number(hangSeenMs) +
+                                " ms after the quit):\n" + firstRunLog.mid(loggedBeforeQuit)));
         }
         Program second(appData.path());
         QVERIFY(second.waitFor("[engine] running at"));

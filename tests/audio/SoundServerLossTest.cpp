@@ -1,5 +1,7 @@
-// A microphone or sample-track source whose sound server dies: the stream stops itself, the source
-// logs one line and goes inactive, the analysis gets nothing more, and a later setup starts again.
+// A sample-track source whose sound server dies: the stream stops itself, the source logs one line
+// and goes inactive, the analysis gets nothing more, and a later setup starts again. A microphone is
+// told by the sound service (SoundServerRestart): its stream can wedge inside the sound library when
+// the server dies mid-read and then reports nothing, which only the service's watch notices.
 // Each case starts and kills a PulseAudio server of its own, never the shared one of the suite.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,7 +17,6 @@
 #include <utility>
 
 #include "engine/audio/FileAudioSource.h"
-#include "engine/audio/MicrophoneAudioSource.h"
 #include "tests/audio/AudioTestSupport.h"
 #include "tests/sources/ClipThreads.h"
 #include "tests/support/PrivateSoundServer.h"
@@ -25,16 +26,6 @@ using namespace halcyra::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-class CountingMicrophone : public MicrophoneAudioSource {
-public:
-    using MicrophoneAudioSource::MicrophoneAudioSource;
-    void processForBeat(const SoundBuffer& buffer) override {
-        ++buffers;
-        MicrophoneAudioSource::processForBeat(buffer);
-    }
-    std::atomic<int> buffers{0};
-};
 
 class CountingPlayer : public FileAudioSource {
 public:
@@ -53,12 +44,6 @@ struct Case {
     std::function<int(AudioSource&)> buffers;
 };
 
-std::unique_ptr<AudioSource> makeMicrophone(const TempDir&) {
-    for (const ofSoundDevice& device : ofSoundStream::getDeviceList())
-        if (device.isDefaultInput) return std::make_unique<CountingMicrophone>(device);
-    return nullptr;
-}
-
 std::unique_ptr<AudioSource> makePlayer(const TempDir& dir) {
     auto path = makeBeatLoop(dir.path(), "click", 120.0, 44100, 2, 4.0);
     if (path.empty()) return nullptr;
@@ -73,8 +58,6 @@ std::unique_ptr<AudioSource> makePlayer(const TempDir& dir) {
 
 TEST(SoundServerLoss, TheSourceStopsLogsOnceAndStartsAgainOnANewServer) {
     const Case cases[] = {
-        {"microphone", "MicrophoneAudioSource", makeMicrophone,
-         [](AudioSource& s) { return static_cast<CountingMicrophone&>(s).buffers.load(); }},
         {"sample track", "FileAudioSource", makePlayer,
          [](AudioSource& s) { return static_cast<CountingPlayer&>(s).buffers.load(); }},
     };

@@ -475,8 +475,14 @@ TEST_F(FileSourceEntries, DISABLED_ARemovalWhileThreadsAreRefused) {
     EXPECT_TRUE(eventually([] { return threadsNamed("hlc-vdecode") == 0; })) << "the clip was not closed";
     EXPECT_TRUE(engineSteps(10)) << "the engine stopped";
     hlc_register_step_ended_callback(nullptr);
-    for (const std::string& line : warnings(log)) std::printf("%s\n", line.c_str());
-    EXPECT_LE(warnings(log).size(), 3u);
+    // The engine's other work (its periodic workspace save, say) may be refused too; only the
+    // clip's own lines count here.
+    size_t clipLines = 0;
+    for (const std::string& line : warnings(log)) {
+        std::printf("%s\n", line.c_str());
+        if (line.find(clip) != std::string::npos) ++clipLines;
+    }
+    EXPECT_LE(clipLines, 3u);
     setrlimit(RLIMIT_NPROC, &before);
     EXPECT_EQ(setresuid(0, 0, 0), 0);
 }

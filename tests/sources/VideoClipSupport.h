@@ -92,10 +92,18 @@ inline double playerThreadCpuSeconds() {
         std::string name;
         std::getline(comm, name);
         if (!isPlayerThread(name)) continue;
-        std::ifstream stat(task.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // A thread that ends between the two reads leaves a file that reads as an error or as nothing.
+        std::string text;
+        try {
+            std::ifstream stat(task.path() / "stat");
+            text.assign(std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>());
+        } catch (const std::exception&) {
+            continue;
+        }
+        const size_t nameEnd = text.rfind(')');
+        if (nameEnd == std::string::npos || nameEnd + 2 > text.size()) continue;
         // Fields after the name in parentheses: state is the 3rd field, utime and stime the 14th and 15th.
-        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::istringstream fields(text.substr(nameEnd + 2));
         std::string field;
         unsigned long long utime = 0, stime = 0;
         for (int i = 3; i <= 15 && fields >> field; ++i) {

@@ -45,7 +45,8 @@ public:
             " --load='module-null-sink sink_name=private_null' --load=module-always-sink >/dev/null 2>&1";
         if (dir.empty() || std::system(command.c_str()) != 0) return false;
         keeper = startKeeper(pidFile().string());
-        return waitUntil([] { return std::system("pactl info >/dev/null 2>&1") == 0; }, std::chrono::seconds(10));
+        return waitUntil([] { return std::system("timeout 5 pactl info >/dev/null 2>&1") == 0; },
+                         std::chrono::seconds(10));
     }
 
     // Ends this server: at once, as a crash would (SIGKILL), or as a performer stops it (SIGTERM).

@@ -92,6 +92,8 @@ protected:
     std::unique_ptr<QGuiApplication> app;
     std::unique_ptr<QOffscreenSurface> surface;  // made after the application
     std::unique_ptr<QOpenGLContext> context;
+    // Queued on the engine thread until TearDown stops it, so it must outlive the test body.
+    CounterProducer producer;
 };
 }  // namespace
 
@@ -103,7 +105,6 @@ TEST_F(QtReader, ReadsEveryFrameTheEngineThreadPublishesInOrder) {
     ASSERT_TRUE(context->makeCurrent(surface.get()));  // set-up left the engine context current here
 
     hlc_start_sharing_frames(kOutput);
-    CounterProducer producer;
     producer.scheduleForever();
     hlc_engine_start();
 
