@@ -144,7 +144,8 @@ private slots:
         halcyra::test::LateAction thaw(std::chrono::seconds(90), [this] { server->thaw(); });
         Program program(appData.path());
         QVERIFY(program.waitFor("[engine] running at"));
-        QVERIFY(program.waitFor("[audio] the sound server does not answer"));
+        QVERIFY2(program.waitFor("[audio] the sound server does not answer"),
+                 qPrintable(program.mirror() + "\nengine.log:\n" + halcyra::program::readFile(engineLog)));
         // The window's own one-second statistics go on: its thread waits for nothing.
         const qsizetype stats = program.mirror().count("[stats]");
         QVERIFY(QTest::qWaitFor([&] { return program.mirror().count("[stats]") >= stats + 3; }, 15000));

@@ -108,12 +108,18 @@ private slots:
         QVERIFY(!bridge().fileSourceState(id).playing);
         QTRY_VERIFY(frameStands(id));
         QCOMPARE(play->toolTip(), QString("Play"));
-        QVERIFY2(shownNumber(id) < kMiddleFrame - 50, "paused well before the middle");
+        const int paused = shownNumber(id);
 
-        // A click in the middle of the time bar moves the clip there, and it plays on from there: the
-        // button offers Pause and the state says it plays.
-        QTest::mouseClick(timeBar, Qt::LeftButton, {}, QPoint(timeBar->width() / 2, 7));
-        QTRY_VERIFY(shownNumber(id) >= kMiddleFrame - 10);
+        // A click on the time bar moves the clip there, and it plays on from there: the button offers
+        // Pause and the state says it plays. The click goes to the half the clip is not in, as a
+        // busy machine may have let it play past the middle before the pause.
+        const double share = paused < kMiddleFrame ? 0.75 : 0.1;
+        const int target = int(share * kClipRate * kClipSeconds);
+        QTest::mouseClick(timeBar, Qt::LeftButton, {}, QPoint(int(share * timeBar->width()), 7));
+        QTRY_VERIFY2(
+            shownNumber(id) >= target - 25 && shownNumber(id) < target + 150,
+            qPrintable(
+                QString("frame %1 after a click at %2 (paused at %3)").arg(shownNumber(id)).arg(target).arg(paused)));
         QVERIFY(framesAdvanceFrom(id, shownNumber(id)));
         QTRY_COMPARE(play->toolTip(), QString("Pause"));
         QVERIFY(bridge().fileSourceState(id).playing);

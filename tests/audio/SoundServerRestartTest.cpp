@@ -97,13 +97,15 @@ TEST_F(SoundServerRestart, TheSourceIsLostWithOneLineAndRunsAgainOnceTheServerIs
     struct Case {
         const char* name;
         std::string sourceId;
-        const char* module;  // of the one line for the lost server
-        bool isInput;        // heard through the server, else the player that plays into it
+        const char* module;    // of the one line for the lost server
+        const char* lostText;  // in that line; a reopen that the slowed server answers late has a line of its own
+        bool isInput;          // heard through the server, else the player that plays into it
     };
+    const char* inactiveUntilBack = " — inactive until the sound server answers again";
     const Case cases[] = {
-        {"microphone", microphoneId(), "MicrophoneAudioSource", true},
-        {"system audio", AudioSourceService::kSystemSourceId, "SystemAudioSource", true},
-        {"sample track", AudioSourceService::kFileSourceId, "FileAudioSource", false},
+        {"microphone", microphoneId(), "MicrophoneAudioSource", inactiveUntilBack, true},
+        {"system audio", AudioSourceService::kSystemSourceId, "SystemAudioSource", "lost the sound server (", true},
+        {"sample track", AudioSourceService::kFileSourceId, "FileAudioSource", inactiveUntilBack, false},
     };
     hlc_engine_start();
     ASSERT_TRUE(hlc_engine_is_running());
@@ -130,7 +132,9 @@ TEST_F(SoundServerRestart, TheSourceIsLostWithOneLineAndRunsAgainOnceTheServerIs
         server.kill(SIGTERM);
         auto lostLines = [&] {
             int lines = 0;
-            for (const auto& entry : log.entries()) lines += entry.level == OF_LOG_ERROR && entry.module == c.module;
+            for (const auto& entry : log.entries())
+                lines += entry.level == OF_LOG_ERROR && entry.module == c.module &&
+                         entry.message.find(c.lostText) != std::string::npos;
             return lines;
         };
         ASSERT_TRUE(eventually([&] { return lostLines() >= 1; }, 10s)) << "the loss is told";

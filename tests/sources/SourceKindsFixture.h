@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/LayoutStateService.h"
+#include "engine/graph/Command.h"
 #include "engine/kit/ofFbo.h"
 #include "engine/kit/ofGraphics.h"
 #include "engine/kit/ofUtils.h"
@@ -36,6 +37,8 @@ protected:
     // The sources go as the engine's shutdown lets them go, with the threads they started.
     void TearDown() override {
         if (sources) sources->clear();
+        // The undo history holds the sources the test added through it.
+        CommandStack::instance().clear();
         ofSetElapsedTimeSource({});
     }
 
