@@ -463,7 +463,7 @@ private slots:
         text.show();
         QVERIFY(QTest::qWaitForWindowExposed(&text));
         QCOMPARE(text.textEdit()->text(), QString("engine"));
-        text.activateWindow();
+        QVERIFY(halcyra::uitest::activate(&text));  // a busy X server makes it active late
         text.textEdit()->setFocus();
         QTRY_VERIFY(text.textEdit()->hasFocus());
         text.textEdit()->setText("unfinish");
