@@ -32,11 +32,13 @@ protected:
 };
 
 // The engine's own clock at the end of every frame step.
-struct StepEnds {
+// When each step began (whole milliseconds), recorded as it ends: the grid paces the starts, while
+// how long a step's work takes on a busy machine moves its end.
+struct StepStarts {
     static inline std::mutex mutex;
     static inline std::vector<double> times;
     static void record() {
-        const double now = EngineLoop::instance().nowMs();
+        const double now = static_cast<double>(EngineLoop::instance().heartbeatMs.load());
         std::lock_guard lock(mutex);
         times.push_back(now);
     }
@@ -45,11 +47,6 @@ struct StepEnds {
         return times.size();
     }
 };
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
 }  // namespace
 
 TEST(EngineLoopTasks, RunInAppendOrderAndTasksQueuedByTasksWaitForTheNextBatch) {
@@ -251,18 +248,18 @@ TEST(StepPacer, StartsStepsOnItsGridAndSkipsMissedDeadlinesWithoutABurst) {
 TEST_F(EngineLoopSetUp, StepsKeepTheirRateAndTheirGridThroughStalls) {
     HALCYRA_REQUIRE_REAL_TIME();
     const double period = 1000.0 / targetFrameRate.load();
-    hlc_register_step_ended_callback(&StepEnds::record);
+    hlc_register_step_ended_callback(&StepStarts::record);
     hlc_engine_start();
     auto stepsReach = [](size_t count) {
-        for (int i = 0; i < 4000 && StepEnds::count() < count; ++i)
+        for (int i = 0; i < 4000 && StepStarts::count() < count; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return StepEnds::count() >= count;
+        return StepStarts::count() >= count;
     };
     ASSERT_TRUE(stepsReach(90));
     // Tasks that hold the engine for three and a half periods.
     for (int stall = 0; stall < 3; ++stall) {
         hlc_debug_stall_engine(static_cast<int>(period * 3.5));
-        ASSERT_TRUE(stepsReach(StepEnds::count() + 60));
+        ASSERT_TRUE(stepsReach(StepStarts::count() + 60));
     }
     hlc_register_step_ended_callback(nullptr);
     hlc_engine_stop();
@@ -270,21 +267,27 @@ TEST_F(EngineLoopSetUp, StepsKeepTheirRateAndTheirGridThroughStalls) {
     // The runs of steps between the stalls; the first steps of the engine are left out.
     std::vector<std::vector<double>> runs;
     {
-        std::lock_guard lock(StepEnds::mutex);
-        for (size_t i = 30; i < StepEnds::times.size(); ++i) {
-            const double t = StepEnds::times[i];
+        std::lock_guard lock(StepStarts::mutex);
+        for (size_t i = 30; i < StepStarts::times.size(); ++i) {
+            const double t = StepStarts::times[i];
             if (runs.empty() || t - runs.back().back() > 2.5 * period) runs.emplace_back();
             runs.back().push_back(t);
         }
     }
     // Three stalls part the steps into four runs, or more where the busy machine held the engine too.
     ASSERT_GE(runs.size(), 4u);
-    // Where on the grid the steps of a run end, from a reference point, in -period/2 .. period/2: the
-    // middle value, which a few steps the busy machine held back do not move.
+    // Where on the grid a run's steps start, from a reference point. A step starts at its deadline
+    // plus however long the busy machine took to wake the thread, never before: the promptly woken
+    // steps (a low percentile, which a few late wake-ups do not move) show where the deadlines lie.
     auto phase = [&](const std::vector<double>& run, double reference) {
         std::vector<double> offsets;
-        for (size_t i = 1; i < run.size(); ++i) offsets.push_back(std::remainder(run[i] - reference, period));
-        return median(offsets);
+        for (size_t i = 1; i < run.size(); ++i) {
+            double offset = std::remainder(run[i] - reference, period);  // -period/2 .. period/2
+            if (offset < -period / 4) offset += period;                  // a late wake-up, not an early one
+            offsets.push_back(offset);
+        }
+        std::sort(offsets.begin(), offsets.end());
+        return offsets.empty() ? 0.0 : offsets[offsets.size() / 10];
     };
     const auto first = std::find_if(runs.begin(), runs.end(), [](const auto& run) { return run.size() >= 10; });
     ASSERT_NE(first, runs.end());
