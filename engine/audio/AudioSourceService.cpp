@@ -547,9 +547,11 @@ void AudioSourceService::watchSoundServer() {
         if (isWatcherStopping) return;
         lock.unlock();
         std::string error;
-        const bool isAnswering = probe->connect(error);
+        // A look that timed out goes on with the same connection: a new one at every look would
+        // fill the frozen server's queue, which then refuses us (and every other client) as if gone.
+        const bool isAnswering = probe->hasTimedOut() ? probe->awaitReady(error) : probe->connect(error);
         const bool isGone = !isAnswering && !probe->hasTimedOut();  // refused, not frozen
-        probe->close();
+        if (!probe->hasTimedOut()) probe->close();
         lock.lock();
         if (isWatcherStopping) return;  // a wake-up for the exit also ends the look
         if (isAnswering) {

@@ -30,6 +30,12 @@ bool PulseConnection::connect(std::string& error) {
     if (!pulseContext) return fail(error, "pa_context_new", "out of memory");
     if (pa_context_connect(pulseContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
         return fail(error, "pa_context_connect", contextError());
+    return awaitReady(error);
+}
+
+bool PulseConnection::awaitReady(std::string& error) {
+    if (!pulseContext) return fail(error, "pa_context_connect", "no connection begun");
+    isTimedOut = false;
     bool isReady = runUntil([&] {
         pa_context_state_t state = pa_context_get_state(pulseContext);
         return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);

@@ -16,6 +16,11 @@ public:
 
     // Connects to the server; false with `error` set to the operation, " failed: " and the reason.
     bool connect(std::string& error);
+    // After a connect that timed out: waits on for that same connection, which still stands in
+    // the server's queue. A frozen server accepts only a few waiting connections (its listen
+    // backlog) and refuses every client after that, so a caller that looks again and again
+    // goes on with this one rather than queueing another.
+    bool awaitReady(std::string& error);
     // Disconnects and frees the loop; the context's streams must be gone first.
     void close();
     pa_context* context() const { return pulseContext; }

@@ -7,11 +7,16 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -262,6 +267,35 @@ TEST_P(FrozenWhileListening, IsToldLevelsReadSilenceAndItListensAgainAfter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, FrozenWhileListening, testing::Range(0, 3));
+
+// A frozen server takes only six waiting connections (PulseAudio listens with a backlog of five)
+// and refuses every client after them. With four taken by other programs' clients, the engine's
+// looks at the server leave room for no more than one of its own: a frozen server is never taken
+// for a server that is gone, however long it stays frozen.
+TEST_F(SoundServerRestart, AServerFrozenForLongIsNeverTakenForGone) {
+    hlc_engine_start();
+    hlc_select_audio_source(microphoneId().c_str());
+    ASSERT_TRUE(hlc_is_audio_running());
+    ThawWatchdog watchdog(server, 90s);
+    server.freeze();
+    std::vector<int> otherClients;
+    for (int i = 0; i < 4; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", server.socketPath().c_str());
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+        otherClients.push_back(fd);
+    }
+    ASSERT_TRUE(eventually([] { return hlc_get_audio_state().notAnswering; }, 15s));
+    // The engine looks once a second, each look waiting two seconds: its third look would be refused.
+    EXPECT_FALSE(eventually([] { return hlc_get_audio_state().lost; }, 15s)) << "the frozen server was taken for gone";
+    EXPECT_TRUE(hlc_get_audio_state().notAnswering);
+    EXPECT_FALSE(watchdog.stop()) << "a call waited for the frozen server";
+    server.thaw();
+    for (const int fd : otherClients) ::close(fd);
+    EXPECT_TRUE(listensAgain(media));
+}
 
 class SelectionWhileFrozen : public SoundServerRestart, public testing::WithParamInterface<int> {};
 

@@ -68,6 +68,8 @@ public:
     // connections, and nothing answers them. thaw() lets it run on.
     void freeze() { signalServer(SIGSTOP); }
     void thaw() { signalServer(SIGCONT); }
+    // The socket its clients connect to.
+    std::filesystem::path socketPath() const { return dir / "pulse" / "native"; }
 
 private:
     std::filesystem::path pidFile() const { return dir / "pulse" / "pid"; }
