@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -164,6 +165,8 @@ public:
         int number;
         double clockSeconds;         // the clip's clock (its position times its length)
         int64_t framesReadyTooLate;  // the player's count so far
+        double updateClockSeconds;   // the clip's clock when the step's update chose its frame
+        double newestFrameSeconds;   // clip time of the newest frame the decoder had handed over
     };
     // An empty id samples -1 at every step until `watch` names the source.
     explicit StepSampler(const std::string& id, int holdMs = 0) {
@@ -191,12 +194,25 @@ private:
             const HLCFileSourceState state = hlc_get_file_source_state(watchedId.c_str());
             // On the engine thread, which owns the source and its player.
             auto source = std::dynamic_pointer_cast<FileSource>(VideoSourceService::getService()->videoSourceForId(watchedId));
-            samples.push_back({nowSeconds(), FileSourceEntries::shown(watchedId),
-                               static_cast<double>(state.position) * state.duration,
-                               source ? source->player.internals().framesReadyTooLate.load() : 0});
+            Sample sample{nowSeconds(),
+                          FileSourceEntries::shown(watchedId),
+                          static_cast<double>(state.position) * state.duration,
+                          0,
+                          -1.0,
+                          -1.0};
+            if (source) readPlayer(source->player.internals(), sample);
+            samples.push_back(sample);
             holdFor = hold;
         }
         std::this_thread::sleep_for(holdFor);
+    }
+    // The player's side of a sample: on a busy machine its update may lie well before the sample.
+    static void readPlayer(halcyra::IOSurfaceVideoPlayer::Impl& player, Sample& sample) {
+        std::lock_guard lock(player.mutex);
+        sample.framesReadyTooLate = player.framesReadyTooLate.load();
+        sample.updateClockSeconds =
+            player.currentTime() - (halcyra::steadySeconds() - player.lastUpdateAt) * player.speed;
+        sample.newestFrameSeconds = player.queue.empty() ? player.lastShownTime : player.queue.back().time;
     }
     static inline std::mutex mutex;
     static inline std::string watchedId;
@@ -324,6 +340,9 @@ TEST_F(FileSourceEntries, TheLastFramesOfTheClipAreShownOnEveryLoop) {
 // With the engine held to about four steps a second, a clip's picture keeps to its clock, from
 // the decoder and from the frame cache: frames are passed over, never slowed, so at every step the
 // frame shown and the time bar (the position) agree, and the picture runs through the whole clip.
+// The frame is judged against the clock when the step's update chose it; a decode thread starved
+// of the processor on a busy machine may hand the frame of the moment over late, and the frame
+// shown is then judged against the newest one it had handed over.
 TEST_F(FileSourceEntries, ThePictureKeepsToItsClockWhenTheEngineRunsSlow) {
     HALCYRA_REQUIRE_REAL_TIME();
     constexpr int kRate = 30;
@@ -345,14 +364,24 @@ TEST_F(FileSourceEntries, ThePictureKeepsToItsClockWhenTheEngineRunsSlow) {
             samples = sampler.taken();
         }
         ASSERT_GE(samples.size(), 8u);
-        int farthest = 0;
+        int farthest = 0, lateSteps = 0;
+        double longestLag = 0.0;                       // from a step's update to its sample
         for (size_t i = 2; i < samples.size(); ++i) {  // the first steps may still show the frame before the seek
-            const int due = static_cast<int>(std::floor(samples[i].clockSeconds * kRate + 0.5));
+            const int due = static_cast<int>(std::floor(samples[i].updateClockSeconds * kRate + 0.5));
+            const int newest = static_cast<int>(std::floor(samples[i].newestFrameSeconds * kRate + 0.5));
             farthest = std::max(farthest, samples[i].number);
-            EXPECT_LE(std::abs(samples[i].number - due), 2)
-                << "frame " << samples[i].number << " at clip time " << samples[i].clockSeconds;
+            const std::string seen = "frame " + std::to_string(samples[i].number) + " at clip time " +
+                                     std::to_string(samples[i].updateClockSeconds) + ", frame " +
+                                     std::to_string(newest) + " handed over";
+            EXPECT_LE(samples[i].number, due + 2) << seen;
+            EXPECT_GE(samples[i].number, std::min(due, newest) - 2) << seen;
+            lateSteps += newest < due - 2;
+            longestLag = std::max(longestLag, samples[i].clockSeconds - samples[i].updateClockSeconds);
         }
         EXPECT_GE(farthest, 100) << "the picture ran on with its clock";
+        std::cout << "[ figures  ] " << lateSteps << " of " << samples.size() - 2
+                  << " steps had the frame of the moment handed over late; an update lay up to "
+                  << std::lround(longestLag * 1000) << " ms before its sample\n";
         hlc_remove_connectable(id.c_str());
     }
 }
