@@ -8,6 +8,7 @@
 // its settings and takes the newest level values into their Parameters. A source used on its own
 // (no engine collecting, as in tools and tests) has the analysis write the Parameters itself.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -71,7 +72,7 @@ public:
 
     bool bpmRunning = true;
     int bpmMode = BpmMode_Automatic;
-    int smoothingMode = SmoothingMode_MovingAverage;
+    std::atomic<int> smoothingMode{SmoothingMode_MovingAverage};  // set on the engine thread, read by the analysis
 
     std::shared_ptr<Parameter> loudness;
     std::shared_ptr<Parameter> highs;

@@ -420,7 +420,7 @@ nlohmann::json AudioSourceService::config() {
     section["frequencyScale"] = static_cast<double>(features.scale->value);
     section["bpmNudge"] = static_cast<double>(features.bpmNudge->value);
     section["bpmLocked"] = features.bpmLocked->boolValue;
-    section["smoothingMode"] = features.smoothingMode;
+    section["smoothingMode"] = features.smoothingMode.load();
     section["loudnessRelease"] = static_cast<double>(features.loudnessDetector.release->value);
     return section;
 }
@@ -549,9 +549,9 @@ void AudioSourceService::watchSoundServer() {
         std::string error;
         // A look that timed out goes on with the same connection: a new one at every look would
         // fill the frozen server's queue, which then refuses us (and every other client) as if gone.
-        const bool isAnswering = probe->hasTimedOut() ? probe->awaitReady(error) : probe->connect(error);
+        const bool isAnswering = probe->isConnecting() ? probe->awaitReady(error) : probe->connect(error);
         const bool isGone = !isAnswering && !probe->hasTimedOut();  // refused, not frozen
-        if (!probe->hasTimedOut()) probe->close();
+        if (!probe->isConnecting()) probe->close();
         lock.lock();
         if (isWatcherStopping) return;  // a wake-up for the exit also ends the look
         if (isAnswering) {

@@ -40,8 +40,12 @@ bool PulseConnection::awaitReady(std::string& error) {
         pa_context_state_t state = pa_context_get_state(pulseContext);
         return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
     });
-    if (!isReady || pa_context_get_state(pulseContext) != PA_CONTEXT_READY)
+    if (!isReady || pa_context_get_state(pulseContext) != PA_CONTEXT_READY) {
+        // libpulse gives a connection the server took and never answered up after its own time
+        // limit (30 s): a server that does not answer, like ours.
+        if (isReady && pa_context_errno(pulseContext) == PA_ERR_TIMEOUT) isTimedOut = true;
         return fail(error, "pa_context_connect", isReady ? contextError() : "timed out");
+    }
     return true;
 }
 

@@ -16,17 +16,20 @@ public:
 
     // Connects to the server; false with `error` set to the operation, " failed: " and the reason.
     bool connect(std::string& error);
-    // After a connect that timed out: waits on for that same connection, which still stands in
-    // the server's queue. A frozen server accepts only a few waiting connections (its listen
-    // backlog) and refuses every client after that, so a caller that looks again and again
-    // goes on with this one rather than queueing another.
+    // While isConnecting (after a connect that timed out): waits on for that same connection,
+    // which still stands in the server's queue. A frozen server accepts only a few waiting
+    // connections (its listen backlog) and refuses every client after that, so a caller that
+    // looks again and again goes on with this one rather than queueing another.
     bool awaitReady(std::string& error);
+    // A connection begun and neither ready nor failed.
+    bool isConnecting() const { return isGood() && pa_context_get_state(pulseContext) != PA_CONTEXT_READY; }
     // Disconnects and frees the loop; the context's streams must be gone first.
     void close();
     pa_context* context() const { return pulseContext; }
     bool isGood() const { return pulseContext && PA_CONTEXT_IS_GOOD(pa_context_get_state(pulseContext)); }
     std::string contextError() const;
-    // The last connect or runUntil gave up at its time limit (the server did not answer).
+    // The last connect or runUntil gave up at its time limit, or libpulse at its own (the server
+    // did not answer).
     bool hasTimedOut() const { return isTimedOut; }
 
     // One turn of the loop: waits at most timeoutUs for server events or a wake-up.

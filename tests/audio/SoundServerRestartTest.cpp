@@ -269,9 +269,10 @@ TEST_P(FrozenWhileListening, IsToldLevelsReadSilenceAndItListensAgainAfter) {
 INSTANTIATE_TEST_SUITE_P(Sources, FrozenWhileListening, testing::Range(0, 3));
 
 // A frozen server takes only six waiting connections (PulseAudio listens with a backlog of five)
-// and refuses every client after them. With four taken by other programs' clients, the engine's
-// looks at the server leave room for no more than one of its own: a frozen server is never taken
-// for a server that is gone, however long it stays frozen.
+// and refuses every client after them. With three taken by other programs' clients, the engine's
+// looks at the server (one a second, each waiting two) leave room for its own: a server frozen for
+// longer than libpulse waits for an answer (30 s) is still one that does not answer, never one
+// that is gone.
 TEST_F(SoundServerRestart, AServerFrozenForLongIsNeverTakenForGone) {
     hlc_engine_start();
     hlc_select_audio_source(microphoneId().c_str());
@@ -279,7 +280,7 @@ TEST_F(SoundServerRestart, AServerFrozenForLongIsNeverTakenForGone) {
     ThawWatchdog watchdog(server, 90s);
     server.freeze();
     std::vector<int> otherClients;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 3; ++i) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -288,8 +289,8 @@ TEST_F(SoundServerRestart, AServerFrozenForLongIsNeverTakenForGone) {
         otherClients.push_back(fd);
     }
     ASSERT_TRUE(eventually([] { return hlc_get_audio_state().notAnswering; }, 15s));
-    // The engine looks once a second, each look waiting two seconds: its third look would be refused.
-    EXPECT_FALSE(eventually([] { return hlc_get_audio_state().lost; }, 15s)) << "the frozen server was taken for gone";
+    // Wall-clock time on purpose: libpulse's limit and the engine's looks do not slow with the build.
+    EXPECT_FALSE(waitUntil([] { return hlc_get_audio_state().lost; }, 40s)) << "the frozen server was taken for gone";
     EXPECT_TRUE(hlc_get_audio_state().notAnswering);
     EXPECT_FALSE(watchdog.stop()) << "a call waited for the frozen server";
     server.thaw();
