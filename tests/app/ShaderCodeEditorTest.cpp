@@ -13,6 +13,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QtTest>
+#include <memory>
 
 #include "app/Theme.h"
 #include "app/inspector/GlslHighlighter.h"
@@ -90,11 +91,18 @@ private slots:
         QVERIFY(part<QLabel>(editor, "status")->text().isEmpty());
         QVERIFY(!EngineBridge::instance().shaderHasSourceOverride(sourceId));
 
+        // The compile waits half a second after the edit: timed from the editor's own signal, as a
+        // busy machine may run the test's own steps late.
+        QElapsedTimer sinceEdit;
+        sinceEdit.start();
+        auto compiledAfterMs = std::make_shared<qint64>(-1);
+        connect(editor, &ShaderCodeEditor::overrideChanged, this, [sinceEdit, compiledAfterMs] {
+            if (*compiledAfterMs < 0) *compiledAfterMs = sinceEdit.elapsed();
+        });
         text->setPlainText(kRed);
-        QTest::qWait(300);
-        QVERIFY(!EngineBridge::instance().shaderHasSourceOverride(sourceId));  // still waiting
-        QTRY_VERIFY_WITH_TIMEOUT(EngineBridge::instance().shaderHasSourceOverride(sourceId), 1500);
-        QTRY_VERIFY_WITH_TIMEOUT(part<QLabel>(editor, "modifiedBadge")->isVisible(), 100);
+        QTRY_VERIFY_WITH_TIMEOUT(EngineBridge::instance().shaderHasSourceOverride(sourceId), 10000);
+        QVERIFY2(*compiledAfterMs >= 500, qPrintable(QString("compiled %1 ms after the edit").arg(*compiledAfterMs)));
+        QVERIFY(part<QLabel>(editor, "modifiedBadge")->isVisible());
         QVERIFY(part<QLabel>(editor, "status")->text().contains("Compiled"));
         QTRY_COMPARE(centrePixel(sourceId), kOpaqueRed);
         editor->close();
