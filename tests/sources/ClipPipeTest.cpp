@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -68,31 +69,59 @@ int readersOf(const std::string& path) {
     return count;
 }
 
-// The numbers `id` shows, sampled as fast as the engine answers, until it shows `last` (or for
-// `limit`).
-std::vector<int> watchTo(const std::string& id, int last, std::chrono::milliseconds limit) {
-    std::vector<int> numbers;
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        numbers.push_back(FileSourceEntries::shown(id));
-        if (numbers.back() == last) break;
+// The number a clip shows at the end of every engine step, read on the engine thread, and when: a
+// frame on screen for a single step is seen however busy the machine, and a frame passed over at a
+// late step can be told from one passed over at a step on time.
+class StepNumbers {
+public:
+    struct Sample {
+        double time;
+        int number;
+    };
+    explicit StepNumbers(const std::string& id) {
+        std::lock_guard lock(mutex);
+        watchedId = id;
+        samples.clear();
+        hlc_register_step_ended_callback(&StepNumbers::sample);
     }
-    return numbers;
-}
+    ~StepNumbers() { hlc_register_step_ended_callback(nullptr); }
+    std::vector<Sample> taken() {
+        std::lock_guard lock(mutex);
+        return samples;
+    }
+    int last() {
+        std::lock_guard lock(mutex);
+        return samples.empty() ? -1 : samples.back().number;
+    }
 
-// 0, 1 ... last.
-std::vector<int> framesUpTo(int last) {
-    std::vector<int> frames;
-    for (int frame = 0; frame <= last; ++frame) frames.push_back(frame);
-    return frames;
-}
+private:
+    static void sample() {
+        std::lock_guard lock(mutex);
+        samples.push_back({nowSeconds(), FileSourceEntries::shown(watchedId)});
+    }
+    static inline std::mutex mutex;
+    static inline std::string watchedId;
+    static inline std::vector<Sample> samples;
+};
 
-// The numbers shown, each once, in the order they came; -1 (nothing shown yet) left out.
-std::vector<int> inTurn(const std::vector<int>& numbers) {
-    std::vector<int> turns;
-    for (const int number : numbers)
-        if (number >= 0 && (turns.empty() || turns.back() != number)) turns.push_back(number);
-    return turns;
+// The frames of 0 ... last that the steps did not show in turn: those passed over at a step that
+// came within a frame interval and a half of the one before (a step later than that passes frames
+// over, as the clock has moved on), any the clip went back to, and those it never reached.
+std::vector<int> notShownInTurn(const std::vector<StepNumbers::Sample>& samples, int last, double interval) {
+    std::vector<int> missed;
+    int shownLast = -1;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const int number = samples[i].number;
+        if (number < 0 || number == shownLast) continue;
+        const bool isStepLate = i > 0 && samples[i].time - samples[i - 1].time > 1.5 * interval;
+        if (number < shownLast)
+            missed.push_back(number);
+        else if (!isStepLate)
+            for (int passed = shownLast + 1; passed < number; ++passed) missed.push_back(passed);
+        shownLast = std::max(shownLast, number);
+    }
+    for (int unreached = shownLast + 1; unreached <= last; ++unreached) missed.push_back(unreached);
+    return missed;
 }
 
 // The numbered picture, 2 s at 25 frames a second, as a WebM written to a pipe (as recorders write
@@ -155,16 +184,17 @@ TEST_F(FileSourceEntries, APipeClipWithSoundAndALengthShowsEveryFrameFromItsOneR
     });
     EXPECT_EQ(hlc_probe_video_file(pipe.c_str()), 1);  // as the window asks before it adds a clip
     const std::string id = take(hlc_add_file_video_source("live", pipe.c_str()));
+    StepNumbers steps(id);
     hlc_set_file_source_mute(id.c_str(), 0);
     hlc_set_file_source_use_frame_cache(id.c_str(), 1);
-    const std::vector<int> numbers = watchTo(id, kFrames - 1, std::chrono::seconds(15));
+    EXPECT_TRUE(eventually([&] { return steps.last() == kFrames - 1; }, std::chrono::seconds(15)));
     isCounting = false;
     readers.join();
     EXPECT_EQ(mostReaders.load(), 1) << "the pipe was opened a second time";
     EXPECT_EQ(threadsNamed("hlc-adecode"), 0);
     EXPECT_EQ(threadsNamed("hlc-vcache"), 0);
     hlc_remove_connectable(id.c_str());
-    EXPECT_EQ(inTurn(numbers), framesUpTo(kFrames - 1));
+    EXPECT_EQ(notShownInTurn(steps.taken(), kFrames - 1, 1.0 / 10), std::vector<int>{});
     EXPECT_TRUE(log.contains("IOSurfaceVideoPlayer", soundOffLine(pipe)));
     EXPECT_TRUE(log.contains("IOSurfaceVideoPlayer", "not caching " + pipe + " (it is read once, as it comes)"));
     EXPECT_EQ(warnings(log), std::vector<std::string>{});
@@ -200,13 +230,14 @@ TEST_F(FileSourceEntries, APipeWhoseWriterPausesGoesOnWhenItDoes) {
                   std::chrono::seconds(10));
     ASSERT_TRUE(feed.isMade());
     const std::string id = take(hlc_add_file_video_source("live", pipe.c_str()));
-    std::vector<int> numbers = watchTo(id, -2, std::chrono::seconds(4));
-    const int beforePause = numbers.empty() ? -1 : numbers.back();
-    EXPECT_GE(beforePause, 0) << "no frame before the pause";
+    StepNumbers steps(id);
+    ASSERT_TRUE(eventually([&] { return steps.last() >= 0; }, std::chrono::seconds(10))) << "no frame before the pause";
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // the first half plays in one, then the writer pauses
+    const int beforePause = steps.last();
     EXPECT_LT(beforePause, 49) << "the writer's pause does not hold the clip";
-    const std::vector<int> after = watchTo(id, 49, std::chrono::seconds(20));
-    numbers.insert(numbers.end(), after.begin(), after.end());
-    EXPECT_EQ(inTurn(numbers), framesUpTo(49)) << "the clip did not go on, every frame in turn, after the pause";
+    EXPECT_TRUE(eventually([&] { return steps.last() == 49; }, std::chrono::seconds(20)));
+    EXPECT_EQ(notShownInTurn(steps.taken(), 49, 1.0 / 25), std::vector<int>{})
+        << "the clip did not go on, every frame in turn, after the pause";
     EXPECT_EQ(warnings(log), std::vector<std::string>{});
     hlc_remove_connectable(id.c_str());
 }
