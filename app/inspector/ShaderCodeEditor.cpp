@@ -188,10 +188,14 @@ void ShaderCodeEditor::revert() {
 
 void ShaderCodeEditor::closeEvent(QCloseEvent* event) {
     if (editor->toPlainText() != appliedSource) {
+        // The pending compile waits for the answer: the changes asked about are not applied meanwhile.
+        const bool isCompilePending = debounceTimer->isActive();
+        debounceTimer->stop();
         const auto answer =
             QMessageBox::question(this, "Halcyra", "Close the editor and drop the changes that were not applied?",
                                   QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel);
         if (answer != QMessageBox::Discard) {
+            if (isCompilePending) debounceTimer->start();
             event->ignore();
             return;
         }

@@ -40,10 +40,10 @@ QColor colourAt(QTextDocument* document, int line, int column) {
     return QColor();
 }
 
-// Answers the next message box with `button` once it is shown.
+// Answers the next message box with `button` once it is shown, `afterMs` after this call.
 int questionsAnswered = 0;
-void answerNextQuestion(QMessageBox::StandardButton button) {
-    QTimer::singleShot(100, [button] {
+void answerNextQuestion(QMessageBox::StandardButton button, int afterMs = 100) {
+    QTimer::singleShot(afterMs, [button] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) return;
         ++questionsAnswered;
@@ -146,8 +146,9 @@ private slots:
         QVERIFY(text->extraSelections().isEmpty());
         QTRY_VERIFY(centrePixel(sourceId) != kOpaqueRed);
 
+        // Answered after the edit's half second of debounce: the edit it drops is never applied.
         text->setPlainText(text->toPlainText() + "\n// a note");
-        answerNextQuestion(QMessageBox::Discard);
+        answerNextQuestion(QMessageBox::Discard, 1000);
         QVERIFY(editor->close());
         QCOMPARE(questionsAnswered, 2);
         QTRY_VERIFY(!guard);
