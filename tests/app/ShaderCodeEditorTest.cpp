@@ -101,7 +101,8 @@ private slots:
         });
         text->setPlainText(kRed);
         QTRY_VERIFY_WITH_TIMEOUT(EngineBridge::instance().shaderHasSourceOverride(sourceId), 10000);
-        QVERIFY2(*compiledAfterMs >= 500, qPrintable(QString("compiled %1 ms after the edit").arg(*compiledAfterMs)));
+        // Half a second less the 5 % by which Qt's coarse timers may fire early.
+        QVERIFY2(*compiledAfterMs >= 475, qPrintable(QString("compiled %1 ms after the edit").arg(*compiledAfterMs)));
         QVERIFY(part<QLabel>(editor, "modifiedBadge")->isVisible());
         QVERIFY(part<QLabel>(editor, "status")->text().contains("Compiled"));
         QTRY_COMPARE(centrePixel(sourceId), kOpaqueRed);
