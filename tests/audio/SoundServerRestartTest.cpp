@@ -277,6 +277,12 @@ TEST_F(SoundServerRestart, AServerFrozenForLongIsNeverTakenForGone) {
     hlc_engine_start();
     hlc_select_audio_source(microphoneId().c_str());
     ASSERT_TRUE(hlc_is_audio_running());
+    {
+        // Heard, so its stream is open: no opening still waits in the server's queue.
+        Tone low(media, 100);
+        ASSERT_TRUE(low.isPlaying());
+        ASSERT_TRUE(eventually([] { return hlc_get_audio_state().loudness > 0.05f; }, 15s));
+    }
     ThawWatchdog watchdog(server, 90s);
     server.freeze();
     std::vector<int> otherClients;
@@ -295,6 +301,7 @@ TEST_F(SoundServerRestart, AServerFrozenForLongIsNeverTakenForGone) {
     EXPECT_FALSE(watchdog.stop()) << "a call waited for the frozen server";
     server.thaw();
     for (const int fd : otherClients) ::close(fd);
+    ASSERT_TRUE(server.waitForAnswer());  // before the tone's player connects
     EXPECT_TRUE(listensAgain(media));
 }
 

@@ -45,6 +45,12 @@ public:
             " --load='module-null-sink sink_name=private_null' --load=module-always-sink >/dev/null 2>&1";
         if (dir.empty() || std::system(command.c_str()) != 0) return false;
         keeper = startKeeper(pidFile().string());
+        return waitForAnswer();
+    }
+
+    // Waits until the server answers a client; false if it did not within 10 s. A server just thawed
+    // may first refuse new clients while it takes the connections that queued up meanwhile.
+    bool waitForAnswer() {
         return waitUntil([] { return std::system("timeout 5 pactl info >/dev/null 2>&1") == 0; },
                          std::chrono::seconds(10));
     }
