@@ -323,11 +323,32 @@ int collectThreads(pid_t* ids) {
     return count;
 }
 
-// Test-only faults, named by HALCYRA_TEST_FAULT (read once when the watchdog starts; never set in normal
-// use): a comma-separated list run 2.5 s apart once the engine runs, each "engine-crash" (SIGSEGV sent
-// to the engine thread), "engine-crash-unnamed" (the same while this thread holds the symbol tables
-// for good, so that naming the frames runs out of time), "engine-stall=MS" (one engine step blocks MS
-// ms) or "gui-block=MS" (the GUI thread sleeps MS ms inside a timer). The program tests use them to provoke each report.
+// Whether a thread blocks the sampling signal, read from its SigBlk mask in /proc. A thread that has
+// ended counts as blocking: it will not answer either.
+bool blocksSampleSignal(pid_t tid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/status", int(tid));
+    FILE* status = std::fopen(path, "r");
+    if (!status) return true;
+    bool blocked = false;
+    char line[256];
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, "SigBlk:", 7) != 0) continue;
+        const unsigned long long mask = std::strtoull(line + 7, nullptr, 16);
+        blocked = (mask >> (sampleSignal() - 1)) & 1;
+        break;
+    }
+    std::fclose(status);
+    return blocked;
+}
+
+// Test-only faults, named by HALCYRA_TEST_FAULT (read once when the watchdog starts; never set in
+// normal use): a comma-separated list run 2.5 s apart once the engine runs, each "engine-crash" (the
+// engine thread sends itself SIGSEGV between two steps: a signal from outside could land inside
+// malloc, whose lock the naming then waits for), "engine-crash-unnamed" (the same while this thread
+// holds the symbol tables for good, so that naming the frames runs out of time), "engine-stall=MS"
+// (one engine step blocks MS ms) or "gui-block=MS" (the GUI thread sleeps MS ms inside a timer). The
+// program tests use them to provoke each report.
 void runTestFaults() {
     const char* value = std::getenv("HALCYRA_TEST_FAULT");
     if (!value || !*value) return;
@@ -341,10 +362,10 @@ void runTestFaults() {
             start = end + 1;
             std::this_thread::sleep_for(std::chrono::milliseconds(1000));
             if (fault == "engine-crash") {
-                signalThread(pid_t(hlc_engine_native_thread_id()), SIGSEGV);
+                hlc_debug_crash_engine();
             } else if (fault == "engine-crash-unnamed") {
                 holdElfSymbolTables();
-                signalThread(pid_t(hlc_engine_native_thread_id()), SIGSEGV);
+                hlc_debug_crash_engine();
             } else if (fault.rfind("engine-stall=", 0) == 0) {
                 hlc_debug_stall_engine(std::atoi(fault.c_str() + 13));
             } else if (fault.rfind("gui-block=", 0) == 0) {
@@ -403,12 +424,18 @@ void dumpThreadStacks(const char* banner) {
     for (int i = 0; i < count; ++i)
         if (!signalThread(ids[i], sampleSignal())) records[i].state.store(Idle);
 
-    // Threads that block the signal (some libraries' workers do) never answer: they are listed without
-    // frames once the others are done or 300 ms have passed.
-    const int64_t deadline = nowMs() + 300;
+    // Threads that block the signal (some libraries' workers do) never answer and are listed without
+    // frames. The others answer once they are scheduled, which a busy machine can put off for a good
+    // part of a second: they get up to two seconds.
+    bool answers[kMaxThreads];
+    for (int i = 0; i < count; ++i) answers[i] = !blocksSampleSignal(ids[i]);
+    const int64_t deadline = nowMs() + 2000;
     for (;;) {
         bool waiting = false;
-        for (int i = 0; i < count; ++i) waiting = waiting || records[i].state.load() == Requested;
+        for (int i = 0; i < count; ++i) {
+            const int state = records[i].state.load();
+            waiting = waiting || state == Writing || (state == Requested && answers[i]);
+        }
         if (!waiting || nowMs() >= deadline) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -2,9 +2,11 @@
 #include "engine/api/halcyra_engine.h"
 
 #include <malloc.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -164,6 +166,10 @@ double hlc_debug_thread_waited_ms(void) { return detail::threadWaitedMs; }
 void hlc_debug_stall_engine(int milliseconds) {
     EngineLoop::instance().enqueue(
         [milliseconds] { std::this_thread::sleep_for(std::chrono::milliseconds(std::max(milliseconds, 0))); });
+}
+
+void hlc_debug_crash_engine(void) {
+    EngineLoop::instance().enqueue([] { ::pthread_kill(::pthread_self(), SIGSEGV); });
 }
 
 void hlc_debug_freeze_time(double seconds) {

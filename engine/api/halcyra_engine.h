@@ -125,6 +125,10 @@ HLC_API void hlc_debug_render_frames(int frames, unsigned seed);
  * Thread: any. Fails: never. Frees: nothing. */
 HLC_API void hlc_debug_stall_engine(int milliseconds);
 
+/* Queues a task in which the engine thread sends itself SIGSEGV, between two steps where it holds no
+ * lock; returns at once. The crash report's tests use it. Thread: any. Fails: never. Frees: nothing. */
+HLC_API void hlc_debug_crash_engine(void);
+
 /* Milliseconds the calling thread has spent waiting for the engine thread in handed-over calls, in
  * all; a benchmark's measure of how long a user interface waited. Thread: any (its own count).
  * Fails: never. Frees: nothing. */
