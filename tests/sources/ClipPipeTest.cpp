@@ -69,45 +69,10 @@ int readersOf(const std::string& path) {
     return count;
 }
 
-// The number a clip shows at the end of every engine step, read on the engine thread, and when: a
-// frame on screen for a single step is seen however busy the machine, and a frame passed over at a
-// late step can be told from one passed over at a step on time.
-class StepNumbers {
-public:
-    struct Sample {
-        double time;
-        int number;
-    };
-    explicit StepNumbers(const std::string& id) {
-        std::lock_guard lock(mutex);
-        watchedId = id;
-        samples.clear();
-        hlc_register_step_ended_callback(&StepNumbers::sample);
-    }
-    ~StepNumbers() { hlc_register_step_ended_callback(nullptr); }
-    std::vector<Sample> taken() {
-        std::lock_guard lock(mutex);
-        return samples;
-    }
-    int last() {
-        std::lock_guard lock(mutex);
-        return samples.empty() ? -1 : samples.back().number;
-    }
-
-private:
-    static void sample() {
-        std::lock_guard lock(mutex);
-        samples.push_back({nowSeconds(), FileSourceEntries::shown(watchedId)});
-    }
-    static inline std::mutex mutex;
-    static inline std::string watchedId;
-    static inline std::vector<Sample> samples;
-};
-
 // The frames of 0 ... last that the steps did not show in turn: those passed over at a step that
 // came within a frame interval and a half of the one before (a step later than that passes frames
 // over, as the clock has moved on), any the clip went back to, and those it never reached.
-std::vector<int> notShownInTurn(const std::vector<StepNumbers::Sample>& samples, int last, double interval) {
+std::vector<int> notShownInTurn(const std::vector<StepSampler::Sample>& samples, int last, double interval) {
     std::vector<int> missed;
     int shownLast = -1;
     for (size_t i = 0; i < samples.size(); ++i) {
@@ -184,7 +149,7 @@ TEST_F(FileSourceEntries, APipeClipWithSoundAndALengthShowsEveryFrameFromItsOneR
     });
     EXPECT_EQ(hlc_probe_video_file(pipe.c_str()), 1);  // as the window asks before it adds a clip
     const std::string id = take(hlc_add_file_video_source("live", pipe.c_str()));
-    StepNumbers steps(id);
+    StepSampler steps(id);
     hlc_set_file_source_mute(id.c_str(), 0);
     hlc_set_file_source_use_frame_cache(id.c_str(), 1);
     EXPECT_TRUE(eventually([&] { return steps.last() == kFrames - 1; }, std::chrono::seconds(15)));
@@ -230,7 +195,7 @@ TEST_F(FileSourceEntries, APipeWhoseWriterPausesGoesOnWhenItDoes) {
                   std::chrono::seconds(10));
     ASSERT_TRUE(feed.isMade());
     const std::string id = take(hlc_add_file_video_source("live", pipe.c_str()));
-    StepNumbers steps(id);
+    StepSampler steps(id);
     ASSERT_TRUE(eventually([&] { return steps.last() >= 0; }, std::chrono::seconds(10))) << "no frame before the pause";
     std::this_thread::sleep_for(std::chrono::seconds(2));  // the first half plays in one, then the writer pauses
     const int beforePause = steps.last();

@@ -1,14 +1,21 @@
 #pragma once
 // The fixture of the video-file source's tests through the flat interface (FileSourceTest.cpp, and
 // the clips read from pipes and the clip worker's cases in ClipPipeTest.cpp): an engine running,
-// a folder for clips, and the number a source's frame shows.
+// a folder for clips, the number a source's frame shows, and a sampler of it at every engine step.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/api/halcyra_engine.h"
+#include "engine/sources/FileSource.h"
+#include "engine/sources/IOSurfaceVideoPlayerImpl.h"
+#include "engine/sources/VideoSourceService.h"
 #include "tests/api/EngineFixture.h"
 #include "tests/sources/VideoClipSupport.h"
 
@@ -59,6 +66,78 @@ protected:
     }
 
     TempDir clips;
+};
+
+// The number a source shows at the end of every engine step, and the clip's clock at that step,
+// read on the engine thread itself, so that the time between steps tells a late engine step from a
+// frame the player passed over. A hold keeps the engine thread that long at the end of every step:
+// an engine slowed down as by a heavy graph on a busy machine.
+class StepSampler {
+public:
+    struct Sample {
+        double time;
+        int number;
+        double clockSeconds;         // the clip's clock (its position times its length)
+        int64_t framesReadyTooLate;  // the player's count so far
+        double updateClockSeconds;   // the clip's clock when the step's update chose its frame
+        double newestFrameSeconds;   // clip time of the newest frame the decoder had handed over
+    };
+    // An empty id samples -1 at every step until `watch` names the source.
+    explicit StepSampler(const std::string& id, int holdMs = 0) {
+        std::lock_guard lock(mutex);
+        watchedId = id;
+        hold = std::chrono::milliseconds(holdMs);
+        samples.clear();
+        hlc_register_step_ended_callback(&StepSampler::sample);
+    }
+    ~StepSampler() { hlc_register_step_ended_callback(nullptr); }
+    void watch(const std::string& id) {
+        std::lock_guard lock(mutex);
+        watchedId = id;
+    }
+    std::vector<Sample> taken() {
+        std::lock_guard lock(mutex);
+        return samples;
+    }
+    // The number the last step showed; -1 before the first.
+    int last() {
+        std::lock_guard lock(mutex);
+        return samples.empty() ? -1 : samples.back().number;
+    }
+
+private:
+    static void sample() {
+        std::chrono::milliseconds holdFor{0};
+        {
+            std::lock_guard lock(mutex);
+            const HLCFileSourceState state = hlc_get_file_source_state(watchedId.c_str());
+            // On the engine thread, which owns the source and its player.
+            auto source =
+                std::dynamic_pointer_cast<FileSource>(VideoSourceService::getService()->videoSourceForId(watchedId));
+            Sample sample{nowSeconds(),
+                          FileSourceEntries::shown(watchedId),
+                          static_cast<double>(state.position) * state.duration,
+                          0,
+                          -1.0,
+                          -1.0};
+            if (source) readPlayer(source->player.internals(), sample);
+            samples.push_back(sample);
+            holdFor = hold;
+        }
+        std::this_thread::sleep_for(holdFor);
+    }
+    // The player's side of a sample: on a busy machine its update may lie well before the sample.
+    static void readPlayer(halcyra::IOSurfaceVideoPlayer::Impl& player, Sample& sample) {
+        std::lock_guard lock(player.mutex);
+        sample.framesReadyTooLate = player.framesReadyTooLate.load();
+        sample.updateClockSeconds =
+            player.currentTime() - (halcyra::steadySeconds() - player.lastUpdateAt) * player.speed;
+        sample.newestFrameSeconds = player.queue.empty() ? player.lastShownTime : player.queue.back().time;
+    }
+    static inline std::mutex mutex;
+    static inline std::string watchedId;
+    static inline std::chrono::milliseconds hold{0};
+    static inline std::vector<Sample> samples;
 };
 
 }  // namespace halcyra::test
