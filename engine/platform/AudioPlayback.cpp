@@ -60,6 +60,8 @@ public:
                                          isSettled ? server.contextError() : "timed out");
         frameBytes = pa_frame_size(&sampleSpec);
         streamRate = streamRateHz;
+        furthestAt = -1.0;
+        lastReadIndex = 0;
         return true;
     }
 
@@ -87,32 +89,56 @@ public:
     }
 
     bool queuedFrames(int64_t& frames) override {
-        // From the server's last report (it comes every 100 ms and with every drop), moved on by
-        // the time since: what was written, less what the server had read, plus what the sink had
-        // mixed but not yet played. Not pa_stream_get_latency: its smoothed clock drifts tens of
-        // milliseconds from the server's after a drop, and it never counts below zero.
-        // The report's timestamp is the server's clock as it took the report, so its age is all the
-        // server has read on since. The time the request took to reach the server (transport_usec)
-        // lies before that; counted as well, it put the sound late by as long as a request was held
-        // up, which on a busy machine can be a good part of a second.
+        // What was written, less what has been heard by now (playedFrames, from the server's reports:
+        // one every 100 ms and one with every drop). Not pa_stream_get_latency: its smoothed clock
+        // drifts tens of milliseconds from the server's after a drop, and it never counts below zero.
         const pa_timing_info* timing = stream ? pa_stream_get_timing_info(stream) : nullptr;
         if (!timing || timing->write_index_corrupt || timing->read_index_corrupt) return false;
-        const double notPlayedUs =
-            static_cast<double>(timing->sink_usec) - static_cast<double>(pa_timeval_age(&timing->timestamp));
-        frames = (timing->write_index - timing->read_index) / static_cast<int64_t>(frameBytes) +
-                 static_cast<int64_t>(std::floor(notPlayedUs * streamRate / 1000000.0));
+        frames = timing->write_index / static_cast<int64_t>(frameBytes) -
+                 static_cast<int64_t>(std::ceil(playedFrames(*timing)));
         return true;
     }
 
     bool write(const float* samples, size_t frameCount, std::string& error) override {
-        // After a drop the write goes where the server reads next, over what it still held: one
-        // message, so the sink never plays a gap between a flush and the data that follows it (a
-        // flush let it drop the first milliseconds of that data).
-        const pa_seek_mode_t seek = isDropping ? PA_SEEK_RELATIVE_ON_READ : PA_SEEK_RELATIVE;
+        // After a drop the write goes over what the server still held: one message, so the sink
+        // never plays a gap between a flush and the data that follows it (a flush let it drop the
+        // first milliseconds of that data). It goes where the server read at the drop, when that is
+        // known: the sound then plays from the moment it was made for however late it reaches the
+        // server (a busy machine), which drops what comes too late, as it does for every other
+        // write. Placed where the server reads when it comes, all of it would play that much late.
+        const pa_seek_mode_t seek = !isDropping      ? PA_SEEK_RELATIVE
+                                    : dropIndex >= 0 ? PA_SEEK_ABSOLUTE
+                                                     : PA_SEEK_RELATIVE_ON_READ;
+        const int64_t offset = seek == PA_SEEK_ABSOLUTE ? dropIndex : 0;
         isDropping = false;
-        if (pa_stream_write(stream, samples, frameCount * frameBytes, nullptr, 0, seek) < 0)
+        if (pa_stream_write(stream, samples, frameCount * frameBytes, nullptr, offset, seek) < 0)
             return PulseConnection::fail(error, "pa_stream_write", server.contextError());
         return true;
+    }
+
+    // The frames of the stream heard by now: the report's read index, less what the sink had mixed
+    // but not played, plus the report's age. The age is taken from the server's own stamp: the time
+    // the request took to reach the server lies before it, and counting it put the sound late by as
+    // long as a request was held up. But the server takes a report's indices first and stamps its
+    // time after: a server held up in between (a busy machine) stamps the report late, which puts
+    // playback behind where it is by as long as it was held, and the output would skip that much
+    // and play early. A report is never stamped early, so the furthest position of the reports of
+    // the last seconds, carried on at the stream's rate, stands for the later ones. A read index
+    // below the last report's is the server rewinding: that report counts.
+    double playedFrames(const pa_timing_info& timing) {
+        const double now = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+        const double reported =
+            static_cast<double>(timing.read_index / static_cast<int64_t>(frameBytes)) +
+            (static_cast<double>(pa_timeval_age(&timing.timestamp)) - static_cast<double>(timing.sink_usec)) *
+                streamRate / 1000000.0;
+        const double carried = furthestPlayed + (now - furthestAt) * streamRate;
+        if (furthestAt < 0.0 || timing.read_index < lastReadIndex || now - furthestAt > kFurthestSeconds ||
+            reported >= carried) {
+            furthestPlayed = reported;
+            furthestAt = now;
+        }
+        lastReadIndex = timing.read_index;
+        return std::max(reported, furthestPlayed + (now - furthestAt) * streamRate);
     }
 
     int64_t discardQueued() override {
@@ -121,6 +147,11 @@ public:
         const pa_timing_info* timing = pa_stream_get_timing_info(stream);
         const int64_t held = timing ? static_cast<int64_t>(timing->sink_usec * streamRate / 1000000) : 0;
         isDropping = true;
+        dropIndex = -1;
+        if (timing && !timing->read_index_corrupt)
+            dropIndex =
+                static_cast<int64_t>(std::ceil(playedFrames(*timing))) * static_cast<int64_t>(frameBytes) +
+                static_cast<int64_t>(timing->sink_usec * streamRate / 1000000) * static_cast<int64_t>(frameBytes);
         return held;
     }
 
@@ -143,6 +174,11 @@ private:
     size_t frameBytes = 8;
     size_t requestedBytes = 0;
     bool isDropping = false;  // the next write replaces what the stream still holds
+    static constexpr double kFurthestSeconds = 2.0;
+    double furthestPlayed = 0.0;  // frames
+    double furthestAt = -1.0;     // steady seconds
+    int64_t lastReadIndex = 0;
+    int64_t dropIndex = -1;  // bytes: where the write after a drop goes; -1 where the server reads then
     bool isQueryDone = false;
 };
 

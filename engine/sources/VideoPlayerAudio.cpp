@@ -380,10 +380,12 @@ void IOSurfaceVideoPlayer::AudioOutput::outputLoop() {
                     if (wanted == 0) continue;
                     if (!stream->queuedFrames(queued)) {
                         // The server has not yet answered the drop: what it held then, plus what was
-                        // written since, less what has been heard since.
+                        // written since, less what has been heard since. Below zero when the server
+                        // ran dry meanwhile (this thread held back): it drops what comes too late,
+                        // and sound placed as if it played at once would be heard early.
                         const double played = droppedAt >= 0.0 ? (now - droppedAt) * rate : 0.0;
                         queued = static_cast<int64_t>(
-                            std::max(static_cast<double>(heldAtDrop + writtenSinceDrop) - played, 0.0));
+                            std::floor(static_cast<double>(heldAtDrop + writtenSinceDrop) - played));
                     }
                 }
                 const size_t frames = std::min(static_cast<size_t>(wanted), buffer.size() / 2);
