@@ -425,18 +425,26 @@ void dumpThreadStacks(const char* banner) {
         if (!signalThread(ids[i], sampleSignal())) records[i].state.store(Idle);
 
     // Threads that block the signal (some libraries' workers do) never answer and are listed without
-    // frames. The others answer once they are scheduled, which a busy machine can put off for a good
-    // part of a second: they get up to two seconds.
-    bool answers[kMaxThreads];
-    for (int i = 0; i < count; ++i) answers[i] = !blocksSampleSignal(ids[i]);
-    const int64_t deadline = nowMs() + 2000;
+    // frames once 300 ms have passed. The others answer once they are scheduled, which a busy machine
+    // can put off for a good part of a second: they get up to two seconds. Whether a thread blocks
+    // the signal is looked at again every 20 ms: a thread blocks it for a moment while the kernel
+    // enters its handler, and some calls (pthread_create) block all signals briefly.
+    const int64_t start = nowMs();
+    bool answers[kMaxThreads] = {};
+    int64_t lookedAt = -1;
     for (;;) {
+        const int64_t now = nowMs();
+        if (now - lookedAt >= 20) {
+            for (int i = 0; i < count; ++i)
+                if (records[i].state.load() == Requested) answers[i] = !blocksSampleSignal(ids[i]);
+            lookedAt = now;
+        }
         bool waiting = false;
         for (int i = 0; i < count; ++i) {
             const int state = records[i].state.load();
-            waiting = waiting || state == Writing || (state == Requested && answers[i]);
+            waiting = waiting || state == Writing || (state == Requested && (answers[i] || now - start < 300));
         }
-        if (!waiting || nowMs() >= deadline) break;
+        if (!waiting || now - start >= 2000) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     for (int i = 0; i < count; ++i) {

@@ -29,8 +29,10 @@ using halcyra::program::kTimeScale;
 using halcyra::program::Program;
 using halcyra::program::readFile;
 
-// How late a watchdog report may come: its thread is slowed too, and more than the others.
-constexpr int kReportLatenessMs = kTimeScale > 1 ? 1000 : 150;
+// How late a watchdog report may come: its first tick past the threshold (100 ms), plus what a busy
+// machine adds to its wake-up (over 50 ms seen beside stress-ng at three times the cores), and a
+// sanitizer slows its thread more than the others.
+constexpr int kReportLatenessMs = kTimeScale > 1 ? 1000 : 400;
 
 // Other programs' windows come and go under the test's X server: one that goes between XQueryTree
 // and a read of it answers BadWindow, which Xlib's own handler would end the test for. Here the read
@@ -223,6 +225,7 @@ struct Report {
     qint64 ms = -1;
     QStringList threadLabels;
     QList<int> frameCounts;
+    QStringList lines;  // the banner and what follows it
 };
 QList<Report> reportsIn(const QString& log, const QString& banner) {
     QList<Report> reports;
@@ -246,6 +249,7 @@ QList<Report> reportsIn(const QString& log, const QString& banner) {
         } else if (current && !line.isEmpty()) {
             current = nullptr;  // other output ends the report
         }
+        if (current) current->lines.append(line);
     }
     return reports;
 }
@@ -585,15 +589,18 @@ private slots:
             QVERIFY(stall.threadLabels.size() >= 3);
             QCOMPARE(stall.threadLabels.mid(0, 2), QStringList({"UI", "engine"}));
             QVERIFY(!stall.threadLabels.mid(2).contains("UI") && !stall.threadLabels.mid(2).contains("engine"));
-            QVERIFY(stall.frameCounts[0] > 2);
-            QVERIFY(stall.frameCounts[1] > 2);
+            // The UI thread is caught wherever it is: in code the software renderer compiled at run
+            // time the unwinder stops after the signal's own frame, so its answer is what counts. The
+            // engine thread sits in the stall's sleep, and its frames are all there.
+            QVERIFY2(stall.frameCounts[0] >= 1, qPrintable(stall.lines.mid(0, 12).join('\n')));
+            QVERIFY2(stall.frameCounts[1] > 2, qPrintable(stall.lines.join('\n')));
         }
         const QList<Report> hangs = reportsIn(log, "=== HANG: the UI thread has been unresponsive for ");
         QCOMPARE(hangs.size(), 1);
         QVERIFY2(hangs[0].ms >= 2000 && hangs[0].ms <= 2000 + kReportLatenessMs,
                  qPrintable(QString::number(hangs[0].ms)));
         QCOMPARE(hangs[0].threadLabels.mid(0, 2), QStringList({"UI", "engine"}));
-        QVERIFY(hangs[0].frameCounts[0] > 2);
+        QVERIFY2(hangs[0].frameCounts[0] > 2, qPrintable(hangs[0].lines.mid(0, 12).join('\n')));
         QVERIFY(!log.contains("=== CRASH"));
     }
 };
