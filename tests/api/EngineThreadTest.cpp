@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
 #include <thread>
 
 #include "engine/api/EngineThread.h"
@@ -130,7 +133,15 @@ TEST_F(Engine, FrameElapsedGrowsDuringAStallAndTheSlowFrameIsReported) {
     EXPECT_GT(hlc_engine_frame_elapsed_ms(), first);
     EXPECT_TRUE(eventually([] { return hlc_engine_frame_elapsed_ms() < 100; }, 2000ms));
     runOnEngineThread([] {});
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("[engine] slow frame 6"), std::string::npos);
+    // The stalled step is reported with the stall and whatever else it had to do, which a busy
+    // machine makes longer; so may be other steps of a busy machine.
+    const std::string output = testing::internal::GetCapturedStdout();
+    static const std::regex slowFrame(R"(\[engine\] slow frame (\d+) ms)");
+    int longest = 0;
+    for (auto line = std::sregex_iterator(output.begin(), output.end(), slowFrame); line != std::sregex_iterator();
+         ++line)
+        longest = std::max(longest, std::stoi((*line)[1]));
+    EXPECT_GE(longest, 600) << output;
 }
 
 TEST_F(Engine, RenderFramesStepsExactlyThatManyFramesWhileSuspended) {
