@@ -43,8 +43,10 @@ TEST(SSLClient, AnswersAndFailuresGiveTheirErrorNumbers) {
         else
             unsetenv("HALCYRA_CA_FILE");
         SSLClient client(c.host);
-        client.setConnectionTimeout(2000);
-        client.setReadTimeout(1000);
+        // Deadlines only a hang exceeds: on a busy machine the test server's handshake alone has
+        // taken over 2 s. The stalled server never answers and trips the read deadline.
+        client.setConnectionTimeout(15000);
+        client.setReadTimeout(5000);
         client.setFollowRedirects(true);
         SSLClient::Result result = client.get(c.path.c_str(), {});
         EXPECT_EQ(result.error, c.error) << SSLClient::errorText(result.error);
