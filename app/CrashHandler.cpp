@@ -34,6 +34,11 @@ namespace {
 constexpr int kMaxFrames = 48;
 constexpr int kMaxThreads = 64;
 constexpr int kStallMs = 700;
+// A stack dump's wait for the threads' answers (see dumpThreadStacks).
+constexpr int64_t kDumpBlockedMs = 300;  // a thread that blocks the sampling signal
+constexpr int64_t kDumpAnswerMs = 2000;  // a thread that can answer
+constexpr int64_t kDumpMaskLookMs = 20;  // how often the threads' signal masks are read again
+constexpr int64_t kDumpWritingMs = 100;  // after the deadline, for a thread caught writing its frames
 constexpr size_t kAltStackSize = 64 * 1024;
 
 std::atomic<int64_t> uiHeartbeatMs{0};
@@ -425,16 +430,16 @@ void dumpThreadStacks(const char* banner) {
         if (!signalThread(ids[i], sampleSignal())) records[i].state.store(Idle);
 
     // Threads that block the signal (some libraries' workers do) never answer and are listed without
-    // frames once 300 ms have passed. The others answer once they are scheduled, which a busy machine
-    // can put off for a good part of a second: they get up to two seconds. Whether a thread blocks
-    // the signal is looked at again every 20 ms: a thread blocks it for a moment while the kernel
-    // enters its handler, and some calls (pthread_create) block all signals briefly.
+    // frames after kDumpBlockedMs. The others answer once they are scheduled, which a busy machine
+    // can put off for a good part of a second: they get up to kDumpAnswerMs. Whether a thread blocks
+    // the signal is looked at again as the wait goes: a thread blocks it for a moment while the
+    // kernel enters its handler, and some calls (pthread_create) block all signals briefly.
     const int64_t start = nowMs();
     bool answers[kMaxThreads] = {};
     int64_t lookedAt = -1;
     for (;;) {
         const int64_t now = nowMs();
-        if (now - lookedAt >= 20) {
+        if (now - lookedAt >= kDumpMaskLookMs) {
             for (int i = 0; i < count; ++i)
                 if (records[i].state.load() == Requested) answers[i] = !blocksSampleSignal(ids[i]);
             lookedAt = now;
@@ -442,18 +447,24 @@ void dumpThreadStacks(const char* banner) {
         bool waiting = false;
         for (int i = 0; i < count; ++i) {
             const int state = records[i].state.load();
-            waiting = waiting || state == Writing || (state == Requested && (answers[i] || now - start < 300));
+            waiting =
+                waiting || state == Writing || (state == Requested && (answers[i] || now - start < kDumpBlockedMs));
         }
-        if (!waiting || now - start >= 2000) break;
+        if (!waiting || now - start >= kDumpAnswerMs) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    // A thread that has not begun by now is not waited for; one caught writing its frames gets a moment.
     for (int i = 0; i < count; ++i) {
         int expected = Requested;
         records[i].state.compare_exchange_strong(expected, Idle);
-        const int64_t writingDeadline = nowMs() + 100;
-        while (records[i].state.load() == Writing && nowMs() < writingDeadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    const int64_t writingDeadline = nowMs() + kDumpWritingMs;
+    auto anyWriting = [&] {
+        for (int i = 0; i < count; ++i)
+            if (records[i].state.load() == Writing) return true;
+        return false;
+    };
+    while (anyWriting() && nowMs() < writingDeadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
     std::string report = "\n";
     report += banner;

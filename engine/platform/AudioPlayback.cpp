@@ -150,8 +150,7 @@ public:
         dropIndex = -1;
         if (timing && !timing->read_index_corrupt)
             dropIndex =
-                static_cast<int64_t>(std::ceil(playedFrames(*timing))) * static_cast<int64_t>(frameBytes) +
-                static_cast<int64_t>(timing->sink_usec * streamRate / 1000000) * static_cast<int64_t>(frameBytes);
+                (static_cast<int64_t>(std::ceil(playedFrames(*timing))) + held) * static_cast<int64_t>(frameBytes);
         return held;
     }
 

@@ -4,9 +4,12 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/api/EngineThread.h"
 #include "engine/api/halcyra_engine.h"
@@ -27,18 +30,61 @@ bool eventually(F condition, std::chrono::milliseconds limit = 5000ms) {
 }
 }  // namespace
 
-TEST_F(Engine, PacesToTheTargetFrameRate) {
-    struct Case {
-        int32_t target;
-        float low, high;
+// When each frame step ended, and how long until then the kernel had kept the engine thread waiting
+// for a processor (its run-queue delay), taken on the engine thread at the end of every step.
+class StepEnds {
+public:
+    struct End {
+        double seconds;
+        double heldSeconds;
     };
+    StepEnds() {
+        std::lock_guard lock(mutex);
+        ends.clear();
+        hlc_register_step_ended_callback(&StepEnds::take);
+    }
+    ~StepEnds() { hlc_register_step_ended_callback(nullptr); }
+    std::vector<End> taken() {
+        std::lock_guard lock(mutex);
+        return ends;
+    }
+
+private:
+    static void take() {
+        std::ifstream schedstat("/proc/thread-self/schedstat");
+        uint64_t runningNs = 0, waitingNs = 0;
+        schedstat >> runningNs >> waitingNs;
+        const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        std::lock_guard lock(mutex);
+        ends.push_back({now, waitingNs * 1e-9});
+    }
+    static inline std::mutex mutex;
+    static inline std::vector<End> ends;
+};
+
+// The steps start on the target rate's deadlines: never sooner, so no more steps than deadlines, and
+// they miss one only where the machine held the engine thread, which a busy machine does for a good
+// share of the time. Those misses are excused by the thread's run-queue delay, which also counts its
+// yields before each deadline: a busy machine excuses more than it cost, a quiet one next to nothing.
+TEST_F(Engine, PacesToTheTargetFrameRate) {
     hlc_engine_start();
-    for (Case c : {Case{60, 45.0f, 66.0f}, Case{24, 19.0f, 27.0f}}) {
-        targetFrameRate = c.target;
-        std::this_thread::sleep_for(2300ms);  // the rate is measured over whole seconds
-        float fps = hlc_engine_fps();
-        EXPECT_GE(fps, c.low) << "target " << c.target;
-        EXPECT_LE(fps, c.high) << "target " << c.target;
+    for (int32_t target : {60, 24}) {
+        targetFrameRate = target;
+        runOnEngineThread([] {});  // the new rate's steps have begun
+        StepEnds steps;
+        const size_t wanted = size_t(2 * target) + 1;
+        ASSERT_TRUE(eventually([&] { return steps.taken().size() >= wanted; }, 60000ms)) << "target " << target;
+        const std::vector<StepEnds::End> ends = steps.taken();
+        const double period = 1.0 / target;
+        const double seconds = ends.back().seconds - ends.front().seconds;
+        const double heldSeconds = ends.back().heldSeconds - ends.front().heldSeconds;
+        const double intervals = double(ends.size() - 1);
+        std::printf("target %d: %zu steps in %.3f s, the thread held %.3f s\n", target, ends.size(), seconds,
+                    heldSeconds);
+        // Step starts lie at least a period apart; their ends differ from them by the steps' lengths.
+        EXPECT_LE(intervals, 1.1 * seconds / period + 2) << "target " << target << ": steps came faster";
+        EXPECT_GE(intervals * period, 0.9 * (seconds - heldSeconds) - period)
+            << "target " << target << ": deadlines were missed while the engine thread could run";
     }
 }
 
