@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "bridge/EngineBridge.h"
-#include "engine/platform/BoundedThread.h"
+#include "common/BoundedThread.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "app/SingleInstance.h"
 #include "app/Theme.h"
 #include "bridge/EngineBridge.h"
-#include "engine/platform/BoundedThread.h"
+#include "common/BoundedThread.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "bench/SmokeRun.h"
 #include "tests/support/RequiredService.h"
-#include "engine/core/EngineLoop.h"
+#include "engine/runtime/EngineLoop.h"
 #include "engine/kit/ofxMidi.h"
 #include "engine/parameters/MidiService.h"
 #include "engine/parameters/Parameter.h"

@@ -11,7 +11,7 @@
 
 #include "bridge/BridgeConversions.h"
 #include "engine/api/halcyra_engine.h"
-#include "engine/platform/BoundedThread.h"
+#include "common/BoundedThread.h"
 
 using bridge::utf8;
 

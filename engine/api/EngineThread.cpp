@@ -8,7 +8,7 @@
 #include <thread>
 #include <unordered_map>
 
-#include "engine/core/ConfigService.h"
+#include "engine/runtime/ConfigService.h"
 #include "engine/platform/ThreadName.h"
 
 std::atomic<int32_t> targetFrameRate{60};

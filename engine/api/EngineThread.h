@@ -11,7 +11,7 @@
 #include <string>
 #include <type_traits>
 
-#include "engine/core/EngineLoop.h"
+#include "engine/runtime/EngineLoop.h"
 #include "engine/kit/ofLog.h"
 
 // Frames per second the pacing aims at; below 1 counts as 1.

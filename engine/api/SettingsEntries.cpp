@@ -7,10 +7,10 @@
 #include "engine/api/EngineThread.h"
 #include "engine/api/Strings.h"
 #include "engine/api/halcyra_engine.h"
-#include "engine/core/ConfigService.h"
-#include "engine/core/LayoutStateService.h"
+#include "engine/runtime/ConfigService.h"
+#include "engine/runtime/LayoutStateService.h"
 #include "engine/core/SettingsStore.h"
-#include "engine/core/StepEnded.h"
+#include "engine/runtime/StepEnded.h"
 
 namespace {
 std::optional<observable::infinite_subscription> resolutionForwarder;

@@ -7,7 +7,7 @@
 #include "engine/api/NodeLookup.h"
 #include "engine/api/Strings.h"
 #include "engine/api/halcyra_engine.h"
-#include "engine/core/ConfigService.h"
+#include "engine/runtime/ConfigService.h"
 #include "engine/core/Logging.h"
 #include "engine/graph/Connectable.h"
 #include "engine/library/StrandService.h"

@@ -1,7 +1,7 @@
 // Workspace entries of the flat interface.
 #include "engine/api/EngineThread.h"
 #include "engine/api/halcyra_engine.h"
-#include "engine/core/ConfigService.h"
+#include "engine/runtime/ConfigService.h"
 #include "engine/core/SettingsStore.h"
 
 bool hlc_load_workspace(const char* path) {

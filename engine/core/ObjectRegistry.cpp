@@ -1,13 +1,5 @@
 #include "engine/core/ObjectRegistry.h"
 
-#include <chrono>
-#include <cstdlib>
-#include <thread>
-
-#include "engine/api/halcyra_engine.h"
-#include "engine/kit/ofLog.h"
-#include "engine/platform/ThreadName.h"
-
 ObjectRegistry& ObjectRegistry::instance() {
     // Never destroyed: objects held by other statics report their destruction at exit, in any order.
     static ObjectRegistry* registry = new ObjectRegistry;
@@ -53,22 +45,4 @@ std::string ObjectRegistry::toJson() const {
     auto plainValue = [](int32_t n) { return n; };
     return "{\"live\":" + object(live, atomicValue) + ",\"constructed\":" + object(constructed, plainValue) +
            ",\"destroyed\":" + object(destroyed, plainValue) + "}";
-}
-
-void startLeakTestThread(int cycles) {
-    std::thread([cycles] {
-        setCurrentThreadName("hlc-leaktest");
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        for (auto now = std::chrono::steady_clock::now(); now < deadline; now = std::chrono::steady_clock::now()) {
-            auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
-            std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(remaining, std::chrono::hours(24)));
-        }
-        // The test drives the running engine; its calls would otherwise run inline on this thread,
-        // which does not own the engine's context.
-        while (!hlc_engine_is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (char* result = hlc_run_leak_test(cycles)) {
-            ofLogNotice("EngineLoop") << "Leak test complete";
-            std::free(result);
-        }
-    }).detach();
 }

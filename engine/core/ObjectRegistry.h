@@ -45,6 +45,3 @@ public:
 private:
     const char* className = nullptr;  // static text, owned by the tracked class
 };
-
-// Starts the detached thread that waits 3 s and runs the leak test with `cycles` cycles.
-void startLeakTestThread(int cycles);

@@ -4,9 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/ConfigService.h"
+#include "engine/runtime/ConfigService.h"
 #include "engine/core/Identifiers.h"
-#include "engine/core/LayoutStateService.h"
+#include "engine/runtime/LayoutStateService.h"
 #include "engine/core/Logging.h"
 #include "engine/graph/Settings.h"
 #include "engine/graph/Shader.h"

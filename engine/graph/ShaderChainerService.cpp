@@ -7,16 +7,16 @@
 #include <nlohmann/json.hpp>
 #include <unordered_set>
 
-#include "engine/core/ConfigService.h"
+#include "engine/runtime/ConfigService.h"
 #include "engine/core/Identifiers.h"
-#include "engine/core/LayoutStateService.h"
+#include "engine/runtime/LayoutStateService.h"
 #include "engine/core/Logging.h"
 #include "engine/core/ServiceAccessor.h"
 #include "engine/graph/EffectFactory.h"
 #include "engine/gui/GraphGui.h"
 #include "engine/graph/Settings.h"
 #include "engine/kit/ofFbo.h"
-#include "engine/parameters/JsonMember.h"
+#include "engine/core/JsonMember.h"
 #include "engine/parameters/Parameter.h"
 #include "engine/parameters/ParameterService.h"
 #include "engine/sources/FeedbackSource.h"

@@ -10,7 +10,7 @@
 #include "engine/audio/AudioFeatures.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSourceService.h"
-#include "engine/core/LayoutStateService.h"
+#include "engine/runtime/LayoutStateService.h"
 #include "engine/gui/CommonViews.h"
 #include "engine/kit/ofImage.h"
 #include "engine/library/FontLibrary.h"

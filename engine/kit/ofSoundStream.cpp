@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "engine/kit/ofLog.h"
-#include "engine/platform/BoundedThread.h"
+#include "common/BoundedThread.h"
 #include "engine/platform/ThreadName.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/ConfigService.h"
+#include "engine/runtime/ConfigService.h"
 
 std::string LibraryFile::localPath() const { return ConfigService::videosFolder() + filename; }
 std::string LibraryFile::thumbnailPath() const { return ConfigService::videosFolder() + thumbnailFilename; }

@@ -13,7 +13,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
-#include "engine/core/EngineLoop.h"
+#include "engine/runtime/EngineLoop.h"
 #include "engine/core/JsonText.h"
 #include "engine/core/Logging.h"
 #include "engine/core/ServiceAccessor.h"

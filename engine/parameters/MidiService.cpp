@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "engine/core/ConfigService.h"
-#include "engine/core/EngineLoop.h"
+#include "engine/runtime/ConfigService.h"
+#include "engine/runtime/EngineLoop.h"
 #include "engine/core/Logging.h"
 #include "engine/core/ServiceAccessor.h"
 #include "engine/kit/ofLog.h"

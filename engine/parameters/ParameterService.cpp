@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "engine/core/ConfigService.h"
+#include "engine/runtime/ConfigService.h"
 #include "engine/core/Logging.h"
 #include "engine/core/ServiceAccessor.h"
-#include "engine/parameters/JsonMember.h"
+#include "engine/core/JsonMember.h"
 #include "engine/parameters/Parameter.h"
 
 namespace {

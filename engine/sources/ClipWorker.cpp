@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/kit/ofLog.h"
-#include "engine/platform/BoundedThread.h"
+#include "common/BoundedThread.h"
 #include "engine/platform/ThreadName.h"
 #include "engine/sources/ClipInput.h"
 

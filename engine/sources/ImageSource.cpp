@@ -5,12 +5,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/LayoutStateService.h"
+#include "engine/runtime/LayoutStateService.h"
 #include "engine/core/Logging.h"
 #include "engine/kit/ofFbo.h"
 #include "engine/kit/ofGraphics.h"
 #include "engine/kit/ofUtils.h"
-#include "engine/parameters/JsonMember.h"
+#include "engine/core/JsonMember.h"
 #include "engine/parameters/Parameter.h"
 #include "engine/sources/SourceJson.h"
 #include "engine/sources/VideoSourceSettings.h"

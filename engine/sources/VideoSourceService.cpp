@@ -1,11 +1,11 @@
 #include "engine/sources/VideoSourceService.h"
 
-#include "engine/parameters/JsonMember.h"
+#include "engine/core/JsonMember.h"
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/ConfigService.h"
-#include "engine/core/LayoutStateService.h"
+#include "engine/runtime/ConfigService.h"
+#include "engine/runtime/LayoutStateService.h"
 #include "engine/core/Logging.h"
 #include "engine/core/ServiceAccessor.h"
 #include "engine/graph/Settings.h"
@@ -14,7 +14,7 @@
 #include "engine/gui/GraphGui.h"
 #include "engine/kit/ofFbo.h"
 #include "engine/kit/ofLog.h"
-#include "engine/parameters/JsonMember.h"
+#include "engine/core/JsonMember.h"
 #include "engine/sources/FeedbackSource.h"
 #include "engine/sources/FileSource.h"
 #include "engine/library/LibraryService.h"

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "engine/core/IOSurfaceTextureManager.h"
-#include "engine/core/LayoutStateService.h"
+#include "engine/runtime/IOSurfaceTextureManager.h"
+#include "engine/runtime/LayoutStateService.h"
 #include "engine/core/Logging.h"
 #include "engine/kit/ofFbo.h"
 #include "engine/kit/ofGraphics.h"
 #include "engine/kit/ofLog.h"
 #include "engine/kit/ofUtils.h"
-#include "engine/parameters/JsonMember.h"
+#include "engine/core/JsonMember.h"
 #include "engine/parameters/Parameter.h"
 
 namespace {

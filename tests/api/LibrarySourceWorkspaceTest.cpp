@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/ConfigService.h"
+#include "engine/runtime/ConfigService.h"
 #include "engine/library/LibraryService.h"
 #include "engine/sources/LibrarySource.h"
 #include "engine/sources/VideoSourceService.h"

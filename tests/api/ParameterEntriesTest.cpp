@@ -16,7 +16,7 @@
 
 #include "engine/api/EngineThread.h"
 #include "engine/audio/AudioSourceService.h"
-#include "engine/core/EngineLoop.h"
+#include "engine/runtime/EngineLoop.h"
 #include "engine/parameters/OscillationService.h"
 #include "engine/parameters/Oscillator.h"
 #include "engine/parameters/Parameter.h"

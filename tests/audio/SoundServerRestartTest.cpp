@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "engine/audio/AudioSourceService.h"
-#include "engine/core/EngineLoop.h"
+#include "engine/runtime/EngineLoop.h"
 #include "tests/api/EngineFixture.h"
 #include "tests/audio/AudioTestSupport.h"
 #include "tests/support/LateAction.h"

@@ -24,7 +24,7 @@
 
 #include "bridge/EngineBridge.h"
 #include "engine/api/halcyra_engine.h"
-#include "engine/core/IOSurfaceTextureManager.h"
+#include "engine/runtime/IOSurfaceTextureManager.h"
 #include "tests/support/TestSupport.h"
 
 using halcyra::test::TempDir;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/api/halcyra_engine.h"
-#include "engine/core/ConfigService.h"
+#include "engine/runtime/ConfigService.h"
 #include "engine/effects/generators/ShaderTypes.h"
 #include "engine/graph/Command.h"
 #include "engine/graph/ShaderChainerService.h"

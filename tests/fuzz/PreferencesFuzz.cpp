@@ -3,7 +3,7 @@
 // loads back to the same values, each one valid for its setting.
 #include <nlohmann/json.hpp>
 
-#include "engine/core/ConfigService.h"
+#include "engine/runtime/ConfigService.h"
 #include "engine/core/SettingsStore.h"
 #include "tests/fuzz/FuzzSupport.h"
 

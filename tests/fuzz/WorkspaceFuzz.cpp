@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/api/halcyra_engine.h"
-#include "engine/core/ConfigService.h"
+#include "engine/runtime/ConfigService.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 using namespace halcyra::fuzz;

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/ConfigService.h"
+#include "engine/runtime/ConfigService.h"
 #include "engine/parameters/OscillationService.h"
 #include "engine/parameters/ParameterService.h"
 #include "tests/graph/GraphFixture.h"

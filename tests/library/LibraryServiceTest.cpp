@@ -9,8 +9,8 @@
 #include <random>
 #include <thread>
 
-#include "engine/core/ConfigService.h"
-#include "engine/core/EngineLoop.h"
+#include "engine/runtime/ConfigService.h"
+#include "engine/runtime/EngineLoop.h"
 #include "engine/library/LibraryService.h"
 #include "tests/parameters/StdoutCapture.h"
 #include "tests/sources/VideoClipSupport.h"

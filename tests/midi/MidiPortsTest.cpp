@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "engine/api/EngineThread.h"
-#include "engine/core/EngineLoop.h"
+#include "engine/runtime/EngineLoop.h"
 #include "engine/kit/ofxMidi.h"
 #include "engine/parameters/MidiService.h"
 #include "engine/parameters/MidiSmoothingService.h"

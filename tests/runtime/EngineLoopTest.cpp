@@ -10,7 +10,7 @@
 
 #include "engine/api/EngineThread.h"
 #include "engine/api/halcyra_engine.h"
-#include "engine/core/EngineLoop.h"
+#include "engine/runtime/EngineLoop.h"
 #include "engine/kit/ofUtils.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TimeScale.h"

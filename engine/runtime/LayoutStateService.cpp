@@ -1,10 +1,10 @@
-#include "engine/core/LayoutStateService.h"
+#include "engine/runtime/LayoutStateService.h"
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/ConfigService.h"
+#include "engine/runtime/ConfigService.h"
 #include "engine/core/ServiceAccessor.h"
-#include "engine/parameters/JsonMember.h"
+#include "engine/core/JsonMember.h"
 
 LayoutStateService* LayoutStateService::getService() {
     return serviceInstance<LayoutStateService>();

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/LayoutStateService.h"
+#include "engine/runtime/LayoutStateService.h"
 
 namespace {
 

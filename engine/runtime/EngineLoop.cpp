@@ -1,4 +1,4 @@
-#include "engine/core/EngineLoop.h"
+#include "engine/runtime/EngineLoop.h"
 
 #include <epoxy/gl.h>
 
@@ -11,13 +11,13 @@
 #include "engine/api/EngineThread.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSourceService.h"
-#include "engine/core/ConfigService.h"
-#include "engine/core/EnginePreferences.h"
-#include "engine/core/IOSurfaceTextureManager.h"
-#include "engine/core/LayoutStateService.h"
+#include "engine/runtime/ConfigService.h"
+#include "engine/runtime/EnginePreferences.h"
+#include "engine/runtime/IOSurfaceTextureManager.h"
+#include "engine/runtime/LayoutStateService.h"
 #include "engine/core/Logging.h"
-#include "engine/core/ObjectRegistry.h"
-#include "engine/core/StepEnded.h"
+#include "engine/runtime/LeakTestThread.h"
+#include "engine/runtime/StepEnded.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/graph/TimeParameters.h"
 #include "engine/kit/ofAppGLFWWindow.h"

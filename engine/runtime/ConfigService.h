@@ -13,7 +13,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "engine/core/Workspace.h"
+#include "engine/runtime/Workspace.h"
 #include "engine/effects/generators/ShaderTypes.h"
 
 class ConfigService {

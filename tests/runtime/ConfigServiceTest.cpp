@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/api/EngineThread.h"
-#include "engine/core/ConfigService.h"
-#include "engine/core/EnginePreferences.h"
-#include "engine/core/LayoutStateService.h"
+#include "engine/runtime/ConfigService.h"
+#include "engine/runtime/EnginePreferences.h"
+#include "engine/runtime/LayoutStateService.h"
 #include "engine/core/SettingsStore.h"
 #include "engine/kit/ofUtils.h"
 #include "engine/parameters/MidiSmoothingService.h"

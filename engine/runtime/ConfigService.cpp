@@ -1,4 +1,4 @@
-#include "engine/core/ConfigService.h"
+#include "engine/runtime/ConfigService.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,7 +14,7 @@
 
 #include "engine/api/EngineThread.h"
 #include "engine/audio/AudioSourceService.h"
-#include "engine/core/LayoutStateService.h"
+#include "engine/runtime/LayoutStateService.h"
 #include "engine/core/JsonText.h"
 #include "engine/core/Logging.h"
 #include "engine/core/SafeFile.h"

@@ -1,4 +1,4 @@
-#include "engine/parameters/JsonMember.h"
+#include "engine/core/JsonMember.h"
 
 #include <cmath>
 #include <limits>

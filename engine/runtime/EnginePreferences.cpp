@@ -1,12 +1,12 @@
-#include "engine/core/EnginePreferences.h"
+#include "engine/runtime/EnginePreferences.h"
 
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/AudioSourceService.h"
-#include "engine/core/ConfigService.h"
-#include "engine/core/LayoutStateService.h"
+#include "engine/runtime/ConfigService.h"
+#include "engine/runtime/LayoutStateService.h"
 #include "engine/core/SettingsStore.h"
 #include "engine/parameters/MidiSmoothingService.h"
 

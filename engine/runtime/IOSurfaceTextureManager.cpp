@@ -1,4 +1,4 @@
-#include "engine/core/IOSurfaceTextureManager.h"
+#include "engine/runtime/IOSurfaceTextureManager.h"
 
 #include <utility>
 
