@@ -39,14 +39,15 @@ inline std::string makeClip(const TempDir& folder, const std::string& name, cons
 // A ten-minute clip that states no length, as a live recording leaves it, made cheaply: ten seconds
 // of a small picture with sound and a key frame every 50 frames, repeated by stream copy. `name`
 // ending in ".webm" gives VP8 and Opus in a live WebM (no duration, no index), else H.264 and AAC in
-// a fragmented MP4 whose header holds no sample. "" when ffmpeg made none.
+// a fragmented MP4 whose header holds no sample. "" when ffmpeg made none. One encoding thread: libvpx's
+// threads made the ten seconds take ten times longer on a busy machine.
 inline std::string makeTenMinuteClip(const TempDir& folder, const std::string& name) {
     const bool isWebm = std::filesystem::path(name).extension() == ".webm";
-    const std::string part =
-        makeClip(folder, "ten-seconds-" + name,
-                 "-f lavfi -i testsrc2=s=160x120:r=25:d=10 -f lavfi -i sine=f=440:d=10 -g 50 -b:v 100k -b:a 24k " +
-                     std::string(isWebm ? "-c:v libvpx -deadline realtime -cpu-used 8 -c:a libopus"
-                                        : "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac"));
+    const std::string part = makeClip(
+        folder, "ten-seconds-" + name,
+        "-f lavfi -i testsrc2=s=160x120:r=25:d=10 -f lavfi -i sine=f=440:d=10 -g 50 -b:v 100k -b:a 24k -threads 1 " +
+            std::string(isWebm ? "-c:v libvpx -deadline realtime -cpu-used 8 -c:a libopus"
+                               : "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac"));
     if (part.empty()) return part;
     return makeClip(folder, name,
                     "-stream_loop 59 -i '" + part + "' -map_metadata -1 -c copy " +
