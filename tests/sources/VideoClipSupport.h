@@ -45,7 +45,7 @@ inline std::string makeTenMinuteClip(const TempDir& folder, const std::string& n
     const bool isWebm = std::filesystem::path(name).extension() == ".webm";
     const std::string part = makeClip(
         folder, "ten-seconds-" + name,
-        "-f lavfi -i testsrc2=s=160x120:r=25:d=10 -f lavfi -i sine=f=440:d=10 -g 50 -b:v 100k -b:a 24k -threads 1 " +
+        "-f lavfi -i testsrc2=s=160x120:r=25:d=10 -f lavfi -i sine=f=440:d=10 -g 50 -b:v 30k -b:a 16k -threads 1 " +
             std::string(isWebm ? "-c:v libvpx -deadline realtime -cpu-used 8 -c:a libopus"
                                : "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac"));
     if (part.empty()) return part;
