@@ -184,13 +184,33 @@ std::string oggEnd(AVIOContext* io, int64_t fileBytes) {
     return {};
 }
 
-// A program stream ends with its end code.
+// A program stream ends with its end code, or, as FFmpeg's muxer leaves that out, with a whole last
+// pack: its header and the packets after it fill the file to its end.
+// A cut that lands exactly between two packs cannot be told from a whole file.
 std::string programStreamEnd(AVIOContext* io, int64_t fileBytes) {
     constexpr uint32_t kProgramEndCode = 0x000001B9;
-    uint8_t code[4];
-    if (fileBytes < 4) return "it ends without the program end code";
-    if (!readAt(io, fileBytes - 4, code, 4)) return kUnreadable;
-    return AV_RB32(code) == kProgramEndCode ? std::string() : "it ends without the program end code";
+    constexpr uint8_t kPackStartCode[] = {0x00, 0x00, 0x01, 0xBA};
+    constexpr int64_t kTailBytes = 64 << 10;  // many packs (FFmpeg's are 2 KiB)
+    const char* const kCut = "it ends inside a pack";
+    const int64_t from = std::max<int64_t>(0, fileBytes - kTailBytes);
+    std::vector<uint8_t> tail(static_cast<size_t>(fileBytes - from));
+    if (!readAt(io, from, tail.data(), static_cast<int>(tail.size()))) return kUnreadable;
+    if (tail.size() >= 4 && AV_RB32(&tail[tail.size() - 4]) == kProgramEndCode) return {};
+    const auto pack = std::find_end(tail.begin(), tail.end(), std::begin(kPackStartCode), std::end(kPackStartCode));
+    if (tail.end() - pack < 5) return kCut;
+    size_t at = static_cast<size_t>(pack - tail.begin());
+    if ((tail[at + 4] & 0xC0) == 0x40) {  // MPEG-2: 14 bytes and the stuffing its last byte counts
+        if (tail.size() - at < 14) return kCut;
+        at += 14 + (tail[at + 13] & 0x07);
+    } else if ((tail[at + 4] & 0xF0) == 0x20) {  // MPEG-1: 12 bytes
+        at += 12;
+    } else {
+        return kCut;
+    }
+    // The system header and every packet give their length after their start code.
+    while (tail.size() >= at + 6 && AV_RB24(&tail[at]) == 0x000001 && tail[at + 3] >= 0xBB)
+        at += 6 + AV_RB16(&tail[at + 4]);
+    return at == tail.size() ? std::string() : kCut;
 }
 
 std::string containerEnd(AVFormatContext* demuxer, int64_t fileBytes, StallWatch& watch) {

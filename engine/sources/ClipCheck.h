@@ -27,10 +27,10 @@ inline constexpr int kWholeClipDecodedPackets = 250;
 // end), its last frames decode, when its container states a length its packets reach that length,
 // and its container ends whole (a Matroska file's last element and an MP4's last box lie inside the
 // file, an Ogg's streams end with their end-of-stream pages, an MPEG program stream with its end
-// code). Otherwise false, with `reason` saying why in a few words. Reads every packet of the file
-// once without decoding it (from the last key frame before a stated length when there is one) and
-// decodes from the last key frame on; `decodedFrames`, when given, gets how many frames that gave.
-// Any thread.
+// code or a whole last pack). Otherwise false, with `reason` saying why in a few words. Reads every
+// packet of the file once without decoding it (from the last key frame before a stated length when
+// there is one) and decodes from the last key frame on; `decodedFrames`, when given, gets how many
+// frames that gave. Any thread.
 bool isWholeClip(const std::string& path, std::string& reason, int* decodedFrames = nullptr);
 
 }  // namespace halcyra

@@ -389,14 +389,20 @@ TEST_F(LibraryTest, ADownloadWithoutALengthIsKeptOnlyWhenItIsAVideo) {
     const std::string liveWebm = readFile(halcyra::test::makeTenMinuteClip(media, "live.webm"));
     const std::string fragmented = readFile(halcyra::test::makeTenMinuteClip(media, "fragmented.mp4"));
     const std::string ogg = clipBytes(media, "clip.ogg", "-c:v libtheora -c:a libvorbis");
-    // FFmpeg's muxer leaves out the end code that the standard closes a program stream with.
+    // FFmpeg's muxers leave out the end code that the standard closes a program stream with; a VOB's
+    // packs have MPEG-2 headers, an .mpg's MPEG-1 ones.
     const std::string programStream = clipBytes(media, "clip.mpg", "-c:v mpeg2video -c:a mp2");
+    const std::string vob = clipBytes(media, "clip.vob", "-c:v mpeg2video -c:a mp2");
     for (const std::string* clip :
-         {&indexAtTheEnd, &indexFirst, &matroska, &liveWebm, &fragmented, &ogg, &programStream})
+         {&indexAtTheEnd, &indexFirst, &matroska, &liveWebm, &fragmented, &ogg, &programStream, &vob})
         HALCYRA_REQUIRE_CLIP(*clip);
-    const std::string wholeProgramStream = programStream + std::string("\x00\x00\x01\xB9", 4);
+    const std::string endCode("\x00\x00\x01\xB9", 4);
     auto firstPart = [](const std::string& clip, double share) {
         return clip.substr(0, static_cast<size_t>(static_cast<double>(clip.size()) * share));
+    };
+    // Cut 1000 bytes into the 2048-byte pack at `share` of the clip: a cut between packs looks whole.
+    auto insideAPack = [](const std::string& clip, double share) {
+        return clip.substr(0, static_cast<size_t>(static_cast<double>(clip.size()) * share) / 2048 * 2048 + 1000);
     };
     struct Case {
         const char* name;
@@ -421,9 +427,12 @@ TEST_F(LibraryTest, ADownloadWithoutALengthIsKeptOnlyWhenItIsAVideo) {
         {"Ogg, cut at half", firstPart(ogg, 0.5), "it ends inside a page"},
         {"Ogg, cut at 99 %", firstPart(ogg, 0.99), "it ends inside a page"},
         {"Ogg, whole", ogg, nullptr},
-        {"program stream, cut at half", firstPart(wholeProgramStream, 0.5), "it ends without the program end code"},
-        {"program stream, cut at 99 %", firstPart(wholeProgramStream, 0.99), "it ends without the program end code"},
-        {"program stream, whole", wholeProgramStream, nullptr},
+        {"program stream, cut at half", insideAPack(programStream, 0.5), "it ends inside a pack"},
+        {"program stream, cut at 99 %", insideAPack(programStream, 0.99), "it ends inside a pack"},
+        {"program stream as FFmpeg writes it, whole", programStream, nullptr},
+        {"program stream with its end code, whole", programStream + endCode, nullptr},
+        {"VOB, cut at 99 %", insideAPack(vob, 0.99), "it ends inside a pack"},
+        {"VOB, whole", vob, nullptr},
     };
     int n = 0;
     for (const Case& c : cases) {
