@@ -1,22 +1,50 @@
 #include "engine/sources/ClipCheck.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/FFmpegOwners.h"
 #include "engine/core/Logging.h"
 #include "engine/sources/ClipInput.h"
+
+extern "C" {
+#include <libavutil/intreadwrite.h>
+}
 
 namespace halcyra {
 
 namespace {
 using Clock = std::chrono::steady_clock;
 
-int isPastDeadline(void* opaque) {
-    return Clock::now() >= *static_cast<const Clock::time_point*>(opaque) ? 1 : 0;
+constexpr Clock::duration kStallTime =
+    std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kWholeClipStallSeconds));
+// What the held packets from the last key frame may take of memory (a clip of big key frames).
+constexpr int64_t kHeldPacketBytes = 64 << 20;
+
+// The check's reads give up once they have gone no further into the file for kStallTime: a slow
+// read of a long clip goes on, a demuxer that reads the same bytes again and again does not.
+struct StallWatch {
+    AVIOContext* io = nullptr;  // whose position shows the reads going on; null while opening
+    int64_t furthest = -1;
+    Clock::time_point giveUpAt = Clock::now() + kStallTime;
+    // For reads the check makes itself, each of which goes on from the last.
+    void markProgress() { giveUpAt = Clock::now() + kStallTime; }
+};
+
+int isStalled(void* opaque) {
+    auto& watch = *static_cast<StallWatch*>(opaque);
+    if (watch.io && watch.io->pos > watch.furthest) {
+        watch.furthest = watch.io->pos;
+        watch.markProgress();
+    }
+    return Clock::now() >= watch.giveUpAt ? 1 : 0;
 }
 
 // A pipe's reader goes with its demuxer: closed through closeClipInput, not FFmpeg alone.
@@ -47,6 +75,153 @@ int receiveFrames(AVCodecContext* decoder, AVFrame* frame) {
     }
     return frames;
 }
+
+// ---- How a container ends ----
+// Each gives the reason a file's end is cut, or nothing when it ends whole or gives nothing to
+// judge by (bytes that are no element or box: the demuxer has judged what it read of them).
+
+const char* const kUnreadable = "it could not be read again to its end";
+
+bool readAt(AVIOContext* io, int64_t at, uint8_t* bytes, int count) {
+    return avio_seek(io, at, SEEK_SET) == at && avio_read(io, bytes, count) == count;
+}
+
+// Every element must fit in the file. One of unknown size (a live recording's segment and clusters)
+// is stepped into, one of known size over; a segment of known size that fits holds the whole clip.
+std::string matroskaEnd(AVIOContext* io, int64_t fileBytes, StallWatch& watch) {
+    constexpr uint32_t kSegmentId = 0x18538067;
+    uint8_t head[12];
+    for (int64_t at = 0; at < fileBytes;) {
+        watch.markProgress();
+        const int have = static_cast<int>(std::min<int64_t>(sizeof head, fileBytes - at));
+        if (!readAt(io, at, head, have)) return kUnreadable;
+        const int idBytes = std::countl_zero(head[0]) + 1;
+        if (idBytes > 4) return {};
+        if (idBytes >= have) return "it ends inside an element";
+        const int sizeBytes = std::countl_zero(head[idBytes]) + 1;
+        if (sizeBytes > 8) return {};
+        if (idBytes + sizeBytes > have) return "it ends inside an element";
+        uint32_t id = 0;
+        for (int i = 0; i < idBytes; ++i) id = id << 8 | head[i];
+        const uint8_t mask = static_cast<uint8_t>(0xFF >> sizeBytes);
+        uint64_t size = head[idBytes] & mask;
+        bool isSizeUnknown = size == mask;
+        for (int i = 1; i < sizeBytes; ++i) {
+            size = size << 8 | head[idBytes + i];
+            isSizeUnknown = isSizeUnknown && head[idBytes + i] == 0xFF;
+        }
+        const int64_t dataAt = at + idBytes + sizeBytes;
+        if (isSizeUnknown) {
+            at = dataAt;
+            continue;
+        }
+        if (size > static_cast<uint64_t>(fileBytes - dataAt)) return "it ends inside an element";
+        if (id == kSegmentId) return {};
+        at = dataAt + static_cast<int64_t>(size);
+    }
+    return {};
+}
+
+// Every top-level box must fit in the file (a fragment's index or samples cut off).
+std::string isoEnd(AVIOContext* io, int64_t fileBytes, StallWatch& watch) {
+    uint8_t head[16];
+    for (int64_t at = 0; at < fileBytes;) {
+        watch.markProgress();
+        if (fileBytes - at < 8) return "it ends inside a box";
+        if (!readAt(io, at, head, 8)) return kUnreadable;
+        uint64_t size = AV_RB32(head);
+        uint64_t headBytes = 8;
+        if (size == 1) {  // a 64-bit size follows the type
+            if (fileBytes - at < 16) return "it ends inside a box";
+            if (!readAt(io, at + 8, head + 8, 8)) return kUnreadable;
+            size = AV_RB64(head + 8);
+            headBytes = 16;
+        }
+        if (size == 0) return {};  // the last box, running to the end of the file
+        if (size < headBytes) return {};
+        if (size > static_cast<uint64_t>(fileBytes - at)) return "it ends inside a box";
+        at += static_cast<int64_t>(size);
+    }
+    return {};
+}
+
+// The length of the Ogg page at `at` in `bytes` when it lies whole in them and its checksum holds;
+// else 0.
+size_t oggPageBytes(const std::vector<uint8_t>& bytes, size_t at) {
+    constexpr size_t kHeadBytes = 27;
+    if (bytes.size() - at < kHeadBytes || std::memcmp(&bytes[at], "OggS", 4) != 0 || bytes[at + 4] != 0) return 0;
+    const size_t segments = bytes[at + 26];
+    if (bytes.size() - at < kHeadBytes + segments) return 0;
+    size_t length = kHeadBytes + segments;
+    for (size_t i = 0; i < segments; ++i) length += bytes[at + kHeadBytes + i];
+    if (bytes.size() - at < length) return 0;
+    uint32_t crc = 0;  // over the page with its checksum field as zeros
+    for (size_t i = 0; i < length; ++i) {
+        const bool isChecksum = i >= 22 && i < 26;
+        crc ^= static_cast<uint32_t>(isChecksum ? 0 : bytes[at + i]) << 24;
+        for (int bit = 0; bit < 8; ++bit) crc = crc & 0x80000000u ? crc << 1 ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc == AV_RL32(&bytes[at + 22]) ? length : 0;
+}
+
+// The pages that end the file must be whole, and each stream among them must end with its
+// end-of-stream page: a muxer writes those last, a connection that closes early does not.
+std::string oggEnd(AVIOContext* io, int64_t fileBytes) {
+    constexpr int64_t kLongestPage = 27 + 255 + 255 * 255;
+    // Holds at least the last whole page before any cut one.
+    const int64_t from = std::max<int64_t>(0, fileBytes - 2 * kLongestPage);
+    std::vector<uint8_t> tail(static_cast<size_t>(fileBytes - from));
+    if (!readAt(io, from, tail.data(), static_cast<int>(tail.size()))) return kUnreadable;
+    size_t at = 0;
+    while (at < tail.size() && oggPageBytes(tail, at) == 0) ++at;
+    if (at == tail.size()) return "it ends inside a page";
+    std::map<uint32_t, bool> isEnded;  // by stream serial: its last page here ends it
+    for (size_t length = 0; at < tail.size() && (length = oggPageBytes(tail, at)) > 0; at += length)
+        isEnded[AV_RL32(&tail[at + 14])] = (tail[at + 5] & 0x04) != 0;
+    if (at != tail.size()) return "it ends inside a page";
+    for (const auto& [serial, ended] : isEnded)
+        if (!ended) return "it ends without its end-of-stream page";
+    return {};
+}
+
+// A program stream ends with its end code, or, as FFmpeg's muxer leaves that out, with a whole last
+// pack: its header and the packets after it fill the file to its end.
+// A cut that lands exactly between two packs cannot be told from a whole file.
+std::string programStreamEnd(AVIOContext* io, int64_t fileBytes) {
+    constexpr uint32_t kProgramEndCode = 0x000001B9;
+    constexpr uint8_t kPackStartCode[] = {0x00, 0x00, 0x01, 0xBA};
+    constexpr int64_t kTailBytes = 64 << 10;  // many packs (FFmpeg's are 2 KiB)
+    const char* const kCut = "it ends inside a pack";
+    const int64_t from = std::max<int64_t>(0, fileBytes - kTailBytes);
+    std::vector<uint8_t> tail(static_cast<size_t>(fileBytes - from));
+    if (!readAt(io, from, tail.data(), static_cast<int>(tail.size()))) return kUnreadable;
+    if (tail.size() >= 4 && AV_RB32(&tail[tail.size() - 4]) == kProgramEndCode) return {};
+    const auto pack = std::find_end(tail.begin(), tail.end(), std::begin(kPackStartCode), std::end(kPackStartCode));
+    if (tail.end() - pack < 5) return kCut;
+    size_t at = static_cast<size_t>(pack - tail.begin());
+    if ((tail[at + 4] & 0xC0) == 0x40) {  // MPEG-2: 14 bytes and the stuffing its last byte counts
+        if (tail.size() - at < 14) return kCut;
+        at += 14 + (tail[at + 13] & 0x07);
+    } else if ((tail[at + 4] & 0xF0) == 0x20) {  // MPEG-1: 12 bytes
+        at += 12;
+    } else {
+        return kCut;
+    }
+    // The system header and every packet give their length after their start code.
+    while (tail.size() >= at + 6 && AV_RB24(&tail[at]) == 0x000001 && tail[at + 3] >= 0xBB)
+        at += 6 + AV_RB16(&tail[at + 4]);
+    return at == tail.size() ? std::string() : kCut;
+}
+
+std::string containerEnd(AVFormatContext* demuxer, int64_t fileBytes, StallWatch& watch) {
+    if (fileBytes < 0 || !(demuxer->pb->seekable & AVIO_SEEKABLE_NORMAL)) return {};
+    const std::string_view format = demuxer->iformat->name;
+    if (format.find("matroska") != std::string_view::npos) return matroskaEnd(demuxer->pb, fileBytes, watch);
+    if (format.find("mp4") != std::string_view::npos) return isoEnd(demuxer->pb, fileBytes, watch);
+    if (format == "ogg") return oggEnd(demuxer->pb, fileBytes);
+    if (format == "mpeg") return programStreamEnd(demuxer->pb, fileBytes);
+    return {};
+}
 }  // namespace
 
 int findPlayableVideoStream(AVFormatContext* demuxer) {
@@ -62,35 +237,27 @@ int findPlayableVideoStream(AVFormatContext* demuxer) {
     return stream;
 }
 
-bool isWholeClip(const std::string& path, std::string& reason) {
-    // Every read asks the deadline, so a file that makes the demuxer search on and on ends the check.
-    const Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                          std::chrono::duration<double>(kWholeClipCheckSeconds));
-    const AVIOInterruptCB interrupt{isPastDeadline, const_cast<Clock::time_point*>(&deadline)};
+bool isWholeClip(const std::string& path, std::string& reason, int* decodedFrames) {
+    int decoded = 0;
+    int& frames = decodedFrames ? *decodedFrames : decoded;
+    frames = 0;
+    // Every read asks the watch, so a file that makes the demuxer search on and on ends the check.
+    StallWatch watch;
+    const AVIOInterruptCB interrupt{isStalled, &watch};
+    const std::string stalled = formatString("its reading went no further for %.0f s", kWholeClipStallSeconds);
     AVFormatContext* opened = nullptr;
     if (openClipInput(&opened, path, interrupt) < 0) {
         reason = "it does not open as a video";
         return false;
     }
     std::unique_ptr<AVFormatContext, DemuxerClose> demuxer(opened);
+    watch.io = demuxer->pb;
     // The stream information also says where the clip's length comes from (its container, its
     // packets or a guess from the bit rate).
     avformat_find_stream_info(demuxer.get(), nullptr);
     const int video = findPlayableVideoStream(demuxer.get());
     if (video < 0) {
         reason = "it holds no video that can be played";
-        return false;
-    }
-
-    // A header that indexes every sample (an MP4 made for streaming) opens however early the file
-    // was cut: the samples it names must be in the file. MP4 and MOV index every sample (in the
-    // header or in each fragment), so for them this is the whole question of the length; their
-    // stated lengths may also count an edit past the last sample (a trimmed copy).
-    const bool isEverySampleIndexed = std::string_view(demuxer->iformat->name).find("mp4") != std::string_view::npos;
-    const int64_t fileBytes = avio_size(demuxer->pb);
-    if (const int64_t end = indexEnd(demuxer.get()); fileBytes >= 0 && end > fileBytes) {
-        reason = formatString("its index names bytes up to %lld, the file has %lld", static_cast<long long>(end),
-                              static_cast<long long>(fileBytes));
         return false;
     }
 
@@ -123,7 +290,7 @@ bool isWholeClip(const std::string& path, std::string& reason) {
         isStreamLength ? av_rescale_q(stream->duration, stream->time_base, AV_TIME_BASE_Q) : demuxer->duration;
     const int64_t statedEnd = statedStart + statedLength;
     // Read from the last key frame before that end (or from where the demuxer is, when no length is
-    // known or it cannot seek) to the last packet.
+    // known or it cannot seek) to the last packet, decoding none of them yet.
     if (statedLength > 0)
         av_seek_frame(demuxer.get(), video, av_rescale_q(statedEnd, AV_TIME_BASE_Q, stream->time_base),
                       AVSEEK_FLAG_BACKWARD);
@@ -131,7 +298,9 @@ bool isWholeClip(const std::string& path, std::string& reason) {
     int64_t reachedEnd = AV_NOPTS_VALUE;
     bool isEndExact = false;       // that packet's length was known
     bool isLastPacketCut = false;  // the demuxer found the last video packet shorter than it says
-    int frames = 0;
+    // The video packets from the last key frame on (from the first one read when none is marked).
+    std::vector<PacketOwner> held;
+    int64_t heldBytes = 0;
     int read = 0;
     while ((read = av_read_frame(demuxer.get(), packet.get())) >= 0) {
         if (packet->pts != AV_NOPTS_VALUE && (!isStreamLength || packet->stream_index == video)) {
@@ -145,15 +314,39 @@ bool isWholeClip(const std::string& path, std::string& reason) {
         }
         if (packet->stream_index == video) {
             isLastPacketCut = packet->flags & AV_PKT_FLAG_CORRUPT;
-            if (avcodec_send_packet(decoder.get(), packet.get()) >= 0)
-                frames += receiveFrames(decoder.get(), frame.get());
+            if (packet->flags & AV_PKT_FLAG_KEY) {
+                held.clear();
+                heldBytes = 0;
+            }
+            if (held.size() < static_cast<size_t>(kWholeClipDecodedPackets) && heldBytes < kHeldPacketBytes) {
+                heldBytes += packet->size;
+                held.emplace_back(av_packet_alloc());
+                if (held.back()) av_packet_move_ref(held.back().get(), packet.get());
+            }
         }
         av_packet_unref(packet.get());
     }
-    if (read == AVERROR_EXIT || Clock::now() >= deadline) {
-        reason = formatString("it could not be read to its end within %.0f s", kWholeClipCheckSeconds);
+    if (read == AVERROR_EXIT) {
+        reason = stalled;
         return false;
     }
+    // A header that indexes every sample (an MP4 made for streaming) opens however early the file
+    // was cut: the samples it names, with those of the fragments read since, must be in the file.
+    // MP4 and MOV index every sample (in the header or in each fragment), so for them this is the
+    // question of the length; their stated lengths may also count an edit past the last sample (a
+    // trimmed copy).
+    const bool isEverySampleIndexed = std::string_view(demuxer->iformat->name).find("mp4") != std::string_view::npos;
+    const int64_t fileBytes = avio_size(demuxer->pb);
+    if (const int64_t end = indexEnd(demuxer.get()); fileBytes >= 0 && end > fileBytes) {
+        reason = formatString("its index names bytes up to %lld, the file has %lld", static_cast<long long>(end),
+                              static_cast<long long>(fileBytes));
+        return false;
+    }
+
+    // The frames from the last key frame on show whether the clip's end decodes, however long it runs.
+    for (const PacketOwner& last : held)
+        if (last && avcodec_send_packet(decoder.get(), last.get()) >= 0)
+            frames += receiveFrames(decoder.get(), frame.get());
     if (avcodec_send_packet(decoder.get(), nullptr) >= 0) frames += receiveFrames(decoder.get(), frame.get());
     if (frames == 0) {
         reason = "its last frames do not decode";
@@ -180,6 +373,14 @@ bool isWholeClip(const std::string& path, std::string& reason) {
                              statedLength / double(AV_TIME_BASE));
             return false;
         }
+    }
+
+    // A length the clip does not state, or states from what it holds (an Ogg's last page): only how
+    // its container ends tells a clip that ends from one that was cut off.
+    watch.markProgress();
+    if (std::string end = containerEnd(demuxer.get(), fileBytes, watch); !end.empty()) {
+        reason = end == kUnreadable && Clock::now() >= watch.giveUpAt ? stalled : std::move(end);
+        return false;
     }
     return true;
 }

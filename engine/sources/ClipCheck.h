@@ -14,14 +14,23 @@ namespace halcyra {
 // stream) are read as far as that takes. Any thread.
 int findPlayableVideoStream(AVFormatContext* demuxer);
 
-// How long the wholeness check may read and decode before it gives up on a file.
-inline constexpr double kWholeClipCheckSeconds = 20.0;
+// How long the wholeness check may read without getting further into the file before it gives up
+// on it (a file that stops giving bytes, a demuxer that searches on and on). A long clip on a busy
+// machine is never given up while its reads go on.
+inline constexpr double kWholeClipStallSeconds = 20.0;
+// The wholeness check decodes the video's last key frame and the packets after it, at most this
+// many: what it decodes does not grow with the clip's length.
+inline constexpr int kWholeClipDecodedPackets = 250;
 
 // True when the file at `path` is a whole clip: it holds a playable video stream, every sample its
 // index names lies inside the file (MP4 and MOV index every sample in their header or at their
-// end), its last frames decode, and when its container states a length, its packets reach that
-// length. Otherwise false, with `reason` saying why in a few words. Reads the file's end, never
-// longer than kWholeClipCheckSeconds. Any thread.
-bool isWholeClip(const std::string& path, std::string& reason);
+// end), its last frames decode, when its container states a length its packets reach that length,
+// and its container ends whole (a Matroska file's last element and an MP4's last box lie inside the
+// file, an Ogg's streams end with their end-of-stream pages, an MPEG program stream with its end
+// code or a whole last pack). Otherwise false, with `reason` saying why in a few words. Reads every
+// packet of the file once without decoding it (from the last key frame before a stated length when
+// there is one) and decodes from the last key frame on; `decodedFrames`, when given, gets how many
+// frames that gave. Any thread.
+bool isWholeClip(const std::string& path, std::string& reason, int* decodedFrames = nullptr);
 
 }  // namespace halcyra

@@ -378,18 +378,31 @@ TEST_F(LibraryTest, AClipWithoutAnEndStopsAtItsCeilingAndDropsItsPart) {
 
 // An answer without a length may end anywhere and hold anything, so what it leaves is kept only
 // when it is a whole video: junk, or a clip that the server's close cut short anywhere (a header
-// that indexes every sample opens however early the cut came), ends with one line and no file,
-// and a whole clip completes.
+// that indexes every sample opens however early the cut came; a live recording, an Ogg or a program
+// stream states no length at all), ends with one line and no file, and a whole clip completes,
+// however long it runs.
 TEST_F(LibraryTest, ADownloadWithoutALengthIsKeptOnlyWhenItIsAVideo) {
     halcyra::test::TempDir media;
     const std::string indexAtTheEnd = clipBytes(media);
     const std::string indexFirst = clipBytes(media, "faststart.mp4", "-movflags +faststart");
     const std::string matroska = clipBytes(media, "clip.mkv");
-    HALCYRA_REQUIRE_CLIP(indexAtTheEnd);
-    HALCYRA_REQUIRE_CLIP(indexFirst);
-    HALCYRA_REQUIRE_CLIP(matroska);
+    const std::string liveWebm = readFile(halcyra::test::makeTenMinuteClip(media, "live.webm"));
+    const std::string fragmented = readFile(halcyra::test::makeTenMinuteClip(media, "fragmented.mp4"));
+    const std::string ogg = clipBytes(media, "clip.ogg", "-c:v libtheora -c:a libvorbis");
+    // FFmpeg's muxers leave out the end code that the standard closes a program stream with; a VOB's
+    // packs have MPEG-2 headers, an .mpg's MPEG-1 ones.
+    const std::string programStream = clipBytes(media, "clip.mpg", "-c:v mpeg2video -c:a mp2");
+    const std::string vob = clipBytes(media, "clip.vob", "-c:v mpeg2video -c:a mp2");
+    for (const std::string* clip :
+         {&indexAtTheEnd, &indexFirst, &matroska, &liveWebm, &fragmented, &ogg, &programStream, &vob})
+        HALCYRA_REQUIRE_CLIP(*clip);
+    const std::string endCode("\x00\x00\x01\xB9", 4);
     auto firstPart = [](const std::string& clip, double share) {
         return clip.substr(0, static_cast<size_t>(static_cast<double>(clip.size()) * share));
+    };
+    // Cut 1000 bytes into the 2048-byte pack at `share` of the clip: a cut between packs looks whole.
+    auto insideAPack = [](const std::string& clip, double share) {
+        return clip.substr(0, static_cast<size_t>(static_cast<double>(clip.size()) * share) / 2048 * 2048 + 1000);
     };
     struct Case {
         const char* name;
@@ -405,6 +418,21 @@ TEST_F(LibraryTest, ADownloadWithoutALengthIsKeptOnlyWhenItIsAVideo) {
         {"index at the end, whole", indexAtTheEnd, nullptr},
         {"Matroska, cut at half", firstPart(matroska, 0.5), "it ends at "},
         {"Matroska, whole", matroska, nullptr},
+        {"ten-minute live WebM, cut at half", firstPart(liveWebm, 0.5), "it ends inside an element"},
+        {"ten-minute live WebM, cut at 99 %", firstPart(liveWebm, 0.99), "it ends inside an element"},
+        {"ten-minute live WebM, whole", liveWebm, nullptr},
+        {"ten-minute fragmented MP4, cut at half", firstPart(fragmented, 0.5), "its index names bytes up to "},
+        {"ten-minute fragmented MP4, cut at 99 %", firstPart(fragmented, 0.99), "its index names bytes up to "},
+        {"ten-minute fragmented MP4, whole", fragmented, nullptr},
+        {"Ogg, cut at half", firstPart(ogg, 0.5), "it ends inside a page"},
+        {"Ogg, cut at 99 %", firstPart(ogg, 0.99), "it ends inside a page"},
+        {"Ogg, whole", ogg, nullptr},
+        {"program stream, cut at half", insideAPack(programStream, 0.5), "it ends inside a pack"},
+        {"program stream, cut at 99 %", insideAPack(programStream, 0.99), "it ends inside a pack"},
+        {"program stream as FFmpeg writes it, whole", programStream, nullptr},
+        {"program stream with its end code, whole", programStream + endCode, nullptr},
+        {"VOB, cut at 99 %", insideAPack(vob, 0.99), "it ends inside a pack"},
+        {"VOB, whole", vob, nullptr},
     };
     int n = 0;
     for (const Case& c : cases) {

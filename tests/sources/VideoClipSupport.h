@@ -36,6 +36,24 @@ inline std::string makeClip(const TempDir& folder, const std::string& name, cons
     return std::system(command.c_str()) == 0 && std::filesystem::exists(path) ? path.string() : std::string();
 }
 
+// A ten-minute clip that states no length, as a live recording leaves it, made cheaply: ten seconds
+// of a small picture with sound and a key frame every 50 frames, repeated by stream copy. `name`
+// ending in ".webm" gives VP8 and Opus in a live WebM (no duration, no index), else H.264 and AAC in
+// a fragmented MP4 whose header holds no sample. "" when ffmpeg made none. One encoding thread: libvpx's
+// threads made the ten seconds take ten times longer on a busy machine.
+inline std::string makeTenMinuteClip(const TempDir& folder, const std::string& name) {
+    const bool isWebm = std::filesystem::path(name).extension() == ".webm";
+    const std::string part = makeClip(
+        folder, "ten-seconds-" + name,
+        "-f lavfi -i testsrc2=s=160x120:r=25:d=10 -f lavfi -i sine=f=440:d=10 -g 50 -b:v 30k -b:a 16k -threads 1 " +
+            std::string(isWebm ? "-c:v libvpx -deadline realtime -cpu-used 8 -c:a libopus"
+                               : "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac"));
+    if (part.empty()) return part;
+    return makeClip(folder, name,
+                    "-stream_loop 59 -i '" + part + "' -map_metadata -1 -c copy " +
+                        (isWebm ? "-live 1" : "-movflags frag_keyframe+empty_moov"));
+}
+
 // The input arguments of the numbered picture (no sound), `seconds` long at `rate` frames a second.
 // Its 0 bits are black, or the colour given as red, green and blue (each 0 to 255, green at most
 // 128 so that it reads as 0), at the size given as "WxH".
