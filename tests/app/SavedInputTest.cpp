@@ -72,21 +72,6 @@ class SavedInputTest : public QObject {
     Q_OBJECT
     std::unique_ptr<halcyra::test::PrivateSoundServer> server;
 
-private slots:
-    void initTestCase() {
-        HALCYRA_QNEEDS_SERVICE("pulseaudio", !QStandardPaths::findExecutable("pulseaudio").isEmpty(), "no pulseaudio");
-        halcyra::uitest::useTemporarySettings();
-        server = std::make_unique<halcyra::test::PrivateSoundServer>();
-        QVERIFY(server->start());
-    }
-    void cleanupTestCase() { server.reset(); }
-
-    void aMicrophoneSavedListeningListensOnceALateServerAnswers() { listensOnceALateServerAnswers(QString()); }
-    void systemAudioSavedListeningListensOnceALateServerAnswers() {
-        listensOnceALateServerAnswers("system-audio-source");
-    }
-
-private:
     // `input` is the remembered input of the saved show; empty for the server's default input.
     void listensOnceALateServerAnswers(const QString& input) {
         // The show: the real program starts its input on launch and saves it listening at its quit.
@@ -129,7 +114,12 @@ private:
         QCOMPARE(startButton->text().trimmed(), QString("Start"));
         QVERIFY(!trackControls->isVisible());
         QVERIFY(picker->currentIndex() < 0 || picker->items().value(picker->currentIndex()) != "Sample Track");
-        halcyra::uitest::saveForReview(panel->grab().toImage(), "audio-panel-saved-input-awaited");
+        const QString picture = input.isEmpty() ? "audio-panel-saved-microphone" : "audio-panel-saved-system-audio";
+        auto isLaidOut = [&] {
+            return startButton->width() >= startButton->sizeHint().width() && status->width() >= status->sizeHint().width();
+        };
+        QTRY_VERIFY(isLaidOut());
+        halcyra::uitest::saveForReview(panel->grab().toImage(), picture + "-awaited");
         QVERIFY2(!thaw.stop(), "the start waited for the frozen server");
 
         QTest::qWait(int(std::max<qint64>(0, 4000 - started.elapsed())));
@@ -140,7 +130,8 @@ private:
         qInfo("the saved input listens %lld ms after the server was thawed", answered.elapsed());
         QCOMPARE(EngineBridge::instance().currentAudioSourceId(), savedInput);
         QCOMPARE(startButton->text().trimmed(), QString("Stop"));
-        halcyra::uitest::saveForReview(panel->grab().toImage(), "audio-panel-saved-input-listening");
+        QTRY_VERIFY(isLaidOut());
+        halcyra::uitest::saveForReview(panel->grab().toImage(), picture + "-listening");
         {
             Tone tone(440);
             QVERIFY(tone.isPlaying());
@@ -153,6 +144,21 @@ private:
         QCOMPARE(next.value("selectedAudioSourceId").toString(), savedInput);
         QVERIFY2(next.value("active").toBool(), qPrintable(QJsonDocument(next).toJson()));
     }
+
+private slots:
+    void initTestCase() {
+        HALCYRA_QNEEDS_SERVICE("pulseaudio", !QStandardPaths::findExecutable("pulseaudio").isEmpty(), "no pulseaudio");
+        halcyra::uitest::useTemporarySettings();
+        server = std::make_unique<halcyra::test::PrivateSoundServer>();
+        QVERIFY(server->start());
+    }
+    void cleanupTestCase() { server.reset(); }
+
+    void aMicrophoneSavedListeningListensOnceALateServerAnswers() { listensOnceALateServerAnswers(QString()); }
+    void systemAudioSavedListeningListensOnceALateServerAnswers() {
+        listensOnceALateServerAnswers("system-audio-source");
+    }
+
 };
 
 int main(int argc, char** argv) {
