@@ -408,7 +408,8 @@ void AudioPanel::refreshControls() {
     const AudioState state = bridge().publishedAudioState();
     const FileAudioState file = bridge().publishedFileAudioState();
 
-    const bool running = state.sourceRunning;
+    // A source that waits for its sound server does not listen: the button starts it again.
+    const bool running = state.sourceRunning && !state.serverNotAnswering && !state.sourceLost;
     const QColor startColour = running ? Theme::danger : Theme::success;
     QColor startBackground = startColour;
     startBackground.setAlphaF(0.2f);

@@ -38,8 +38,11 @@ void withCurrentPlayer(Work work) {
     });
 }
 
-char* currentSourceText(std::string AudioSource::*member) {
-    return runOnEngineThread([member]() -> char* {
+// An input awaited from a sound server that has not listed it yet stands for the current source:
+// the source standing in meanwhile is not what the performer chose.
+char* currentSourceText(std::string AudioSource::*member, const std::string& (AudioSourceService::*awaited)() const) {
+    return runOnEngineThread([member, awaited]() -> char* {
+        if (!audio()->awaitedInput().empty()) return copyCString((audio()->*awaited)());
         std::shared_ptr<AudioSource> source = audio()->currentSource;
         return source ? copyCString((*source).*member) : nullptr;
     });
@@ -79,12 +82,16 @@ void hlc_select_audio_source(const char* audioSourceId) {
 }
 
 void hlc_toggle_audio_source(void) {
-    withCurrentSource([](AudioSource& source) { source.toggle(); });
+    runOnEngineThread([] { audio()->toggleCurrentSource(); });
 }
 
-char* hlc_get_audio_source_id(void) { return currentSourceText(&AudioSource::id); }
+char* hlc_get_audio_source_id(void) {
+    return currentSourceText(&AudioSource::id, &AudioSourceService::awaitedInput);
+}
 
-char* hlc_get_audio_source_name(void) { return currentSourceText(&AudioSource::name); }
+char* hlc_get_audio_source_name(void) {
+    return currentSourceText(&AudioSource::name, &AudioSourceService::awaitedInputName);
+}
 
 bool hlc_is_audio_running(void) {
     return runOnEngineThread([] {
@@ -164,7 +171,7 @@ HLCFileAudioState hlc_get_file_audio_state(void) {
     return runOnEngineThread([] {
         HLCFileAudioState state{};
         auto player = std::dynamic_pointer_cast<FileAudioSource>(audio()->currentSource);
-        if (!player) return state;
+        if (!player || !audio()->awaitedInput().empty()) return state;
         state.volume = player->currentVolume();
         state.paused = player->isPaused();
         state.position = player->position();

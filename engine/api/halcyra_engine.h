@@ -691,7 +691,8 @@ typedef struct HLCAudioState {
     int waveformCount;
 } HLCAudioState;
 
-/* The sample-track player; all zero when it is not the current source. */
+/* The sample-track player; all zero when it is not the current source (nor while it stands in for
+ * an input awaited from the sound server). */
 typedef struct HLCFileAudioState {
     float volume;
     bool paused;
@@ -716,14 +717,17 @@ typedef struct HLCBeatProbe {
 HLC_API HLCAudioSourceInfo* hlc_get_audio_sources(int* count);
 HLC_API void hlc_free_audio_sources(HLCAudioSourceInfo* records, int count);
 
-/* Stops the current source, starts this one and remembers it as "audio.input"; an unknown id is
+/* Stops the current source, starts this one and remembers it as "audio.input" (with its name as
+ * "audio.inputName", by which an input's device is found again); an unknown id is
  * logged ("Tried to get AudioSource ..."). Thread: engine (handed over). Fails: nothing changes.
  * Frees: nothing. */
 HLC_API void hlc_select_audio_source(const char* audioSourceId);
-/* Stops the current source when it runs, else starts it.
+/* Stops the current source when it listens, else (off, or waiting for its sound server) starts it;
+ * an input awaited from a server that has not listed it yet is started once listed.
  * Thread: engine (handed over). Fails: nothing without a source. Frees: nothing. */
 HLC_API void hlc_toggle_audio_source(void);
-/* The current source's id or name. Thread: engine (handed over). Fails: NULL (no source).
+/* The current source's id or name; while the remembered input waits for a sound server that has
+ * not listed it yet, that input's. Thread: engine (handed over). Fails: NULL (no source).
  * Frees: free(). */
 HLC_API char* hlc_get_audio_source_id(void);
 HLC_API char* hlc_get_audio_source_name(void);

@@ -177,10 +177,47 @@ std::vector<std::shared_ptr<AudioSource>> AudioSourceService::sources() const {
 void AudioSourceService::selectSource(const std::shared_ptr<AudioSource>& source) {
     if (!source) return;
     awaitedInputId.clear();  // the performer's choice replaces one still awaited
+    awaitedInputDevice.clear();
     if (currentSource) currentSource->stop();
     currentSource = source;
     source->setup();
-    SettingsStore::instance().setStateValue("audio.input", source->id);
+    rememberInput(*source);
+}
+
+void AudioSourceService::toggleCurrentSource() {
+    if (!awaitedInputId.empty()) {
+        isAwaitedInputStarted = true;  // it does not listen yet: the button reads "Start"
+        return;
+    }
+    std::shared_ptr<AudioSource> source = currentSource;
+    if (!source) return;
+    // One that waits for its server does not listen: the button starts it again at once.
+    if (source->isServerLost || source->isServerNotAnswering) source->stop();
+    source->toggle();
+}
+
+void AudioSourceService::rememberInput(const AudioSource& source) {
+    SettingsStore& store = SettingsStore::instance();
+    store.setStateValue("audio.input", source.id);
+    store.setStateValue("audio.inputName", source.name);
+}
+
+std::shared_ptr<AudioSource> AudioSourceService::findInput(const std::string& id, const std::string& name) const {
+    if (name.empty() || !id.starts_with("mic-")) {
+        auto found = sourcesById.find(id);
+        return found != sourcesById.end() ? found->second : nullptr;
+    }
+    auto found = sourcesById.find(id);
+    if (found != sourcesById.end() && found->second->name == name) return found->second;
+    for (const auto& [sourceId, source] : sourcesById)
+        if (source->type() == AudioSourceType_Microphone && source->name == name) return source;
+    return nullptr;
+}
+
+std::shared_ptr<AudioSource> AudioSourceService::sourceForInput(const std::string& id, const std::string& name) {
+    std::shared_ptr<AudioSource> source = findInput(id, name);
+    if (!source) logMessage("Tried to get AudioSource %s, but it doesn't exist", id.c_str());
+    return source;
 }
 
 void AudioSourceService::stopListening() {
@@ -413,16 +450,23 @@ void AudioSourceService::setBeatOffsetMs(AudioSourceType type, double offsetMs) 
 nlohmann::json AudioSourceService::config() {
     nlohmann::json section = nlohmann::json::object();
     if (!currentSource) return section;
-    const AudioFeatures& features = currentSource->features;
-    section["selectedAudioSourceId"] = currentSource->id;
-    section["active"] = currentSource->active.load();
+    // What the show holds is what the performer chose: an input the server has not listed yet, and
+    // a source that waits for its server to answer (again), are saved as they were chosen.
+    const AudioSource& source = *currentSource;
+    section["selectedAudioSourceId"] = awaitedInputId.empty() ? source.id : awaitedInputId;
+    section["active"] = awaitedInputId.empty() ? source.active || source.isServerLost : isAwaitedInputStarted;
+    writeSourceSettings(source, section);
+    return section;
+}
+
+void AudioSourceService::writeSourceSettings(const AudioSource& source, nlohmann::json& section) {
+    const AudioFeatures& features = source.features;
     section["frequencyRelease"] = static_cast<double>(features.release->value);
     section["frequencyScale"] = static_cast<double>(features.scale->value);
     section["bpmNudge"] = static_cast<double>(features.bpmNudge->value);
     section["bpmLocked"] = features.bpmLocked->boolValue;
     section["smoothingMode"] = features.smoothingMode.load();
     section["loudnessRelease"] = static_cast<double>(features.loudnessDetector.release->value);
-    return section;
 }
 
 void AudioSourceService::loadConfig(const nlohmann::json& section) {
@@ -436,19 +480,25 @@ void AudioSourceService::loadConfig(const nlohmann::json& section) {
     // show has its sound back. The remembered input of the settings store wins over the file's,
     // as it does for the choice above; a running input is left as it is.
     if (auto active = section.find("active"); active != section.end() && active->is_boolean() && active->get<bool>()) {
-        nlohmann::json remembered = SettingsStore::instance().stateValue("audio.input");
+        SettingsStore& store = SettingsStore::instance();
+        nlohmann::json remembered = store.stateValue("audio.input");
         std::shared_ptr<AudioSource> input = currentSource;
         if (remembered.is_string()) {
-            auto found = sourcesById.find(remembered.get<std::string>());
-            if (found != sourcesById.end())
-                input = found->second;
-            else if (awaitInput(remembered.get<std::string>(), true))
+            nlohmann::json name = store.stateValue("audio.inputName");
+            const std::string id = remembered.get<std::string>();
+            const std::string deviceName = name.is_string() ? name.get<std::string>() : std::string();
+            if (awaitInput(id, deviceName, true))
                 input = nullptr;  // started once the server lists it
+            else if (auto found = sourceForInput(id, deviceName))
+                input = found;
         }
         if (input && !input->active) selectSource(input);
     }
-    if (!currentSource) return;
-    AudioFeatures& features = currentSource->features;
+    if (currentSource) readSourceSettings(*currentSource, section);
+}
+
+void AudioSourceService::readSourceSettings(AudioSource& source, const nlohmann::json& section) {
+    AudioFeatures& features = source.features;
     auto number = [&](const char* key, Parameter& parameter) {
         if (section.contains(key)) setValueInRange(parameter, jsonFloat32(section[key], key, parameter.value));
     };
@@ -469,10 +519,12 @@ void AudioSourceService::loadConfig(const nlohmann::json& section) {
 
 // ---- Devices and a sound server that does not answer ---------------------------------------------
 
-bool AudioSourceService::awaitInput(const std::string& id, bool start) {
+bool AudioSourceService::awaitInput(const std::string& id, const std::string& name, bool start) {
     if (deviceList == DeviceList::Complete || id.rfind("mic-", 0) != 0) return false;
+    if (findInput(id, name)) return false;
+    isAwaitedInputStarted = start || (isAwaitedInputStarted && awaitedInputId == id);
     awaitedInputId = id;
-    isAwaitedInputStarted = start;
+    awaitedInputDevice = name;
     ofLogNotice("AudioSourceService") << "Input \"" << id << "\" is taken once the sound server lists it";
     return true;
 }
@@ -490,8 +542,16 @@ void AudioSourceService::takeDeviceList() {
         ofLogNotice("AudioSourceService")
             << "The sound server lists " << sourcesById.size() - before << " more input(s)";
     if (awaitedInputId.empty() || deviceList != DeviceList::Complete) return;
-    auto found = sourcesById.find(std::exchange(awaitedInputId, {}));
-    std::shared_ptr<AudioSource> input = found != sourcesById.end() ? found->second : currentSource;
+    const std::string id = std::exchange(awaitedInputId, {});
+    std::shared_ptr<AudioSource> standIn = currentSource;
+    std::shared_ptr<AudioSource> input = sourceForInput(id, std::exchange(awaitedInputDevice, {}));
+    if (!input) input = standIn;
+    // The settings the workspace loaded while the input was awaited went to the source standing in.
+    if (input && standIn && input != standIn) {
+        nlohmann::json settings = nlohmann::json::object();
+        writeSourceSettings(*standIn, settings);
+        readSourceSettings(*input, settings);
+    }
     if (isAwaitedInputStarted && input && !input->active)
         selectSource(input);
     else

@@ -52,16 +52,35 @@ public:
     std::shared_ptr<AudioSource> sourceForId(const std::string& id);
     // Every source in id order.
     std::vector<std::shared_ptr<AudioSource>> sources() const;
-    // Stops the current source, makes `source` current and starts it, and remembers its id in
-    // the settings store's state under "audio.input". Selecting the current source restarts it.
+    // Stops the current source, makes `source` current and starts it, and remembers it in the
+    // settings store's state (rememberInput). Selecting the current source restarts it.
     void selectSource(const std::shared_ptr<AudioSource>& source);
+    // The performer's start button: stops the current source while it listens; one that is off, or
+    // waits for its sound server, starts again; an awaited input is started once listed.
+    void toggleCurrentSource();
+    // Records `source` in the settings store's state: its id under "audio.input" and its name under
+    // "audio.inputName" (an input's device is found by that name once the numbers move).
+    void rememberInput(const AudioSource& source);
+    // The remembered input of these id and device name: an input by its device's name (the sound
+    // server numbers its devices anew when one comes or goes), any other source (or an input with
+    // no name remembered) by its id. Null, logged, when there is none.
+    std::shared_ptr<AudioSource> sourceForInput(const std::string& id, const std::string& name);
+    // The same without the log line.
+    std::shared_ptr<AudioSource> findInput(const std::string& id, const std::string& name) const;
     // Stops the current input's capture (the engine's shutdown); it stays the current input.
     void stopListening();
     // Makes `source` current without stopping the old one or starting it (start-up, workspace load).
     void setCurrentSource(const std::shared_ptr<AudioSource>& source) { currentSource = source; }
-    // The remembered input `id` names no source yet: true when it may be an input the sound server
-    // has not listed yet, which then becomes current once listed, and is started when `start`.
-    bool awaitInput(const std::string& id, bool start);
+    // The remembered input `id` (device `name`) names no source yet: true when it may be an input
+    // the sound server has not listed yet, which then becomes current once listed, and is started
+    // when `start` or when an earlier call for it wanted it started (the workspace's load comes
+    // before the preferences' start-up step, which wants no start of its own by default).
+    bool awaitInput(const std::string& id, const std::string& name, bool start);
+    // The input awaited from a server that has not listed it yet (its id and name), or empty. It
+    // stands for the current source in what is shown and saved until it is listed.
+    const std::string& awaitedInput() const { return awaitedInputId; }
+    const std::string& awaitedInputName() const { return awaitedInputDevice; }
+    bool isAwaitedInputWanted() const { return isAwaitedInputStarted; }
     // The sound server has not answered the device listing yet (the inputs come when it does).
     // Only set-up's listing can be pending before the server has answered once.
     bool isDeviceListUnanswered() const { return deviceList == DeviceList::Pending && !hasListedAfterAnswer; }
@@ -135,6 +154,9 @@ private:
     void runManualClock(AudioSource& source, int64_t nowNs);
     // The manual clock's phase now, 0..1, from "bpm" and the beat anchor; -1 without a tempo.
     double manualPhase(const AudioSource& source, int64_t nowNs) const;
+    // The workspace section's values of one source's analysis and clock settings, and back.
+    static void writeSourceSettings(const AudioSource& source, nlohmann::json& section);
+    static void readSourceSettings(AudioSource& source, const nlohmann::json& section);
 
     SteadyClock clock = steadyNowNs;
 
@@ -162,6 +184,7 @@ private:
     DeviceList deviceList = DeviceList::Complete;
     bool hasListedAfterAnswer = false;  // an empty list after the server answered is taken as it is
     std::string awaitedInputId;         // see awaitInput
+    std::string awaitedInputDevice;     // its device's name, when remembered
     bool isAwaitedInputStarted = false;
 
     bool isReopenAsked = false;  // engine thread: a look for the server is under way

@@ -21,6 +21,12 @@ void MicrophoneAudioSource::setup() {
                         static_cast<int>(buffer.getSampleRate())});
     };
     settings.errorCallback = [this](const std::string& error) { loseServer(error); };
+    // A server that answers late and refuses refuses: one warning, inactive, nothing retried.
+    settings.refusalCallback = [this](const std::string&) {
+        active = false;
+        isServerNotAnswering = false;
+        warnRejected();
+    };
     stream.close();  // the analyser is re-dimensioned only while no callback runs
     analyzer.setFrameSize(kFrameSize);
     analyzer.setSamplingFrequency(static_cast<int>(kSampleRateHz));
@@ -36,9 +42,18 @@ void MicrophoneAudioSource::setup() {
         ofLogWarning("MicrophoneAudioSource") << "device " << device.deviceID << " (\"" << device.name
                                               << "\"): " << stream.getLastError() << " — listening once it answers";
     } else if (!active) {
-        ofLogWarning("MicrophoneAudioSource") << "device " << device.deviceID << " (\"" << device.name
-                                              << "\") rejected 44.1 kHz mono @ 512 frames — leaving source inactive";
+        warnRejected();
     }
+    // A late outcome that came before the marks above: its callback has told it already.
+    if (active && stream.hasFailed()) {
+        active = false;
+        isServerNotAnswering = false;
+    }
+}
+
+void MicrophoneAudioSource::warnRejected() const {
+    ofLogWarning("MicrophoneAudioSource") << "device " << device.deviceID << " (\"" << device.name
+                                          << "\") rejected 44.1 kHz mono @ 512 frames — leaving source inactive";
 }
 
 void MicrophoneAudioSource::loseServer(const std::string& reason) {

@@ -33,5 +33,7 @@ public:
     static constexpr unsigned kBufferFrames = 512;
 
 private:
+    void warnRejected() const;
+
     ofSoundStream stream;
 };

@@ -32,12 +32,24 @@ RtAudio::Api rtApi(ofSoundDevice::Api api) {
     }
 }
 
+// Opens and closes under way on their own threads. An open lets go of the listing lock before it
+// starts its stream and records how it went (and may then close what it opened), so the exit waits
+// for these as well as for the lock.
+std::atomic<int> streamWorkInFlight{0};
+struct StreamWorkInFlight {
+    StreamWorkInFlight() { ++streamWorkInFlight; }
+    ~StreamWorkInFlight() { --streamWorkInFlight; }
+    StreamWorkInFlight(const StreamWorkInFlight&) = delete;
+    StreamWorkInFlight& operator=(const StreamWorkInFlight&) = delete;
+};
+
 // RtAudio's PulseAudio back-end lists devices through process-wide state (its main loop, which the
 // callbacks of every listing use): two listings at once, in streams opening or in a device listing,
 // can call into the other's freed loop when the server goes away. One listing at a time, then.
 // Never destroyed: a thread left behind by a server that does not answer may still hold it at exit.
 // That state is static data of RtAudio's library, destroyed at exit: the exit first waits a little
-// for a listing or an open still in there (a thread left behind by a slow server).
+// (half a second at most) for a listing, an open or a close still under way (a thread left behind
+// by a slow server).
 std::mutex& deviceListingMutex() {
     static auto* mutex = new std::mutex;
     // Made after RtAudio's static data, so destroyed before it. It asks with try_lock: a timed lock
@@ -45,7 +57,7 @@ std::mutex& deviceListingMutex() {
     static struct ExitWait {
         ~ExitWait() {
             for (int look = 0; look < 50; ++look) {
-                if (mutex->try_lock()) {
+                if (streamWorkInFlight.load() == 0 && mutex->try_lock()) {
                     mutex->unlock();
                     return;
                 }
@@ -54,6 +66,21 @@ std::mutex& deviceListingMutex() {
         }
     } exitWait;
     return *mutex;
+}
+
+// The server numbers its devices in its own order, which moves when a device comes or goes: a
+// device whose listed number now names another is found by its name.
+unsigned deviceIndex(RtAudio& audio, const ofSoundDevice& device, bool isInput, unsigned count) {
+    auto isNamed = [&](unsigned index) {
+        RtAudio::DeviceInfo info = audio.getDeviceInfo(index);
+        return info.probed && info.name == device.name && (isInput ? info.inputChannels : info.outputChannels) > 0;
+    };
+    const auto listed = static_cast<unsigned>(device.deviceID);
+    if (listed < count && isNamed(listed)) return listed;
+    for (unsigned index = 0; index < count; ++index)
+        if (isNamed(index)) return index;
+    throw std::runtime_error("no device named \"" + device.name + "\" (the server lists " + std::to_string(count) +
+                             ")");
 }
 
 std::unique_ptr<RtAudio> makeAudio(ofSoundDevice::Api api, std::string& error) {
@@ -94,7 +121,7 @@ struct ofSoundStream::Core {
     // How the open goes; guarded by openMutex.
     std::mutex openMutex;
     bool isOpenEnded = false;
-    bool isOpenLate = false;     // the owner went on without the outcome: a failure reaches errorCallback
+    bool isOpenLate = false;     // the owner went on without the outcome: a failure reaches a callback
     bool isOpenGivenUp = false;  // the owner let go: the opening thread closes what it opened
     bool isOpened = false;
     std::string openError;
@@ -137,26 +164,29 @@ bool runBounded(const char* name, std::function<void()> work, std::chrono::milli
 }  // namespace
 
 void ofSoundStream::Core::open() {
+    const StreamWorkInFlight inFlight;
     std::string error;
     bool isOpenedHere = false;
+    bool isAnswered = false;  // the server listed its devices: a failure after that is a refusal
     std::unique_lock listing(deviceListingMutex());  // until the stream is open: opening may list again
     audio = makeAudio(settings.getApi(), error);
     if (audio) {
         try {
+            const unsigned count = audio->getDeviceCount();
+            isAnswered = count > 0;
             RtAudio::StreamParameters in;
             RtAudio::StreamParameters out;
             if (settings.numInputChannels > 0) {
                 const ofSoundDevice* device = settings.getInDevice();
-                in.deviceId = device ? static_cast<unsigned>(device->deviceID) : audio->getDefaultInputDevice();
+                in.deviceId = device ? deviceIndex(*audio, *device, true, count) : audio->getDefaultInputDevice();
                 in.nChannels = settings.numInputChannels;
             }
             if (settings.numOutputChannels > 0) {
                 const ofSoundDevice* device = settings.getOutDevice();
-                out.deviceId = device ? static_cast<unsigned>(device->deviceID) : audio->getDefaultOutputDevice();
+                out.deviceId = device ? deviceIndex(*audio, *device, false, count) : audio->getDefaultOutputDevice();
                 out.nChannels = settings.numOutputChannels;
             }
             // An index past the list would reach the API unchecked on some back-ends.
-            unsigned count = audio->getDeviceCount();
             if ((in.nChannels > 0 && in.deviceId >= count) || (out.nChannels > 0 && out.deviceId >= count))
                 throw std::runtime_error("no such device (the server lists " + std::to_string(count) + ")");
             RtAudio::StreamOptions options;
@@ -198,12 +228,15 @@ void ofSoundStream::Core::open() {
         shut();  // nobody uses it
     } else if (isLate && !isOpenedHere) {
         failed = true;
+        // A server that answered and then refused the open refused it, however late.
+        const auto& callback = isAnswered && settings.refusalCallback ? settings.refusalCallback : settings.errorCallback;
         std::unique_lock delivery(deliveryMutex);
-        if (isDelivering && settings.errorCallback) settings.errorCallback(error);
+        if (isDelivering && callback) callback(error);
     }
 }
 
 void ofSoundStream::Core::shut() {
+    const StreamWorkInFlight inFlight;
     isStarted = false;
     if (!audio) return;
     try {

@@ -53,9 +53,12 @@ struct ofSoundStreamSettings {
     // Buffers to fill (numOutputChannels channels, zeroed before the call).
     Callback outCallback;
     // Called once, on the stream's thread, when the running stream fails (the sound server went
-    // away), or on the opening thread when an open that outlasted setup fails; the stream has then
-    // stopped itself and calls neither buffer callback again.
+    // away), or on the opening thread when an open that outlasted setup fails without the server
+    // answering; the stream has then stopped itself and calls neither buffer callback again.
     std::function<void(const std::string& error)> errorCallback;
+    // Called once, on the opening thread, instead of errorCallback when the server answered an open
+    // that outlasted setup and refused it (the device or its format): a refusal, not a lost server.
+    std::function<void(const std::string& error)> refusalCallback;
 
     void setApi(ofSoundDevice::Api streamApi) { api = streamApi; }
     ofSoundDevice::Api getApi() const { return api; }
@@ -100,7 +103,8 @@ public:
     // server or the device refuses them; the reason is in getLastError() and logged at verbose
     // level only, so the caller writes the one line the user sees. A server that has not answered
     // within kOpenWait keeps the open going on its own thread (isOpening): the stream starts once
-    // the server answers, and a refusal then reaches errorCallback as a failure.
+    // the server answers, and a refusal then reaches refusalCallback (errorCallback when the server
+    // never answered). A device is opened by its name when the server's numbering has moved.
     bool setup(const ofSoundStreamSettings& settings);
     // The same as close: the stream stops without draining what is queued for output.
     void stop();

@@ -56,11 +56,14 @@ void EnginePreferences::applyAudioInput() {
     const bool isStartWanted = store.numberValue("audio.startOnLaunch") != 0.0;
     if (remembered.is_string()) {
         const std::string id = remembered.get<std::string>();
-        // An input of a sound server that has not answered yet is taken (and started) once listed.
-        if (!audio->sourcesById.count(id) && audio->awaitInput(id, isStartWanted)) return;
-        if (auto source = audio->sourceForId(id)) audio->setCurrentSource(source);
+        nlohmann::json name = store.stateValue("audio.inputName");
+        const std::string deviceName = name.is_string() ? name.get<std::string>() : std::string();
+        // An input of a sound server that has not answered yet is taken once listed, and started
+        // when this or the workspace's load wants it started.
+        if (audio->awaitInput(id, deviceName, isStartWanted)) return;
+        if (auto source = audio->sourceForInput(id, deviceName)) audio->setCurrentSource(source);
     } else if (audio->currentSource) {
-        store.setStateValue("audio.input", audio->currentSource->id);
+        audio->rememberInput(*audio->currentSource);
     }
     if (isStartWanted && audio->currentSource && !audio->currentSource->active)
         audio->selectSource(audio->currentSource);

@@ -1,0 +1,231 @@
+// The inputs of a sound server whose devices change, and whose answers come late: each input opens
+// the device of its name when a device added meanwhile has moved the server's numbers, the input
+// remembered across a restart is found by that name, and an open that the server answers late and
+// refuses is a refusal (one warning, inactive, nothing retried), not a lost server. Each case runs
+// a PulseAudio server of its own, never the shared one.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/audio/AudioSourceService.h"
+#include "engine/kit/ofSoundStream.h"
+#include "tests/api/EngineFixture.h"
+#include "tests/support/LateAction.h"
+#include "tests/support/PrivateSoundServer.h"
+
+extern char** environ;
+
+using namespace halcyra::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A sine played into one sink of the server for as long as the object lives.
+class Tone {
+public:
+    Tone(const TempDir& dir, const std::string& sink, int frequencyHz) {
+        const std::string path = (dir.path() / ("tone" + std::to_string(frequencyHz) + ".wav")).string();
+        const std::string command =
+            "sox -q -n -r 44100 -c 2 -b 16 '" + path + "' synth 120 sine " + std::to_string(frequencyHz) + " vol 0.5";
+        if (std::system(command.c_str()) != 0) return;
+        const std::string device = "--device=" + sink;
+        const char* argv[] = {"paplay", device.c_str(), path.c_str(), nullptr};
+        if (posix_spawnp(&pid, "paplay", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid = -1;
+    }
+    ~Tone() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    Tone(const Tone&) = delete;
+    Tone& operator=(const Tone&) = delete;
+    bool isPlaying() const { return pid > 0; }
+
+private:
+    pid_t pid = -1;
+};
+
+// Loads a null sink named `sink`, described as `description` (its monitor input is "Monitor of"
+// it); the module's number, or -1.
+int loadSink(const std::string& sink, const std::string& description) {
+    const std::string command = "pactl load-module module-null-sink sink_name=" + sink +
+                                " sink_properties=device.description=" + description;
+    FILE* output = popen(command.c_str(), "r");
+    if (!output) return -1;
+    int module = -1;
+    if (std::fscanf(output, "%d", &module) != 1) module = -1;
+    return pclose(output) == 0 ? module : -1;
+}
+
+// The three inputs of the cases.
+struct Input {
+    std::string sink;
+    std::string description;
+    std::string name() const { return "Monitor of " + description; }
+};
+const std::vector<Input> kInputs = {{"input_a", "InputA"}, {"input_b", "InputB"}, {"input_c", "InputC"}};
+// Tones far apart in the spectrum.
+const int kFrequenciesHz[] = {100, 1000, 6000};
+
+std::string sourceIdNamed(const std::string& name) {
+    int count = 0;
+    HLCAudioSourceInfo* records = hlc_get_audio_sources(&count);
+    std::string id;
+    for (int i = 0; i < count; ++i)
+        if (records[i].type == AudioSourceType_Microphone && name == records[i].name) id = records[i].id;
+    hlc_free_audio_sources(records, count);
+    return id;
+}
+
+std::string text(char* owned) {
+    std::string value = owned ? owned : "";
+    std::free(owned);
+    return value;
+}
+
+int loudestBand() {
+    HLCAudioState state = hlc_get_audio_state();
+    if (state.bandCount <= 0) return -1;
+    return static_cast<int>(std::max_element(state.bands, state.bands + state.bandCount) - state.bands);
+}
+
+int listedNumber(const std::string& name) {
+    for (const ofSoundDevice& device : ofSoundStream::getDeviceList())
+        if (device.name == name && device.inputChannels > 0) return device.deviceID;
+    return -1;
+}
+
+}  // namespace
+
+class InputDevices : public EngineTest {
+protected:
+    void SetUp() override {}  // each test starts the engine itself, once its server is as it wants
+    void startServer() {
+        ASSERT_TRUE(server.start()) << "pulseaudio did not start";
+        for (const Input& input : kInputs) ASSERT_GE(loadSink(input.sink, input.description), 0);
+    }
+    // Each sink plays its tone: input i hears frequency (i + shift) mod 3.
+    void playTones(int shift) {
+        tones.clear();
+        for (size_t i = 0; i < kInputs.size(); ++i) {
+            tones.push_back(std::make_unique<Tone>(media, kInputs[i].sink, kFrequenciesHz[(i + shift) % 3]));
+            ASSERT_TRUE(tones.back()->isPlaying());
+        }
+    }
+    // Picks the input and waits until it hears a tone loudest in `band` (any band for -1, once it
+    // holds for a moment: the loudest band of a pure tone does not move); the band.
+    int bandHeardBy(const Input& input, int band = -1) {
+        const std::string id = sourceIdNamed(input.name());
+        EXPECT_FALSE(id.empty()) << input.name() << " is listed";
+        hlc_select_audio_source(id.c_str());
+        int heard = -1;
+        EXPECT_TRUE(eventually(
+            [&] {
+                if (!hlc_is_audio_running() || hlc_get_audio_state().loudness < 0.05f) return false;
+                const int now = loudestBand();
+                std::this_thread::sleep_for(300ms);
+                heard = loudestBand();
+                return heard == now && (band < 0 || heard == band);
+            },
+            15s))
+            << input.name() << ": running " << hlc_is_audio_running() << ", loudness "
+            << hlc_get_audio_state().loudness << ", band " << heard << " for " << band;
+        return heard;
+    }
+    std::vector<std::unique_ptr<Tone>> tones;
+    PrivateSoundServer server;
+    TempDir media;
+};
+
+// Three inputs listen in turn, a sink is added while they run (the server numbers its devices anew),
+// and each picked again still hears its own tone.
+TEST_F(InputDevices, EachInputHearsItsOwnDeviceAfterADeviceIsAdded) {
+    startServer();
+    EngineTest::SetUp();
+    hlc_engine_start();
+    playTones(0);
+    std::vector<int> bands;  // of each frequency
+    for (const Input& input : kInputs) bands.push_back(bandHeardBy(input));
+    ASSERT_TRUE(bands[0] < bands[1] && bands[1] < bands[2]) << bands[0] << " " << bands[1] << " " << bands[2];
+
+    const int before = listedNumber(kInputs[0].name());
+    ASSERT_GE(loadSink("usb_headset", "USBHeadset"), 0);
+    ASSERT_NE(listedNumber(kInputs[0].name()), before) << "the server's numbers moved";
+    // Other tones now, so what an input heard before cannot pass for what it hears now.
+    playTones(1);
+    for (size_t i = 0; i < kInputs.size(); ++i) {
+        SCOPED_TRACE(kInputs[i].name());
+        bandHeardBy(kInputs[i], bands[(i + 1) % 3]);
+        EXPECT_EQ(text(hlc_get_audio_source_name()), kInputs[i].name());
+    }
+}
+
+// The input remembered before a device was added is the same device after a restart.
+TEST_F(InputDevices, TheRememberedInputIsFoundByItsDeviceName) {
+    startServer();
+    const Input& remembered = kInputs[0];
+    const int before = listedNumber(remembered.name());
+    ASSERT_GE(before, 0);
+    ASSERT_GE(loadSink("usb_headset", "USBHeadset"), 0);
+    const int after = listedNumber(remembered.name());
+    ASSERT_NE(after, before) << "the server's numbers moved";
+    std::filesystem::create_directories(appData.path() / "halcyra");
+    std::ofstream(appData.path() / "halcyra" / "preferences.json")
+        << R"({"state": {"audio.input": "mic-)" << before << R"(", "audio.inputName": ")" << remembered.name()
+        << R"("}, "values": {"audio.startOnLaunch": true}, "version": 1})";
+
+    EngineTest::SetUp();
+    EXPECT_EQ(text(hlc_get_audio_source_name()), remembered.name());
+    EXPECT_EQ(text(hlc_get_audio_source_id()), "mic-" + std::to_string(after));
+    hlc_engine_start();
+    Tone tone(media, remembered.sink, kFrequenciesHz[0]);
+    ASSERT_TRUE(tone.isPlaying());
+    EXPECT_TRUE(eventually([] { return hlc_get_audio_state().loudness > 0.05f; }, 15s));
+}
+
+// An input whose device went away, picked while the server is frozen: the open outlasts its wait,
+// and the server, thawed, refuses it. One warning, inactive, and nothing retried or said about a
+// server that does not answer.
+TEST_F(InputDevices, AnOpenRefusedAfterItsWaitIsARefusal) {
+    startServer();
+    const int module = loadSink("doomed", "Doomed");
+    ASSERT_GE(module, 0);
+    EngineTest::SetUp();
+    hlc_engine_start();
+    const std::string doomed = sourceIdNamed("Monitor of Doomed");
+    ASSERT_FALSE(doomed.empty());
+    ASSERT_EQ(std::system(("pactl unload-module " + std::to_string(module)).c_str()), 0);
+    ASSERT_EQ(listedNumber("Monitor of Doomed"), -1);
+
+    LogCapture log;
+    LateAction thaw(30s * kTimeScale, [this] { server.thaw(); });
+    server.freeze();
+    hlc_select_audio_source(doomed.c_str());
+    EXPECT_TRUE(hlc_get_audio_state().notAnswering) << "the open waits for the frozen server";
+    server.thaw();
+    thaw.stop();
+    auto rejections = [&] {
+        int lines = 0;
+        for (const auto& entry : log.entries())
+            lines += entry.module == "MicrophoneAudioSource" && entry.message.find("rejected") != std::string::npos;
+        return lines;
+    };
+    ASSERT_TRUE(eventually([&] { return rejections() >= 1; }, 10s));
+    std::this_thread::sleep_for(3s);  // a lost server would be looked for, and the input reopened, every second
+    EXPECT_EQ(rejections(), 1);
+    HLCAudioState state = hlc_get_audio_state();
+    EXPECT_FALSE(state.running);
+    EXPECT_FALSE(state.lost);
+    EXPECT_FALSE(state.notAnswering);
+    EXPECT_EQ(text(hlc_get_audio_source_id()), doomed);
+}
