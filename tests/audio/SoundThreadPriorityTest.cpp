@@ -39,7 +39,7 @@ bool dropNiceRight() {
 
 // The scheduling the calling thread runs with.
 SoundPriority runningWith() {
-    const int policy = sched_getscheduler(0);
+    const int policy = sched_getscheduler(0) & ~SCHED_RESET_ON_FORK;  // the broker sets the flag
     if (policy == SCHED_FIFO || policy == SCHED_RR) return SoundPriority::Realtime;
     return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())) < 0 ? SoundPriority::Raised : SoundPriority::Normal;
 }
