@@ -199,17 +199,17 @@ void tell(SoundPriority granted, bool isBroker, const std::string& reason) {
     if (told[static_cast<int>(granted)][isBroker].exchange(true)) return;
     const char* by = isBroker ? "RealtimeKit" : "the system";
     switch (granted) {
-    case SoundPriority::Realtime:
-        ofLogNotice(kModule) << "sound threads run in the real-time class, granted by " << by;
-        break;
-    case SoundPriority::Raised:
-        ofLogNotice(kModule) << "sound threads run at a raised nice level, granted by " << by;
-        break;
-    case SoundPriority::Normal:
-        ofLogWarning(kModule) << "sound threads run at normal priority: neither the system nor RealtimeKit "
-                                 "granted a raised one ("
-                              << reason << ")";
-        break;
+        case SoundPriority::Realtime:
+            ofLogNotice(kModule) << "sound threads run in the real-time class, granted by " << by;
+            break;
+        case SoundPriority::Raised:
+            ofLogNotice(kModule) << "sound threads run at a raised nice level, granted by " << by;
+            break;
+        case SoundPriority::Normal:
+            ofLogWarning(kModule) << "sound threads run at normal priority: neither the system nor RealtimeKit "
+                                     "granted a raised one ("
+                                  << reason << ")";
+            break;
     }
 }
 }  // namespace

@@ -7,7 +7,6 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>

@@ -31,7 +31,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-double seconds(std::chrono::steady_clock::duration wait) { return std::chrono::duration<double>(wait).count(); }
+double seconds(std::chrono::steady_clock::duration wait) {
+    return std::chrono::duration<double>(wait).count();
+}
 
 // Beyond a promised wait: the thread hand-overs around it. What a busy machine adds on top is the
 // test thread's own run-queue delay, measured.

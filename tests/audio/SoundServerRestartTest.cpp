@@ -190,7 +190,9 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double seconds(std::chrono::milliseconds wait) { return std::chrono::duration<double>(wait).count(); }
+double seconds(std::chrono::milliseconds wait) {
+    return std::chrono::duration<double>(wait).count();
+}
 
 // Beyond a promised wait: the frame step a handed-over call waits for, and the call's own work.
 const double kStepMarginSeconds = 0.1 * kTimeScale;
@@ -255,7 +257,8 @@ TEST_P(FrozenWhileListening, IsToldLevelsReadSilenceAndItListensAgainAfter) {
 
     LogCapture log;
     ThawWatchdog watchdog(server, 60s);
-    const std::shared_ptr<AudioSource> source = runOnEngineThread([] { return AudioSourceService::getService()->currentSource; });
+    const std::shared_ptr<AudioSource> source =
+        runOnEngineThread([] { return AudioSourceService::getService()->currentSource; });
     ASSERT_TRUE(source);
     server.freeze();
     const auto frozen = std::chrono::steady_clock::now();

@@ -46,7 +46,8 @@ SoundPriority runningWith() {
 
 int linesOf(const LogCapture& log, const std::string& text) {
     int lines = 0;
-    for (const auto& entry : log.entries()) lines += entry.module == "ThreadPriority" && entry.message.find(text) != std::string::npos;
+    for (const auto& entry : log.entries())
+        lines += entry.module == "ThreadPriority" && entry.message.find(text) != std::string::npos;
     return lines;
 }
 
