@@ -81,8 +81,8 @@ void SystemAudioSource::reportStart(StartState state) {
 
 void SystemAudioSource::captureThread() {
     setCurrentThreadName("hlc-sys-audio");
-    if (!requestSoundPriority())
-        ofLogWarning(kModule) << "pthread_setschedparam(SCHED_FIFO) failed — capture will run at normal priority";
+    if (requestSoundPriority() == SoundPriority::Normal)
+        ofLogWarning(kModule) << "no raised priority granted — capture will run at normal priority";
     std::unique_ptr<SystemAudioCapture> device = makeCapture ? makeCapture() : nullptr;
     if (device) {
         {

@@ -7,9 +7,6 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -63,7 +60,6 @@ constexpr int kWaitMs = 200;
 // machine that is busy with other work wakes them up to 80 ms late. The decoder is raised; the
 // output, whose deadline is the shortest, asks for the real-time class and is raised where it is
 // refused.
-constexpr int kSoundNice = -10;
 // While the decoder seeks the output writes 1/kWaitingParts of a second of silence at a time.
 constexpr int kWaitingParts = 200;
 constexpr std::chrono::milliseconds kWaitingPause{4};
@@ -215,7 +211,7 @@ void IOSurfaceVideoPlayer::AudioOutput::followJump(double time, double lateBy) {
 
 void IOSurfaceVideoPlayer::AudioOutput::decodeLoop(const std::string& path) {
     setCurrentThreadName("hlc-adecode");
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kSoundNice);  // left as it is where refused
+    requestSoundPriority(SoundPriority::Raised);
     const bool isOpen = openStreams(path);
     {
         std::lock_guard lock(sleepMutex);
@@ -306,7 +302,7 @@ void IOSurfaceVideoPlayer::AudioOutput::decodeLoop(const std::string& path) {
 
 void IOSurfaceVideoPlayer::AudioOutput::outputLoop() {
     setCurrentThreadName("hlc-aout");
-    if (!requestSoundPriority()) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kSoundNice);
+    requestSoundPriority(SoundPriority::Realtime);
     {
         std::unique_lock lock(sleepMutex);
         wakeUp.wait(lock, [this] { return stop.load() || openState != Open::pending; });

@@ -21,10 +21,13 @@
 #include "app/LogPanel.h"
 #include "app/MainWindow.h"
 #include "bridge/EngineBridge.h"
+#include "engine/audio/SystemAudioSource.h"
+#include "engine/kit/ofSoundStream.h"
 #include "tests/app/MainWindowSupport.h"
 #include "tests/app/ProgramSupport.h"
 #include "tests/app/UiTestSupport.h"
 #include "tests/support/LateAction.h"
+#include "tests/support/Lateness.h"
 #include "tests/support/PrivateSoundServer.h"
 
 namespace {
@@ -108,10 +111,18 @@ private slots:
             return name != "System Audio" && name != "Sample Track";
         });
         QVERIFY(microphone != items.end());
+        // Within what the capture's stop and the input's open may wait for the server, beside a frame
+        // step for the handed-over call, and what a busy machine held the engine and this thread.
+        const qint64 waitsMs = SystemAudioSource::kWaitMs + ofSoundStream::kOpenWait.count();
+        const halcyra::test::Lateness lateness;
         QElapsedTimer pick;
         pick.start();
         emit picker->currentIndexChanged(int(microphone - items.begin()));
-        qInfo("picking the microphone while the server is frozen took %lld ms", pick.elapsed());
+        const qint64 pickMs = pick.elapsed();
+        const auto lateMs = qint64(lateness.seconds() * 1000.0);
+        qInfo("picking the microphone while the server is frozen took %lld ms (its waits %lld ms, late by %lld ms)",
+              pickMs, waitsMs, lateMs);
+        QVERIFY2(pickMs <= waitsMs + 100 * HALCYRA_TIMEOUT_SCALE + lateMs, "the pick waited longer");
         QVERIFY2(!thaw.stop(), "the pick waited for the frozen server");
         QTRY_VERIFY(status->text().contains("The sound server does not answer"));
 

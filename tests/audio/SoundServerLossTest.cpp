@@ -14,18 +14,37 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <utility>
 
 #include "engine/audio/FileAudioSource.h"
 #include "tests/audio/AudioTestSupport.h"
 #include "tests/sources/ClipThreads.h"
+#include "tests/support/Lateness.h"
 #include "tests/support/PrivateSoundServer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TimeScale.h"
 
 using namespace halcyra::test;
 using namespace std::chrono_literals;
 
 namespace {
+
+double seconds(std::chrono::steady_clock::duration wait) {
+    return std::chrono::duration<double>(wait).count();
+}
+
+// Beyond a promised wait: the thread hand-overs around it. What a busy machine adds on top is the
+// test thread's own run-queue delay, measured.
+const double kMarginSeconds = 0.05 * kTimeScale;
+
+// The words a give-up line ends with, as ofSoundStream writes the wait.
+std::string withinWait(std::chrono::milliseconds wait) {
+    std::ostringstream text;
+    text << "did not answer within " << seconds(wait) << " s";
+    return text.str();
+}
 
 class CountingPlayer : public FileAudioSource {
 public:
@@ -107,11 +126,17 @@ TEST(SoundServerLoss, AServerThatNeverAnswersHoldsNoDeviceListing) {
 
     server.freeze();
     LogCapture log;
+    const double late = runQueueWaitSeconds();
     const auto asked = std::chrono::steady_clock::now();
     EXPECT_TRUE(ofSoundStream::getDeviceList().empty());
     EXPECT_TRUE(ofSoundStream::getDeviceList().empty());
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 10s) << "the listings waited on the frozen server";
-    EXPECT_TRUE(log.contains("ofSoundStream", "device list: the sound server did not answer within 3 s"));
+    // Each waits its bound: the second for the first listing, which goes on.
+    const double listed = seconds(std::chrono::steady_clock::now() - asked);
+    EXPECT_LE(listed, 2 * seconds(ofSoundStream::kListingWait) + kMarginSeconds + runQueueWaitSeconds() - late)
+        << "the listings waited on the frozen server";
+    std::cout << "[ figures  ] two listings " << listed << " s while frozen\n";
+    EXPECT_TRUE(
+        log.contains("ofSoundStream", "device list: the sound server " + withinWait(ofSoundStream::kListingWait)));
     EXPECT_EQ(threadsNamed("hlc-devices"), 1) << "the second listing waited beside the first";
 
     server.thaw();
@@ -149,22 +174,27 @@ TEST(SoundServerLoss, AServerThatNeverAnswersHoldsNoOpenOrClose) {
         },
         5s);
     LogCapture log;
+    double late = runQueueWaitSeconds();
     auto asked = std::chrono::steady_clock::now();
     closed.close();
-    const auto closeTime = std::chrono::steady_clock::now() - asked;
+    const double closeTime = seconds(std::chrono::steady_clock::now() - asked);
+    const double closeLate = runQueueWaitSeconds() - late;
     const int delivered = closedBuffers.load();
+    late = runQueueWaitSeconds();
     asked = std::chrono::steady_clock::now();
     ofSoundStream opened;
     EXPECT_TRUE(opened.setup(recording(openedBuffers))) << opened.getLastError();
-    const auto openTime = std::chrono::steady_clock::now() - asked;
+    const double openTime = seconds(std::chrono::steady_clock::now() - asked);
+    const double openLate = runQueueWaitSeconds() - late;
     EXPECT_TRUE(opened.isOpening());
-    EXPECT_LT(closeTime + openTime, 10s) << "the close and the open waited on the frozen server";
+    std::cout << "[ figures  ] close " << closeTime << " s (late by " << closeLate << " s), open " << openTime
+              << " s (late by " << openLate << " s) while frozen\n";
+    EXPECT_LE(closeTime, seconds(ofSoundStream::kCloseWait) + kMarginSeconds + closeLate) << "the close waited longer";
+    EXPECT_LE(openTime, seconds(ofSoundStream::kOpenWait) + kMarginSeconds + openLate) << "the open waited longer";
     // A close that the frozen server holds says so; one whose thread was not waiting on it yet is over at once.
-    EXPECT_TRUE(log.contains("ofSoundStream", "close: the sound server did not answer within 0.2 s") ||
-                closeTime < 200ms)
-        << std::chrono::duration<double>(closeTime).count() << " s";
-    std::cout << "[ figures  ] close " << std::chrono::duration<double>(closeTime).count() << " s, open "
-              << std::chrono::duration<double>(openTime).count() << " s while frozen\n";
+    EXPECT_TRUE(log.contains("ofSoundStream", "close: the sound server " + withinWait(ofSoundStream::kCloseWait)) ||
+                closeTime < seconds(ofSoundStream::kCloseWait))
+        << closeTime << " s";
 
     server.thaw();
     EXPECT_TRUE(waitUntil([&] { return openedBuffers.load() >= 4; }, 10s)) << "the stream opened meanwhile starts";

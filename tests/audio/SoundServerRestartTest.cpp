@@ -23,11 +23,15 @@
 #include <thread>
 #include <vector>
 
+#include "engine/api/EngineThread.h"
 #include "engine/audio/AudioSourceService.h"
+#include "engine/audio/SystemAudioSource.h"
+#include "engine/kit/ofSoundStream.h"
 #include "engine/runtime/EngineLoop.h"
 #include "tests/api/EngineFixture.h"
 #include "tests/audio/AudioTestSupport.h"
 #include "tests/support/LateAction.h"
+#include "tests/support/Lateness.h"
 #include "tests/support/PrivateSoundServer.h"
 
 extern char** environ;
@@ -186,6 +190,13 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+double seconds(std::chrono::milliseconds wait) {
+    return std::chrono::duration<double>(wait).count();
+}
+
+// Beyond a promised wait: the frame step a handed-over call waits for, and the call's own work.
+const double kStepMarginSeconds = 0.1 * kTimeScale;
+
 bool levelsReadSilence() {
     HLCAudioState state = hlc_get_audio_state();
     bool isSilent = state.loudness == 0.0f && state.lows == 0.0f && state.mids == 0.0f && state.highs == 0.0f;
@@ -246,10 +257,20 @@ TEST_P(FrozenWhileListening, IsToldLevelsReadSilenceAndItListensAgainAfter) {
 
     LogCapture log;
     ThawWatchdog watchdog(server, 60s);
+    const std::shared_ptr<AudioSource> source =
+        runOnEngineThread([] { return AudioSourceService::getService()->currentSource; });
+    ASSERT_TRUE(source);
     server.freeze();
     const auto frozen = std::chrono::steady_clock::now();
+    const Lateness lateness;
     ASSERT_TRUE(eventually([] { return hlc_get_audio_state().notAnswering; }, 15s)) << "the silence is told";
-    std::cout << "[ figures  ] " << c.name << ": told " << secondsSince(frozen) << " s after the freeze\n";
+    // Told at the first engine step that finds the source has heard nothing for kNoSoundNs.
+    const double silentSeconds = static_cast<double>(steadyNowNs() - source->lastDeliveryNs.load()) * 1e-9;
+    const double promised = static_cast<double>(AudioSourceService::kNoSoundNs) * 1e-9;
+    std::cout << "[ figures  ] " << c.name << ": told " << secondsSince(frozen) << " s after the freeze, "
+              << silentSeconds << " s after its last sound; late by " << lateness.seconds() << " s\n";
+    EXPECT_GE(silentSeconds, promised) << "told before the promised silence";
+    EXPECT_LE(silentSeconds, promised + kStepMarginSeconds + lateness.seconds()) << "told late";
     EXPECT_TRUE(eventually(levelsReadSilence, 5s)) << "loudness " << hlc_get_audio_state().loudness;
     EXPECT_TRUE(log.contains("AudioSourceService", "The sound server does not answer"));
     EXPECT_TRUE(framesGoOn());
@@ -307,16 +328,21 @@ TEST_F(SoundServerRestart, AServerFrozenForLongIsNeverTakenForGone) {
 
 class SelectionWhileFrozen : public SoundServerRestart, public testing::WithParamInterface<int> {};
 
-// Picking another input while the server is frozen returns at once and holds no frame; once the
-// server answers, the picked input listens by itself.
+// Picking another input while the server is frozen returns within what the stop and the start may
+// wait for it, and holds no frame; once the server answers, the picked input listens by itself.
 TEST_P(SelectionWhileFrozen, ReturnsAndThePickedInputListensOnceTheServerAnswers) {
     const struct {
         const char* name;
         std::string from;
         std::string to;
+        std::chrono::milliseconds waits;  // the stop's and the start's
     } cases[] = {
-        {"microphone from system audio", AudioSourceService::kSystemSourceId, microphoneId()},
-        {"system audio from a microphone", microphoneId(), AudioSourceService::kSystemSourceId},
+        // The capture notices its stop within one wait; the input's open waits its bound.
+        {"microphone from system audio", AudioSourceService::kSystemSourceId, microphoneId(),
+         std::chrono::milliseconds(SystemAudioSource::kWaitMs) + ofSoundStream::kOpenWait},
+        // The input's close waits its bound; the capture's start is waited for its own.
+        {"system audio from a microphone", microphoneId(), AudioSourceService::kSystemSourceId,
+         ofSoundStream::kCloseWait + std::chrono::milliseconds(SystemAudioSource::kStartWaitMs)},
     };
     const auto& c = cases[GetParam()];
     SCOPED_TRACE(c.name);
@@ -331,9 +357,13 @@ TEST_P(SelectionWhileFrozen, ReturnsAndThePickedInputListensOnceTheServerAnswers
 
     ThawWatchdog watchdog(server, 30s);
     server.freeze();
+    const Lateness lateness;
     const auto picked = std::chrono::steady_clock::now();
     hlc_select_audio_source(c.to.c_str());
-    std::cout << "[ figures  ] " << c.name << ": the pick returned after " << secondsSince(picked) << " s\n";
+    const double pickSeconds = secondsSince(picked);
+    std::cout << "[ figures  ] " << c.name << ": the pick returned after " << pickSeconds << " s (its waits "
+              << seconds(c.waits) << " s, late by " << lateness.seconds() << " s)\n";
+    EXPECT_LE(pickSeconds, seconds(c.waits) + kStepMarginSeconds + lateness.seconds()) << "the pick waited longer";
     EXPECT_TRUE(framesGoOn());
     EXPECT_FALSE(watchdog.stop()) << "the pick waited for the frozen server";
     EXPECT_EQ(currentSourceId(), c.to);
