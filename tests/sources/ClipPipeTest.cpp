@@ -549,6 +549,9 @@ TEST_F(FileSourceEntries, AClipRemovedAtTheThreadLimitEndsWithoutAbortingTheProg
 TEST_F(FileSourceEntries, DISABLED_APipeClipWhileTheClipWorkerIsRefused) {
     const std::string pipe = (clips.path() / "never.webm").string();
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    // Readable by the user the limit makes this process: an open that waits for the writer.
+    ASSERT_EQ(chown(pipe.c_str(), kLimitedUser, kLimitedUser), 0);
+    ASSERT_EQ(chmod(clips.path().c_str(), 0755), 0);
     ClipWorker::finish();  // the next open starts the worker's thread again
     ASSERT_EQ(threadsNamed("hlc-clipwork"), 0);
     hlc_register_step_ended_callback(&countStep);
