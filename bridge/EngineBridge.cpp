@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <utility>
 
 #include "bridge/BridgeConversions.h"
@@ -114,11 +115,20 @@ void EngineBridge::stopWith(void (*stopCall)()) {
         stopCall();
         hlc_release_gl_context();  // this thread ends: the next start must find the context free
     };
-    // No thread to be had: stopping here beats leaving the engine running.
-    stopper = BoundedThread::startOrRunHere("hlc-bridge-stop", stopEngine, [](const std::string& error) {
-        qWarning("Bridge: can't start the stopping thread (%s); stopping on this one", error.c_str());
-    });
-    if (stopper && !joinStopper(stopWait)) {
+    std::string error;
+    stopper = BoundedThread::start("hlc-bridge-stop", stopEngine, error);
+    if (!stopper) {
+        // No thread to be had: stopping here beats leaving the engine running, but a save handed
+        // to a hung step would hold this thread for good. The stop waits a bounded time; the save
+        // then runs here once the engine thread has ended, and is refused with a line while a step
+        // still runs.
+        qWarning("Bridge: can't start the stopping thread (%s); stopping on this one, saving after the stop",
+                 error.c_str());
+        hlc_engine_stop();
+        hlc_save_default_config();
+        if (stopCall != &hlc_engine_stop) stopCall();
+        hlc_release_gl_context();
+    } else if (!joinStopper(stopWait)) {
         qWarning("Bridge: the engine thread did not stop within %d ms", stopWait);
     }
     running.exchange(false);

@@ -25,13 +25,21 @@ using Clock = std::chrono::steady_clock;
 // end when it is removed or closed, or after ClipInput's deadline; a file on a share that stopped
 // answering holds its thread inside the kernel, where nothing reaches it.
 constexpr auto kStepWait = std::chrono::seconds(2);
-// How long the shutdown waits for the clips still opening or closing.
+// How long the shutdown waits for a clip still opening or closing once no other has ended: the
+// steps it starts together share the machine, so one counts its wait from the last to end before it.
 constexpr auto kFinishWait = std::chrono::milliseconds(1500);
 
 struct Job {
     std::function<void()> work;
     std::string what;  // "opening <path>" or "closing <path>", for the line when it is left
+    // For work that may wait without end (an open: a pipe's writer, a share that stopped
+    // answering): ends it unopened when no thread of its own can be had. Null for a close, whose
+    // waits end once its player is cancelled: it runs on whatever thread there is.
+    std::function<void()> refuse;
 };
+
+// When the last step ended, shared with the steps' threads, which may outlive the worker.
+using LastEnd = std::shared_ptr<std::atomic<Clock::rep>>;
 
 // One open or close on a thread of its own ("hlc-clipstep"), so that the queue can leave it behind.
 struct Step {
@@ -39,24 +47,28 @@ struct Step {
     std::unique_ptr<BoundedThread> thread;  // joined when it goes, or left to end on its own
 };
 
-// Starts the job on a thread of its own; null when it ran on the calling thread instead, because
-// the system refused a thread (the process's thread limit).
-std::unique_ptr<Step> startStep(Job job) {
-    auto thread = BoundedThread::startOrRunHere(
+// Starts the job on a thread of its own; null when there is none (the process's thread limit): a
+// close then ran on the calling thread, an open was refused. One line either way.
+std::unique_ptr<Step> startStep(Job job, const LastEnd& lastEnd) {
+    auto work = std::make_shared<std::function<void()>>(std::move(job.work));
+    std::string refusal;
+    auto thread = BoundedThread::start(
         "hlc-clipstep",
-        [work = std::move(job.work)]() mutable {
-            work();
-            work = nullptr;  // a player it held is closed here, before the step counts as ended
-            // Each step's thread may have drawn on an allocator arena of its own, which would keep
-            // the freed frames: resident memory then grows step after step.
-            malloc_trim(0);
+        [work, lastEnd] {
+            (*work)();
+            *work = nullptr;  // a player it held is closed here, before the step counts as ended
+            lastEnd->store(Clock::now().time_since_epoch().count());
         },
-        [&job](const std::string& refusal) {
-            ofLogWarning("ClipWorker") << "no thread for " << job.what << " (" << refusal
-                                       << "): it runs on the clip worker";
-        });
-    if (!thread) return nullptr;
-    return std::make_unique<Step>(Step{std::move(job.what), std::move(thread)});
+        refusal);
+    if (thread) return std::make_unique<Step>(Step{std::move(job.what), std::move(thread)});
+    if (job.refuse) {
+        ofLogWarning("ClipWorker") << "no thread for " << job.what << " (" << refusal << "): not opened";
+        job.refuse();
+    } else {
+        ofLogWarning("ClipWorker") << "no thread for " << job.what << " (" << refusal << "): it runs on the clip worker";
+        (*work)();
+    }
+    return nullptr;
 }
 
 // The queue and its thread. Lock order: lifeMutex, then mutex, then a step's own.
@@ -73,6 +85,7 @@ struct Worker {
     // Set by the shutdown: the queue waits for no step any more, so that a step that does not end
     // keeps no other clip from its open or close.
     std::atomic<bool> isFinishing{false};
+    const LastEnd lastEnd = std::make_shared<std::atomic<Clock::rep>>(0);
 
     ~Worker() { stopAndJoin(); }
 
@@ -87,7 +100,7 @@ struct Worker {
                 std::deque<Job> queued;
                 queued.swap(jobs);
                 lock.unlock();
-                for (Job& job : queued) setApart(startStep(std::move(job)));
+                for (Job& job : queued) setApart(startStep(std::move(job), lastEnd));
                 lock.lock();
                 continue;
             }
@@ -96,6 +109,15 @@ struct Worker {
             lock.unlock();
             runStep(std::move(job));
             lock.lock();
+            // The steps' threads drew on allocator arenas of their own, which keep the freed frames
+            // until trimmed: resident memory would grow clip after clip. One trim once the queue is
+            // empty, not one per step: a trim takes every arena's lock in turn, so trims side by
+            // side wait on each other and hold up every allocation meanwhile. None at the quit.
+            if (jobs.empty() && !isStopping) {
+                lock.unlock();
+                malloc_trim(0);
+                lock.lock();
+            }
         }
     }
 
@@ -106,7 +128,7 @@ struct Worker {
     }
 
     void runStep(Job job) {
-        std::unique_ptr<Step> step = startStep(std::move(job));
+        std::unique_ptr<Step> step = startStep(std::move(job), lastEnd);
         if (!step) return;
         {
             std::lock_guard lock(mutex);
@@ -134,6 +156,7 @@ struct Worker {
 
     void post(Job job) {
         std::deque<Job> refused;
+        std::string refusal;
         {
             std::lock_guard life(lifeMutex);
             {
@@ -144,19 +167,27 @@ struct Worker {
                 try {
                     thread = std::thread([this] { run(); });
                 } catch (const std::system_error& e) {  // the process's thread limit
-                    ofLogWarning("ClipWorker") << "no clip worker (" << e.what() << "): clips open and close here";
+                    refusal = e.what();
                     std::lock_guard lock(mutex);
                     refused.swap(jobs);
                 }
             }
         }
         wake.notify_one();
-        for (Job& queued : refused) queued.work();
+        // The caller is often the engine thread: an open, which may wait without end, is refused;
+        // a close runs here.
+        for (Job& queued : refused) {
+            ofLogWarning("ClipWorker") << "no clip worker (" << refusal << "): " << queued.what
+                                       << (queued.refuse ? " refused" : " here");
+            if (queued.refuse)
+                queued.refuse();
+            else
+                queued.work();
+        }
     }
 
     void stopAndJoin() {
         std::lock_guard life(lifeMutex);
-        const Clock::time_point deadline = Clock::now() + kFinishWait;
         {
             std::lock_guard lock(mutex);
             isStopping = true;
@@ -172,6 +203,12 @@ struct Worker {
             isStopping = false;
             isFinishing = false;
         }
+        // Every step has started: each may take kFinishWait from when it started or the last other
+        // step ended, whichever is later.
+        const Clock::time_point started = Clock::now();
+        const auto deadline = [&] {
+            return std::max(started, Clock::time_point(Clock::duration(lastEnd->load()))) + kFinishWait;
+        };
         for (const std::unique_ptr<Step>& step : left)
             if (!step->thread->waitUntil(deadline))  // its thread holds what it needs; the program may end under it
                 ofLogWarning("ClipWorker") << "gave up " << step->what << ": its thread is left behind";
@@ -214,6 +251,12 @@ void ClipOpening::abandon() {
 // whose writer waits) is handed over without them.
 constexpr double kPrerollSeconds = 1.0;
 
+void ClipOpening::refuse() {
+    std::lock_guard lock(mutex);
+    isDone = true;
+    finished.notify_all();
+}
+
 void ClipOpening::run() {
     auto opened = std::make_unique<halcyra::IOSurfaceVideoPlayer>();
     {
@@ -246,7 +289,7 @@ void ClipOpening::run() {
 
 std::shared_ptr<ClipOpening> ClipWorker::open(const std::string& path) {
     auto opening = std::make_shared<ClipOpening>(path);
-    worker().post(Job{[opening] { opening->run(); }, "opening " + path});
+    worker().post(Job{[opening] { opening->run(); }, "opening " + path, [opening] { opening->refuse(); }});
     return opening;
 }
 
@@ -267,7 +310,7 @@ void ClipWorker::close(std::unique_ptr<halcyra::IOSurfaceVideoPlayer> player) {
     std::string what = "closing " + player->getPath();
     // std::function needs a copyable callable.
     std::shared_ptr<halcyra::IOSurfaceVideoPlayer> closing(std::move(player));
-    worker().post(Job{[closing] { closing->close(); }, std::move(what)});
+    worker().post(Job{[closing] { closing->close(); }, std::move(what), nullptr});
 }
 
 void ClipWorker::finish() { worker().stopAndJoin(); }

@@ -5,8 +5,9 @@
 // order asked, and starts when first needed. Each open or close runs on a thread of its own
 // ("hlc-clipstep"): one that takes longer than 2 s (a file on a share that stopped answering,
 // which nothing can interrupt; a pipe whose writer has not come yet) is left to finish on its own,
-// with one line, and the queue goes on. A step whose thread the system refuses runs on the worker
-// itself, with one line.
+// with one line, and the queue goes on. Where the system refuses a thread (the worker's or a
+// step's), an open, which may wait without end, fails with one line; a close, whose waits end
+// once its player is cancelled, runs on the thread there is.
 //
 // A file source asks for its clip (ClipWorker::open) and takes the player over on the engine thread
 // once it is open (ClipOpening::take), when the engine makes its texture; a player it no longer
@@ -42,6 +43,8 @@ private:
     friend class ClipWorker;
     // Opens the clip on the calling thread and records the outcome.
     void run();
+    // Ends the open without a clip: no thread could be had for it.
+    void refuse();
 
     // Lock order: mutex before the player's own.
     std::mutex mutex;
@@ -65,9 +68,10 @@ public:
     // end at once.
     static void close(std::unique_ptr<halcyra::IOSurfaceVideoPlayer> player);
     // Starts every open and close queued at once, each on its own thread, and waits for all of them
-    // together (the engine's shutdown, once the sources have handed their players back), 1.5 s at
-    // most: a step still running then is left to its thread, with one warning line naming its
-    // file, and holds no other clip from closing. Joins the worker. A later open or close starts
-    // the worker again.
+    // together (the engine's shutdown, once the sources have handed their players back): each 1.5 s
+    // at most from when it started or the last other step ended, whichever is later, as steps
+    // started together share the machine. A step still running then is left to its thread, with
+    // one warning line naming its file, and holds no other clip from closing. Joins the worker. A
+    // later open or close starts the worker again.
     static void finish();
 };

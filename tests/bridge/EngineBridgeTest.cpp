@@ -2,6 +2,8 @@
 // epoxy must come before any header that pulls in the system GL declarations.
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -20,11 +22,13 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "bridge/EngineBridge.h"
 #include "engine/api/halcyra_engine.h"
 #include "engine/runtime/IOSurfaceTextureManager.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
 using halcyra::test::TempDir;
@@ -586,6 +590,44 @@ TEST_F(Bridge, StopWaitsABoundedTimeForAHungEngine) {
     bridge().setStopWaitMs(5000);
     startEngine();
     EXPECT_TRUE(hlc_engine_is_running());
+}
+
+// Run by the test below in a process of its own (a process's user and limits are its own for
+// good): a frame step that hangs, and no thread to be had for the stop. The stop waits on this
+// (the GUI) thread no longer than the engine's own bound for its thread, and the save handed to
+// the hung step is refused with a line instead of waited for.
+TEST_F(Bridge, DISABLED_AStopWithoutAThreadOfItsOwn) {
+    startEngine();
+    QtLog log;
+    hlc_debug_stall_engine(12000);
+    QTest::qWait(50);  // the stall has begun
+    // Not root, for whom the limit does not count; this user has more threads than the limit allows.
+    ASSERT_EQ(setresuid(54321, 54321, 0), 0);
+    rlimit before{};
+    getrlimit(RLIMIT_NPROC, &before);
+    const rlimit limit{1, 1};
+    ASSERT_EQ(setrlimit(RLIMIT_NPROC, &limit), 0);
+    const auto start = std::chrono::steady_clock::now();
+    bridge().stop();
+    const double stopSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("the stop took %.2f s\n", stopSeconds);
+    EXPECT_LT(stopSeconds, 6.0) << "the stop waited for the hung step";  // the engine's bound is 3 s
+    EXPECT_FALSE(bridge().isRunning());
+    EXPECT_TRUE(log.contains("Bridge: can't start the stopping thread"));
+    setrlimit(RLIMIT_NPROC, &before);
+    EXPECT_EQ(setresuid(0, 0, 0), 0);
+    // The hung step ends on its own; the thread that stopped collects it before the process ends.
+    EXPECT_TRUE(QTest::qWaitFor([] { return hlc_engine_frame_elapsed_ms() == 0; }, 20000));
+    hlc_engine_stop();
+}
+
+// A stop without a thread of its own, in a process of its own.
+TEST_F(Bridge, AStopWithoutAThreadOfItsOwnKeepsTheWindowAnswering) {
+    const halcyra::test::AloneRun run = halcyra::test::runTestAlone(
+        "Bridge.DISABLED_AStopWithoutAThreadOfItsOwn", (appData.path() / "child.txt").string(),
+        std::chrono::milliseconds(60000));
+    EXPECT_TRUE(run.hasEnded) << "the child hung";
+    EXPECT_TRUE(run.hasPassed) << run.printed;
 }
 
 // Callbacks made after the application has gone are dropped, from any thread; a new application

@@ -5,7 +5,6 @@
 // without taking the program down.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -27,11 +26,10 @@
 #include "engine/api/halcyra_engine.h"
 #include "engine/sources/ClipWorker.h"
 #include "tests/parameters/StdoutCapture.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/sources/FileSourceFixture.h"
 #include "tests/sources/VideoClipSupport.h"
 #include "tests/support/TimeScale.h"
-
-extern char** environ;
 
 using namespace halcyra::test;
 
@@ -426,13 +424,84 @@ TEST_F(FileSourceEntries, AClipTheKernelHoldsAtTheQuitKeepsNoOtherClipFromClosin
     EXPECT_TRUE(eventually([] { return threadCount(isClipThread) == 0; }));
 }
 
+// Forty clips playing at the quit, alone or with one whose open the kernel holds: the shutdown
+// closes every ordinary clip, and names only the held one, in one line.
+class ManyClipsAtTheQuit : public FileSourceEntries, public testing::WithParamInterface<bool> {};
+
+TEST_P(ManyClipsAtTheQuit, OnlyAClipWhoseCloseCannotFinishIsGivenUp) {
+    const bool isOneHeld = GetParam();
+    constexpr int kClips = 40;
+    const std::string clip = makeClip(clips, "numbered-320.mp4",
+                                      numberedPicture(4, 25, "320x180") + "-an -c:v libx264 -g 10 -pix_fmt yuv420p");
+    HALCYRA_REQUIRE_CLIP(clip);
+    const std::string webm = makePipedWebm(clips);
+    HALCYRA_REQUIRE_CLIP(webm);
+    const std::string pipe = (clips.path() / "held.webm").string();
+    for (int i = 0; i < kClips; ++i) addClip(clip);
+    if (isOneHeld) {
+        ASSERT_TRUE(holdItsOpen(addHoldableClip(webm, pipe))) << "the open is not held";
+    }
+    EXPECT_EQ(threadsNamed("hlc-vdecode"), kClips);
+    LogCapture log;
+
+    const auto start = std::chrono::steady_clock::now();
+    hlc_engine_shutdown();
+    std::printf("the quit with %d clips%s took %.2f s\n", kClips, isOneHeld ? " and a held one" : "",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    EXPECT_EQ(threadsNamed("hlc-vdecode"), 0) << "an ordinary clip's decoder outlived the shutdown";
+    std::vector<std::string> expected;
+    if (isOneHeld) expected.push_back("ClipWorker: gave up opening file:" + pipe + ": its thread is left behind");
+    EXPECT_EQ(warnings(log), expected);
+    if (isOneHeld) letGo(pipe);
+    EXPECT_TRUE(eventually([] { return threadCount(isClipThread) == 0; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSourceEntries, ManyClipsAtTheQuit, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "OneHeld" : "NoneHeld"; });
+
 // The user of the process the thread-limit test runs in: none of the machine's, so that the limit
 // counts only this process's threads.
 constexpr uid_t kLimitedUser = 54321;
 
-// Run by the test below in a process of its own (a process's user and limits are its own for
-// good): a clip removed while the system refuses every new thread is closed all the same, with at
-// most one line, and the engine steps on.
+// From here the system refuses every new thread of this process: it is no longer root, for whom
+// the limit does not count, and this user has more threads than the limit allows. The previous
+// limit, for allowThreadsAgain; false when the system still starts threads.
+bool refuseNewThreads(rlimit& before) {
+    if (setresuid(kLimitedUser, kLimitedUser, 0) != 0) return false;
+    const rlimit limit{1, 1};
+    getrlimit(RLIMIT_NPROC, &before);
+    if (setrlimit(RLIMIT_NPROC, &limit) != 0) return false;
+    try {
+        std::thread([] {}).join();
+    } catch (const std::system_error&) {
+        return true;
+    }
+    return false;
+}
+
+void allowThreadsAgain(const rlimit& before) {
+    setrlimit(RLIMIT_NPROC, &before);
+    EXPECT_EQ(setresuid(0, 0, 0), 0);
+}
+
+// Runs the disabled test `name` of this suite in a process of its own (a process's user and limits
+// are its own for good) and expects it to pass, neither hanging nor aborting.
+void expectPassesAlone(const std::string& name, const std::string& output) {
+    const AloneRun run =
+        runTestAlone("FileSourceEntries." + name, output, std::chrono::milliseconds(60000 * kTimeScale));
+    EXPECT_TRUE(run.hasEnded) << "the child hung";
+    EXPECT_TRUE(run.hasPassed) << run.printed;
+}
+
+// Each line of `lines` once: a refused thread is told of once, not at every try.
+bool isEachOnce(std::vector<std::string> lines) {
+    std::sort(lines.begin(), lines.end());
+    return std::adjacent_find(lines.begin(), lines.end()) == lines.end();
+}
+
+// Run by the test below in a process of its own: a clip removed while the system refuses every new
+// thread is closed all the same, and the engine steps on. Which of its threads is refused first
+// depends on how far it got on a busy machine; each refusal is one line.
 TEST_F(FileSourceEntries, DISABLED_ARemovalWhileThreadsAreRefused) {
     const std::string clip = makeNumberedClip(clips, 4, false);
     HALCYRA_REQUIRE_CLIP(clip);
@@ -444,73 +513,77 @@ TEST_F(FileSourceEntries, DISABLED_ARemovalWhileThreadsAreRefused) {
         return threadsNamed("hlc-vdecode") == 1 && threadsNamed("hlc-clipstep") == 0 && threadsNamed("hlc-vcache") == 0;
     }));
     LogCapture log;
-    // Not root, for whom the limit does not count, until the end; this user has more threads than
-    // the limit allows, so the system refuses every new one.
-    ASSERT_EQ(setresuid(kLimitedUser, kLimitedUser, 0), 0);
-    const rlimit limit{1, 1};
     rlimit before{};
-    getrlimit(RLIMIT_NPROC, &before);
-    ASSERT_EQ(setrlimit(RLIMIT_NPROC, &limit), 0);
-    bool isRefused = false;
-    try {
-        std::thread([] {}).join();
-    } catch (const std::system_error&) {
-        isRefused = true;
-    }
-    EXPECT_TRUE(isRefused) << "the system still starts threads";
+    EXPECT_TRUE(refuseNewThreads(before)) << "the system still starts threads";
 
     hlc_register_step_ended_callback(&countStep);
-    // What a playing clip starts later, its frame cache and its sound, is refused too: it plays on
-    // without them, with one line each.
+    // What a playing clip starts later, its frame cache and its sound, may be refused too (the
+    // cache only when its fill has not ended yet): it plays on without them.
     hlc_set_file_source_use_frame_cache(second.c_str(), 1);
     hlc_set_file_source_mute(second.c_str(), 0);
     EXPECT_TRUE(engineSteps(10)) << "the engine stopped";
-    EXPECT_TRUE(log.contains("IOSurfaceVideoPlayer", "not caching " + clip + " (can't start its thread: "));
-    EXPECT_TRUE(log.contains("IOSurfaceVideoPlayer", "no audio for " + clip + ": can't start its threads: "));
     hlc_remove_connectable(second.c_str());
     EXPECT_TRUE(eventually([] { return threadsNamed("hlc-vdecode") == 0; })) << "the clip was not closed";
     EXPECT_TRUE(engineSteps(10)) << "the engine stopped";
     hlc_register_step_ended_callback(nullptr);
     // The engine's other work (its periodic workspace save, say) may be refused too; only the
     // clip's own lines count here.
-    size_t clipLines = 0;
+    std::vector<std::string> clipLines;
     for (const std::string& line : warnings(log)) {
         std::printf("%s\n", line.c_str());
-        if (line.find(clip) != std::string::npos) ++clipLines;
+        if (line.find(clip) != std::string::npos) clipLines.push_back(line);
     }
-    EXPECT_LE(clipLines, 3u);
-    setrlimit(RLIMIT_NPROC, &before);
-    EXPECT_EQ(setresuid(0, 0, 0), 0);
+    EXPECT_LE(clipLines.size(), 3u);
+    EXPECT_TRUE(isEachOnce(clipLines)) << testing::PrintToString(clipLines);
+    allowThreadsAgain(before);
 }
 
 // A clip removed at the process's thread limit (RLIMIT_NPROC), in a process of its own.
 TEST_F(FileSourceEntries, AClipRemovedAtTheThreadLimitEndsWithoutAbortingTheProgram) {
-    const std::string output = (clips.path() / "child.txt").string();
-    const std::string filter = "--gtest_filter=FileSourceEntries.DISABLED_ARemovalWhileThreadsAreRefused";
-    const char* arguments[] = {"/proc/self/exe", "--gtest_also_run_disabled_tests", filter.c_str(), nullptr};
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
-    pid_t child = -1;
-    const int spawned =
-        posix_spawn(&child, "/proc/self/exe", &files, nullptr, const_cast<char* const*>(arguments), environ);
-    posix_spawn_file_actions_destroy(&files);
-    ASSERT_EQ(spawned, 0);
-    int status = 0;
-    const bool hasEnded = eventually([&] { return waitpid(child, &status, WNOHANG) == child; },
-                                     std::chrono::milliseconds(60000 * kTimeScale));
-    if (!hasEnded) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-    }
-    std::ifstream in(output);
-    const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_TRUE(hasEnded) << "the child hung\n" << printed;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status)) : "exit") << "\n"
-        << printed;
-    EXPECT_NE(printed.find("[  PASSED  ] 1 test."), std::string::npos) << printed;
+    expectPassesAlone("DISABLED_ARemovalWhileThreadsAreRefused", (clips.path() / "child.txt").string());
+}
+
+// Run by the test below in a process of its own: with no thread for the clip worker, a clip from a
+// pipe whose writer never comes, added by the window and brought back by an undo on the engine
+// thread, fails with one line each time instead of waiting for its writer on the caller's thread.
+TEST_F(FileSourceEntries, DISABLED_APipeClipWhileTheClipWorkerIsRefused) {
+    const std::string pipe = (clips.path() / "never.webm").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    // Readable by the user the limit makes this process: an open that waits for the writer.
+    ASSERT_EQ(chown(pipe.c_str(), kLimitedUser, kLimitedUser), 0);
+    ASSERT_EQ(chmod(clips.path().c_str(), 0755), 0);
+    ClipWorker::finish();  // the next open starts the worker's thread again
+    ASSERT_EQ(threadsNamed("hlc-clipwork"), 0);
+    hlc_register_step_ended_callback(&countStep);
+    LogCapture log;
+    rlimit before{};
+    ASSERT_TRUE(refuseNewThreads(before)) << "the system still starts threads";
+
+    const auto start = std::chrono::steady_clock::now();
+    const std::string id = take(hlc_add_file_video_source("never", pipe.c_str()));
+    const double addSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("the addition returned after %.2f s\n", addSeconds);
+    EXPECT_LT(addSeconds, 1.0) << "the window waited for the pipe";
+    EXPECT_TRUE(engineSteps(10)) << "the engine stopped";
+    hlc_remove_connectable(id.c_str());
+    hlc_undo();  // its set-up on the engine thread asks the clip worker again
+    EXPECT_TRUE(engineSteps(10)) << "the engine waited for the pipe";
+    EXPECT_EQ(shown(id), -1);
+    hlc_register_step_ended_callback(nullptr);
+    std::vector<std::string> pipeLines;
+    for (const std::string& line : warnings(log))
+        if (line.find(pipe) != std::string::npos) pipeLines.push_back(line);
+    ASSERT_EQ(pipeLines.size(), 2u) << testing::PrintToString(pipeLines);
+    for (const std::string& line : pipeLines)
+        EXPECT_EQ(line.rfind("ClipWorker: no clip worker (", 0), 0u) << line;
+    hlc_remove_connectable(id.c_str());
+    allowThreadsAgain(before);
+}
+
+// A pipe clip whose writer never comes while the clip worker's thread is refused, in a process of
+// its own.
+TEST_F(FileSourceEntries, APipeClipWithoutAClipWorkerHoldsNeitherTheEngineNorTheWindow) {
+    expectPassesAlone("DISABLED_APipeClipWhileTheClipWorkerIsRefused", (clips.path() / "child.txt").string());
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,43 @@ inline bool stopChild(pid_t pid, int signal, std::chrono::milliseconds timeout) 
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);  // nothing outlasts SIGKILL
     return false;
+}
+
+// A test of this test program run in a process of its own, for what a process cannot undo (its
+// user, its thread limit): what it printed, whether it ended within its limit, and whether it
+// passed (it exited with 0 and said so).
+struct AloneRun {
+    bool hasEnded = false;
+    bool hasPassed = false;
+    std::string printed;
+};
+
+// Runs the test `name` ("Suite.DISABLED_Case": disabled, so that only this runs it) in a child that
+// ends with the test, its output written to `output`; killed after `limit`.
+inline AloneRun runTestAlone(const std::string& name, const std::string& output, std::chrono::milliseconds limit) {
+    const std::string filter = "--gtest_filter=" + name;
+    const char* argv[] = {"/proc/self/exe", "--gtest_also_run_disabled_tests", filter.c_str(), nullptr};
+    const pid_t test = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        endWithTheTest(test);
+        const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(out, STDERR_FILENO);
+        ::execv(argv[0], const_cast<char* const*>(argv));
+        ::_exit(127);
+    }
+    AloneRun run;
+    int status = 0;
+    if (pid > 0) {
+        run.hasEnded = waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, limit);
+        if (!run.hasEnded) stopChild(pid, SIGKILL, std::chrono::milliseconds(0));
+    }
+    std::ifstream in(output);
+    run.printed.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    run.hasPassed = run.hasEnded && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+                    run.printed.find("[  PASSED  ] 1 test.") != std::string::npos;
+    return run;
 }
 
 }  // namespace halcyra::test
