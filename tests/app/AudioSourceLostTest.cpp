@@ -21,14 +21,13 @@
 #include "app/LogPanel.h"
 #include "app/MainWindow.h"
 #include "bridge/EngineBridge.h"
-#include "engine/audio/SystemAudioSource.h"
-#include "engine/kit/ofSoundStream.h"
 #include "tests/app/MainWindowSupport.h"
 #include "tests/app/ProgramSupport.h"
 #include "tests/app/UiTestSupport.h"
 #include "tests/support/LateAction.h"
 #include "tests/support/Lateness.h"
 #include "tests/support/PrivateSoundServer.h"
+#include "tests/support/SoundServerWaits.h"
 
 namespace {
 
@@ -113,7 +112,7 @@ private slots:
         QVERIFY(microphone != items.end());
         // Within what the capture's stop and the input's open may wait for the server, beside a frame
         // step for the handed-over call, and what a busy machine held the engine and this thread.
-        const qint64 waitsMs = SystemAudioSource::kWaitMs + ofSoundStream::kOpenWait.count();
+        const qint64 waitsMs = (halcyra::test::kPromisedCaptureStopWait + halcyra::test::kPromisedOpenWait).count();
         const halcyra::test::Lateness lateness;
         QElapsedTimer pick;
         pick.start();

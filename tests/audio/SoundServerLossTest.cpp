@@ -23,6 +23,7 @@
 #include "tests/sources/ClipThreads.h"
 #include "tests/support/Lateness.h"
 #include "tests/support/PrivateSoundServer.h"
+#include "tests/support/SoundServerWaits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TimeScale.h"
 
@@ -132,11 +133,11 @@ TEST(SoundServerLoss, AServerThatNeverAnswersHoldsNoDeviceListing) {
     EXPECT_TRUE(ofSoundStream::getDeviceList().empty());
     // Each waits its bound: the second for the first listing, which goes on.
     const double listed = seconds(std::chrono::steady_clock::now() - asked);
-    EXPECT_LE(listed, 2 * seconds(ofSoundStream::kListingWait) + kMarginSeconds + runQueueWaitSeconds() - late)
+    EXPECT_LE(listed, 2 * seconds(kPromisedListingWait) + kMarginSeconds + runQueueWaitSeconds() - late)
         << "the listings waited on the frozen server";
     std::cout << "[ figures  ] two listings " << listed << " s while frozen\n";
     EXPECT_TRUE(
-        log.contains("ofSoundStream", "device list: the sound server " + withinWait(ofSoundStream::kListingWait)));
+        log.contains("ofSoundStream", "device list: the sound server " + withinWait(kPromisedListingWait)));
     EXPECT_EQ(threadsNamed("hlc-devices"), 1) << "the second listing waited beside the first";
 
     server.thaw();
@@ -189,11 +190,11 @@ TEST(SoundServerLoss, AServerThatNeverAnswersHoldsNoOpenOrClose) {
     EXPECT_TRUE(opened.isOpening());
     std::cout << "[ figures  ] close " << closeTime << " s (late by " << closeLate << " s), open " << openTime
               << " s (late by " << openLate << " s) while frozen\n";
-    EXPECT_LE(closeTime, seconds(ofSoundStream::kCloseWait) + kMarginSeconds + closeLate) << "the close waited longer";
-    EXPECT_LE(openTime, seconds(ofSoundStream::kOpenWait) + kMarginSeconds + openLate) << "the open waited longer";
+    EXPECT_LE(closeTime, seconds(kPromisedCloseWait) + kMarginSeconds + closeLate) << "the close waited longer";
+    EXPECT_LE(openTime, seconds(kPromisedOpenWait) + kMarginSeconds + openLate) << "the open waited longer";
     // A close that the frozen server holds says so; one whose thread was not waiting on it yet is over at once.
-    EXPECT_TRUE(log.contains("ofSoundStream", "close: the sound server " + withinWait(ofSoundStream::kCloseWait)) ||
-                closeTime < seconds(ofSoundStream::kCloseWait))
+    EXPECT_TRUE(log.contains("ofSoundStream", "close: the sound server " + withinWait(kPromisedCloseWait)) ||
+                closeTime < seconds(kPromisedCloseWait))
         << closeTime << " s";
 
     server.thaw();

@@ -25,14 +25,13 @@
 
 #include "engine/api/EngineThread.h"
 #include "engine/audio/AudioSourceService.h"
-#include "engine/audio/SystemAudioSource.h"
-#include "engine/kit/ofSoundStream.h"
 #include "engine/runtime/EngineLoop.h"
 #include "tests/api/EngineFixture.h"
 #include "tests/audio/AudioTestSupport.h"
 #include "tests/support/LateAction.h"
 #include "tests/support/Lateness.h"
 #include "tests/support/PrivateSoundServer.h"
+#include "tests/support/SoundServerWaits.h"
 
 extern char** environ;
 
@@ -266,7 +265,7 @@ TEST_P(FrozenWhileListening, IsToldLevelsReadSilenceAndItListensAgainAfter) {
     ASSERT_TRUE(eventually([] { return hlc_get_audio_state().notAnswering; }, 15s)) << "the silence is told";
     // Told at the first engine step that finds the source has heard nothing for kNoSoundNs.
     const double silentSeconds = static_cast<double>(steadyNowNs() - source->lastDeliveryNs.load()) * 1e-9;
-    const double promised = static_cast<double>(AudioSourceService::kNoSoundNs) * 1e-9;
+    const double promised = seconds(kPromisedSilenceBeforeTold);
     std::cout << "[ figures  ] " << c.name << ": told " << secondsSince(frozen) << " s after the freeze, "
               << silentSeconds << " s after its last sound; late by " << lateness.seconds() << " s\n";
     EXPECT_GE(silentSeconds, promised) << "told before the promised silence";
@@ -339,10 +338,10 @@ TEST_P(SelectionWhileFrozen, ReturnsAndThePickedInputListensOnceTheServerAnswers
     } cases[] = {
         // The capture notices its stop within one wait; the input's open waits its bound.
         {"microphone from system audio", AudioSourceService::kSystemSourceId, microphoneId(),
-         std::chrono::milliseconds(SystemAudioSource::kWaitMs) + ofSoundStream::kOpenWait},
+         kPromisedCaptureStopWait + kPromisedOpenWait},
         // The input's close waits its bound; the capture's start is waited for its own.
         {"system audio from a microphone", microphoneId(), AudioSourceService::kSystemSourceId,
-         ofSoundStream::kCloseWait + std::chrono::milliseconds(SystemAudioSource::kStartWaitMs)},
+         kPromisedCloseWait + kPromisedCaptureStartWait},
     };
     const auto& c = cases[GetParam()];
     SCOPED_TRACE(c.name);
