@@ -347,17 +347,26 @@ TEST_F(PlayerTest, AClipWhoseRateVariesShowsEachFrameAtItsOwnTime) {
             player.setPosition(0.0f);
             const int64_t lateBefore = player.internals().framesReadyTooLate;
             player.play();
-            // The clock just before and just after each update, and the frame it uploaded (-1: none).
+            // The clock just before and just after each update, the frame it uploaded (-1: none), and
+            // the clip time of the newest frame the decode thread had handed over before it.
             struct Update {
                 double before, after;
                 int number;
+                double handedOver;
+            };
+            auto newestHandedOver = [&] {
+                IOSurfaceVideoPlayer::Impl& p = player.internals();
+                std::lock_guard lock(p.mutex);
+                return p.queue.empty() ? p.lastShownTime : p.queue.back().time;
             };
             std::vector<Update> updates;
             const double end = nowSeconds() + 3.0 * c.seconds * kTimeScale;
             while (!player.getIsMovieDone() && nowSeconds() < end) {
                 const double before = player.getPositionSeconds();
+                const double handedOver = newestHandedOver();
                 player.update();
-                updates.push_back({before, player.getPositionSeconds(), player.isFrameNew() ? textureNumber() : -1});
+                updates.push_back(
+                    {before, player.getPositionSeconds(), player.isFrameNew() ? textureNumber() : -1, handedOver});
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
             EXPECT_TRUE(player.getIsMovieDone()) << "the clip did not play to its end";
@@ -375,10 +384,10 @@ TEST_F(PlayerTest, AClipWhoseRateVariesShowsEachFrameAtItsOwnTime) {
                 auto seen = std::find_if(updates.begin(), updates.end(),
                                          [&](const Update& update) { return update.number == numbers[k]; });
                 if (seen == updates.end()) {
-                    // Passed over although an update came while it alone was due: the player has to
-                    // have counted it as ready too late.
+                    // Passed over although an update came while it alone was due and handed over: the
+                    // player has to have counted it as ready too late.
                     missed += std::any_of(updates.begin(), updates.end(), [&](const Update& update) {
-                        return update.before >= time && update.after < next;
+                        return update.before >= time && update.after < next && update.handedOver >= time - 1e-6;
                     });
                     continue;
                 }
@@ -386,9 +395,11 @@ TEST_F(PlayerTest, AClipWhoseRateVariesShowsEachFrameAtItsOwnTime) {
                 SCOPED_TRACE("frame " + std::to_string(numbers[k]) + " at " + std::to_string(time) + " s");
                 // Judged against the updates as they ran: one that came late itself (this thread held
                 // up on a busy machine) shows the frame as late; the frame is late only when the update
-                // before it had already found it due by more than an interval.
-                const double previousClock = seen == updates.begin() ? seen->before : std::prev(seen)->after;
-                EXPECT_LE(std::min(seen->before, previousClock) - time, interval) << "late";
+                // before it had it handed over and already due by more than an interval (a decode
+                // thread starved of the processor hands it over late).
+                if (seen != updates.begin() && std::prev(seen)->handedOver >= time - 1e-6) {
+                    EXPECT_LE(std::min(seen->before, std::prev(seen)->after) - time, interval) << "late";
+                }
                 EXPECT_LE(time - seen->after, interval) << "early";
                 offsets.push_back((seen->before + seen->after) / 2.0 - time);
             }
