@@ -798,10 +798,13 @@ void IOSurfaceVideoPlayer::update() {
             p.isAtLoadStart = false;
         }
         // A frame closer to its successor than the clip's average interval (where its rate varies)
-        // comes at most half that gap early.
+        // comes at most half that gap early; with its successor not yet decoded, half the gap to
+        // the frame on screen.
         double lead = interval / 2.0;
         if (p.queue.size() >= 2 && p.queue[1].time > p.queue[0].time)
             lead = std::min(lead, (p.queue[1].time - p.queue[0].time) / 2.0);
+        else if (p.queue.size() == 1 && p.hasShownFrame && p.queue[0].time > p.lastShownTime)
+            lead = std::min(lead, (p.queue[0].time - p.lastShownTime) / 2.0);
         const double deadline = t + lead;
         p.lastUpdateAt = steadySeconds();
         // Playing backwards, a frame later than the one on screen (decoded after a seek back) would

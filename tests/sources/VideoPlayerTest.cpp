@@ -348,7 +348,7 @@ TEST_F(PlayerTest, AClipWhoseRateVariesShowsEachFrameAtItsOwnTime) {
             const int64_t lateBefore = player.internals().framesReadyTooLate;
             player.play();
             // The clock just before and just after each update, the frame it uploaded (-1: none), and
-            // the clip time of the newest frame the decode thread had handed over before it.
+            // the clip time of the newest frame the decode thread had queued before it (-1: none).
             struct Update {
                 double before, after;
                 int number;
@@ -357,7 +357,7 @@ TEST_F(PlayerTest, AClipWhoseRateVariesShowsEachFrameAtItsOwnTime) {
             auto newestHandedOver = [&] {
                 IOSurfaceVideoPlayer::Impl& p = player.internals();
                 std::lock_guard lock(p.mutex);
-                return p.queue.empty() ? p.lastShownTime : p.queue.back().time;
+                return p.queue.empty() ? -1.0 : p.queue.back().time;
             };
             std::vector<Update> updates;
             const double end = nowSeconds() + 3.0 * c.seconds * kTimeScale;
