@@ -130,15 +130,32 @@ private:
 };
 }  // namespace
 
-// The cache thread's block: one place of `stride` bytes for each slot, written once, as the decode
-// thread may be reading any stored frame while the cache fills.
+// Where the cache thread's frames go: blocks of one place of `stride` bytes for each slot, each
+// place written once, as the decode thread may be reading any stored frame while the cache fills.
+// The first block holds the frames the clip's rate and length promise; a clip with more (its rate
+// rises part way) gets further blocks, each reserved from the budget as it comes.
 struct IOSurfaceVideoPlayer::Impl::CacheFill {
-    std::shared_ptr<uint8_t> block;
+    std::shared_ptr<uint8_t> block;  // the block the next frames go into
+    int blockFirstSlot = 0;          // the slot of its first place
+    int blockSlots = 0;
     size_t stride = 0;
+    int frameBytes = 0;
     int lastSlot = -1;  // the slot of the frame stored last
     SwsContext* toYuv = nullptr;
+    std::optional<BlockPrefault> prefault;  // of `block`; goes before it
 
-    ~CacheFill() { sws_freeContext(toYuv); }
+    ~CacheFill() {
+        prefault.reset();
+        sws_freeContext(toYuv);
+    }
+    // Takes `fresh` for the slots from `firstSlot` on.
+    void useBlock(std::shared_ptr<uint8_t> fresh, int firstSlot, int slots) {
+        prefault.reset();
+        block = std::move(fresh);
+        blockFirstSlot = firstSlot;
+        blockSlots = slots;
+        prefault.emplace(block.get(), stride, slots);
+    }
 };
 
 void IOSurfaceVideoPlayer::Impl::startCacheThread() {
@@ -210,25 +227,28 @@ void IOSurfaceVideoPlayer::Impl::fillCache() {
         return;
     }
     reservedBytes = bytes;
+    const int promisedFrames = totalFrames;
 
     // A cache that cannot be completed gives its reservation back at once.
     auto abandon = [&] {
         FrameCacheBudget::instance().release(reservedBytes.exchange(0));
         std::lock_guard lock(cacheMutex);
-        std::fill(cacheSlots.begin(), cacheSlots.end(), CachedFrame{});
+        cacheSlots.assign(static_cast<size_t>(promisedFrames), CachedFrame{});
+        totalFrames = promisedFrames;
         cachedFrames = 0;
         cacheFront = -1;
     };
     CacheDecoder clip;
     CacheFill fill;
+    fill.frameBytes = frameBytes;
     fill.stride = (static_cast<size_t>(frameBytes) + kScalerSlackBytes + 63) / 64 * 64;
-    fill.block =
-        clip.open(path, interruptOnCancel()) ? mapCacheBlock(static_cast<size_t>(totalFrames) * fill.stride) : nullptr;
-    if (!fill.block) {
+    std::shared_ptr<uint8_t> block =
+        clip.open(path, interruptOnCancel()) ? mapCacheBlock(static_cast<size_t>(promisedFrames) * fill.stride) : nullptr;
+    if (!block) {
         abandon();
         return;
     }
-    std::optional<BlockPrefault> prefault(std::in_place, fill.block.get(), fill.stride, totalFrames);
+    fill.useBlock(std::move(block), 0, promisedFrames);
     AVFrame* frame = av_frame_alloc();
     AVPacket* packet = av_packet_alloc();
     cacheFilling = true;
@@ -238,10 +258,11 @@ void IOSurfaceVideoPlayer::Impl::fillCache() {
     while (!cacheStop && !cacheCancelled) {
         int received = avcodec_receive_frame(clip.decoder, frame);
         if (received == 0) {
-            storeCachedFrame(frame, clipTime(frame, nextUntimed), fill);
-            prefault->storedUpTo(cacheFront);
+            const bool isStored = storeCachedFrame(frame, clipTime(frame, nextUntimed), fill);
             av_frame_unref(frame);
-            continue;
+            if (isStored) continue;
+            isFailed = true;  // over the budget, or no memory left for the clip's further frames
+            break;
         }
         if (received == AVERROR_EOF) break;
         if (received != AVERROR(EAGAIN)) {
@@ -263,11 +284,31 @@ void IOSurfaceVideoPlayer::Impl::fillCache() {
             av_packet_unref(packet);
         }
     }
-    prefault.reset();
+    fill.prefault.reset();
     bool isComplete = !isFailed && !cacheStop && !cacheCancelled && cachedFrames > 0;
+    double lastFrameEnd = 0.0;  // clip time at which the clip's last frame has had its interval
     if (isComplete) {
+        // A clip that needed more slots than it promised keeps as many as it has frames, and gives
+        // the rest of its last block back.
+        const int kept = std::max(promisedFrames, fill.lastSlot + 1);
+        if (kept < totalFrames) {
+            const int unused = totalFrames - kept;
+            const auto unusedBytes = static_cast<uint64_t>(unused) * static_cast<uint64_t>(frameBytes);
+            FrameCacheBudget::instance().release(unusedBytes);
+            reservedBytes -= unusedBytes;
+            const auto pageBytes = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+            const auto from = reinterpret_cast<uintptr_t>(fill.block.get() +
+                                                          static_cast<size_t>(kept - fill.blockFirstSlot) * fill.stride);
+            const uintptr_t start = (from + pageBytes - 1) & ~(pageBytes - 1);
+            const auto end = reinterpret_cast<uintptr_t>(fill.block.get() + static_cast<size_t>(fill.blockSlots) * fill.stride);
+            if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+            std::lock_guard lock(cacheMutex);
+            cacheSlots.resize(static_cast<size_t>(kept));
+            totalFrames = kept;
+        }
         {
             std::lock_guard lock(cacheMutex);
+            lastFrameEnd = cacheSlots[static_cast<size_t>(fill.lastSlot)].time + 1.0 / std::max(frameRate, 1.0f);
             CachedFrame previous;
             for (CachedFrame& slot : cacheSlots) {
                 if (slot)
@@ -283,13 +324,16 @@ void IOSurfaceVideoPlayer::Impl::fillCache() {
                     *slot = next;
             }
         }
-        ofLogNotice(kModule) << "cached " << cachedFrames.load() << " frames (" << (bytes / 1048576) << " MB) of "
-                             << path;
+        ofLogNotice(kModule) << "cached " << cachedFrames.load() << " frames (" << (reservedBytes / 1048576)
+                             << " MB) of " << path;
     }
     {
         std::lock_guard lock(mutex);
         isComplete = isComplete && !cacheCancelled;  // switched off at the last moment
-        if (isComplete) cacheReady = true;
+        if (isComplete) {
+            cacheReady = true;
+            cachedLength = lastFrameEnd;
+        }
         cacheFilling = false;
     }
     // The decode thread switches to the complete cache, or (waiting for a frame that will not come)
@@ -300,25 +344,25 @@ void IOSurfaceVideoPlayer::Impl::fillCache() {
     av_packet_free(&packet);
 }
 
-void IOSurfaceVideoPlayer::Impl::storeCachedFrame(AVFrame* frame, double time, CacheFill& fill) {
+bool IOSurfaceVideoPlayer::Impl::storeCachedFrame(AVFrame* frame, double time, CacheFill& fill) {
     // Frames come in the order they are shown, each to the slot after the frame before, with its own
     // time: every frame the decoder gives keeps a slot and is shown when the decoder would show it,
     // however the clip's rate varies.
     const int slot = fill.lastSlot + 1;
-    if (slot >= totalFrames) return;  // more frames than the clip's rate and length promise
+    if (slot >= fill.blockFirstSlot + fill.blockSlots && !growCache(fill)) return false;
     fill.toYuv =
         sws_getCachedContext(fill.toYuv, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width,
                              height, static_cast<AVPixelFormat>(cacheFormat), SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!fill.toYuv) return;
-    uint8_t* place = fill.block.get() + static_cast<size_t>(slot) * fill.stride;
+    if (!fill.toYuv) return true;
+    uint8_t* place = fill.block.get() + static_cast<size_t>(slot - fill.blockFirstSlot) * fill.stride;
     uint8_t* planes[4] = {};
     int strides[4] = {};
     if (av_image_fill_arrays(planes, strides, place, static_cast<AVPixelFormat>(cacheFormat), width, height, 1) < 0)
-        return;
+        return true;
     sws_scale(fill.toYuv, frame->data, frame->linesize, 0, frame->height, planes, strides);
     {
         std::lock_guard lock(cacheMutex);
-        if (static_cast<size_t>(slot) >= cacheSlots.size()) return;
+        if (static_cast<size_t>(slot) >= cacheSlots.size()) return true;
         if (slot > 0 && cacheSlots[static_cast<size_t>(slot) - 1] &&
             time <= cacheSlots[static_cast<size_t>(slot) - 1].time) {
             // Not later than the frame before (irregular timestamps: two frames at one time), it
@@ -336,9 +380,33 @@ void IOSurfaceVideoPlayer::Impl::storeCachedFrame(AVFrame* frame, double time, C
         cacheFront = slot;
     }
     fill.lastSlot = slot;
+    fill.prefault->storedUpTo(slot - fill.blockFirstSlot);
     // The decode thread may be waiting for this frame to play it.
     { std::lock_guard lock(mutex); }
     playerCondition.notify_all();
+    return true;
+}
+
+bool IOSurfaceVideoPlayer::Impl::growCache(CacheFill& fill) {
+    // Half as many slots again as the clip has, at least a second's worth: a few blocks reach a
+    // count several times the promised one.
+    const int slots = totalFrames;
+    const int more = std::max({slots / 2, static_cast<int>(std::lround(frameRate)), 16});
+    const uint64_t moreBytes = static_cast<uint64_t>(more) * static_cast<uint64_t>(fill.frameBytes);
+    if (!FrameCacheBudget::instance().reserve(moreBytes, reservedBytes)) {
+        ofLogNotice(kModule) << "not caching " << path << " (" << ((reservedBytes + moreBytes) / 1048576)
+                             << " MB is over the budget)";
+        cacheRefused = true;
+        return false;
+    }
+    reservedBytes += moreBytes;
+    std::shared_ptr<uint8_t> block = mapCacheBlock(static_cast<size_t>(more) * fill.stride);
+    if (!block) return false;
+    fill.useBlock(std::move(block), slots, more);
+    std::lock_guard lock(cacheMutex);
+    cacheSlots.resize(static_cast<size_t>(slots + more));
+    totalFrames = slots + more;
+    return true;
 }
 
 double IOSurfaceVideoPlayer::Impl::cacheSlotTime(int index) const {

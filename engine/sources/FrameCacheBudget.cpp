@@ -20,9 +20,9 @@ FrameCacheBudget& FrameCacheBudget::instance() {
 
 FrameCacheBudget::FrameCacheBudget() : budget(defaultFrameCacheBudget()) {}
 
-bool FrameCacheBudget::reserve(uint64_t bytes) {
+bool FrameCacheBudget::reserve(uint64_t bytes, uint64_t heldBytes) {
     std::lock_guard lock(mutex);
-    if (bytes > budget / 2 || used + bytes > budget) return false;
+    if (heldBytes + bytes > budget / 2 || used + bytes > budget) return false;
     used += bytes;
     return true;
 }

@@ -17,8 +17,9 @@ class FrameCacheBudget {
 public:
     static FrameCacheBudget& instance();
 
-    // Reserves `bytes` when they fit; false (nothing reserved) otherwise.
-    bool reserve(uint64_t bytes);
+    // Reserves `bytes` more for a clip that holds `heldBytes` already, when the clip's whole share
+    // stays within half the budget and the budget has them left; false (nothing reserved) otherwise.
+    bool reserve(uint64_t bytes, uint64_t heldBytes = 0);
     // Gives back at most what is in use.
     void release(uint64_t bytes);
     // Sets the budget; 0 restores the default. What is in use stays.

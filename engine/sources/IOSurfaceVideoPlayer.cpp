@@ -248,14 +248,15 @@ void IOSurfaceVideoPlayer::Impl::decodeLoop() {
             // The frame the decoder would give first: none earlier than the target by more than half a frame.
             const int wanted = cacheSlotFromLocked(target - interval / 2.0);
             if (isCacheUsable() && (cacheHolds(wanted) || (cacheFilling && wanted <= cacheFront + waitableFrames))) {
-                serveCacheFrom(std::min(wanted, totalFrames - 1));
+                // A filling cache may yet grow past its slots; a complete one ends with its last frame.
+                serveCacheFrom(cacheReady ? std::min(wanted, totalFrames - 1) : wanted);
             } else {
                 startStreaming(target);
             }
             continue;
         }
         if (isServingCache) {
-            if (index >= totalFrames) {
+            if (cacheReady && index >= totalFrames) {
                 endOfStream = true;
                 continue;
             }
@@ -652,6 +653,7 @@ bool IOSurfaceVideoPlayer::open(const std::string& path) {
         p.isWaitingForSound = false;
         p.isReadFailureTold = false;
         p.scannedDuration = 0.0f;
+        p.cachedLength = 0.0;
         p.playing = false;
         p.speed = 1.0f;
         p.anchorPosition = 0.0;
@@ -767,6 +769,9 @@ void IOSurfaceVideoPlayer::update() {
     bool ended = false;
     {
         std::lock_guard lock(p.mutex);
+        // A complete cache found the clip's last frame past its stated length: the clip runs on
+        // until that frame has had its interval.
+        if (p.cachedLength > p.duration) p.duration = static_cast<float>(p.cachedLength);
         if (p.isWaitingForSound && !p.isSoundOpening()) {
             // The sound opened (or will not): the waiting start runs as soon as its sound can follow.
             p.isWaitingForSound = false;
@@ -793,10 +798,13 @@ void IOSurfaceVideoPlayer::update() {
             p.isAtLoadStart = false;
         }
         // A frame closer to its successor than the clip's average interval (where its rate varies)
-        // comes at most half that gap early.
+        // comes at most half that gap early; with its successor not yet decoded, half the gap to
+        // the frame on screen.
         double lead = interval / 2.0;
         if (p.queue.size() >= 2 && p.queue[1].time > p.queue[0].time)
             lead = std::min(lead, (p.queue[1].time - p.queue[0].time) / 2.0);
+        else if (p.queue.size() == 1 && p.hasShownFrame && p.queue[0].time > p.lastShownTime)
+            lead = std::min(lead, (p.queue[0].time - p.lastShownTime) / 2.0);
         const double deadline = t + lead;
         p.lastUpdateAt = steadySeconds();
         // Playing backwards, a frame later than the one on screen (decoded after a seek back) would
@@ -905,6 +913,9 @@ void IOSurfaceVideoPlayer::setPosition(float fraction) {
         p.anchorPosition = static_cast<double>(fraction) * p.duration;
         p.anchorTime = steadySeconds() + p.soundStartDelay();
         if (!(p.isAtLoadStart && p.anchorPosition <= 0.0)) p.requestSeek(p.anchorPosition);
+        // The seek's first frame is shown however late the decoder has it ready: it shows where
+        // the clip went, and the frames after it catch up with the clock.
+        p.hasShownFrame = false;
         p.done = false;
     }
     p.soundFollows();

@@ -6,10 +6,10 @@
 // - set by `load` before the threads start, read-only while they run: the FFmpeg contexts of the
 //   decode thread, videoStream, timeBase, startTime, path, width, height, frameRate, isSeekable,
 //   fileBytes, isTimedByOwnTimestamps;
-// - duration and totalFrames: also set by the engine thread when it takes over the packet scan's
-//   results (duration under the player mutex, before any cache thread starts);
+// - duration: also set by the engine thread, under the player mutex, when it takes over the
+//   packet scan's length or a complete cache's;
 // - the player mutex: queue, pool, stop, endOfStream, the seek fields, the clock fields
-//   (playing, speed, anchorPosition, anchorTime), seekIndex and scannedDuration;
+//   (playing, speed, anchorPosition, anchorTime), seekIndex, scannedDuration and cachedLength;
 // - cacheMutex: cacheSlots (taken inside the player mutex, never the other way round);
 // - atomics: done, the cache flags and counts, scanStop, scanFinished and isCancelled;
 // - engine thread only: loaded, frameNew, lastShownTime, lastReverseSeekTime, loopState,
@@ -163,8 +163,8 @@ struct IOSurfaceVideoPlayer::Impl {
     // too), which is therefore the clip's first one, however long the file takes to open and the
     // decoder to deliver.
     bool isAtLoadStart = false;
-    // An update has taken a frame since load: until then none is passed over, so that the clip's
-    // first frame shows however late its first update comes.
+    // An update has taken a frame since load or the caller's last seek: until then none is passed
+    // over, so that the clip's first frame, and a seek's, shows however late its update comes.
     bool hasShownFrame = false;
     double lastQueuedAt = 0.0;  // steady seconds of the last frame queued
     double lastUpdateAt = 0.0;  // steady seconds of the last update's look at the queue
@@ -191,7 +191,8 @@ struct IOSurfaceVideoPlayer::Impl {
 
     // ---- Frame cache ----
     // The clip's frames in the order they are shown, each with its own time (later than the one
-    // before it); one slot for each frame the clip's rate and length promise. cacheMutex.
+    // before it); one slot for each frame the clip's rate and length promise, more as the cache
+    // thread finds more frames. cacheMutex.
     std::vector<CachedFrame> cacheSlots;
     std::mutex cacheMutex;
     std::thread cacheThread;
@@ -209,8 +210,13 @@ struct IOSurfaceVideoPlayer::Impl {
     std::atomic<int> cachedFrames{0};
     // The slot of the frame stored last (-1 before the first): slots above it are still to come.
     std::atomic<int> cacheFront{-1};
-    int totalFrames = 1;
+    // Cache slots: set by load (and the packet scan's take-over) before the cache thread starts,
+    // then moved by the cache thread alone, together with cacheSlots' size.
+    std::atomic<int> totalFrames{1};
     std::atomic<uint64_t> reservedBytes{0};
+    // Clip time at which a complete cache's last frame has had its interval; the clip runs that far
+    // where it is beyond the clip's stated length. Player mutex.
+    double cachedLength = 0.0;
     int cacheFormat = 0;  // set by load: AV_PIX_FMT_YUV420P, or AV_PIX_FMT_YUVA420P for clips with alpha
     SwsContext* cacheToRgba = nullptr;  // decode thread
     // Frames the decode thread's own decoder gave: the work the cache spares it shows here.
@@ -307,8 +313,11 @@ struct IOSurfaceVideoPlayer::Impl {
     void cacheLoop();
     // The cache thread's block of frames and where its frames went (FrameCache.cpp).
     struct CacheFill;
-    // Converts a decoded frame (clip time `time`) into the block and gives it a slot of its own.
-    void storeCachedFrame(AVFrame* frame, double time, CacheFill& fill);
+    // Converts a decoded frame (clip time `time`) into the block and gives it a slot of its own;
+    // false when the clip needs more slots than the budget (or the system) has room for.
+    bool storeCachedFrame(AVFrame* frame, double time, CacheFill& fill);
+    // Room for more frames than the clip promised: a further block, reserved from the budget.
+    bool growCache(CacheFill& fill);
     // The first cache slot whose frame is shown at or after clip time `time`: where playing from the
     // cache goes on from `time`. Slots past the frames stored so far are reckoned one frame interval
     // apart. Caller holds cacheMutex.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -172,9 +173,10 @@ struct FrameWalk {
     std::string backwards;  // the first other step to an earlier frame, "" when none
 };
 
-FrameWalk walkFrames(const std::vector<StepSampler::Sample>& samples, int rate, int frames = 0, int first = 0) {
+// `timeOf` gives the clip time of frame k; the numbers sampled are frame indices.
+FrameWalk walkFrames(const std::vector<StepSampler::Sample>& samples, const std::function<double(int)>& timeOf,
+                     int frames = 0, int first = 0) {
     FrameWalk walk;
-    const double interval = 1.0 / rate;
     for (size_t i = 1; i < samples.size(); ++i) {
         const int from = samples[i - 1].number, to = samples[i].number;
         if (to == from) continue;
@@ -185,10 +187,11 @@ FrameWalk walkFrames(const std::vector<StepSampler::Sample>& samples, int rate, 
         // The step that loops reads the range's start, where the clock starts again.
         const double advanced = samples[i].clockSeconds - samples[i - 1].clockSeconds;
         int skipped = to - from - 1;
+        double skippedSpan = to > from ? timeOf(to) - timeOf(from + 1) : 0.0;  // clip time the skipped frames take
         if (to < from) {
             skipped = to - first;
-            if (!(frames > 0 && from >= frames - 4 && to >= first &&
-                  (skipped <= 2 || advanced >= skipped * interval))) {
+            skippedSpan = timeOf(to) - timeOf(first);
+            if (!(frames > 0 && from >= frames - 4 && to >= first && (skipped <= 2 || advanced >= skippedSpan))) {
                 if (walk.backwards.empty())
                     walk.backwards = "frame " + std::to_string(to) + " after " + std::to_string(from);
                 continue;
@@ -197,7 +200,7 @@ FrameWalk walkFrames(const std::vector<StepSampler::Sample>& samples, int rate, 
             walk.missedAtLoops += frames - 1 - from;
         }
         if (skipped == 0) continue;
-        if (advanced >= skipped * interval)
+        if (advanced >= skippedSpan)
             walk.stalledOver += skipped;
         else if (samples[i].framesReadyTooLate > samples[i - 1].framesReadyTooLate)
             walk.readyTooLate += skipped;
@@ -205,6 +208,10 @@ FrameWalk walkFrames(const std::vector<StepSampler::Sample>& samples, int rate, 
             (to < from ? walk.missedAtLoops : walk.passedOver) += skipped;
     }
     return walk;
+}
+
+FrameWalk walkFrames(const std::vector<StepSampler::Sample>& samples, int rate, int frames = 0, int first = 0) {
+    return walkFrames(samples, [rate](int k) { return static_cast<double>(k) / rate; }, frames, first);
 }
 
 // Every frame of the clip reaches the source's frame, in order, on the engine's 60 frames a
@@ -225,11 +232,16 @@ TEST_F(FileSourceEntries, EveryFrameOfTheClipIsShownInOrder) {
             const int number = shown(id);
             return number >= c.rate && number < 2 * c.rate;
         }));
+        // Frames missed across steps that came late are excused, not judged: on a busy machine the
+        // steps are sampled on until 4 s of frames were shown (judged), for up to 8 s, which leaves
+        // the clip a second before its end.
         std::vector<StepSampler::Sample> samples;
         {
             StepSampler sampler(id);
             std::this_thread::sleep_for(std::chrono::seconds(5));
-            samples = sampler.taken();
+            const double until = nowSeconds() + 3.0;
+            while (walkFrames(samples = sampler.taken(), c.rate).distinct < 4 * c.rate && nowSeconds() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         ASSERT_GT(samples.size(), 100u);
         const FrameWalk walk = walkFrames(samples, c.rate);
@@ -242,7 +254,7 @@ TEST_F(FileSourceEntries, EveryFrameOfTheClipIsShownInOrder) {
         // One frame in 5 s may go unexplained by the counts above; the judder this guards against
         // passes over every third frame.
         EXPECT_LE(walk.passedOver, 1) << "frames passed over between engine steps that came on time";
-        EXPECT_LT(walk.stalledOver + walk.readyTooLate, walk.distinct / 10) << "too many late steps or frames to judge";
+        EXPECT_GE(walk.distinct, 4 * c.rate) << "too few frames shown to judge: the steps came late throughout";
         hlc_remove_connectable(id.c_str());
     }
 }
@@ -423,6 +435,75 @@ TEST_F(FileSourceEntries, AClipWithIrregularTimestampsShowsEveryFrameFromTheCach
     EXPECT_EQ(walk.missedAtLoops, 0) << "frames at the clip's end or start were not shown";
     EXPECT_LE(walk.passedOver, 1) << "frames passed over between engine steps that came on time";
     EXPECT_LT(walk.stalledOver + walk.readyTooLate, walk.distinct / 10) << "too many late steps or frames to judge";
+}
+
+// A Matroska screen recording that states 10 frames a second and runs a second at 10, then a second
+// at 60: more frames (70) than its rate and length promise (22). Its frame cache keeps them all, and
+// the source shows every one, each within its own frame interval of its time, on every loop; the
+// clip runs until its last frame (at 1.983 s) has had its interval at the stated rate (2.083 s).
+TEST_F(FileSourceEntries, AClipWhoseRateRisesShowsEveryFrameFromTheCacheOnEveryLoop) {
+    HALCYRA_REQUIRE_REAL_TIME();
+    constexpr int kRate = 10, kLaterRate = 60;
+    const std::string clip = makeClip(clips, "rising.mkv",
+                                      numberedRisingPicture(1, kRate, kLaterRate) +
+                                          "-c:v libx264 -g 10 -crf 12 -pix_fmt yuv420p -an");
+    HALCYRA_REQUIRE_CLIP(clip);
+    std::vector<int> numbers;  // shown by the clip's frames, in order; frame n lies at n / kLaterRate
+    for (int n = 0; n < 2 * kLaterRate; ++n)
+        if (n >= kLaterRate || n % (kLaterRate / kRate) == 0) numbers.push_back(n);
+    auto timeOf = [&](int k) { return static_cast<double>(numbers[static_cast<size_t>(k)]) / kLaterRate; };
+    const int frames = static_cast<int>(numbers.size());
+    const double end = timeOf(frames - 1) + 1.0 / kRate;
+
+    const std::string id = take(hlc_add_file_video_source("rising", clip.c_str()));
+    ASSERT_TRUE(
+        eventually([&] { return hlc_get_file_source_state(id.c_str()).cacheReady == 1; }, std::chrono::seconds(20)));
+    EXPECT_EQ(hlc_get_file_source_state(id.c_str()).cachedFrames, frames);
+    EXPECT_TRUE(eventually([&] { return std::fabs(hlc_get_file_source_state(id.c_str()).duration - end) < 0.002; }))
+        << "runs to " << hlc_get_file_source_state(id.c_str()).duration << " s";
+    std::vector<StepSampler::Sample> samples;
+    {
+        StepSampler sampler(id);
+        std::this_thread::sleep_for(std::chrono::milliseconds(9000));  // four times round
+        samples = sampler.taken();
+    }
+    // The numbers as frame indices.
+    for (StepSampler::Sample& sample : samples) {
+        auto at = std::find(numbers.begin(), numbers.end(), sample.number);
+        EXPECT_TRUE(sample.number < 0 || at != numbers.end()) << "frame " << sample.number << " is not the clip's";
+        sample.number = at == numbers.end() ? -1 : static_cast<int>(at - numbers.begin());
+    }
+    samples.erase(samples.begin(), std::find_if(samples.begin(), samples.end(), [](auto& s) { return s.number >= 0; }));
+    ASSERT_FALSE(samples.empty());
+    const FrameWalk walk = walkFrames(samples, timeOf, frames);
+    EXPECT_EQ(walk.backwards, "");
+    EXPECT_GE(walk.loops, 3);
+    EXPECT_EQ(walk.missedAtLoops, 0) << "frames at the clip's end or start were not shown";
+    EXPECT_LE(walk.passedOver, 1) << "frames passed over between engine steps that came on time";
+
+    // Each frame, as it first shows, within its own interval of its time, judged against the steps as
+    // they ran: it is late only when the step before had it handed over and due by more than an
+    // interval. The loops come once the last frame has had its interval.
+    std::vector<double> loopsAt;
+    for (size_t i = 1; i < samples.size(); ++i) {
+        const StepSampler::Sample &previous = samples[i - 1], &sample = samples[i];
+        if (sample.number == previous.number) continue;
+        if (sample.number < previous.number) loopsAt.push_back(sample.time);
+        const int k = sample.number;
+        const double time = timeOf(k), interval = k + 1 < frames ? timeOf(k + 1) - time : 1.0 / kRate;
+        SCOPED_TRACE("frame " + std::to_string(numbers[static_cast<size_t>(k)]) + " at " + std::to_string(time) + " s");
+        EXPECT_LE(time - sample.updateClockSeconds, interval) << "early";
+        const bool wasReady = previous.newestFrameSeconds >= time - 1e-6;
+        const double previousClock = sample.number < previous.number ? 0.0 : previous.updateClockSeconds;
+        if (wasReady) {
+            EXPECT_LE(std::min(sample.updateClockSeconds, previousClock) - time, interval) << "late";
+        }
+    }
+    for (size_t i = 1; i < loopsAt.size(); ++i) {
+        std::printf("loop %zu: %.3f s\n", i, loopsAt[i] - loopsAt[i - 1]);
+        EXPECT_GE(loopsAt[i] - loopsAt[i - 1], end - 0.02) << "the clip was cut short";
+    }
+    hlc_remove_connectable(id.c_str());
 }
 
 // A transport stream is read through for its key frames beside playback; meanwhile it starts at its

@@ -54,12 +54,17 @@ inline std::string makeTenMinuteClip(const TempDir& folder, const std::string& n
                         (isWebm ? "-live 1" : "-movflags frag_keyframe+empty_moov"));
 }
 
+// The ffmpeg expression that is 1 where a numbered frame showing `number` has a white column.
+inline std::string numberBit(const std::string& number) {
+    return "gt(bitand(" + number + "\\,pow(2\\,floor(X*10/W)))\\,0)";
+}
+
 // The input arguments of the numbered picture (no sound), `seconds` long at `rate` frames a second.
 // Its 0 bits are black, or the colour given as red, green and blue (each 0 to 255, green at most
 // 128 so that it reads as 0), at the size given as "WxH".
 inline std::string numberedPicture(int seconds, int rate, const std::string& size = "160x90", int red = 0,
                                    int green = 0, int blue = 0) {
-    const std::string bit = "gt(bitand(N\\,pow(2\\,floor(X*10/W)))\\,0)";
+    const std::string bit = numberBit("N");
     auto channel = [&](int zero) { return "'if(" + bit + "\\,255\\," + std::to_string(zero) + ")'"; };
     auto source = [&](const std::string& drawnSize) {
         return "-f lavfi -i \"color=c=black:s=" + drawnSize + ":r=" + std::to_string(rate) +
@@ -70,6 +75,22 @@ inline std::string numberedPicture(int seconds, int rate, const std::string& siz
     // frame take half a minute on a busy machine.
     return source("10x2") + ",format=rgb24,geq=r=" + channel(red) + ":g=" + channel(green) + ":b=" + channel(blue) +
            ",scale=s=" + size + ":flags=neighbor\" ";
+}
+
+// The input arguments of a numbered picture whose rate rises part way, as screen recorders make them
+// (no sound): `seconds` at `rate`, then `seconds` at `laterRate` (a multiple of `rate`). Each frame
+// shows its time in frames of `laterRate`, so frame n lies at n / laterRate. The clip states the first
+// rate where its container can (Matroska: each frame lasts 1 / rate unless the next comes sooner, and
+// its length takes the last frame's); every frame keeps its own time, to the millisecond.
+inline std::string numberedRisingPicture(int seconds, int rate, int laterRate) {
+    auto part = [&](int partRate, const std::string& number) {
+        return "-f lavfi -i \"color=c=black:s=160x90:r=" + std::to_string(partRate) + ":d=" + std::to_string(seconds) +
+               ",format=gray,geq=lum='255*" + numberBit(number) + "'\" ";
+    };
+    return part(rate, "N*" + std::to_string(laterRate / rate)) +
+           part(laterRate, "N+" + std::to_string(seconds * laterRate)) +
+           "-filter_complex \"[0][1]concat=n=2:v=1\" -fps_mode passthrough -r " + std::to_string(rate) +
+           " -enc_time_base 1:1000 ";
 }
 
 // The numbered clip, `seconds` long at `rate` frames per second (the frame size of kNumberedWidth x

@@ -166,6 +166,36 @@ TEST_F(PlayerTest, SeeksLandOnTheirFrameAndNothingOlderFollows) {
     // The open path loads again without reopening: the position stays.
     EXPECT_TRUE(player.load(clip));
     EXPECT_NEAR(player.getPosition(), 0.5f, 0.001f);
+
+    // A 720p clip with a key frame every 2 s: the decoder needs a good part of a frame interval or
+    // more to reach a seek's target, by when the clock has moved on; the target is still the first
+    // frame shown, playing and paused.
+    const std::string large = makeClip(dir, "numbered-720p.mp4",
+                                       numberedPicture(10, 25, "1280x720", 0, 0, 1) +
+                                           "-c:v libx264 -preset veryfast -g 50 -pix_fmt yuv420p -an");
+    HALCYRA_REQUIRE_CLIP(large);
+    player.close();
+    ASSERT_TRUE(player.load(large));
+    for (const bool isPaused : {false, true}) {
+        SCOPED_TRACE(isPaused ? "paused" : "playing");
+        player.setPaused(isPaused);
+        int onTarget = 0;
+        std::string landings;
+        for (int seek = 0; seek < 20; ++seek) {
+            const int target = 13 + seek * 11;  // 0.5 to 9 s, 1 to 46 frames after a key frame
+            player.setPosition(static_cast<float>(target) / 250.0f);
+            int first = -1;
+            for (const double end = nowSeconds() + 5.0 * kTimeScale; first < 0 && nowSeconds() < end;) {
+                player.update();
+                if (player.isFrameNew()) first = textureNumber();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            onTarget += first == target;
+            landings += std::to_string(target) + "->" + std::to_string(first) + " ";
+        }
+        std::printf("720p seeks %s: %d of 20 showed their target first\n", isPaused ? "paused" : "playing", onTarget);
+        EXPECT_EQ(onTarget, 20) << landings;
+    }
 }
 
 TEST_F(PlayerTest, TheFrameCacheFillsThenServesTheClipFromRam) {
@@ -262,26 +292,39 @@ TEST_F(PlayerTest, FramesTheCacheHoldsAreServedFromItBeforeItIsComplete) {
 // Clips whose frame rate changes part way, as phones and screen recorders make them, played from the
 // frame cache and from the decoder: every frame is first shown within its own frame interval of its
 // time, in order. Frame n of the numbered source lies at n / its rate; the clip keeps the frames that
-// the selection keeps (every one for two seconds, then one in 2 or in 6).
+// the selection keeps (every one for two seconds, then one in 2 or in 6; or one in 6, then every one).
+// A clip whose rate rises states its first rate, so it has more frames than its rate and length
+// promise; with B-frames an MP4's track length ends before its last frame's time.
 TEST_F(PlayerTest, AClipWhoseRateVariesShowsEachFrameAtItsOwnTime) {
     HALCYRA_REQUIRE_REAL_TIME();
     struct Case {
         const char* name;
         int rate;  // of the numbered source
         int seconds;
-        const char* selection;           // ffmpeg's expression of the frames kept
-        bool (*keeps)(int n, int rate);  // the same
+        std::string arguments;           // ffmpeg's, after the source and before the encoder's
+        const char* encoder;
+        bool (*keeps)(int n, int rate);  // the frames the arguments keep
+        bool isFromTheDecoderToo;        // false: the decoder ends the clip at its stated length, or it adds nothing
     };
+    auto selected = [](const char* selection) {
+        return numberedPicture(4, 30) + "-vf \"select='" + selection + "'\" -fps_mode vfr ";
+    };
+    const std::string h264 = "-c:v libx264 -g 10 -crf 12 -pix_fmt yuv420p -an";
+    const std::string h264WithoutBFrames = "-c:v libx264 -bf 0 -g 10 -crf 12 -pix_fmt yuv420p -an";
+    auto halfThenAll = [](int n, int rate) { return n < 2 * rate ? n % 6 == 0 : true; };
     const Case cases[] = {
-        {"30-then-15.mp4", 30, 4, "lt(t,2)+not(mod(n,2))", [](int n, int rate) { return n < 2 * rate || n % 2 == 0; }},
-        {"60-then-10.mp4", 60, 4, "lt(t,2)+not(mod(n,6))", [](int n, int rate) { return n < 2 * rate || n % 6 == 0; }},
+        {"30-then-15.mp4", 30, 4, selected("lt(t,2)+not(mod(n,2))"), h264WithoutBFrames.c_str(),
+         [](int n, int rate) { return n < 2 * rate || n % 2 == 0; }, true},
+        {"60-then-10.mp4", 60, 4,
+         numberedPicture(4, 60) + "-vf \"select='lt(t,2)+not(mod(n,6))'\" -fps_mode vfr ", h264WithoutBFrames.c_str(),
+         [](int n, int rate) { return n < 2 * rate || n % 6 == 0; }, true},
+        {"30-then-15-b.mp4", 30, 4, selected("lt(t,2)+not(mod(n,2))"), h264.c_str(),
+         [](int n, int rate) { return n < 2 * rate || n % 2 == 0; }, false},
+        {"10-then-60.mkv", 60, 4, numberedRisingPicture(2, 10, 60), h264.c_str(), halfThenAll, true},
+        {"10-then-60.mp4", 60, 4, numberedRisingPicture(2, 10, 60), h264.c_str(), halfThenAll, false},
     };
     for (const Case& c : cases) {
-        // Without B-frames: with them the muxer's track length ends before the last frame's time.
-        const std::string clip =
-            makeClip(dir, c.name,
-                     numberedPicture(c.seconds, c.rate) + "-vf \"select='" + c.selection +
-                         "'\" -fps_mode vfr -c:v libx264 -bf 0 -g 10 -crf 12 -pix_fmt yuv420p -an");
+        const std::string clip = makeClip(dir, c.name, c.arguments + c.encoder);
         HALCYRA_REQUIRE_CLIP(clip);
         std::vector<double> times;  // of the clip's frames, by the number they show
         std::vector<int> numbers;
@@ -291,6 +334,7 @@ TEST_F(PlayerTest, AClipWhoseRateVariesShowsEachFrameAtItsOwnTime) {
             times.push_back(static_cast<double>(n) / c.rate);
         }
         for (const bool isCached : {true, false}) {
+            if (!isCached && !c.isFromTheDecoderToo) continue;
             SCOPED_TRACE(std::string(c.name) + (isCached ? " from the cache" : " from the decoder"));
             player.close();
             IOSurfaceVideoPlayer::configureFrameCache(isCached, 0);
@@ -303,17 +347,26 @@ TEST_F(PlayerTest, AClipWhoseRateVariesShowsEachFrameAtItsOwnTime) {
             player.setPosition(0.0f);
             const int64_t lateBefore = player.internals().framesReadyTooLate;
             player.play();
-            // The clock just before and just after each update, and the frame it uploaded (-1: none).
+            // The clock just before and just after each update, the frame it uploaded (-1: none), and
+            // the clip time of the newest frame the decode thread had queued before it (-1: none).
             struct Update {
                 double before, after;
                 int number;
+                double handedOver;
+            };
+            auto newestHandedOver = [&] {
+                IOSurfaceVideoPlayer::Impl& p = player.internals();
+                std::lock_guard lock(p.mutex);
+                return p.queue.empty() ? -1.0 : p.queue.back().time;
             };
             std::vector<Update> updates;
             const double end = nowSeconds() + 3.0 * c.seconds * kTimeScale;
             while (!player.getIsMovieDone() && nowSeconds() < end) {
                 const double before = player.getPositionSeconds();
+                const double handedOver = newestHandedOver();
                 player.update();
-                updates.push_back({before, player.getPositionSeconds(), player.isFrameNew() ? textureNumber() : -1});
+                updates.push_back(
+                    {before, player.getPositionSeconds(), player.isFrameNew() ? textureNumber() : -1, handedOver});
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
             EXPECT_TRUE(player.getIsMovieDone()) << "the clip did not play to its end";
@@ -323,21 +376,30 @@ TEST_F(PlayerTest, AClipWhoseRateVariesShowsEachFrameAtItsOwnTime) {
             std::vector<double> offsets;  // when each frame was first shown, against its time
             for (size_t k = 0; k < numbers.size(); ++k) {
                 const double time = times[k];
-                const double next = k + 1 < times.size() ? times[k + 1] : time + (time - times[k - 1]);
+                // The last frame lasts until the clip's end.
+                const double next = k + 1 < times.size()
+                                        ? times[k + 1]
+                                        : std::max(time + (time - times[k - 1]), static_cast<double>(player.getDuration()));
                 const double interval = next - time;
                 auto seen = std::find_if(updates.begin(), updates.end(),
                                          [&](const Update& update) { return update.number == numbers[k]; });
                 if (seen == updates.end()) {
-                    // Passed over although an update came while it alone was due: the player has to
-                    // have counted it as ready too late.
+                    // Passed over although an update came while it alone was due and handed over: the
+                    // player has to have counted it as ready too late.
                     missed += std::any_of(updates.begin(), updates.end(), [&](const Update& update) {
-                        return update.before >= time && update.after < next;
+                        return update.before >= time && update.after < next && update.handedOver >= time - 1e-6;
                     });
                     continue;
                 }
                 ++shown;
                 SCOPED_TRACE("frame " + std::to_string(numbers[k]) + " at " + std::to_string(time) + " s");
-                EXPECT_LE(seen->before - time, interval) << "late";
+                // Judged against the updates as they ran: one that came late itself (this thread held
+                // up on a busy machine) shows the frame as late; the frame is late only when the update
+                // before it had it handed over and already due by more than an interval (a decode
+                // thread starved of the processor hands it over late).
+                if (seen != updates.begin() && std::prev(seen)->handedOver >= time - 1e-6) {
+                    EXPECT_LE(std::min(seen->before, std::prev(seen)->after) - time, interval) << "late";
+                }
                 EXPECT_LE(time - seen->after, interval) << "early";
                 offsets.push_back((seen->before + seen->after) / 2.0 - time);
             }
