@@ -258,8 +258,9 @@ TEST_F(EngineLoopSetUp, StepsKeepTheirRateAndTheirGridThroughStalls) {
     // Three stalls part the steps into four runs, or more where the busy machine held the engine too.
     ASSERT_GE(runs.size(), 4u);
     // Where on the grid a run's steps start. A step starts at its deadline plus however long the busy
-    // machine kept the thread waiting to run, never before: with that wait taken off, the run's
-    // steps show where its deadlines lie. A run's first step follows a stall at once, off the grid.
+    // machine kept the thread waiting to run, never before: with that wait taken off, the promptly
+    // woken steps (a low percentile, which a few held in other ways do not move) show where its
+    // deadlines lie. A run's first step follows a stall at once, off the grid.
     auto phase = [&](const Run& run, double grid) {
         std::vector<double> offsets;
         for (size_t i = 1; i < run.size(); ++i) {
@@ -267,7 +268,7 @@ TEST_F(EngineLoopSetUp, StepsKeepTheirRateAndTheirGridThroughStalls) {
             offsets.push_back(late - std::clamp(run[i].heldMs, 0.0, std::max(late, 0.0)));
         }
         std::sort(offsets.begin(), offsets.end());
-        return offsets.empty() ? 0.0 : offsets[offsets.size() / 2];
+        return offsets.empty() ? 0.0 : offsets[offsets.size() / 10];
     };
     const auto first = std::find_if(runs.begin(), runs.end(), [](const Run& run) { return run.size() >= 10; });
     ASSERT_NE(first, runs.end());
