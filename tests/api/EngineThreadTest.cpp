@@ -4,8 +4,6 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <mutex>
 #include <regex>
 #include <string>
 #include <thread>
@@ -15,9 +13,11 @@
 #include "engine/api/halcyra_engine.h"
 #include "engine/core/Logging.h"
 #include "tests/api/EngineFixture.h"
+#include "tests/support/StepTimes.h"
 #include "tests/support/TimeScale.h"
 
 using halcyra::test::LogCapture;
+using halcyra::test::StepTimes;
 using halcyra::test::TempDir;
 
 using namespace std::chrono_literals;
@@ -30,60 +30,32 @@ bool eventually(F condition, std::chrono::milliseconds limit = 5000ms) {
 }
 }  // namespace
 
-// When each frame step ended, and how long until then the kernel had kept the engine thread waiting
-// for a processor (its run-queue delay), taken on the engine thread at the end of every step.
-class StepEnds {
-public:
-    struct End {
-        double seconds;
-        double heldSeconds;
-    };
-    StepEnds() {
-        std::lock_guard lock(mutex);
-        ends.clear();
-        hlc_register_step_ended_callback(&StepEnds::take);
-    }
-    ~StepEnds() { hlc_register_step_ended_callback(nullptr); }
-    std::vector<End> taken() {
-        std::lock_guard lock(mutex);
-        return ends;
-    }
-
-private:
-    static void take() {
-        std::ifstream schedstat("/proc/thread-self/schedstat");
-        uint64_t runningNs = 0, waitingNs = 0;
-        schedstat >> runningNs >> waitingNs;
-        const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-        std::lock_guard lock(mutex);
-        ends.push_back({now, waitingNs * 1e-9});
-    }
-    static inline std::mutex mutex;
-    static inline std::vector<End> ends;
-};
-
 // The steps start on the target rate's deadlines: never sooner, so no more steps than deadlines, and
-// they miss one only where the machine held the engine thread, which a busy machine does for a good
-// share of the time. Those misses are excused by the thread's run-queue delay, which also counts its
-// yields before each deadline: a busy machine excuses more than it cost, a quiet one next to nothing.
+// late only by what the machine held the engine thread (its run-queue delay since the step before
+// ended) or by the step before running past the deadline. The yields it chose before a deadline
+// excuse nothing in a step that started on time. What a busy machine takes in other ways than the
+// run queue stays within a twentieth of the time; a pacer even a little slow drifts off the grid and
+// is late by half a period a step.
 TEST_F(Engine, PacesToTheTargetFrameRate) {
+    StepTimes recorder;
     hlc_engine_start();
     for (int32_t target : {60, 24}) {
         targetFrameRate = target;
         runOnEngineThread([] {});  // the new rate's steps have begun
-        StepEnds steps;
+        recorder.clear();
         const size_t wanted = size_t(2 * target) + 1;
-        ASSERT_TRUE(eventually([&] { return steps.taken().size() >= wanted; }, 60000ms)) << "target " << target;
-        const std::vector<StepEnds::End> ends = steps.taken();
-        const double period = 1.0 / target;
-        const double seconds = ends.back().seconds - ends.front().seconds;
-        const double heldSeconds = ends.back().heldSeconds - ends.front().heldSeconds;
-        const double intervals = double(ends.size() - 1);
-        std::printf("target %d: %zu steps in %.3f s, the thread held %.3f s\n", target, ends.size(), seconds,
-                    heldSeconds);
-        // Step starts lie at least a period apart; their ends differ from them by the steps' lengths.
-        EXPECT_LE(intervals, 1.1 * seconds / period + 2) << "target " << target << ": steps came faster";
-        EXPECT_GE(intervals * period, 0.9 * (seconds - heldSeconds) - period)
+        ASSERT_TRUE(eventually([&] { return recorder.count() >= wanted; }, 60000ms)) << "target " << target;
+        const std::vector<StepTimes::Step> steps = recorder.taken();
+        const double periodMs = 1000.0 / target;
+        const double elapsedMs = steps.back().startMs - steps.front().startMs;
+        const double intervals = double(steps.size() - 1);
+        EXPECT_LE(intervals, 1.1 * elapsedMs / periodMs + 2) << "target " << target << ": steps came faster";
+        double heldMs = 0.0;
+        for (const StepTimes::Step& step : steps) heldMs += step.heldMs;
+        const double unexcusedMs = StepTimes::unexcusedMs(steps, StepTimes::gridPhase(steps, periodMs), periodMs);
+        std::printf("target %d: %zu steps in %.0f ms, the thread held %.0f ms, late beyond that %.1f ms\n", target,
+                    steps.size(), elapsedMs, heldMs, unexcusedMs);
+        EXPECT_LE(unexcusedMs, 0.05 * elapsedMs)
             << "target " << target << ": deadlines were missed while the engine thread could run";
     }
 }

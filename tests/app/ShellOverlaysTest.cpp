@@ -19,6 +19,7 @@
 #include <QSurfaceFormat>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QTimer>
 #include <QtTest>
 
 #include "app/LogPanel.h"
@@ -347,6 +348,13 @@ private slots:
         delete window;
         window = nullptr;
         QVERIFY(!bridge().isRunning());
+        // The event loop's turns, seen by a timer of the test's own: a busy machine or a long first
+        // paint may keep the loop from running an item at its time, but not while the loop turns.
+        QList<QTime> turns;
+        QTimer turnTimer;
+        turnTimer.setTimerType(Qt::PreciseTimer);
+        connect(&turnTimer, &QTimer::timeout, [&] { turns << QTime::currentTime(); });
+        turnTimer.start(5);
         QTemporaryDir folder;
         const QString mirror = folder.filePath("mirror.log");
         qputenv("HALCYRA_LOG", mirror.toUtf8());
@@ -364,17 +372,36 @@ private slots:
             return QTime();
         };
         QTRY_VERIFY_WITH_TIMEOUT(stampOf("[script] ERROR could not add /missing/b.png").isValid(), 5000);
+        turnTimer.stop();
         const QTime started = stampOf("[engine] running at");
         const QTime first = stampOf("[script] ERROR could not add /missing/a.png");
         const QTime second = stampOf("[script] ERROR could not add /missing/b.png");
         QVERIFY(started.isValid() && first.isValid());
-        // Both are posted at the start, for 1 s and 2 s after it; a busy first paint may only delay them.
+        // Both are posted as the engine's start ends, which is before the loop's next turn, for 1 s and
+        // 2 s after it; never sooner. An item may run late only while the loop does not turn: a turn
+        // between its time and its run, beyond what the items of that turn take to say they ran,
+        // means it was late.
         const int firstMs = started.msecsTo(first), secondMs = started.msecsTo(second);
-        // (A build several times slower may hold both back to the same turn of the event loop.)
-        QVERIFY2(firstMs >= 950 && firstMs <= 3000 * HALCYRA_TIMEOUT_SCALE, qPrintable(QString::number(firstMs)));
-        QVERIFY2(secondMs >= 1950 && secondMs <= 4000 * HALCYRA_TIMEOUT_SCALE &&
-                     (secondMs > firstMs || (HALCYRA_TIMEOUT_SCALE > 1 && secondMs == firstMs)),
-                 qPrintable(QString::number(secondMs)));
+        QVERIFY2(firstMs >= 950 && secondMs >= 1950 && secondMs >= firstMs,
+                 qPrintable(QString("%1 and %2 ms after the start").arg(firstMs).arg(secondMs)));
+        const auto turnAfter = [&](const QTime& moment) {
+            for (const QTime& turn : turns)
+                if (turn >= moment) return turn;
+            return QTime();
+        };
+        const QTime posted = turnAfter(started);
+        QVERIFY(posted.isValid());
+        const int marginMs = 100 * HALCYRA_TIMEOUT_SCALE;
+        QTime ranBefore = posted;
+        for (const auto& [seconds, ran] : {std::pair{1, first}, std::pair{2, second}}) {
+            const QTime turn = turnAfter(posted.addMSecs(seconds * 1000 + marginMs));
+            QVERIFY2(!turn.isValid() || std::max(turn, ranBefore).msecsTo(ran) <= marginMs,
+                     qPrintable(QString("the item due %1 s after %2 ran at %3 though the event loop turned at %4")
+                                    .arg(seconds)
+                                    .arg(posted.toString("HH:mm:ss.zzz"), ran.toString("HH:mm:ss.zzz"),
+                                         turn.toString("HH:mm:ss.zzz"))));
+            ranBefore = ran;
+        }
         QVERIFY(!window->welcomeOverlay()->isVisible());
         QVERIFY(!window->helpGuide()->isEnabled());
         QVERIFY(!QSettings().contains("help/autostarted"));

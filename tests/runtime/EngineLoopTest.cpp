@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -12,10 +11,12 @@
 #include "engine/api/halcyra_engine.h"
 #include "engine/runtime/EngineLoop.h"
 #include "engine/kit/ofUtils.h"
+#include "tests/support/StepTimes.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TimeScale.h"
 
 using halcyra::test::LogCapture;
+using halcyra::test::StepTimes;
 using halcyra::test::TempDir;
 
 namespace {
@@ -29,23 +30,6 @@ protected:
         HALCYRA_NEEDS_SERVICE("display", EngineLoop::instance().setUp, "no OpenGL display");
     }
     TempDir appData;
-};
-
-// The engine's own clock at the end of every frame step.
-// When each step began (whole milliseconds), recorded as it ends: the grid paces the starts, while
-// how long a step's work takes on a busy machine moves its end.
-struct StepStarts {
-    static inline std::mutex mutex;
-    static inline std::vector<double> times;
-    static void record() {
-        const double now = static_cast<double>(EngineLoop::instance().heartbeatMs.load());
-        std::lock_guard lock(mutex);
-        times.push_back(now);
-    }
-    static size_t count() {
-        std::lock_guard lock(mutex);
-        return times.size();
-    }
 };
 }  // namespace
 
@@ -248,56 +232,53 @@ TEST(StepPacer, StartsStepsOnItsGridAndSkipsMissedDeadlinesWithoutABurst) {
 TEST_F(EngineLoopSetUp, StepsKeepTheirRateAndTheirGridThroughStalls) {
     HALCYRA_REQUIRE_REAL_TIME();
     const double period = 1000.0 / targetFrameRate.load();
-    hlc_register_step_ended_callback(&StepStarts::record);
+    StepTimes recorder;
     hlc_engine_start();
-    auto stepsReach = [](size_t count) {
-        for (int i = 0; i < 4000 && StepStarts::count() < count; ++i)
+    auto stepsReach = [&](size_t count) {
+        for (int i = 0; i < 4000 && recorder.count() < count; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return StepStarts::count() >= count;
+        return recorder.count() >= count;
     };
     ASSERT_TRUE(stepsReach(90));
     // Tasks that hold the engine for three and a half periods.
     for (int stall = 0; stall < 3; ++stall) {
         hlc_debug_stall_engine(static_cast<int>(period * 3.5));
-        ASSERT_TRUE(stepsReach(StepStarts::count() + 60));
+        ASSERT_TRUE(stepsReach(recorder.count() + 60));
     }
-    hlc_register_step_ended_callback(nullptr);
     hlc_engine_stop();
 
     // The runs of steps between the stalls; the first steps of the engine are left out.
-    std::vector<std::vector<double>> runs;
-    {
-        std::lock_guard lock(StepStarts::mutex);
-        for (size_t i = 30; i < StepStarts::times.size(); ++i) {
-            const double t = StepStarts::times[i];
-            if (runs.empty() || t - runs.back().back() > 2.5 * period) runs.emplace_back();
-            runs.back().push_back(t);
-        }
+    using Run = std::vector<StepTimes::Step>;
+    std::vector<Run> runs;
+    const Run steps = recorder.taken();
+    for (size_t i = 30; i < steps.size(); ++i) {
+        if (runs.empty() || steps[i].startMs - runs.back().back().startMs > 2.5 * period) runs.emplace_back();
+        runs.back().push_back(steps[i]);
     }
     // Three stalls part the steps into four runs, or more where the busy machine held the engine too.
     ASSERT_GE(runs.size(), 4u);
-    // Where on the grid a run's steps start, from a reference point. A step starts at its deadline
-    // plus however long the busy machine took to wake the thread, never before: the promptly woken
-    // steps (a low percentile, which a few late wake-ups do not move) show where the deadlines lie.
-    auto phase = [&](const std::vector<double>& run, double reference) {
+    // Where on the grid a run's steps start. A step starts at its deadline plus however long the busy
+    // machine kept the thread waiting to run, never before: with that wait taken off, the promptly
+    // woken steps (a low percentile, which a few held in other ways do not move) show where its
+    // deadlines lie. A run's first step follows a stall at once, off the grid.
+    auto phase = [&](const Run& run, double grid) {
         std::vector<double> offsets;
         for (size_t i = 1; i < run.size(); ++i) {
-            double offset = std::remainder(run[i] - reference, period);  // -period/2 .. period/2
-            if (offset < -period / 4) offset += period;                  // a late wake-up, not an early one
-            offsets.push_back(offset);
+            const double late = StepTimes::lateness(run[i].startMs, grid, period);
+            offsets.push_back(late - std::clamp(run[i].heldMs, 0.0, std::max(late, 0.0)));
         }
         std::sort(offsets.begin(), offsets.end());
         return offsets.empty() ? 0.0 : offsets[offsets.size() / 10];
     };
-    const auto first = std::find_if(runs.begin(), runs.end(), [](const auto& run) { return run.size() >= 10; });
+    const auto first = std::find_if(runs.begin(), runs.end(), [](const Run& run) { return run.size() >= 10; });
     ASSERT_NE(first, runs.end());
-    const double grid = first->front() + phase(*first, first->front());
+    const double grid = StepTimes::gridPhase(Run(first->begin() + 1, first->end()), period);
     for (size_t r = 0; r < runs.size(); ++r) {
-        const std::vector<double>& run = runs[r];
+        const Run& run = runs[r];
         if (run.size() < 10) continue;
         EXPECT_LT(std::fabs(phase(run, grid)), period / 5) << "run " << r << " left the grid the engine started on";
         // The target rate, counted in the engine's own time: a step for nearly every period.
-        const double periods = (run.back() - run.front()) / period;
+        const double periods = (run.back().startMs - run.front().startMs) / period;
         EXPECT_GE(static_cast<double>(run.size() - 1), 0.85 * periods) << "run " << r;
         EXPECT_LE(static_cast<double>(run.size() - 1), periods + 1.0) << "run " << r << ": steps in a burst";
     }
