@@ -11,7 +11,6 @@
 #include <QToolButton>
 #include <QtTest>
 #include <atomic>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -32,15 +31,11 @@
 #include "engine/api/halcyra_engine.h"
 #include "tests/app/MainWindowSupport.h"
 #include "tests/app/UiTestSupport.h"
+#include "tests/support/Lateness.h"
 
 namespace {
 // Nanoseconds the calling thread has spent runnable but waiting for a processor (the kernel's count).
-qint64 runQueueWaitNs() {
-    std::ifstream stats("/proc/thread-self/schedstat");
-    qint64 runningNs = 0, waitingNs = 0;
-    stats >> runningNs >> waitingNs;
-    return waitingNs;
-}
+qint64 runQueueWaitNs() { return qint64(halcyra::test::runQueueWaitSeconds() * 1e9); }
 
 // Holds every engine step `stallMs` while it lives. One stall per step: the next is queued once the
 // step that ran the last one has begun (a handed-over call returns after the stall queued before it).

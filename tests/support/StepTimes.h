@@ -7,14 +7,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdint>
-#include <fstream>
 #include <mutex>
 #include <vector>
 
 #include "engine/api/EngineThread.h"
 #include "engine/api/halcyra_engine.h"
-#include "engine/core/EngineLoop.h"
+#include "engine/runtime/EngineLoop.h"
+#include "tests/support/Lateness.h"
 
 namespace halcyra::test {
 
@@ -90,12 +89,7 @@ private:
     static double steadyMs() {
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
     }
-    static double runQueueDelayMs() {
-        std::ifstream schedstat("/proc/thread-self/schedstat");
-        uint64_t runningNs = 0, waitingNs = 0;
-        schedstat >> runningNs >> waitingNs;
-        return static_cast<double>(waitingNs) * 1e-6;
-    }
+    static double runQueueDelayMs() { return runQueueWaitSeconds() * 1e3; }
     // The engine thread reads the clock with no step running (heartbeat 0) only to begin one, or to
     // run tasks between steps; the last such reading before a step ends is that step's start.
     static double clock() {
