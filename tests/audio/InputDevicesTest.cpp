@@ -4,9 +4,6 @@
 // refuses is a refusal (one warning, inactive, nothing retried), not a lost server. Each case runs
 // a PulseAudio server of its own, never the shared one.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,37 +20,11 @@
 #include "tests/support/LateAction.h"
 #include "tests/support/PrivateSoundServer.h"
 
-extern char** environ;
 
 using namespace halcyra::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A sine played into one sink of the server for as long as the object lives.
-class Tone {
-public:
-    Tone(const TempDir& dir, const std::string& sink, int frequencyHz) {
-        const std::string path = (dir.path() / ("tone" + std::to_string(frequencyHz) + ".wav")).string();
-        const std::string command =
-            "sox -q -n -r 44100 -c 2 -b 16 '" + path + "' synth 120 sine " + std::to_string(frequencyHz) + " vol 0.5";
-        if (std::system(command.c_str()) != 0) return;
-        const std::string device = "--device=" + sink;
-        const char* argv[] = {"paplay", device.c_str(), path.c_str(), nullptr};
-        if (posix_spawnp(&pid, "paplay", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid = -1;
-    }
-    ~Tone() {
-        if (pid <= 0) return;
-        ::kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
-    Tone(const Tone&) = delete;
-    Tone& operator=(const Tone&) = delete;
-    bool isPlaying() const { return pid > 0; }
-
-private:
-    pid_t pid = -1;
-};
 
 // Loads a null sink named `sink`, described as `description` (its monitor input is "Monitor of"
 // it); the module's number, or -1.
@@ -118,7 +89,7 @@ protected:
     void playTones(int shift) {
         tones.clear();
         for (size_t i = 0; i < kInputs.size(); ++i) {
-            tones.push_back(std::make_unique<Tone>(media, kInputs[i].sink, kFrequenciesHz[(i + shift) % 3]));
+            tones.push_back(std::make_unique<Tone>(media.path(), kFrequenciesHz[(i + shift) % 3], kInputs[i].sink));
             ASSERT_TRUE(tones.back()->isPlaying());
         }
     }
@@ -188,7 +159,7 @@ TEST_F(InputDevices, TheRememberedInputIsFoundByItsDeviceName) {
     EXPECT_EQ(text(hlc_get_audio_source_name()), remembered.name());
     EXPECT_EQ(text(hlc_get_audio_source_id()), "mic-" + std::to_string(after));
     hlc_engine_start();
-    Tone tone(media, remembered.sink, kFrequenciesHz[0]);
+    Tone tone(media.path(), kFrequenciesHz[0], remembered.sink);
     ASSERT_TRUE(tone.isPlaying());
     EXPECT_TRUE(eventually([] { return hlc_get_audio_state().loudness > 0.05f; }, 15s));
 }

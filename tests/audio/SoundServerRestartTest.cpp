@@ -6,10 +6,8 @@
 // runs a PulseAudio server of its own, never the shared one.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,34 +31,11 @@
 #include "tests/support/PrivateSoundServer.h"
 #include "tests/support/SoundServerWaits.h"
 
-extern char** environ;
 
 using namespace halcyra::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A sine tone played into the server's default sink by paplay for as long as the object lives.
-class Tone {
-public:
-    Tone(const TempDir& dir, int frequencyHz) {
-        std::string path = (dir.path() / ("tone" + std::to_string(frequencyHz) + ".wav")).string();
-        std::string command =
-            "sox -q -n -r 44100 -c 2 -b 16 '" + path + "' synth 60 sine " + std::to_string(frequencyHz) + " vol 0.5";
-        if (std::system(command.c_str()) != 0) return;
-        const char* argv[] = {"paplay", path.c_str(), nullptr};
-        if (posix_spawnp(&pid, "paplay", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid = -1;
-    }
-    ~Tone() {
-        if (pid <= 0) return;
-        ::kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
-    bool isPlaying() const { return pid > 0; }
-
-private:
-    pid_t pid = -1;
-};
 
 // Which of the band row's bands is strongest.
 int loudestBand() {
@@ -128,7 +103,7 @@ TEST_F(SoundServerRestart, TheSourceIsLostWithOneLineAndRunsAgainOnceTheServerIs
         if (!c.isInput) {
             EXPECT_TRUE(eventually(isTrackPlaying));
         } else {
-            Tone low(media, 100);
+            Tone low(media.path(), 100);
             ASSERT_TRUE(low.isPlaying());
             ASSERT_TRUE(eventually([&] { return hlc_get_audio_state().loudness > 0.05f && loudestBand() <= 3; }, 15s))
                 << "loudness " << hlc_get_audio_state().loudness << ", band " << loudestBand();
@@ -164,7 +139,7 @@ TEST_F(SoundServerRestart, TheSourceIsLostWithOneLineAndRunsAgainOnceTheServerIs
         if (!c.isInput) {
             EXPECT_TRUE(eventually(isTrackPlaying, 10s));
         } else {
-            Tone high(media, 6000);
+            Tone high(media.path(), 6000);
             ASSERT_TRUE(high.isPlaying());
             EXPECT_TRUE(eventually([&] { return loudestBand() >= lowBand + 4; }, 15s))
                 << "band " << loudestBand() << " after " << lowBand;
@@ -216,7 +191,7 @@ bool listensAgain(const TempDir& media) {
             [] { return hlc_is_audio_running() && !hlc_get_audio_state().notAnswering && !hlc_get_audio_state().lost; },
             20s))
         return false;
-    Tone tone(media, 3000);
+    Tone tone(media.path(), 3000);
     return tone.isPlaying() && EngineTest::eventually([] { return hlc_get_audio_state().loudness > 0.05f; }, 15s);
 }
 
@@ -247,7 +222,7 @@ TEST_P(FrozenWhileListening, IsToldLevelsReadSilenceAndItListensAgainAfter) {
     hlc_select_audio_source(c.sourceId.c_str());
     ASSERT_TRUE(hlc_is_audio_running());
     if (c.isInput) {
-        Tone low(media, 100);
+        Tone low(media.path(), 100);
         ASSERT_TRUE(low.isPlaying());
         ASSERT_TRUE(eventually([] { return hlc_get_audio_state().loudness > 0.05f; }, 15s));
     } else {
@@ -299,7 +274,7 @@ TEST_F(SoundServerRestart, AServerFrozenForLongIsNeverTakenForGone) {
     ASSERT_TRUE(hlc_is_audio_running());
     {
         // Heard, so its stream is open: no opening still waits in the server's queue.
-        Tone low(media, 100);
+        Tone low(media.path(), 100);
         ASSERT_TRUE(low.isPlaying());
         ASSERT_TRUE(eventually([] { return hlc_get_audio_state().loudness > 0.05f; }, 15s));
     }
@@ -350,7 +325,7 @@ TEST_P(SelectionWhileFrozen, ReturnsAndThePickedInputListensOnceTheServerAnswers
     hlc_select_audio_source(c.from.c_str());
     ASSERT_TRUE(hlc_is_audio_running());
     {
-        Tone tone(media, 100);
+        Tone tone(media.path(), 100);
         ASSERT_TRUE(eventually([] { return hlc_get_audio_state().loudness > 0.05f; }, 15s)) << "it listens";
     }
 

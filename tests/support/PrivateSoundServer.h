@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/WaitUntil.h"
@@ -90,6 +91,29 @@ private:
 
     std::filesystem::path dir;
     pid_t keeper = -1;  // ends the daemonized server if the test dies first
+};
+
+// A sine played into a sink of the running server (its default sink when `sink` is empty) for as
+// long as the object lives; its sound file is made in `folder`.
+class Tone {
+public:
+    Tone(const std::filesystem::path& folder, int frequencyHz, const std::string& sink = {}) {
+        const std::string path = (folder / ("tone" + std::to_string(frequencyHz) + ".wav")).string();
+        const std::string command =
+            "sox -q -n -r 44100 -c 2 -b 16 '" + path + "' synth 120 sine " + std::to_string(frequencyHz) + " vol 0.5";
+        if (std::system(command.c_str()) != 0) return;
+        std::vector<std::string> arguments{"paplay"};
+        if (!sink.empty()) arguments.push_back("--device=" + sink);
+        arguments.push_back(path);
+        pid = startWithTheTest(arguments, SIGTERM, true);
+    }
+    ~Tone() { stopChild(pid, SIGTERM, std::chrono::seconds(5)); }
+    Tone(const Tone&) = delete;
+    Tone& operator=(const Tone&) = delete;
+    bool isPlaying() const { return pid > 0; }
+
+private:
+    pid_t pid = -1;
 };
 
 }  // namespace halcyra::test
