@@ -211,7 +211,10 @@ TEST(AudioEndToEnd, WithoutASoundServerEverySourceFailsWithOneLine) {
         auto before = std::chrono::steady_clock::now();
         audio.selectSource(audio.sourceForId(id));
         EXPECT_FALSE(audio.currentSource->active) << id;
-        ASSERT_EQ(log.entries().size(), 1u) << id;
+        // Besides the process's one line on the sound threads' priority, which a capture's start may give.
+        auto entries = log.entries();
+        std::erase_if(entries, [](const LogCapture::Entry& entry) { return entry.module == "ThreadPriority"; });
+        ASSERT_EQ(entries.size(), 1u) << id;
         audio.update();
         audio.currentSource->stop();
         EXPECT_LT(std::chrono::steady_clock::now() - before, 3s) << id;
