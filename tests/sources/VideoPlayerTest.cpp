@@ -385,9 +385,11 @@ TEST_F(PlayerTest, AClipWhoseRateVariesShowsEachFrameAtItsOwnTime) {
                                          [&](const Update& update) { return update.number == numbers[k]; });
                 if (seen == updates.end()) {
                     // Passed over although an update came while it alone was due and handed over: the
-                    // player has to have counted it as ready too late.
+                    // player has to have counted it as ready too late. An update that showed an earlier
+                    // frame had that one due too: the seek's first frame, shown however late.
                     missed += std::any_of(updates.begin(), updates.end(), [&](const Update& update) {
-                        return update.before >= time && update.after < next && update.handedOver >= time - 1e-6;
+                        return update.before >= time && update.after < next && update.handedOver >= time - 1e-6 &&
+                               !(update.number >= 0 && update.number < numbers[k]);
                     });
                     continue;
                 }
