@@ -1,6 +1,4 @@
 // The engine-side parameter rows and the small drawing pieces every engine-side panel shares.
-// The vector operators of imgui_internal.h.
-#define IMGUI_DEFINE_MATH_OPERATORS
 #include <imgui.h>
 #include <imgui_internal.h>
 

@@ -1,5 +1,3 @@
-// The vector operators of imgui_internal.h.
-#define IMGUI_DEFINE_MATH_OPERATORS
 #include "engine/gui/ImGuiWidgets.h"
 
 #include <algorithm>
