@@ -145,7 +145,7 @@ namespace {
 constexpr ShaderSourceType emptyGeneratorSourceType = 11;
 
 // A member, or null when it is missing (so reading it raises the library's type error).
-nlohmann::json member(const nlohmann::json& source, const char* key) {
+nlohmann::json sourceMember(const nlohmann::json& source, const char* key) {
     auto found = source.find(key);
     return found == source.end() ? nlohmann::json() : *found;
 }
@@ -258,19 +258,19 @@ std::shared_ptr<VideoSource> VideoSourceService::makeLibraryVideoSource(const nl
 
 void VideoSourceService::makeVideoSourceFromJson(const nlohmann::json& source) {
     if (!source.is_object()) source.get<nlohmann::json::object_t>();  // the library's type error
-    const int32_t type = jsonInt32(member(source, "videoSourceType"), "\"videoSourceType\"", -1);
-    const auto id = member(source, "id").get<std::string>();
+    const int32_t type = jsonInt32(sourceMember(source, "videoSourceType"), "\"videoSourceType\"", -1);
+    const auto id = sourceMember(source, "id").get<std::string>();
     const ofVec2f position(coordinate(source, "x"), coordinate(source, "y"));
     std::shared_ptr<VideoSource> made;
     switch (type) {
         case VideoSourceType_Shader:
-            made = makeShaderVideoSource(jsonInt32(member(source, "shaderSourceType"), "\"shaderSourceType\"", -1),
+            made = makeShaderVideoSource(jsonInt32(sourceMember(source, "shaderSourceType"), "\"shaderSourceType\"", -1),
                                          position, id, source);
             break;
         case VideoSourceType_File: {
             auto found = source.find("sourceName");
             const std::string name = found == source.end() ? "New Source" : found->get<std::string>();
-            made = makeFileVideoSource(name, member(source, "path").get<std::string>(), position, id, source);
+            made = makeFileVideoSource(name, sourceMember(source, "path").get<std::string>(), position, id, source);
             break;
         }
         // ---- text, image, icon and webcam sources ----
@@ -278,7 +278,7 @@ void VideoSourceService::makeVideoSourceFromJson(const nlohmann::json& source) {
             made = makeWebcamVideoSource(nameOf(source), 0, position, id, source);
             break;
         case VideoSourceType_Image:
-            made = makeImageVideoSource(nameOf(source), member(source, "path").get<std::string>(), position, id, source);
+            made = makeImageVideoSource(nameOf(source), sourceMember(source, "path").get<std::string>(), position, id, source);
             GraphGui::instance()->storeLoadedPosition(id, position.x, position.y);
             break;
         case VideoSourceType_Icon:
