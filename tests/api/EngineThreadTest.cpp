@@ -32,10 +32,11 @@ bool eventually(F condition, std::chrono::milliseconds limit = 5000ms) {
 
 // The steps start on the target rate's deadlines: never sooner, so no more steps than deadlines, and
 // late only by what the machine held the engine thread (its run-queue delay since the step before
-// ended) or by the step before running past the deadline. The yields it chose before a deadline
-// excuse nothing in a step that started on time. What a busy machine takes in other ways than the
-// run queue stays within a twentieth of the time; a pacer even a little slow drifts off the grid and
-// is late by half a period a step.
+// ended, and the time its processor was taken from the machine) or by the step before running past
+// the deadline. The yields it chose before a deadline excuse nothing in a step that started on time.
+// What a busy machine takes in other ways stays within a twentieth of the time, on the grid that
+// fits the steps best; a pacer even a little slow drifts off every grid and is late by half a period
+// a step.
 TEST_F(Engine, PacesToTheTargetFrameRate) {
     StepTimes recorder;
     hlc_engine_start();

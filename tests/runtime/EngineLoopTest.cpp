@@ -257,29 +257,22 @@ TEST_F(EngineLoopSetUp, StepsKeepTheirRateAndTheirGridThroughStalls) {
     }
     // Three stalls part the steps into four runs, or more where the busy machine held the engine too.
     ASSERT_GE(runs.size(), 4u);
-    // Where on the grid a run's steps start. A step starts at its deadline plus however long the busy
-    // machine kept the thread waiting to run, never before: with that wait taken off, the promptly
-    // woken steps (a low percentile, which a few held in other ways do not move) show where its
-    // deadlines lie. A run's first step follows a stall at once, off the grid.
-    auto phase = [&](const Run& run, double grid) {
-        std::vector<double> offsets;
-        for (size_t i = 1; i < run.size(); ++i) {
-            const double late = StepTimes::lateness(run[i].startMs, grid, period);
-            offsets.push_back(late - std::clamp(run[i].heldMs, 0.0, std::max(late, 0.0)));
-        }
-        std::sort(offsets.begin(), offsets.end());
-        return offsets.empty() ? 0.0 : offsets[offsets.size() / 10];
-    };
-    const auto first = std::find_if(runs.begin(), runs.end(), [](const Run& run) { return run.size() >= 10; });
-    ASSERT_NE(first, runs.end());
-    const double grid = StepTimes::gridPhase(Run(first->begin() + 1, first->end()), period);
+    // The target rate on the grid the engine started on, through every run: a step at each deadline
+    // but those the busy machine held the engine past (a deadline passed over counts its period as
+    // late), on one grid for all the runs. A pacer that slows down or starts a grid of its own after a
+    // stall is late on any one grid.
+    std::vector<Run> longRuns;
+    double runsMs = 0.0;
     for (size_t r = 0; r < runs.size(); ++r) {
         const Run& run = runs[r];
         if (run.size() < 10) continue;
-        EXPECT_LT(std::fabs(phase(run, grid)), period / 5) << "run " << r << " left the grid the engine started on";
-        // The target rate, counted in the engine's own time: a step for nearly every period.
+        longRuns.push_back(run);
         const double periods = (run.back().startMs - run.front().startMs) / period;
-        EXPECT_GE(static_cast<double>(run.size() - 1), 0.85 * periods) << "run " << r;
+        runsMs += periods * period;
         EXPECT_LE(static_cast<double>(run.size() - 1), periods + 1.0) << "run " << r << ": steps in a burst";
     }
+    ASSERT_GE(longRuns.size(), 2u);
+    const double grid = StepTimes::gridPhase(longRuns, period);
+    EXPECT_LE(StepTimes::unexcusedMs(longRuns, grid, period), 0.05 * runsMs)
+        << "the steps left their grid or passed over deadlines while the engine thread could run";
 }

@@ -1,19 +1,22 @@
 #pragma once
-// When each of the engine's frame steps began and ended, and how long before it began the kernel
-// kept the engine thread waiting for a processor: its run-queue delay since the step before ended,
-// from /proc/thread-self/schedstat. A step late by no more than that was held back by a busy
-// machine, not by the pacer. That delay also holds the yields the thread chose in the last 2 ms
-// before a deadline, so it excuses at most that much more than the kernel cost.
+// When each of the engine's frame steps began and ended, and how long before it began the machine
+// kept the engine thread from running: its run-queue delay since the step before ended, from
+// /proc/thread-self/schedstat, and the time the processor it slept on was taken from the machine
+// (ProcessorStalls). A step late by no more than that was held back by a busy machine, not by the
+// pacer. The run-queue delay also holds the yields the thread chose in the last 2 ms before a
+// deadline, so it excuses at most that much more than the kernel cost.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <sched.h>
 #include <vector>
 
 #include "engine/api/EngineThread.h"
 #include "engine/api/halcyra_engine.h"
 #include "engine/runtime/EngineLoop.h"
 #include "tests/support/Lateness.h"
+#include "tests/support/ProcessorStalls.h"
 
 namespace halcyra::test {
 
@@ -22,7 +25,9 @@ public:
     struct Step {
         double startMs;  // the steady clock in milliseconds, as the step clock read it to begin the step
         double endMs;
-        double heldMs;  // run-queue delay between the step before's end and this step's start
+        double heldMs;  // what the machine held the thread between the step before's end and this start
+        double sleptFromMs;  // the step before's end
+        int sleptOn;  // the processor the thread waited on after the step before
     };
 
     // Before the engine starts: the step clock is set before its thread runs and read without a lock.
@@ -42,26 +47,43 @@ public:
         steps.clear();
     }
     std::vector<Step> taken() {
-        std::lock_guard lock(mutex);
-        return steps;
+        std::vector<Step> copy;
+        {
+            std::lock_guard lock(mutex);
+            copy = steps;
+        }
+        for (Step& step : copy) {
+            const double gap = step.startMs - step.sleptFromMs;
+            step.heldMs += std::clamp(stalls.lostMs(step.sleptOn, step.sleptFromMs, step.startMs), 0.0,
+                                      std::max(0.0, gap - step.heldMs));
+        }
+        return copy;
     }
     size_t count() {
         std::lock_guard lock(mutex);
         return steps.size();
     }
 
-    // Where on a grid of `periodMs` the steps' deadlines lie (0 <= phase < periodMs). A step never
-    // starts before its deadline and a promptly woken one starts on it, so the grid is the one that
-    // makes the steps' summed lateness least: that stays true however many steps the machine held.
-    static double gridPhase(const std::vector<Step>& steps, double periodMs) {
-        double best = 0.0, leastSum = INFINITY;
-        for (const Step& candidate : steps) {
-            const double phase = std::fmod(candidate.startMs, periodMs);
-            double sum = 0.0;
-            for (const Step& step : steps) sum += lateness(step.startMs, phase, periodMs);
-            if (sum < leastSum) leastSum = sum, best = phase;
+    // Where on a grid of `periodMs` the deadlines of runs of steps lie (0 <= phase < periodMs): the
+    // grid on which they were least late beyond what held them back. A step never starts before its
+    // deadline and starts on it unless something held it, so the engine's own grid is among the
+    // candidates: each step's start, and that start less what held it. A pacer that drifts off every
+    // grid is late on each of them.
+    static double gridPhase(const std::vector<std::vector<Step>>& runs, double periodMs) {
+        double best = 0.0, leastLate = INFINITY;
+        for (const std::vector<Step>& run : runs) {
+            for (const Step& candidate : run) {
+                for (double deadline : {candidate.startMs, candidate.startMs - candidate.heldMs}) {
+                    const double phase = std::fmod(std::fmod(deadline, periodMs) + periodMs, periodMs);
+                    const double late = unexcusedMs(runs, phase, periodMs);
+                    if (late < leastLate) leastLate = late, best = phase;
+                }
+            }
         }
         return best;
+    }
+    static double gridPhase(const std::vector<Step>& steps, double periodMs) {
+        return gridPhase(std::vector<std::vector<Step>>{steps}, periodMs);
     }
     // How long after its deadline on that grid a step started; a start a hair before a deadline (the
     // clock's rounding) counts as on it.
@@ -70,8 +92,9 @@ public:
         return std::fmod(std::fmod(startMs - phase + kRoundingMs, periodMs) + periodMs, periodMs) - kRoundingMs;
     }
 
-    // How much later than that grid's deadlines the steps started beyond what held them back: the
-    // run-queue delay since the step before ended, and the step before running past the deadline. A
+    // How much later than that grid's deadlines the steps started beyond what held them back: what
+    // the machine held the thread since the step before ended, and the step before running past the
+    // deadline. A
     // missed deadline counts its period as late. A pacer that runs slow drifts off the grid and is
     // late by half a period a step on average.
     static double unexcusedMs(const std::vector<Step>& steps, double phase, double periodMs) {
@@ -82,6 +105,12 @@ public:
             const double late = step.startMs - due;
             sum += std::max(0.0, late - std::max(0.0, before.endMs - due) - step.heldMs);
         }
+        return sum;
+    }
+    // Of runs of steps parted by stalls, each run's first step following its stall off the grid.
+    static double unexcusedMs(const std::vector<std::vector<Step>>& runs, double phase, double periodMs) {
+        double sum = 0.0;
+        for (const std::vector<Step>& run : runs) sum += unexcusedMs(run, phase, periodMs);
         return sum;
     }
 
@@ -105,18 +134,22 @@ private:
         const double delayMs = runQueueDelayMs();
         if (hasEnded) {
             std::lock_guard lock(mutex);
-            steps.push_back({startMs, now, startDelayMs - endDelayMs});
+            steps.push_back({startMs, now, startDelayMs - endDelayMs, endMs, endCpu});
         }
         hasEnded = true;
         endDelayMs = delayMs;
+        endMs = now;
+        endCpu = sched_getcpu();
     }
 
     // Engine thread only.
-    static inline double startMs = 0.0, startDelayMs = 0.0, endDelayMs = 0.0;
+    static inline double startMs = 0.0, startDelayMs = 0.0, endDelayMs = 0.0, endMs = 0.0;
+    static inline int endCpu = -1;
     static inline bool hasEnded = false;
     // Guarded by mutex.
     static inline std::mutex mutex;
     static inline std::vector<Step> steps;
+    ProcessorStalls stalls;
 };
 
 }  // namespace halcyra::test
