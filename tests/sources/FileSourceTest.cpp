@@ -483,12 +483,16 @@ TEST_F(FileSourceEntries, AClipWhoseRateRisesShowsEveryFrameFromTheCacheOnEveryL
 
     // Each frame, as it first shows, within its own interval of its time, judged against the steps as
     // they ran: it is late only when the step before had it handed over and due by more than an
-    // interval. The loops come once the last frame has had its interval.
-    std::vector<double> loopsAt;
+    // interval. The loops come once the last frame has had its interval: a loop began after the step
+    // before the one that first showed it, however late that one came, and by that one.
+    struct Loop {
+        double after, by;
+    };
+    std::vector<Loop> loops;
     for (size_t i = 1; i < samples.size(); ++i) {
         const StepSampler::Sample &previous = samples[i - 1], &sample = samples[i];
         if (sample.number == previous.number) continue;
-        if (sample.number < previous.number) loopsAt.push_back(sample.time);
+        if (sample.number < previous.number) loops.push_back({previous.time, sample.time});
         const int k = sample.number;
         const double time = timeOf(k), interval = k + 1 < frames ? timeOf(k + 1) - time : 1.0 / kRate;
         SCOPED_TRACE("frame " + std::to_string(numbers[static_cast<size_t>(k)]) + " at " + std::to_string(time) + " s");
@@ -499,9 +503,9 @@ TEST_F(FileSourceEntries, AClipWhoseRateRisesShowsEveryFrameFromTheCacheOnEveryL
             EXPECT_LE(std::min(sample.updateClockSeconds, previousClock) - time, interval) << "late";
         }
     }
-    for (size_t i = 1; i < loopsAt.size(); ++i) {
-        std::printf("loop %zu: %.3f s\n", i, loopsAt[i] - loopsAt[i - 1]);
-        EXPECT_GE(loopsAt[i] - loopsAt[i - 1], end - 0.02) << "the clip was cut short";
+    for (size_t i = 1; i < loops.size(); ++i) {
+        std::printf("loop %zu: %.3f s\n", i, loops[i].by - loops[i - 1].by);
+        EXPECT_GE(loops[i].by - loops[i - 1].after, end - 0.02) << "the clip was cut short";
     }
     hlc_remove_connectable(id.c_str());
 }
