@@ -257,10 +257,10 @@ TEST_F(EngineLoopSetUp, StepsKeepTheirRateAndTheirGridThroughStalls) {
     }
     // Three stalls part the steps into four runs, or more where the busy machine held the engine too.
     ASSERT_GE(runs.size(), 4u);
-    // The target rate on the grid the engine started on, through every run: a step at each deadline
-    // but those the busy machine held the engine past (a deadline passed over counts its period as
-    // late), on one grid for all the runs. A pacer that slows down or starts a grid of its own after a
-    // stall is late on any one grid.
+    // The target rate on one grid through every run, the one that fits them best: a step at each
+    // deadline but those the busy machine held the engine past (a deadline passed over counts its
+    // period as late). A pacer that slows down or starts a grid of its own after a stall is late on
+    // any one grid.
     std::vector<Run> longRuns;
     double runsMs = 0.0;
     for (size_t r = 0; r < runs.size(); ++r) {

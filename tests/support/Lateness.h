@@ -2,6 +2,7 @@
 // What a busy machine adds to a wait beyond the wait's own figure: the time the kernel kept a thread
 // runnable but off a processor (its run-queue delay, which also counts its yields). A bound on a
 // promised wait adds this instead of a margin wide enough for any load.
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -9,6 +10,11 @@
 #include "engine/api/halcyra_engine.h"
 
 namespace halcyra::test {
+
+// The steady clock in milliseconds, as the engine's step clock reads it.
+inline double steadyMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 // Of a thread of this process; `tid` 0 is the calling thread.
 inline double runQueueWaitSeconds(uint32_t tid = 0) {

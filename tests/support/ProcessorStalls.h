@@ -44,10 +44,6 @@ public:
         return sum;
     }
 
-    static double steadyMs() {
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    }
-
 private:
     struct Stall {
         int cpu;

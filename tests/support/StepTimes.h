@@ -94,9 +94,8 @@ public:
 
     // How much later than that grid's deadlines the steps started beyond what held them back: what
     // the machine held the thread since the step before ended, and the step before running past the
-    // deadline. A
-    // missed deadline counts its period as late. A pacer that runs slow drifts off the grid and is
-    // late by half a period a step on average.
+    // deadline. A missed deadline counts its period as late. A pacer that runs slow drifts off the
+    // grid and is late by half a period a step on average.
     static double unexcusedMs(const std::vector<Step>& steps, double phase, double periodMs) {
         double sum = 0.0;
         for (size_t i = 1; i < steps.size(); ++i) {
@@ -115,9 +114,6 @@ public:
     }
 
 private:
-    static double steadyMs() {
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    }
     static double runQueueDelayMs() { return runQueueWaitSeconds() * 1e3; }
     // The engine thread reads the clock with no step running (heartbeat 0) only to begin one, or to
     // run tasks between steps; the last such reading before a step ends is that step's start.
