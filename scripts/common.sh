@@ -200,19 +200,17 @@ stop_services() {
 # libraries only where the library never calls Halcyra's code back (scripts/sanitizers).
 # intercept_tls_get_addr=0: with it on, the leak check at exit can scan a bogus dynamic-TLS range and
 # die of it ("Tracer caught signal 11") instead of reporting.
-# fast_unwind_on_malloc=0: libpulse has no frame pointers, so the fast unwinder ends every one of its
-# allocations at its allocator, where RtAudio's leaks and a pa_stream that Halcyra forgets look alike.
-# A full unwind at every allocation deadlocks under llvmpipe: its JIT registers unwind tables, and
-# libgcc allocates under its own lock the first time it searches them. The address pass renders with
-# softpipe, without LLVM, instead.
+# libpulse has no frame pointers, so a PulseAudio object that Halcyra forgets is reported with its
+# allocator only. ASAN_OPTIONS=...:fast_unwind_on_malloc=0 names Halcyra's line, in a test run with
+# GALLIUM_DRIVER=softpipe DRAW_USE_LLVM=0: under llvmpipe, whose JIT registers unwind tables, the full
+# unwind at every allocation deadlocks on libgcc's lock.
 sanitizer_environment() {
     local suppressions="$ROOT/scripts/sanitizers"
     case "$SANITIZE" in
     address)
-        export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:strict_init_order=1:check_initialization_order=1:intercept_tls_get_addr=0:fast_unwind_on_malloc=0"
+        export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:strict_init_order=1:check_initialization_order=1:intercept_tls_get_addr=0"
         export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
         export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"  # the outside libraries are not instrumented
-        export GALLIUM_DRIVER=softpipe DRAW_USE_LLVM=0
         export QTEST_FUNCTION_TIMEOUT=900000  # QtTest's five minutes, for a build several times slower
         ;;
     thread)
