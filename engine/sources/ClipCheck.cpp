@@ -288,7 +288,8 @@ bool isWholeClip(const std::string& path, std::string& reason, int* decodedFrame
                                                                         : 0;
     const int64_t statedLength =
         isStreamLength ? av_rescale_q(stream->duration, stream->time_base, AV_TIME_BASE_Q) : demuxer->duration;
-    const int64_t statedEnd = statedStart + statedLength;
+    // A clip with no stated length (a stream or a download without one) has no stated end.
+    const int64_t statedEnd = statedLength > 0 ? statedStart + statedLength : AV_NOPTS_VALUE;
     // Read from the last key frame before that end (or from where the demuxer is, when no length is
     // known or it cannot seek) to the last packet, decoding none of them yet.
     if (statedLength > 0)
