@@ -19,6 +19,7 @@
 #include <QSurfaceFormat>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -348,22 +349,8 @@ private slots:
         delete window;
         window = nullptr;
         QVERIFY(!bridge().isRunning());
-        // The event loop's turns, seen by a timer of the test's own: a busy machine or a long first
-        // paint may keep the loop from running an item at its time, but not while the loop turns.
-        QList<QTime> turns;
-        QTimer turnTimer;
-        turnTimer.setTimerType(Qt::PreciseTimer);
-        connect(&turnTimer, &QTimer::timeout, [&] { turns << QTime::currentTime(); });
-        turnTimer.start(5);
         QTemporaryDir folder;
         const QString mirror = folder.filePath("mirror.log");
-        qputenv("HALCYRA_LOG", mirror.toUtf8());
-        qputenv("HALCYRA_ADD", " file:/missing/a.png ;;file:/missing/b.png;");
-        QSettings().remove("help/autostarted");
-        QSettings().setValue("welcome/enabled", true);
-        window = new MainWindow(HALCYRA_DATA_DIR);
-        window->show();
-        QTRY_VERIFY_WITH_TIMEOUT(bridge().isRunning(), 15000);
         const auto stampOf = [&](const QString& text) {
             QFile file(mirror);
             if (!file.open(QIODevice::ReadOnly)) return QTime();
@@ -371,37 +358,45 @@ private slots:
                 if (line.contains(text)) return QTime::fromString(line.left(12), "HH:mm:ss.zzz");
             return QTime();
         };
-        QTRY_VERIFY_WITH_TIMEOUT(stampOf("[script] ERROR could not add /missing/b.png").isValid(), 5000);
-        turnTimer.stop();
+        const QStringList lines{"[script] ERROR could not add /missing/a.png", "[script] ERROR could not add /missing/b.png"};
+        // In the first turn after the engine start, which posted the items, the test posts timers of its
+        // own for the same seconds. A turn runs the timers already due when it began, the earliest due
+        // first, so each item has run when the test's timer of its second runs, however late that turn.
+        QStringList unrun;  // per second, "" when the item had run
+        QTimer startWatch;
+        startWatch.setTimerType(Qt::PreciseTimer);
+        connect(&startWatch, &QTimer::timeout, [&] {
+            if (!bridge().isRunning()) return;
+            startWatch.stop();
+            for (int k = 0; k < lines.size(); ++k)
+                QTimer::singleShot((k + 1) * 1000, Qt::PreciseTimer, &startWatch, [&, k] {
+                    unrun << (stampOf(lines[k]).isValid()
+                                  ? QString()
+                                  : QString("the item of %1 s had not run at %2")
+                                        .arg(k + 1)
+                                        .arg(QTime::currentTime().toString("HH:mm:ss.zzz")));
+                });
+            // The loop held still from 0.4 s before the first item's time to 0.4 s after it: the second
+            // keeps its own time rather than one second after the late first.
+            QTimer::singleShot(600, Qt::PreciseTimer, &startWatch, [] { QThread::msleep(800); });
+        });
+        startWatch.start(5);
+        qputenv("HALCYRA_LOG", mirror.toUtf8());
+        qputenv("HALCYRA_ADD", " file:/missing/a.png ;;file:/missing/b.png;");
+        QSettings().remove("help/autostarted");
+        QSettings().setValue("welcome/enabled", true);
+        window = new MainWindow(HALCYRA_DATA_DIR);
+        window->show();
+        QTRY_VERIFY_WITH_TIMEOUT(bridge().isRunning(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(unrun.size(), 2, 5000);
+        QCOMPARE(unrun, QStringList({QString(), QString()}));
+        // Never sooner than their seconds after the start.
         const QTime started = stampOf("[engine] running at");
-        const QTime first = stampOf("[script] ERROR could not add /missing/a.png");
-        const QTime second = stampOf("[script] ERROR could not add /missing/b.png");
-        QVERIFY(started.isValid() && first.isValid());
-        // Both are posted as the engine's start ends, which is before the loop's next turn, for 1 s and
-        // 2 s after it; never sooner. An item may run late only while the loop does not turn: a turn
-        // between its time and its run, beyond what the items of that turn take to say they ran,
-        // means it was late.
+        const QTime first = stampOf(lines[0]), second = stampOf(lines[1]);
+        QVERIFY(started.isValid());
         const int firstMs = started.msecsTo(first), secondMs = started.msecsTo(second);
         QVERIFY2(firstMs >= 950 && secondMs >= 1950 && secondMs >= firstMs,
                  qPrintable(QString("%1 and %2 ms after the start").arg(firstMs).arg(secondMs)));
-        const auto turnAfter = [&](const QTime& moment) {
-            for (const QTime& turn : turns)
-                if (turn >= moment) return turn;
-            return QTime();
-        };
-        const QTime posted = turnAfter(started);
-        QVERIFY(posted.isValid());
-        const int marginMs = 100 * HALCYRA_TIMEOUT_SCALE;
-        QTime ranBefore = posted;
-        for (const auto& [seconds, ran] : {std::pair{1, first}, std::pair{2, second}}) {
-            const QTime turn = turnAfter(posted.addMSecs(seconds * 1000 + marginMs));
-            QVERIFY2(!turn.isValid() || std::max(turn, ranBefore).msecsTo(ran) <= marginMs,
-                     qPrintable(QString("the item due %1 s after %2 ran at %3 though the event loop turned at %4")
-                                    .arg(seconds)
-                                    .arg(posted.toString("HH:mm:ss.zzz"), ran.toString("HH:mm:ss.zzz"),
-                                         turn.toString("HH:mm:ss.zzz"))));
-            ranBefore = ran;
-        }
         QVERIFY(!window->welcomeOverlay()->isVisible());
         QVERIFY(!window->helpGuide()->isEnabled());
         QVERIFY(!QSettings().contains("help/autostarted"));
