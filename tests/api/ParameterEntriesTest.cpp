@@ -427,7 +427,7 @@ TEST_F(ParameterEntries, SettersReturnWhileTheEngineIsHeldAndReadsSeeWhatWasSetB
     hlc_set_parameter_string(hue.c_str(), "gone");
     runOnEngineThread([] {});
     EXPECT_EQ(registered(hue), nullptr);
-    EXPECT_TRUE(log.entries().empty()) << log.entries().front().message;
+    EXPECT_EQ(warnings(log), std::vector<std::string>{});  // the engine's own start may still say what it found
 }
 
 // An integer far outside a float knob's range stops at the range, on every effect, generator scene

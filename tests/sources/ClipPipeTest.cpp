@@ -42,14 +42,6 @@ std::string soundOffLine(const std::string& pipe) {
     return "no audio for " + pipe + ": it is read once, as it comes, by its picture";
 }
 
-// The lines of warning level and above, as "module: message".
-std::vector<std::string> warnings(const LogCapture& log) {
-    std::vector<std::string> lines;
-    for (const auto& entry : log.entries())
-        if (entry.level >= OF_LOG_WARNING) lines.push_back(entry.module + ": " + entry.message);
-    return lines;
-}
-
 // How many descriptors of this process read `path` (a pipe's writer here is the test's own).
 int readersOf(const std::string& path) {
     int count = 0;

@@ -60,6 +60,13 @@ bool LogCapture::contains(const std::string& module, const std::string& message)
     return false;
 }
 
+std::vector<std::string> warnings(const LogCapture& log) {
+    std::vector<std::string> lines;
+    for (const auto& entry : log.entries())
+        if (entry.level >= OF_LOG_WARNING) lines.push_back(entry.module + ": " + entry.message);
+    return lines;
+}
+
 GlContext::GlContext() {
     ofGLFWWindowSettings settings;
     settings.setGLVersion(3, 3);

@@ -51,6 +51,9 @@ private:
     std::shared_ptr<ofBaseLoggerChannel> previous;
 };
 
+// The lines of warning level and above, as "module: message".
+std::vector<std::string> warnings(const LogCapture& log);
+
 // A hidden 3.3 core context made current on the calling thread; GL tests skip without a display
 // (fail where the display is required).
 class GlContext {
