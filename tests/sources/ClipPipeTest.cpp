@@ -258,9 +258,7 @@ TEST_F(FileSourceEntries, ClipsOpenAndCloseWhileTheEngineStepsOn) {
     EXPECT_TRUE(engineSteps(5));
     EXPECT_EQ(shown(broken), -1);
     hlc_register_step_ended_callback(nullptr);
-    std::vector<std::string> lines;
-    for (const auto& entry : log.entries())
-        if (entry.level >= OF_LOG_WARNING) lines.push_back(entry.module + ": " + entry.message);
+    const std::vector<std::string> lines = warnings(log);
     ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
     for (const std::string& line : lines) EXPECT_NE(line.find(text), std::string::npos) << line;
 }
