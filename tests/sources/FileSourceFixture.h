@@ -81,6 +81,9 @@ public:
         int64_t framesReadyTooLate;  // the player's count so far
         double updateClockSeconds;   // the clip's clock when the step's update chose its frame
         double newestFrameSeconds;   // clip time of the newest frame the decoder had handed over
+        double newestAtUpdateSeconds;  // the same when the step's update chose its frame
+        uint64_t seekGeneration;       // the player's count of seeks so far
+        bool hasShownSeeksFrame;       // whether an update showed a frame since the last seek
     };
     // An empty id samples -1 at every step until `watch` names the source.
     explicit StepSampler(const std::string& id, int holdMs = 0) {
@@ -119,7 +122,10 @@ private:
                           static_cast<double>(state.position) * state.duration,
                           0,
                           -1.0,
-                          -1.0};
+                          -1.0,
+                          -1.0,
+                          0,
+                          false};
             if (source) readPlayer(source->player.internals(), sample);
             samples.push_back(sample);
             holdFor = hold;
@@ -133,6 +139,12 @@ private:
         sample.updateClockSeconds =
             player.currentTime() - (halcyra::steadySeconds() - player.lastUpdateAt) * player.speed;
         sample.newestFrameSeconds = player.queue.empty() ? player.lastShownTime : player.queue.back().time;
+        // The frame the update took was handed over before it; frames queued since came too late for it.
+        sample.newestAtUpdateSeconds = player.lastShownTime;
+        for (const auto& frame : player.queue)
+            if (frame.queuedAt <= player.lastUpdateAt) sample.newestAtUpdateSeconds = frame.time;
+        sample.seekGeneration = player.seekGeneration;
+        sample.hasShownSeeksFrame = player.hasShownFrame;
     }
     static inline std::mutex mutex;
     static inline std::string watchedId;

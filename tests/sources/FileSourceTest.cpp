@@ -288,7 +288,9 @@ TEST_F(FileSourceEntries, TheLastFramesOfTheClipAreShownOnEveryLoop) {
 // frame shown and the time bar (the position) agree, and the picture runs through the whole clip.
 // The frame is judged against the clock when the step's update chose it; a decode thread starved
 // of the processor on a busy machine may hand the frame of the moment over late, and the frame
-// shown is then judged against the newest one it had handed over.
+// shown is then judged against the newest one it had handed over when the update chose. The
+// seek's first frame is shown however late it comes, to show where the clip went: every step
+// after it keeps to the clock.
 TEST_F(FileSourceEntries, ThePictureKeepsToItsClockWhenTheEngineRunsSlow) {
     HALCYRA_REQUIRE_REAL_TIME();
     constexpr int kRate = 30;
@@ -309,24 +311,34 @@ TEST_F(FileSourceEntries, ThePictureKeepsToItsClockWhenTheEngineRunsSlow) {
             std::this_thread::sleep_for(std::chrono::seconds(5));
             samples = sampler.taken();
         }
-        ASSERT_GE(samples.size(), 8u);
+        // The steps before the seek's first frame show the frame before the seek.
+        const uint64_t seek = samples.back().seekGeneration;
+        const auto seeksFrame = std::find_if(samples.begin(), samples.end(), [&](const StepSampler::Sample& sample) {
+            return sample.seekGeneration == seek && sample.hasShownSeeksFrame;
+        });
+        ASSERT_NE(seeksFrame, samples.end()) << "the seek showed nothing";
+        const size_t first = static_cast<size_t>(seeksFrame - samples.begin());
+        ASSERT_GE(samples.size() - first, 8u);
         int farthest = 0, lateSteps = 0;
-        double longestLag = 0.0;                       // from a step's update to its sample
-        for (size_t i = 2; i < samples.size(); ++i) {  // the first steps may still show the frame before the seek
+        double longestLag = 0.0;  // from a step's update to its sample
+        for (size_t i = first; i < samples.size(); ++i) {
             const int due = static_cast<int>(std::floor(samples[i].updateClockSeconds * kRate + 0.5));
-            const int newest = static_cast<int>(std::floor(samples[i].newestFrameSeconds * kRate + 0.5));
+            const int newest = static_cast<int>(std::floor(samples[i].newestAtUpdateSeconds * kRate + 0.5));
             farthest = std::max(farthest, samples[i].number);
             const std::string seen = "frame " + std::to_string(samples[i].number) + " at clip time " +
                                      std::to_string(samples[i].updateClockSeconds) + ", frame " +
                                      std::to_string(newest) + " handed over";
             EXPECT_LE(samples[i].number, due + 2) << seen;
-            EXPECT_GE(samples[i].number, std::min(due, newest) - 2) << seen;
-            lateSteps += newest < due - 2;
+            if (i > first) {
+                EXPECT_GE(samples[i].number, std::min(due, newest) - 2) << seen;
+                lateSteps += newest < due - 2;
+            }
             longestLag = std::max(longestLag, samples[i].clockSeconds - samples[i].updateClockSeconds);
         }
         EXPECT_GE(farthest, 100) << "the picture ran on with its clock";
-        std::cout << "[ figures  ] " << lateSteps << " of " << samples.size() - 2
-                  << " steps had the frame of the moment handed over late; an update lay up to "
+        std::cout << "[ figures  ] the seek's frame " << samples[first].number << " came at step " << first << "; "
+                  << lateSteps << " of " << samples.size() - first - 1
+                  << " steps after it had the frame of the moment handed over late; an update lay up to "
                   << std::lround(longestLag * 1000) << " ms before its sample\n";
         hlc_remove_connectable(id.c_str());
     }
