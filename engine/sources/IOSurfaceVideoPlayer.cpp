@@ -100,11 +100,13 @@ double steadySeconds() {
 
 // ---- Clock ------------------------------------------------------------------------------------
 
-double IOSurfaceVideoPlayer::Impl::currentTime() const {
+double IOSurfaceVideoPlayer::Impl::currentTime() const { return clockAt(steadySeconds()); }
+
+double IOSurfaceVideoPlayer::Impl::clockAt(double moment) const {
     double t = anchorPosition;
     // Before its anchor (a start that waits for the sound) and before a clip's first frame, the
     // clock stands.
-    if (playing && !isAtLoadStart) t += std::max(steadySeconds() - anchorTime, 0.0) * speed;
+    if (playing && !isAtLoadStart) t += std::max(moment - anchorTime, 0.0) * speed;
     t = std::max(t, 0.0);
     if (duration > 0.0f) t = std::min(t, static_cast<double>(duration));
     return t;

@@ -231,6 +231,7 @@ struct IOSurfaceVideoPlayer::Impl {
 
     // Clock position in seconds, clamped to 0..duration. Caller holds the player mutex.
     double currentTime() const;
+    double clockAt(double moment) const;  // the clip's clock at that steady moment, by the anchor it has now
     // anchorPosition = currentTime, anchorTime = now; a start still waiting for its sound stays as
     // it is. Caller holds the player mutex.
     void reanchor();

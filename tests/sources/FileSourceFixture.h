@@ -136,8 +136,7 @@ private:
     static void readPlayer(halcyra::IOSurfaceVideoPlayer::Impl& player, Sample& sample) {
         std::lock_guard lock(player.mutex);
         sample.framesReadyTooLate = player.framesReadyTooLate.load();
-        sample.updateClockSeconds =
-            player.currentTime() - (halcyra::steadySeconds() - player.lastUpdateAt) * player.speed;
+        sample.updateClockSeconds = player.clockAt(player.lastUpdateAt);
         sample.newestFrameSeconds = player.queue.empty() ? player.lastShownTime : player.queue.back().time;
         // The frame the update took was handed over before it; frames queued since came too late for it.
         sample.newestAtUpdateSeconds = player.lastShownTime;

@@ -181,11 +181,11 @@ FrameWalk walkFrames(const std::vector<StepSampler::Sample>& samples, const std:
         const int from = samples[i - 1].number, to = samples[i].number;
         if (to == from) continue;
         ++walk.distinct;
-        // The time between the two steps' frames is the clip's clock, read as each step took its
-        // frame, not the samples' own times: those come at the steps' ends, so a step held up after it
-        // took its frame (its thread preempted on a busy machine) would look on time beside the next.
-        // The step that loops reads the range's start, where the clock starts again.
-        const double advanced = samples[i].clockSeconds - samples[i - 1].clockSeconds;
+        // The time between the two steps' frames is the clip's clock when each step's update took its
+        // frame, not the clock or the time at the samples: those come at the steps' ends, so a step
+        // held up after it took its frame (its thread preempted on a busy machine) would look on time
+        // beside the next. The step that loops reads the range's start, where the clock starts again.
+        const double advanced = samples[i].updateClockSeconds - samples[i - 1].updateClockSeconds;
         int skipped = to - from - 1;
         double skippedSpan = to > from ? timeOf(to) - timeOf(from + 1) : 0.0;  // clip time the skipped frames take
         if (to < from) {
