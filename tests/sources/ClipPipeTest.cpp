@@ -126,9 +126,8 @@ TEST_F(FileSourceEntries, APipeClipWithSoundAndALengthShowsEveryFrameFromItsOneR
     HALCYRA_REQUIRE_CLIP(clip);
     const std::string pipe = (clips.path() / "live.mkv").string();
     hlc_set_setting_number("performance.frameCache", 1);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     LogCapture log;
-    FifoFeed feed(clip, pipe);
-    ASSERT_TRUE(feed.isMade());
     std::atomic<bool> isCounting{true};
     std::atomic<int> mostReaders{0};
     std::thread readers([&] {
@@ -142,6 +141,8 @@ TEST_F(FileSourceEntries, APipeClipWithSoundAndALengthShowsEveryFrameFromItsOneR
     StepSampler steps(id);
     hlc_set_file_source_mute(id.c_str(), 0);
     hlc_set_file_source_use_frame_cache(id.c_str(), 1);
+    FifoFeed feed(clip, pipe);  // once the steps are sampled, so that the first frames cannot show unseen
+    EXPECT_TRUE(feed.isMade());
     EXPECT_TRUE(eventually([&] { return steps.last() == kFrames - 1; }, std::chrono::seconds(15)));
     isCounting = false;
     readers.join();
@@ -180,12 +181,14 @@ TEST_F(FileSourceEntries, APipeWhoseWriterPausesGoesOnWhenItDoes) {
     const std::string webm = makePipedWebm(clips);
     HALCYRA_REQUIRE_CLIP(webm);
     const std::string pipe = (clips.path() / "live.webm").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     LogCapture log;
+    const std::string id = take(hlc_add_file_video_source("live", pipe.c_str()));
+    // The writer starts once the steps are sampled, so that the first frames cannot show unseen.
+    StepSampler steps(id);
     FifoFeed feed(webm, pipe, static_cast<std::streamsize>(std::filesystem::file_size(webm) / 2),
                   std::chrono::seconds(10));
     ASSERT_TRUE(feed.isMade());
-    const std::string id = take(hlc_add_file_video_source("live", pipe.c_str()));
-    StepSampler steps(id);
     ASSERT_TRUE(eventually([&] { return steps.last() >= 0; }, std::chrono::seconds(10))) << "no frame before the pause";
     std::this_thread::sleep_for(std::chrono::seconds(2));  // the first half plays in one, then the writer pauses
     const int beforePause = steps.last();
