@@ -190,10 +190,19 @@ private slots:
         QVERIFY(!blend.isEmpty());
         panel.showNodes({blend});
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
-        // A Blend settles its strength rows as the engine first draws it (the page shows the copy
-        // published with the edit, from before that frame); a round and a refresh follow the frame.
-        QTRY_VERIFY(bridge().frameExchange(blend));
-        QTest::qWait(300);
+        // A Blend hides the strength rows of its unconnected layers as the engine first draws it (the
+        // page first shows the copy published with the edit, from before that frame): the page has
+        // settled once it has none of those rows.
+        auto hasSettled = [&] {
+            bool hides = false;
+            for (const ParameterInfo& p : bridge().parameters(blend)) {
+                if (!p.hidden) continue;
+                if (panel.rows().contains(p.paramId)) return false;
+                hides = true;
+            }
+            return hides;
+        };
+        QTRY_VERIFY(hasSettled());
         const int rowsBefore = int(panel.rows().size());
         const int builds = panel.rowBuilds();
         QVERIFY(!bridge().makeConnection(second, blend, 0, 1).isEmpty());
