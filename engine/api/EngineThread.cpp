@@ -10,6 +10,7 @@
 
 #include "engine/runtime/ConfigService.h"
 #include "engine/platform/ThreadName.h"
+#include "engine/platform/ThreadPriority.h"
 
 std::atomic<int32_t> targetFrameRate{60};
 std::atomic<bool> engineRunning{false};
@@ -141,6 +142,9 @@ void detail::logTaskException(std::exception_ptr error) {
 void engineThreadMain() {
     using Clock = std::chrono::steady_clock;
     setCurrentThreadName("hlc-engine");
+    // Ahead of the machine's other work, as a show wants: a busy machine costs other programs time
+    // before it costs frames.
+    requestEngineThreadPriority();
     engineThreadId = std::this_thread::get_id();
     engineNativeThreadId = static_cast<uint32_t>(syscall(SYS_gettid));
 

@@ -134,9 +134,10 @@ struct BrokerAnswer {
     std::string reason;  // why nothing (more) was granted
 };
 
-// Asks the broker for `wanted` for thread `threadId` of this process, then (unless `isNiced`) for a
-// raised nice level.
-BrokerAnswer askBroker(uint64_t threadId, SoundPriority wanted, bool isNiced, Clock::time_point deadline) {
+// Asks the broker for `wanted` for thread `threadId` of this process, then (unless `isNiced`) for
+// `niceLevel`, or the broker's lowest allowed above it.
+BrokerAnswer askBroker(uint64_t threadId, SoundPriority wanted, int niceLevel, bool isNiced,
+                       Clock::time_point deadline) {
     BrokerAnswer answer;
     Bus bus(deadline);
     if (!bus.open()) {
@@ -165,7 +166,7 @@ BrokerAnswer askBroker(uint64_t threadId, SoundPriority wanted, bool isNiced, Cl
         answer.reason = bus.reason;
         return answer;
     }
-    const dbus_int32_t nice = static_cast<dbus_int32_t>(std::max<int64_t>(kSoundNice, value));
+    const dbus_int32_t nice = static_cast<dbus_int32_t>(std::max<int64_t>(niceLevel, value));
     if (nice < 0 && bus.makeThread("MakeThreadHighPriority", threadId, DBUS_TYPE_INT32, &nice))
         answer.granted = SoundPriority::Raised;
     else
@@ -174,14 +175,14 @@ BrokerAnswer askBroker(uint64_t threadId, SoundPriority wanted, bool isNiced, Cl
 }
 
 // On a thread of its own, waited for kBrokerWaitMs: a wedged bus keeps no sound thread.
-BrokerAnswer askBrokerBounded(SoundPriority wanted, bool isNiced) {
+BrokerAnswer askBrokerBounded(SoundPriority wanted, int niceLevel, bool isNiced) {
     if (isBrokerSilent.load()) return {SoundPriority::Normal, "RealtimeKit did not answer before"};
     const auto deadline = Clock::now() + std::chrono::milliseconds(kBrokerWaitMs);
     auto answer = std::make_shared<BrokerAnswer>();
     std::string error;
     const auto threadId = static_cast<uint64_t>(gettid());
     std::unique_ptr<BoundedThread> asking = BoundedThread::start(
-        "hlc-rtkit", [=] { *answer = askBroker(threadId, wanted, isNiced, deadline); }, error);
+        "hlc-rtkit", [=] { *answer = askBroker(threadId, wanted, niceLevel, isNiced, deadline); }, error);
     if (!asking) return {SoundPriority::Normal, "no thread to ask RealtimeKit: " + error};
     // A little past the calls' own deadline, for the connection's set-up and tear-down.
     if (!asking->waitUntil(deadline + std::chrono::milliseconds(100))) {
@@ -212,6 +213,19 @@ void tell(SoundPriority granted, bool isBroker, const std::string& reason) {
             break;
     }
 }
+
+// Each outcome once per process: how, and whether, the engine thread runs raised.
+void tellEngine(bool isRaised, bool isBroker, const std::string& reason) {
+    static std::atomic<bool> told[2][2]{};
+    if (told[isRaised][isBroker].exchange(true)) return;
+    if (isRaised)
+        ofLogNotice(kModule) << "the engine thread runs at a raised nice level, granted by "
+                             << (isBroker ? "RealtimeKit" : "the system");
+    else
+        ofLogWarning(kModule) << "the engine thread runs at normal priority: neither the system nor RealtimeKit "
+                                 "granted a raised one ("
+                              << reason << ")";
+}
 }  // namespace
 
 SoundPriority requestSoundPriority(SoundPriority wanted) {
@@ -230,7 +244,7 @@ SoundPriority requestSoundPriority(SoundPriority wanted) {
         tell(SoundPriority::Raised, false, {});
         return SoundPriority::Raised;
     }
-    const BrokerAnswer answer = askBrokerBounded(wanted, isNiced);
+    const BrokerAnswer answer = askBrokerBounded(wanted, kSoundNice, isNiced);
     if (answer.granted != SoundPriority::Normal) {
         tell(answer.granted, true, {});
         return answer.granted;
@@ -241,4 +255,18 @@ SoundPriority requestSoundPriority(SoundPriority wanted) {
     }
     tell(SoundPriority::Normal, true, answer.reason);
     return SoundPriority::Normal;
+}
+
+bool requestEngineThreadPriority() {
+    // Threads the engine thread starts (a clip's decoder, the broker's asker) begin at normal priority.
+    sched_param parameters{};
+    sched_setscheduler(0, SCHED_OTHER | SCHED_RESET_ON_FORK, &parameters);
+    if (setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kEngineNice) == 0) {
+        tellEngine(true, false, {});
+        return true;
+    }
+    const BrokerAnswer answer = askBrokerBounded(SoundPriority::Raised, kEngineNice, false);
+    const bool isRaised = answer.granted != SoundPriority::Normal;
+    tellEngine(isRaised, true, answer.reason);
+    return isRaised;
 }

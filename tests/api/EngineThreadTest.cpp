@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <clocale>
@@ -12,6 +14,7 @@
 #include "engine/api/EngineThread.h"
 #include "engine/api/halcyra_engine.h"
 #include "engine/core/Logging.h"
+#include "engine/platform/ThreadPriority.h"
 #include "tests/api/EngineFixture.h"
 #include "tests/support/StepTimes.h"
 #include "tests/support/TimeScale.h"
@@ -59,6 +62,28 @@ TEST_F(Engine, PacesToTheTargetFrameRate) {
         EXPECT_LE(unexcusedMs, 0.05 * elapsedMs)
             << "target " << target << ": deadlines were missed while the engine thread could run";
     }
+}
+
+// A busy machine takes time from its other work before it takes frames from the show: where the
+// process may raise a thread itself (as root in CI), the engine thread runs ahead of ordinary threads.
+// The threads it starts (a clip's decoder) run at normal priority, as does the program's own thread.
+TEST_F(Engine, TheEngineThreadAloneRunsAheadOfOrdinaryThreads) {
+    rlimit nice{};
+    getrlimit(RLIMIT_NICE, &nice);
+    const bool mayRaise = geteuid() == 0 || nice.rlim_cur >= static_cast<rlim_t>(20 - kEngineNice);
+    hlc_engine_start();
+    const int engineLevel = getpriority(PRIO_PROCESS, static_cast<id_t>(hlc_engine_native_thread_id()));
+    const int startedLevel = runOnEngineThread([] {
+        int level = 99;
+        std::thread([&] { level = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); }).join();
+        return level;
+    });
+    if (mayRaise) {
+        EXPECT_EQ(engineLevel, kEngineNice);
+    }
+    EXPECT_LE(engineLevel, 0) << "the engine thread runs behind ordinary threads";
+    EXPECT_EQ(startedLevel, 0) << "a thread the engine thread started";
+    EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), 0) << "the caller's own level changed";
 }
 
 TEST_F(Engine, HandedOverCallsRunInTheIdleTimeBetweenFrameSteps) {

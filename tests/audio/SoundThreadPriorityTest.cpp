@@ -1,7 +1,8 @@
 // The sound threads' priority: a thread runs with what it was told it was granted, and the log
 // says it. A thread that may not raise itself (here: one that gave up its right to) asks the
 // system's real-time broker; where none runs, as in CI, the log says once that the sound threads
-// run at normal priority. Where one runs, it grants what its policy allows.
+// run at normal priority. Where one runs, it grants what its policy allows. The engine thread asks
+// the same way for a lower level, and passes none of it on to the threads it starts.
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sched.h>
@@ -20,11 +21,11 @@ using namespace halcyra::test;
 namespace {
 
 // Whether the process's limits let a thread without the right raise itself all the same.
-bool limitsAllowRaising() {
+bool limitsAllowRaising(int niceLevel = kSoundNice) {
     rlimit realtime{}, nice{};
     getrlimit(RLIMIT_RTPRIO, &realtime);
     getrlimit(RLIMIT_NICE, &nice);
-    return realtime.rlim_cur > 0 || nice.rlim_cur >= static_cast<rlim_t>(20 - kSoundNice);
+    return realtime.rlim_cur > 0 || nice.rlim_cur >= static_cast<rlim_t>(20 - niceLevel);
 }
 
 // Gives up the calling thread's right to raise its own scheduling (capabilities are per thread).
@@ -82,6 +83,32 @@ TEST(SoundThreadPriority, AThreadRunsWithWhatItWasGrantedAndTheLogSaysSo) {
         const char* line = granted == SoundPriority::Realtime ? "real-time class, granted by RealtimeKit"
                            : granted == SoundPriority::Raised ? "raised nice level, granted by RealtimeKit"
                                                               : "sound threads run at normal priority";
+        EXPECT_EQ(linesOf(log, line), 1) << line;
+    }
+}
+
+TEST(EngineThreadPriority, AThreadRunsWithWhatItWasGrantedAndTheLogSaysSo) {
+    LogCapture log;
+    for (const bool maySelfRaise : {true, false}) {
+        SCOPED_TRACE(maySelfRaise ? "may raise itself" : "refused");
+        bool isRefused = false, isRaised = false, passesItOn = true;
+        int level = 0;
+        std::thread([&] {
+            isRefused = !maySelfRaise && dropNiceRight() && !limitsAllowRaising(kEngineNice);
+            isRaised = requestEngineThreadPriority();
+            level = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+            passesItOn = (sched_getscheduler(0) & SCHED_RESET_ON_FORK) == 0;
+        }).join();
+        EXPECT_EQ(level < 0, isRaised) << "runs at nice " << level;
+        EXPECT_FALSE(passesItOn) << "the threads it starts would inherit its level";
+        if (!isRefused) {
+            if (maySelfRaise && isRaised) {
+                EXPECT_EQ(level, kEngineNice);
+            }
+            continue;
+        }
+        const char* line = isRaised ? "engine thread runs at a raised nice level, granted by RealtimeKit"
+                                    : "engine thread runs at normal priority";
         EXPECT_EQ(linesOf(log, line), 1) << line;
     }
 }
