@@ -194,37 +194,29 @@ BrokerAnswer askBrokerBounded(SoundPriority wanted, int niceLevel, bool isNiced)
 
 // ---- The log ------------------------------------------------------------------------------------
 
-// Each outcome once per process: how, and whether, the sound threads run raised.
-void tell(SoundPriority granted, bool isBroker, const std::string& reason) {
-    static std::atomic<bool> told[3][2]{};
-    if (told[static_cast<int>(granted)][isBroker].exchange(true)) return;
+// Whose threads a log line speaks of.
+enum class Threads { Sound, Engine };
+
+// Each outcome once per process: how, and whether, the sound threads or the engine thread run raised.
+void tell(Threads whose, SoundPriority granted, bool isBroker, const std::string& reason) {
+    static std::atomic<bool> told[2][3][2]{};
+    if (told[static_cast<int>(whose)][static_cast<int>(granted)][isBroker].exchange(true)) return;
+    const char* subject = whose == Threads::Sound ? "sound threads run" : "the engine thread runs";
     const char* by = isBroker ? "RealtimeKit" : "the system";
     switch (granted) {
         case SoundPriority::Realtime:
-            ofLogNotice(kModule) << "sound threads run in the real-time class, granted by " << by;
+            ofLogNotice(kModule) << subject << " in the real-time class, granted by " << by;
             break;
         case SoundPriority::Raised:
-            ofLogNotice(kModule) << "sound threads run at a raised nice level, granted by " << by;
+            ofLogNotice(kModule) << subject << " at a raised nice level, granted by " << by;
             break;
         case SoundPriority::Normal:
-            ofLogWarning(kModule) << "sound threads run at normal priority: neither the system nor RealtimeKit "
+            ofLogWarning(kModule) << subject
+                                  << " at normal priority: neither the system nor RealtimeKit "
                                      "granted a raised one ("
                                   << reason << ")";
             break;
     }
-}
-
-// Each outcome once per process: how, and whether, the engine thread runs raised.
-void tellEngine(bool isRaised, bool isBroker, const std::string& reason) {
-    static std::atomic<bool> told[2][2]{};
-    if (told[isRaised][isBroker].exchange(true)) return;
-    if (isRaised)
-        ofLogNotice(kModule) << "the engine thread runs at a raised nice level, granted by "
-                             << (isBroker ? "RealtimeKit" : "the system");
-    else
-        ofLogWarning(kModule) << "the engine thread runs at normal priority: neither the system nor RealtimeKit "
-                                 "granted a raised one ("
-                              << reason << ")";
 }
 }  // namespace
 
@@ -234,26 +226,26 @@ SoundPriority requestSoundPriority(SoundPriority wanted) {
         sched_param parameters{};
         parameters.sched_priority = std::max(sched_get_priority_min(SCHED_FIFO), 1);
         if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameters) == 0) {
-            tell(SoundPriority::Realtime, false, {});
+            tell(Threads::Sound, SoundPriority::Realtime, false, {});
             return SoundPriority::Realtime;
         }
     }
     // The broker may still grant the real-time class where the system granted only the nice level.
     const bool isNiced = setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kSoundNice) == 0;
     if (isNiced && wanted == SoundPriority::Raised) {
-        tell(SoundPriority::Raised, false, {});
+        tell(Threads::Sound, SoundPriority::Raised, false, {});
         return SoundPriority::Raised;
     }
     const BrokerAnswer answer = askBrokerBounded(wanted, kSoundNice, isNiced);
     if (answer.granted != SoundPriority::Normal) {
-        tell(answer.granted, true, {});
+        tell(Threads::Sound, answer.granted, true, {});
         return answer.granted;
     }
     if (isNiced) {
-        tell(SoundPriority::Raised, false, {});
+        tell(Threads::Sound, SoundPriority::Raised, false, {});
         return SoundPriority::Raised;
     }
-    tell(SoundPriority::Normal, true, answer.reason);
+    tell(Threads::Sound, SoundPriority::Normal, true, answer.reason);
     return SoundPriority::Normal;
 }
 
@@ -262,11 +254,10 @@ bool requestEngineThreadPriority() {
     sched_param parameters{};
     sched_setscheduler(0, SCHED_OTHER | SCHED_RESET_ON_FORK, &parameters);
     if (setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kEngineNice) == 0) {
-        tellEngine(true, false, {});
+        tell(Threads::Engine, SoundPriority::Raised, false, {});
         return true;
     }
     const BrokerAnswer answer = askBrokerBounded(SoundPriority::Raised, kEngineNice, false);
-    const bool isRaised = answer.granted != SoundPriority::Normal;
-    tellEngine(isRaised, true, answer.reason);
-    return isRaised;
+    tell(Threads::Engine, answer.granted, true, answer.reason);
+    return answer.granted != SoundPriority::Normal;
 }
