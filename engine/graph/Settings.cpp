@@ -81,7 +81,7 @@ void Settings::load(nlohmann::json json) {
             ParameterService::getService()->rekeyParameter(oldId, p);
             OscillationService::getService()->rekeyOscillator(oldId, p);
         }
-        if (!p->midiDescriptor.empty()) MidiService::getService()->saveAssignment(p, p->midiDescriptor);
+        if (!p->midiDescriptor.empty()) MidiService::getService()->restoreAssignment(p, p->midiDescriptor);
 
         auto stored = osc->find(p->name);
         if (stored == osc->end() || !stored->is_object()) continue;

@@ -389,8 +389,9 @@ bool ShaderChainerService::reachesDownstream(const std::shared_ptr<Connectable>&
 
 namespace {
 // Copies the values of `from`'s Parameters onto `to`'s, position by position. Colours are copied
-// by value: a copy never shares the colour record of the node it was made from. Nothing is
-// registered or unregistered.
+// by value: a copy never shares the colour record of the node it was made from. MIDI bindings stay
+// with the node they were made for: one control drives one Parameter, so the copy shows none.
+// Nothing is registered or unregistered.
 void copyParameterValues(Settings& to, const Settings& from) {
     for (size_t i = 0; i < to.parameters.size() && i < from.parameters.size(); ++i) {
         const std::shared_ptr<Parameter>& target = to.parameters[i];
@@ -399,7 +400,6 @@ void copyParameterValues(Settings& to, const Settings& from) {
         target->value = origin->value;
         target->intValue = origin->intValue;
         target->boolValue = origin->boolValue;
-        target->midiDescriptor = origin->midiDescriptor;
         target->favorited = origin->favorited;
         target->settingsName = origin->settingsName;
         if (origin->color) target->color = std::make_shared<std::array<float, 4>>(*origin->color);

@@ -264,6 +264,25 @@ void MidiService::saveAssignment(const std::shared_ptr<Parameter>& p, const std:
     learningParameter.reset();
 }
 
+void MidiService::restoreAssignment(const std::shared_ptr<Parameter>& p, const std::string& descriptor) {
+    if (!p || descriptor.empty()) return;
+    auto bound = assignmentsByDescriptor.find(descriptor);
+    std::shared_ptr<Parameter> holder;
+    if (bound != assignmentsByDescriptor.end() && bound->second.paramId != p->paramId)
+        holder = ParameterService::getService()->parameterForId(bound->second.paramId);
+    if (holder && holder->midiDescriptor == descriptor) {
+        auto owner = loadedOwners.find(descriptor);
+        if (owner == loadedOwners.end() || owner->second != p->paramId) {
+            logMessage("Not binding %s to %s: %s follows it", p->name.c_str(), descriptor.c_str(), holder->paramId.c_str());
+            p->midiDescriptor.clear();
+            return;
+        }
+        removeAssignment(holder);
+        holder->midiDescriptor.clear();
+    }
+    saveAssignment(p, descriptor);
+}
+
 void MidiService::removeAssignment(const std::shared_ptr<Parameter>& p) {
     if (!p) return;
     auto found = assignmentsByParamId.find(p->paramId);
@@ -287,6 +306,7 @@ nlohmann::json MidiService::config() {
 }
 
 void MidiService::loadConfig(const nlohmann::json& section) {
+    loadedOwners.clear();
     if (section.is_null()) return;
     (void)section.get_ref<const nlohmann::json::object_t&>();  // another kind throws type_error
     ParameterService* parameters = ParameterService::getService();
@@ -297,6 +317,7 @@ void MidiService::loadConfig(const nlohmann::json& section) {
             continue;
         }
         const std::string& descriptor = stored.get_ref<const std::string&>();
+        loadedOwners[descriptor] = paramId;
         auto p = parameters->parameterForId(paramId);
         if (!p) {
             ++waiting;

@@ -70,6 +70,11 @@ public:
     // Binds `descriptor` to p: p's midiDescriptor becomes it, both tables take the binding, the
     // workspace configuration is flagged as changed, learnedCallback hears of it, learning ends.
     void saveAssignment(const std::shared_ptr<Parameter>& p, const std::string& descriptor);
+    // A loaded Parameter that comes with a descriptor (its node's saved settings). One Parameter
+    // follows one descriptor: when another registered Parameter holds it and shows it, the one the
+    // loaded "midi" section names keeps it (else the one that held it first), and the other's
+    // midiDescriptor is cleared, so that no control shows a binding it does not follow.
+    void restoreAssignment(const std::shared_ptr<Parameter>& p, const std::string& descriptor);
     // Drops p's binding from both tables and its pending glide; p's midiDescriptor stays.
     void removeAssignment(const std::shared_ptr<Parameter>& p);
     bool hasAssignment(const std::string& paramId) const { return assignmentsByParamId.count(paramId) != 0; }
@@ -92,6 +97,9 @@ public:
     std::shared_ptr<Parameter> learningParameter;
 
 private:
+    // Descriptor to paramId, as the last loaded "midi" section had them: who keeps a descriptor
+    // that two loaded Parameters carry.
+    std::map<std::string, std::string> loadedOwners;
     std::map<std::string, MidiAssignment>::iterator findByPortName(const ofxMidiMessage& message);
     struct Ports {
         std::vector<std::unique_ptr<ofxMidiIn>> inputs;

@@ -2,11 +2,6 @@
 // knob is learned from the inspector's MIDI panel, the server stops and starts again, the controller's
 // port comes back after the program is on the new server, and the knob moves the parameter's slider
 // again. The test runs a JACK server of its own, never the shared one of the suite.
-#include <jack/jack.h>
-#include <rtmidi/RtMidi.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
@@ -17,56 +12,15 @@
 #include "app/inspector/InspectorPanel.h"
 #include "app/inspector/MidiPanel.h"
 #include "app/inspector/ParameterRow.h"
+#include "tests/app/JackMidiSupport.h"
 #include "tests/app/MainWindowSupport.h"
 #include "tests/app/UiTestSupport.h"
-#include "tests/support/ChildProcess.h"
 
 using namespace halcyra::uitest;
 
 namespace {
 
 constexpr int kHsb = 1;  // "Saturation" runs 0 to 2
-
-// A JACK server (the dummy driver) under a name of this process; every JACK client of the process,
-// the engine's included, talks to it.
-class JackServer {
-public:
-    JackServer() : name(QString("halcyra-knob-%1").arg(getpid()).toUtf8()) {
-        qputenv("JACK_DEFAULT_SERVER", name);
-    }
-    ~JackServer() { stop(); }
-
-    bool start() {
-        // SIGTERM lets a server whose test died clean up after itself.
-        pid = halcyra::test::startWithTheTest(
-            {"jackd", "-n", name.toStdString(), "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"}, SIGTERM);
-        return pid > 0 && QTest::qWaitFor([] { return isRunning(); }, 10000);
-    }
-    // As a performer's server ends.
-    void stop() {
-        halcyra::test::stopChild(pid, SIGTERM, std::chrono::seconds(10));
-        pid = -1;
-    }
-    static bool isRunning() {
-        jack_client_t* client = jack_client_open("halcyra-knob-probe", JackNoStartServer, nullptr);
-        if (client) jack_client_close(client);
-        return client != nullptr;
-    }
-
-private:
-    QByteArray name;
-    pid_t pid = -1;
-};
-
-// A controller with one knob, on the JACK server.
-struct Controller {
-    RtMidiOut port{RtMidi::UNIX_JACK, "halcyra-knob"};
-    Controller() { port.openVirtualPort("controls"); }
-    void turn(int control, int value) {
-        const unsigned char bytes[3] = {0xB0, static_cast<unsigned char>(control), static_cast<unsigned char>(value)};
-        port.sendMessage(bytes, 3);
-    }
-};
 
 bool hasOnlyInput(const QString& name) {
     const QList<MidiInputInfo> inputs = bridge().midiInputs();
@@ -83,7 +37,7 @@ class MidiKnobRestartTest : public QObject {
 private slots:
     void initTestCase() {
         halcyra::uitest::useTemporarySettings();
-        jack = new JackServer;  // before the engine looks for a MIDI system
+        jack = new JackServer("halcyra-knob");  // before the engine looks for a MIDI system
         HALCYRA_QNEEDS_SERVICE("jack", jack->start(), "jackd could not be started");
     }
 
@@ -94,7 +48,7 @@ private slots:
 
     void aLearnedKnobMovesItsSliderAfterAServerRestart() {
         // The controller is plugged in when the program starts.
-        auto controller = std::make_unique<Controller>();
+        auto controller = std::make_unique<Controller>("halcyra-knob");
         QVERIFY((window = openMainWindow(QSize(1400, 900))));
         QTRY_VERIFY_WITH_TIMEOUT(hasOnlyInput("halcyra-knob/controls"), 10000);
 
@@ -135,7 +89,7 @@ private slots:
         QVERIFY(jack->start());
         QTRY_VERIFY_WITH_TIMEOUT(bridge().midiInputs().isEmpty(), 30000);
         // ... then the controller's port comes back and is opened by its name.
-        controller = std::make_unique<Controller>();
+        controller = std::make_unique<Controller>("halcyra-knob");
         QTRY_VERIFY_WITH_TIMEOUT(hasOnlyInput("halcyra-knob/controls"), 30000);
 
         // The knob moves the slider in the window again; sent until it does, as a message sent while

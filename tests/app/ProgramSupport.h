@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QProcess>
 #include <QtTest>
 #include <csignal>
@@ -26,6 +29,24 @@ constexpr int kHangMs = 60000 * kTimeScale;
 // Call before process.start().
 inline void endWithTheTest(QProcess& process) {
     process.setChildProcessModifier([test = ::getpid()] { halcyra::test::endWithTheTest(test); });
+}
+
+// The stored form of the Parameter with this id, wherever the settings hold it.
+inline QJsonObject storedParameter(const QJsonValue& value, const QString& paramId) {
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        if (object.value("paramId").toString() == paramId) return object;
+        for (const QJsonValue& member : object) {
+            const QJsonObject found = storedParameter(member, paramId);
+            if (!found.isEmpty()) return found;
+        }
+    } else if (value.isArray()) {
+        for (const QJsonValue& element : value.toArray()) {
+            const QJsonObject found = storedParameter(element, paramId);
+            if (!found.isEmpty()) return found;
+        }
+    }
+    return {};
 }
 
 inline QString readFile(const QString& path) {

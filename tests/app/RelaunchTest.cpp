@@ -39,27 +39,9 @@ QJsonObject readConfig() {
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
-// The stored form of the Parameter with this id, wherever the settings hold it.
-QJsonObject storedParameter(const QJsonValue& value, const QString& paramId) {
-    if (value.isObject()) {
-        const QJsonObject object = value.toObject();
-        if (object.value("paramId").toString() == paramId) return object;
-        for (const QJsonValue& member : object) {
-            const QJsonObject found = storedParameter(member, paramId);
-            if (!found.isEmpty()) return found;
-        }
-    } else if (value.isArray()) {
-        for (const QJsonValue& element : value.toArray()) {
-            const QJsonObject found = storedParameter(element, paramId);
-            if (!found.isEmpty()) return found;
-        }
-    }
-    return {};
-}
-
 // The saved show, as a list of facts to compare between the two saves.
 QStringList showIn(const QJsonObject& config, const QString& paramId) {
-    const QJsonObject driver = storedParameter(config, paramId).value("driver").toObject();
+    const QJsonObject driver = halcyra::program::storedParameter(config, paramId).value("driver").toObject();
     const QJsonObject audio = config.value("audio").toObject();
     const QJsonObject layout = config.value("layout").toObject();
     auto flag = [](const QJsonValue& value) { return value.toBool() ? QString("true") : QString("false"); };

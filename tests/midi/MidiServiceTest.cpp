@@ -173,6 +173,42 @@ TEST_F(MidiServiceTest, TheMidiSectionRoundTripsAndKeepsBindingsOfAbsentPorts) {
     EXPECT_FLOAT_EQ(b->value, 10.0f);
 }
 
+// A node and its copy both loaded with one descriptor (a file written before copies left their
+// bindings behind): the Parameter the "midi" section names keeps the knob, whichever loads first,
+// and the other shows no binding.
+TEST_F(MidiServiceTest, OfTwoLoadedParametersWithOneDescriptorOnlyTheOneThatFollowsItShowsIt) {
+    struct Case {
+        const char* name;
+        bool sectionNamesOriginal;
+        bool copyLoadsFirst;
+    } cases[] = {
+        {"the section names the original, which loads first", true, false},
+        {"the section names the original, which loads last", true, true},
+        {"no section: the original held it before the copy came", false, false},
+    };
+    int control = 20;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto original = registeredParameter("Original" + std::to_string(control), 0.0f, 1.0f);
+        auto copy = registeredParameter("Copy" + std::to_string(control), 0.0f, 1.0f);
+        const ofxMidiMessage knob = message({0xB0, static_cast<unsigned char>(control++), 127});
+        const std::string descriptor = MidiService::descriptorFor(knob);
+        service->loadConfig(k.sectionNamesOriginal ? nlohmann::json{{original->paramId, descriptor}} : nlohmann::json());
+        for (const auto& p : k.copyLoadsFirst ? std::vector{copy, original} : std::vector{original, copy}) {
+            p->midiDescriptor = descriptor;  // as its stored settings bring it
+            service->restoreAssignment(p, descriptor);
+        }
+        service->handleMessage(knob);
+        EXPECT_FLOAT_EQ(original->value, 1.0f);
+        EXPECT_FLOAT_EQ(copy->value, 0.0f);
+        EXPECT_EQ(original->midiDescriptor, descriptor);
+        EXPECT_EQ(copy->midiDescriptor, "");
+        EXPECT_FALSE(service->hasAssignment(copy->paramId));
+        EXPECT_EQ(service->config().value(original->paramId, std::string()), descriptor);
+        service->removeAssignment(original);  // the tables as the other cases expect them
+    }
+}
+
 TEST_F(MidiServiceTest, BrokenMidiEntriesSkipOnlyThemselvesWithALine) {
     auto a = registeredParameter("A", 0.0f, 1.0f), b = registeredParameter("B", 0.0f, 1.0f),
          c = registeredParameter("C", 0.0f, 1.0f);
