@@ -44,6 +44,7 @@ struct PreviewInstance {
     int32_t loadAttempts = 0;
     std::optional<bool> hasProgramFile;  // the preview's program files exist (asked once)
     bool mixes = false;  // an effect that reads further input slots: fed by the two stand-ins
+    bool hasHadTurn = false;  // rendered at least once: its tile shows a picture
 };
 
 // A picture standing in for a node at a mixing preview's input slot: the mixers read their inputs
@@ -286,9 +287,16 @@ std::vector<PreviewInstance*> previewsThisTick() {
         const double shareMs = 1000.0 / std::max(1, targetFrameRate.load()) * kPreviewBudgetShare;
         turns = previewTurns(count, std::max(budget.costMs, budget.threadCostMs), shareMs, budget.creditMs);
     }
+    // A new preview goes first: its tile is empty until its first turn, while the others show a
+    // picture already. A whole round of the others could take many seconds.
     std::vector<PreviewInstance*> chosen;
-    for (int i = 0; i < turns; ++i) chosen.push_back(all[(budget.cursor + i) % count]);
-    budget.cursor = (budget.cursor + turns) % count;
+    for (PreviewInstance* preview : all)
+        if (!preview->hasHadTurn && static_cast<int>(chosen.size()) < turns) chosen.push_back(preview);
+    int step = 0;
+    for (; static_cast<int>(chosen.size()) < turns && step < count; ++step)
+        if (PreviewInstance* next = all[(budget.cursor + step) % count]; next->hasHadTurn) chosen.push_back(next);
+    budget.cursor = (budget.cursor + step) % count;
+    for (PreviewInstance* preview : chosen) preview->hasHadTurn = true;
     budget.renders.fetch_add(static_cast<uint64_t>(turns));
     return chosen;
 }

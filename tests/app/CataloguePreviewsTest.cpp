@@ -1,12 +1,16 @@
 // The catalogue's live previews in the program's own main window: the mixing effects' tiles show
 // their two stand-in inputs mixed, and the node editor's catalogue popup shows live tiles whose
 // engine previews go when it closes (pictures saved for review).
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTimer>
 #include <QtTest>
 
 #include <cstdlib>
@@ -86,6 +90,19 @@ QImage waitForPicture(TileGridView* grid, const QString& key, Accept accept) {
     return shown ? picture : QImage();
 }
 
+// Waits until every tile of the grid shows a live picture that is not black; those pictures in
+// tile order, or none.
+QList<QImage> waitForEveryTile(TileGridView* grid, int most = 1000) {
+    QList<QImage> pictures;
+    for (const TileGridView::TileRect& tile : grid->tileRects().mid(0, most)) {
+        const QString key = grid->tileGroups()[tile.group].items[tile.item].key;
+        const QImage shown = waitForPicture(grid, key, [](const QImage& p) { return meanLevel(p) > 10; });
+        if (shown.isNull()) return {};
+        pictures.append(shown);
+    }
+    return pictures;
+}
+
 // A picture reduced to a common size, so that tiles of grids of different widths compare.
 QImage comparable(const QImage& picture) {
     return picture.scaled(96, 54, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -110,6 +127,76 @@ private slots:
     void cleanupTestCase() {
         hlc_debug_freeze_time(-1);
         window.reset();
+    }
+
+    // The browser's effects go live; then "Add Effect…" from the canvas's menu, first as it opens,
+    // then searched for "blend": the popup's tiles show live pictures no later than the browser's
+    // first tiles did, and like the browser's.
+    void popupTilesGoLiveAsSoonAsTheBrowsers() {
+        hlc_debug_freeze_time(3.0);  // the tiles of one effect show the same picture
+        browser->setTab(1);
+        browser->setCategory("All");
+        TileGridView* browserGrid = browser->tileGrid();
+        QTRY_VERIFY(!browserGrid->tileRects().isEmpty());
+        QElapsedTimer clock;
+        clock.start();
+        const QList<QImage> inBrowser = waitForEveryTile(browserGrid, 2);
+        const qint64 browserMs = clock.elapsed();
+        halcyra::uitest::saveForReview(browser->grab().toImage(), "catalogue-browser-live");
+        QVERIFY2(!inBrowser.isEmpty(), "a browser tile stays black");
+
+        // A right click on the empty canvas, "Add Effect…" in its menu.
+        auto* view = window->findChild<NodeEditorView*>();
+        QVERIFY(view);
+        bool chosen = false;
+        QTimer menuWatch;
+        menuWatch.setInterval(50);
+        connect(&menuWatch, &QTimer::timeout, this, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            menuWatch.stop();
+            for (QAction* action : menu->actions())
+                if (action->text() == "Add Effect…") menu->setActiveAction(action);
+            chosen = menu->activeAction() != nullptr;
+            if (!chosen) menu->close();
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        menuWatch.start();
+        const QPoint at = view->viewport()->rect().center() + QPoint(250, 150);
+        QTest::mousePress(view->viewport(), Qt::RightButton, {}, at);
+        clock.restart();
+        QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, at);
+        QVERIFY(chosen);
+        QPointer<CatalogPopup> popup = view->findChild<CatalogPopup*>();
+        QVERIFY(popup);
+        QVERIFY(QTest::qWaitForWindowExposed(popup));
+        TileGridView* grid = popup->tileGrid();
+        QTRY_VERIFY(!grid->tileRects().isEmpty());
+        const QList<QImage> opened = waitForEveryTile(grid, 2);
+        const qint64 openedMs = clock.elapsed();
+        halcyra::uitest::saveForReview(popup->grab().toImage(), "catalogue-popup-opened");
+        QVERIFY2(!opened.isEmpty(), "a popup tile stays black");
+        for (int i = 0; i < opened.size(); ++i) {
+            const double difference = meanDifference(comparable(inBrowser[i]), comparable(opened[i]));
+            QVERIFY2(difference < 40, qPrintable(QString("popup tile %1 unlike the browser's: %2").arg(i).arg(difference)));
+        }
+
+        clock.restart();
+        QTest::keyClicks(popup->search(), "blend");
+        QTRY_COMPARE(grid->tileRects().size(), 2);  // Blend and Match Blend
+        const QList<QImage> searched = waitForEveryTile(grid);
+        const qint64 searchedMs = clock.elapsed();
+        halcyra::uitest::saveForReview(popup->grab().toImage(), "catalogue-popup-blend");
+        qInfo("first two tiles live: browser %lld ms, popup %lld ms, popup's \"blend\" %lld ms", browserMs, openedMs,
+              searchedMs);
+        QVERIFY2(!searched.isEmpty(), "a popup tile found by the search stays black");
+        // The browser's first tiles waited for their previews' first turns as the popup's do; twice
+        // as long and a few seconds more is beyond any turn order that puts new previews first.
+        const qint64 limit = 2 * browserMs + 5000;
+        QVERIFY2(openedMs <= limit && searchedMs <= limit, qPrintable(QString("limit %1 ms").arg(limit)));
+        popup->close();
+        QTRY_VERIFY(!popup);
+        hlc_debug_freeze_time(-1);
     }
 
     void mixingTilesShowBothInputs() {

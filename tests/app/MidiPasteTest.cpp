@@ -118,6 +118,7 @@ private slots:
             QCOMPARE(panel->bindingDescriptor(), descriptor);
             controller->turn(kControl, 127);
             QTRY_COMPARE_WITH_TIMEOUT(row->sliderControl()->value(), 2.0f, 5000);
+            saveForReview(row->grab().toImage(), "midi-paste-original-row");
 
             // Ctrl+C, Ctrl+V on the canvas: the copy has the original's values and shows no binding.
             NodeEditorView* editor = window->nodeEditorView();
@@ -135,7 +136,7 @@ private slots:
             QVERIFY(copyPanel);
             QVERIFY2(!copyPanel->isBound(), qPrintable("the copy shows " + copyPanel->bindingDescriptor()));
             QVERIFY(!parameterNamed(copy, "Saturation").hasMidi);
-            saveForReview(window->inspectorPanel()->grab().toImage(), "midi-paste-copy");
+            saveForReview(copyRow->grab().toImage(), "midi-paste-copy-row");
 
             // The knob moves the original; the copy keeps its value (messages are handled in order).
             controller->turn(kControl, 0);
