@@ -15,8 +15,9 @@ class Connectable;
 std::shared_ptr<Connectable> previewConnectable(const std::string& id);
 
 // The preview budget: on the engine thread the previews get a quarter of the frame period of GPU
-// time per step, rendered in turn, a new preview first. From the measured cost of one preview and the share, the number
-// of previews to render now (0 when the credit does not reach one); `creditMs` carries what is left.
+// time per step, rendered in turn, a new preview first. From the measured cost of one preview and
+// the share, the number of previews to render now (0 when the credit does not reach one);
+// `creditMs` carries what is left.
 int previewTurns(int count, double costMs, double shareMs, double& creditMs);
 constexpr double kPreviewBudgetShare = 0.25;
 // Previews rendered since start; for figures.
