@@ -22,4 +22,8 @@ GLsync swapReaderFence(FrameExchange* frames, int reader, int slot, GLsync fence
     return frames->swapReadFence(reader, slot, fence);
 }
 
+uint64_t latestGeneration(FrameExchange* frames) {
+    return frames ? frames->latestGeneration() : 0;
+}
+
 }  // namespace exchangeAccess

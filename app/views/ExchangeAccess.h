@@ -20,5 +20,7 @@ ReaderSlot acquireReaderSlot(FrameExchange* frames, int reader);
 unsigned slotTexture(FrameExchange* frames, int slot);
 // Stores the reader's fence for the slot; returns the fence it replaces (the caller deletes it).
 GLsync swapReaderFence(FrameExchange* frames, int reader, int slot, GLsync fence);
+// Stamp of the newest published frame; 0 for none (or no exchange).
+uint64_t latestGeneration(FrameExchange* frames);
 
 }  // namespace exchangeAccess

@@ -10,6 +10,7 @@
 
 #include "app/Prefs.h"
 #include "app/Screenshots.h"
+#include "app/views/OutputPriority.h"
 #include "app/views/StageWidget.h"
 #include "bridge/EngineBridge.h"
 
@@ -25,6 +26,8 @@ PreviewWindow::PreviewWindow(const QString& nodeId, const QString& nodeName, Gra
     stageView = new StageWidget(this, PreviewsAndTiles);
     stageView->setAttribute(Qt::WA_TransparentForMouseEvents);
     stageView->setSource(nodeId);
+    stageView->setRepaintsOnlyNewPictures(true);
+    OutputPriority::instance().addOutput(stageView);
     connect(&EngineBridge::instance(), &EngineBridge::resolutionChanged, this, &PreviewWindow::layoutStage);
     connect(&Prefs::instance(), &Prefs::changed, this, [this](const QString& id) {
         if (id == "output.stretchPreviews") layoutStage();

@@ -3,13 +3,14 @@
 #include <QScreen>
 #include <QtMath>
 
+#include "app/views/ExchangeAccess.h"
 #include "bridge/EngineBridge.h"
 
 StageWidget::StageWidget(QWidget* parent, int reader) : QOpenGLWidget(parent), readerNumber(reader) {
     setUpdateBehavior(QOpenGLWidget::NoPartialUpdate);
     timer.setTimerType(Qt::PreciseTimer);
     connect(&timer, &QTimer::timeout, this, [this] {
-        if (isVisible()) update();
+        if (isVisible() && (!isOnlyNewPictures || hasNewPicture())) update();
     });
     // Read once: a widget that later moves to another screen keeps its first rate.
     timer.setInterval(repaintIntervalMs(screen() ? screen()->refreshRate() : 0.0));
@@ -27,6 +28,11 @@ StageWidget::~StageWidget() {
 int StageWidget::repaintIntervalMs(qreal refreshRate) {
     const qreal rate = refreshRate > 0 ? refreshRate : 60.0;
     return qMax(int(1000.0 / rate), 1);
+}
+
+bool StageWidget::hasNewPicture() const {
+    if (!fadingId.isEmpty()) return true;
+    return exchangeAccess::latestGeneration(EngineBridge::instance().frameExchange(shownId)) != lastShownGeneration;
 }
 
 void StageWidget::release(QString& id) {

@@ -40,6 +40,13 @@ public:
     // Paints that showed a frame older than the one before (the hand-over forbids it: stays 0).
     uint64_t olderFrames() const { return olderCount; }
 
+    // True when a paint would show something new: a newer frame of the shown node than the one drawn
+    // (or none any more), or a running fade.
+    bool hasNewPicture() const;
+    // Lets the timer repaint only when hasNewPicture(): for output windows, whose every compose takes
+    // GUI time from the frames the audience sees.
+    void setRepaintsOnlyNewPictures(bool on) { isOnlyNewPictures = on; }
+
     // max(trunc(1000 / rate), 1) ms, with 60 Hz for a rate that is not above 0.
     static int repaintIntervalMs(qreal refreshRate);
 
@@ -62,4 +69,5 @@ private:
     uint64_t repeatCount = 0;
     uint64_t skipCount = 0;
     uint64_t olderCount = 0;
+    bool isOnlyNewPictures = false;
 };

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "app/DSSlider.h"
@@ -38,6 +39,7 @@
 #include "bench/SmokeRun.h"
 #include "bench/ui/UiBenchSupport.h"
 #include "engine/api/halcyra_engine.h"
+#include "tests/app/EngineHold.h"
 #include "tests/app/MainWindowSupport.h"
 #include "tests/app/UiTestSupport.h"
 
@@ -51,24 +53,11 @@ public:
     EngineHold() {
         // The smallest output keeps the software renderer's own part of a step short.
         EngineBridge::instance().setResolution(0);
-        worker = std::thread([this] {
-            // One stall per step: the next is queued once the step that ran the last one has begun
-            // (a handed-over call returns after the stall queued before it).
-            while (!done.load()) {
-                hlc_debug_stall_engine(kStallMs);
-                hlc_is_audio_running();
-            }
-        });
-        QTest::qWait(halcyra::bench::smokeOr(6, 1) * kStallMs);  // the engine's once-a-second rate settles on the held one
-    }
-    ~EngineHold() {
-        done.store(true);
-        worker.join();
+        held.emplace(kStallMs, halcyra::bench::smokeOr(6, 1) * kStallMs);
     }
 
 private:
-    std::atomic<bool> done{false};
-    std::thread worker;
+    std::optional<halcyra::uitest::EngineHold> held;
 };
 
 // Runs `refresh` once per iteration, timing each; the slowest goes into counter worstMs.

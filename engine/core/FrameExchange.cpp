@@ -108,6 +108,11 @@ std::vector<GLsync> FrameExchange::takeAllFences() {
     return fences;
 }
 
+uint64_t FrameExchange::latestGeneration() const {
+    std::lock_guard lock(mutex);
+    return latestSlot == -1 ? 0 : slotGenerations[latestSlot];
+}
+
 uint64_t FrameExchange::slotGeneration(int slot) const {
     if (!isSlot(slot)) return 0;
     std::lock_guard lock(mutex);

@@ -55,6 +55,8 @@ public:
 
     // Stamp of the frame in a slot (0 = none); for diagnostics and tests.
     uint64_t slotGeneration(int slot) const;
+    // Stamp of the newest published frame (0 = none): a reader that showed less is behind.
+    uint64_t latestGeneration() const;
 
 private:
     mutable std::mutex mutex;  // guards everything below

@@ -76,6 +76,19 @@ TEST(FrameExchange, TakeAllFencesEmptiesItAndStampsKeepGrowing) {
     EXPECT_TRUE(exchange.acquireReadSlot(0).changed);
 }
 
+TEST(FrameExchange, LatestStampIsTheNewestPublishedFrameWhateverTheReadersHold) {
+    FrameExchange exchange;
+    EXPECT_EQ(exchange.latestGeneration(), 0u);
+    const int first = publishNext(exchange, 1);
+    EXPECT_EQ(exchange.latestGeneration(), exchange.slotGeneration(first));
+    exchange.acquireReadSlot(2);  // a reader on the first frame does not hold the stamp back
+    const int second = publishNext(exchange, 2);
+    EXPECT_EQ(exchange.latestGeneration(), exchange.slotGeneration(second));
+    EXPECT_GT(exchange.latestGeneration(), exchange.slotGeneration(first));
+    exchange.takeAllFences();
+    EXPECT_EQ(exchange.latestGeneration(), 0u) << "an emptied exchange has nothing published";
+}
+
 TEST(FrameExchange, AFenceHeldByReadersOutlivesAResetUntilTheLastOneLetsGo) {
     FrameExchange exchange;
     publishNext(exchange, 1);

@@ -1,0 +1,54 @@
+#pragma once
+// While output windows show frames, the audience's picture comes first. The main window composes all
+// of its live views and panels in one flush of the whole window, which on a software renderer costs as
+// much as several output frames; so its repaints wait while an output window has a newer engine frame
+// than the one it shows, and once the outputs are served the main window repaints at most once per
+// frame they show (its views coalesce their damage meanwhile). When an output still misses frames the
+// GUI thread is short of time: the main window's repaints then space out, twice as far each time, and
+// draw closer again while the outputs keep up. It never waits longer than kMaxHoldMs, so it stays
+// alive whatever the outputs do. GUI thread only.
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <cstdint>
+
+class QWidget;
+class StageWidget;
+
+class OutputPriority : public QObject {
+public:
+    static constexpr int kMaxHoldMs = 1000;
+
+    static OutputPriority& instance();
+
+    // The top-level window whose repaints yield to the outputs (the main window).
+    void setYieldingWindow(QWidget* window);
+    // An output window's stage; forgotten once destroyed.
+    void addOutput(StageWidget* stage);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    OutputPriority();
+    bool outputsServed(bool& hasLive);
+    void noteRepaint();
+    void outputPresented();
+    void repostHeld();
+
+    QPointer<QWidget> yielding;
+    QList<QPointer<StageWidget>> outputs;
+    // Frame stamp each output showed, and frames it had missed, when the yielding window last repainted.
+    QHash<const StageWidget*, uint64_t> shownAtRepaint;
+    QHash<const StageWidget*, uint64_t> missedAtRepaint;
+    int spacingMs = 0;  // least time between two repaints of the yielding window
+    QElapsedTimer sinceRepaint;
+    QTimer spacing;
+    bool isHeld = false;
+    bool isReposted = false;
+    QElapsedTimer heldClock;
+    QTimer deadline;
+};
