@@ -547,13 +547,10 @@ private slots:
             const QDir folder = QFileInfo(libraryFile(c.id).thumbnailPath).dir();
             QVERIFY2(!folder.exists(c.id + ".mp4") && !folder.exists(c.id + ".mp4.part"), qPrintable(c.id));
             QVERIFY(!libraryFile(c.id).onDisk);
-            if (c.id == "audio") {
-                view->centerOn(card);
-                QTest::qWait(50);
-                view->viewport()->repaint();
-                halcyra::uitest::saveForReview(view->viewport()->grab(view->nodeViewportRect(node)).toImage(),
-                                               "library-node-download-failed");
-            }
+            view->centerOn(card);
+            view->viewport()->repaint();
+            halcyra::uitest::saveForReview(view->viewport()->grab(view->nodeViewportRect(node)).toImage(),
+                                           "library-node-download-failed-" + c.id);
 
             // The same gesture fetches the clip again, which now is a video.
             server->putFile(c.id.toStdString() + ".mp4", clip.toStdString());
