@@ -64,9 +64,9 @@ public:
     void downloadThumbnail(const std::shared_ptr<LibraryFile>& file);
 
     // One transfer of the record's video, on the calling thread. `onComplete` is queued to the
-    // engine thread when the whole video is on disk; `onFailed` runs on the calling thread when the
-    // transfer ends without it for another reason than a pause (the reason is logged). While a
-    // transfer of the same video runs, its outcome is this call's too.
+    // engine thread when the whole video is on disk; `onFailed` runs on the transfer's thread when
+    // it ends without the video for another reason than a pause (the reason is logged). While a
+    // transfer of the same video runs, this call returns at once and its outcome is this call's too.
     void downloadFile(const std::shared_ptr<LibraryFile>& file, std::function<void()> onComplete,
                       std::function<void()> onFailed = {});
     // Asks a running transfer to stop at its next chunk; nothing when it is not downloading.
@@ -113,7 +113,7 @@ private:
     std::vector<std::future<void>> tasks;  // guarded by taskMutex
 
     std::mutex transferMutex;
-    std::set<std::string> busyPaths;  // files being written; guarded by transferMutex
+    std::set<std::string> busyPaths;                     // files being written; guarded by transferMutex
     std::map<std::string, std::vector<Waiter>> waiters;  // by video path; transferMutex
-    std::map<std::string, std::string> validators;                     // by partial path; transferMutex
+    std::map<std::string, std::string> validators;       // by partial path; transferMutex
 };
