@@ -208,9 +208,10 @@ struct IconSourceState {
 
 struct LibrarySourceState {
     bool downloading = false;
+    bool failed = false;  // the download ended without the clip; adding the clip again tries again
     bool paused = false;
     float progress = 0.0f;
-    int state = 2;   // 0 not started, 1 downloading, 2 ready (also for an id that is no library source)
+    int state = 2;   // 0 not started, 1 downloading, 2 ready (also for an id that is no library source), 3 failed
     QString fileId;  // the library file it plays, "" when none
 };
 

@@ -203,6 +203,7 @@ LibrarySourceState EngineBridge::librarySourceState(const QString& id) const {
     HLCLibrarySourceState record = hlc_get_library_source_state(utf8(id).constData());
     state.state = record.state;
     state.downloading = record.state == 1;
+    state.failed = record.state == 3;
     state.paused = record.paused != 0;
     state.progress = record.progress;
     state.fileId = takeString(record.fileId);

@@ -323,7 +323,8 @@ void NodeEditorView::pollDownloads() {
     for (NodeItem* card : std::as_const(nodes)) {
         if (card->isShader || card->type != 8) continue;
         const LibrarySourceState state = bridge.publishedLibrarySourceState(card->id);
-        card->setDownloadProgress(state.downloading ? state.progress : -1.0f, state.paused);
+        card->setDownloadProgress(state.downloading || state.failed ? state.progress : -1.0f, state.paused,
+                                  state.failed);
         active = active || state.downloading;
     }
     if (!active)

@@ -80,10 +80,12 @@ void NodeItem::setNeedsAudio(bool on) {
     update();
 }
 
-void NodeItem::setDownloadProgress(float progress, bool paused) {
-    if (progress == downloadProgress && paused == downloadPaused) return;  // NaN never compares equal
+void NodeItem::setDownloadProgress(float progress, bool paused, bool failed) {
+    // NaN never compares equal
+    if (progress == downloadProgress && paused == downloadPaused && failed == downloadFailed) return;
     downloadProgress = progress;
     downloadPaused = paused;
+    downloadFailed = failed;
     update();
 }
 
@@ -164,19 +166,24 @@ void NodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
         painter->setBrush(Qt::NoBrush);
         painter->setPen(QPen(withAlpha(Theme::text3, 0.3), 4));
         painter->drawEllipse(ring);
-        QPen arc(downloadPaused ? QColor(255, 149, 0) : Theme::accent, 4);
+        // A failed download closes its ring in the danger colour: what had arrived is gone.
+        QPen arc(downloadFailed ? Theme::danger : downloadPaused ? QColor(255, 149, 0) : Theme::accent, 4);
         arc.setCapStyle(Qt::RoundCap);
         painter->setPen(arc);
-        painter->drawArc(ring, 90 * 16, int(-std::clamp(downloadProgress, 0.0f, 1.0f) * 360.0f * 16.0f));
+        const float shown = downloadFailed ? 1.0f : std::clamp(downloadProgress, 0.0f, 1.0f);
+        painter->drawArc(ring, 90 * 16, int(-shown * 360.0f * 16.0f));
         QFont mono("Consolas", 10);
         mono.setWeight(QFont::Bold);
         painter->setFont(mono);
         painter->setPen(Theme::text);
-        painter->drawText(ring, Qt::AlignCenter, QString("%1%").arg(int(downloadProgress * 100)));
+        painter->drawText(ring, Qt::AlignCenter,
+                          downloadFailed ? QStringLiteral("!") : QString("%1%").arg(int(downloadProgress * 100)));
         painter->setFont(sizedFont(painter->font(), 8));
         painter->setPen(Theme::text2);
         painter->drawText(QRectF(r.left(), ring.bottom() + 4, r.width(), 18), Qt::AlignHCenter | Qt::AlignTop,
-                          downloadPaused ? QStringLiteral("Paused") : QStringLiteral("Downloading..."));
+                          downloadFailed   ? QStringLiteral("Download failed")
+                          : downloadPaused ? QStringLiteral("Paused")
+                                           : QStringLiteral("Downloading..."));
         painter->restore();
     }
 

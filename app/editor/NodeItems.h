@@ -28,7 +28,8 @@ public:
     void setInfo(const QString& name, bool isShader, bool enabled, int inputCount, bool hasAuxOutput);
     void setNeedsSource(bool on);
     void setNeedsAudio(bool on);
-    void setDownloadProgress(float progress, bool paused);
+    // `failed` marks the ring of a download that ended without its clip.
+    void setDownloadProgress(float progress, bool paused, bool failed = false);
     void rebuildPorts(int inputCount, bool hasAuxOutput);
     PortItem* port(PortKind kind, int index) const;
     int buttonAt(QPointF itemPos) const;
@@ -48,6 +49,7 @@ public:
     float downloadProgress = -1.0f;
     bool dropHighlight = false;
     bool downloadPaused = false;
+    bool downloadFailed = false;
     int inputCount = -1;
     bool hasAuxOutput = false;
     int hoveredButton = 0;

@@ -1193,7 +1193,9 @@ HLC_API void hlc_pause_library_download(const char* libraryFileId);
 HLC_API char* hlc_add_library_video_source(const char* libraryFileId);
 
 typedef struct HLCLibrarySourceState {
-    int32_t state;   /* 0 not started, 1 downloading, 2 ready (also for an id that is no library source) */
+    int32_t state;   /* 0 not started, 1 downloading, 2 ready (also for an id that is no library source),
+                      * 3 failed: the download ended without the clip (the log says why); adding the
+                      * clip again tries again */
     float progress;  /* the library file's download progress, 0 to 1 */
     int32_t paused;  /* 1 when its download is paused */
     char* fileId;    /* the library file's id, NULL when none */

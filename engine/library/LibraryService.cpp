@@ -217,10 +217,11 @@ void LibraryService::waitForTasks() {
 
 bool LibraryService::claim(const std::string& path) { return claimOrWait(path, {}); }
 
-bool LibraryService::claimOrWait(const std::string& path, const std::function<void()>& onComplete) {
+bool LibraryService::claimOrWait(const std::string& path, const Waiter& waiter) {
     std::lock_guard lock(transferMutex);
     if (busyPaths.insert(path).second) return true;
-    if (onComplete) waiters[path].push_back(onComplete);  // the running transfer's completion is its too
+    // The running transfer's outcome is its too.
+    if (waiter.onComplete || waiter.onFailed) waiters[path].push_back(waiter);
     return false;
 }
 
@@ -348,307 +349,374 @@ bool diskRoom(const std::string& folder, uint64_t& freeBytes, uint64_t& reserveB
 }
 }  // namespace
 
-void LibraryService::downloadFile(const std::shared_ptr<LibraryFile>& file, std::function<void()> onComplete) {
-    if (!file) return;
-    const char* name = file->filename.c_str();
-    const char* url = file->url.c_str();
-    std::string host, path;
-    if (!parseHttpsUrl(file->url, host, path)) {
-        logMessage("Error: Could not parse file HTTPS URL: %s", url);
-        std::cerr << "Error: Could not parse file HTTPS URL: " << file->url << std::endl;
-        file->downloading = false;
-        return;
-    }
-    if (!isPlainFileName(file->filename)) {
-        logMessage("Error: Refusing to download %s: its file name must stay inside the library folder", url);
-        file->downloading = false;
-        return;
-    }
-    const std::string target = file->localPath();
-    const std::string partial = file->partialPath();
-    if (!claimOrWait(target, onComplete)) {
-        logMessage("Download of %s is already running; not starting another", name);
-        return;
-    }
-    bool isComplete = false;
-    struct Release {
-        LibraryService* service;
-        std::string path;
-        bool& isComplete;
-        std::shared_ptr<LibraryFile> file;
-        ~Release() { service->finishTransfer(path, isComplete, file); }
-    } releaseOnExit{this, target, isComplete, file};
-    file->paused = false;  // asking again after a pause resumes
+// One transfer of a video: its request (started again once from the first byte when the server
+// cannot continue the part, or its answer disagrees with what it announced), then the verdict on
+// the last answer, which keeps the video or drops the part with one line. The steps of
+// downloadFile; the object lives on the transfer's thread only.
+class LibraryService::Transfer {
+public:
+    Transfer(LibraryService& service, const std::shared_ptr<LibraryFile>& file, std::string host, std::string path)
+        : service(service), file(file), name(file->filename.c_str()), url(file->url.c_str()), host(std::move(host)),
+          path(std::move(path)), target(file->localPath()), partial(file->partialPath()),
+          folder(fs::path(target).parent_path().string()) {}
 
-    std::error_code ec;
-    const std::string folder = fs::path(target).parent_path().string();
-    fs::create_directories(folder, ec);
-    uint64_t offset = 0;
-    if (fs::exists(partial, ec)) {
+    // Everything from the resume offset to the video in place; true when the whole video is there.
+    bool run() {
+        startFromPart();
+        for (int attempt = 0;; ++attempt) {
+            request();
+            checkBodyLength();
+            if ((mode != Mode::Restart && mismatch.empty()) || !failure.empty() || attempt > 0) break;
+            startAgain();
+        }
+        return finish();
+    }
+
+private:
+    // How the answer's body joins the partial file.
+    enum class Mode { Append, Replace, Restart, Finished };
+
+    // The part on disk gives the resume offset.
+    void startFromPart() {
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        if (!fs::exists(partial, ec)) return;
         auto size = fs::file_size(partial, ec);
         offset = ec ? 0 : static_cast<uint64_t>(size);
         file->bytesDownloaded = offset;
         logMessage("Resuming download from byte %llu", static_cast<unsigned long long>(offset));
     }
 
-    // How the answer's body joins the partial file.
-    enum class Mode { Append, Replace, Restart, Finished };
-    Mode mode = Mode::Replace;
-    OutFile out;
-    bool isOpened = false, isOpenFailed = false, isClosed = true;
-    SSLClient::Result result;
-    // Why the transfer stopped for good (its line; the part is dropped), and how an answer disagreed
-    // with what it announced (the file starts again once, then the transfer fails).
-    std::string failure, mismatch;
-    // The answer that ends the transfer said how large the video is, so its size shows it whole.
-    bool isSizeAnnounced = false;
-    for (int attempt = 0;; ++attempt) {
-        SSLClient client(host);
-        logMessage("Using SSLClient for host: %s", host.c_str());
-        client.setConnectionTimeout(15000);
-        client.setReadTimeout(120000);
-        client.setFollowRedirects(true);
-        SSLClient::Headers headers{{"User-Agent", userAgent}};
-        std::string validator = validatorFor(partial);
-        if (offset > 0) {
-            headers.emplace("Range", "bytes=" + std::to_string(offset) + "-");
-            // A file changed on the server since the part was written comes whole (200).
-            if (!validator.empty()) headers.emplace("If-Range", validator);
-        }
-        mode = Mode::Replace;
-        mismatch.clear();
-        isSizeAnnounced = false;
-        uint64_t answerLength = 0;  // the body this answer announced; 0: not announced
-        uint64_t wholeSize = 0;     // the video's size the answer announced; 0: not announced
-        uint64_t answerBytes = 0;
-        uint64_t reserveBytes = 0, roomCheckAt = 0;
-        // False (with `failure` set) when the disk would keep less than its reserve after `more`
-        // bytes, the whole answer when `isAnnounced`.
-        auto hasRoom = [&](uint64_t more, bool isAnnounced) {
-            uint64_t freeBytes = 0;
-            if (!diskRoom(folder, freeBytes, reserveBytes)) return true;
-            roomCheckAt = answerBytes + std::clamp<uint64_t>(reserveBytes / 4, 65536, 1u << 20);
-            if (freeBytes >= more + reserveBytes) return true;
-            const std::string announced =
-                isAnnounced && more > 0 ? formatString(", %llu announced", static_cast<unsigned long long>(more)) : "";
-            failure = formatString("Error: Stopped downloading %s: the disk holding the library is almost full "
-                                   "(%llu bytes free%s)",
-                                   name, static_cast<unsigned long long>(freeBytes), announced.c_str());
-            return false;
-        };
-        client.setHeadCheck([&](int32_t status, const SSLClient::Headers& answer) {
-            if (status == 200 || status == 206) {
-                std::string tag = headerValue(answer, "ETag");
-                rememberValidator(partial, tag.empty() || tag.rfind("W/", 0) == 0 ? headerValue(answer, "Last-Modified") : tag);
-            }
-            uint64_t contentLength = 0;
-            const bool hasLength = numberAfter(headerValue(answer, "Content-Length"), "", '\0', contentLength);
-            if (status == 206) {
-                // Appended only where the range starts at the part's end; a whole file sent as a
-                // range replaces the part; any other range cannot be used.
-                ByteRange range;
-                bool isKnown = parseContentRange(headerValue(answer, "Content-Range"), range);
-                mode = isKnown && offset > 0 && range.start == offset ? Mode::Append
-                       : isKnown && range.start == 0                   ? Mode::Replace
-                                                                       : Mode::Restart;
-                if (mode == Mode::Restart) return false;
-                answerLength = range.length();
-                wholeSize = range.total;
-                isSizeAnnounced = range.total > 0;
-                // Only a range that ends the video, with a body of its length, completes it.
-                if (hasLength && contentLength != answerLength)
-                    mismatch = formatString("a body of %llu bytes for a range of %llu",
-                                            static_cast<unsigned long long>(contentLength),
-                                            static_cast<unsigned long long>(answerLength));
-                else if (range.total > 0 && range.end + 1 != range.total)
-                    mismatch = "a range that stops before the end of the video";
-                return mismatch.empty() && hasRoom(answerLength, true);
-            }
-            if (status == 416 && offset > 0) {
-                // The part already holds the whole file when the server's length is its size.
-                uint64_t number = 0;
-                bool isKnown = unsatisfiedLength(headerValue(answer, "Content-Range"), number);
-                mode = isKnown && number == offset ? Mode::Finished : Mode::Restart;
-                isSizeAnnounced = mode == Mode::Finished;
-            }
-            if (status == 200) {
-                answerLength = wholeSize = hasLength ? contentLength : 0;
-                isSizeAnnounced = hasLength;
-                return hasRoom(answerLength, true);
-            }
-            return true;
-        });
-        const uint64_t ceiling = clipCeilingBytes.load();
-        auto sink = [&](int32_t status, const char* data, size_t size) {
-            if (status != 200 && status != 206) return true;  // an error page is not the video
-            const uint64_t start = mode == Mode::Append ? offset : 0;
-            if (answerLength > 0 && answerBytes + size > answerLength) {
-                mismatch = formatString("a body longer than the %llu bytes announced",
-                                        static_cast<unsigned long long>(answerLength));
-                return false;
-            }
-            if (answerLength == 0 && start + answerBytes + size > ceiling) {
-                failure = formatString("Error: Stopped downloading %s at %llu bytes: a clip whose length is not "
-                                       "announced may not be larger",
-                                       name, static_cast<unsigned long long>(start + answerBytes));
-                return false;
-            }
-            if (answerBytes >= roomCheckAt && !hasRoom(size, false)) return false;
-            if (!out.file) {
-                out.file = std::fopen(partial.c_str(), mode == Mode::Append ? "ab" : "wb");
-                isOpened = out.file != nullptr;
-                isOpenFailed = !out.file;
-                if (!out.file) return false;
-            }
-            if (std::fwrite(data, 1, size, out.file) != size) {
-                failure = formatString("Error: Failed to write %s: %s", partial.c_str(), std::strerror(errno));
-                return false;
-            }
-            answerBytes += size;
-            return true;
-        };
-        const uint64_t base = offset;
-        int loggedPercent = -1;
-        std::chrono::steady_clock::time_point loggedAt{};
-        auto progress = [&](uint64_t received, uint64_t contentLength) {
-            if (!file->downloading) file->downloading = true;
-            if (file->paused) {
-                logMessage("Download paused for file %s", name);
-                return false;
-            }
-            uint64_t start = mode == Mode::Append ? base : 0;
-            uint64_t bytes = received + start;
-            uint64_t total = contentLength == 0 ? 0 : contentLength + start;
-            file->bytesDownloaded = bytes;
-            file->totalBytes = total;
-            // A line per whole percent, or per second when the length is unknown: a long clip
-            // arrives in tens of thousands of chunks.
-            if (total > 0) {
-                float fraction = static_cast<float>(bytes) / static_cast<float>(total);
-                file->progress = fraction;
-                if (int percent = static_cast<int>(fraction * 100.0f); percent != loggedPercent) {
-                    loggedPercent = percent;
-                    logMessage("Download Progress: %llu / %llu (%.1f%%)", static_cast<unsigned long long>(bytes),
-                               static_cast<unsigned long long>(total), static_cast<double>(fraction * 100.0f));
-                }
-            } else {
-                file->progress = 0.0f;
-                auto now = std::chrono::steady_clock::now();
-                if (loggedAt == std::chrono::steady_clock::time_point{} || now - loggedAt >= std::chrono::seconds(1)) {
-                    loggedAt = now;
-                    logMessage("Download Progress: %llu bytes / Unknown total", static_cast<unsigned long long>(bytes));
-                }
-            }
-            return true;
-        };
-        result = client.get(path, headers, progress, sink);
-        isClosed = out.close();
-        const int32_t status = result.response ? result.response->status : 0;
-        if (failure.empty() && mismatch.empty() && isClosed && (status == 200 || status == 206)) {
-            std::error_code sizeError;
-            uint64_t size = isOpened ? static_cast<uint64_t>(fs::file_size(partial, sizeError)) : 0;
-            if (answerLength > 0 && answerBytes != answerLength)
-                mismatch = formatString("a body of %llu bytes where %llu were announced",
-                                        static_cast<unsigned long long>(answerBytes),
-                                        static_cast<unsigned long long>(answerLength));
-            else if (wholeSize > 0 && (sizeError || size != wholeSize))
-                mismatch = formatString("a file of %llu bytes where the video has %llu",
-                                        static_cast<unsigned long long>(size), static_cast<unsigned long long>(wholeSize));
-        }
-        if ((mode != Mode::Restart && mismatch.empty()) || !failure.empty() || attempt > 0) break;
-        // The server cannot continue this part, or its answer cannot be trusted: the file starts
-        // again from its first byte.
+    // The server cannot continue this part, or its answer cannot be trusted: the file starts again
+    // from its first byte.
+    void startAgain() {
         if (mismatch.empty())
             logMessage("The server cannot resume %s from byte %llu; downloading it again from the start", name,
                        static_cast<unsigned long long>(offset));
         else
             logMessage("The answer for %s does not match what it announced (%s); downloading it again from the start",
                        name, mismatch.c_str());
+        std::error_code ec;
         fs::remove(partial, ec);
-        forgetValidator(partial);
+        service.forgetValidator(partial);
         offset = 0;
         isOpened = false;
         file->bytesDownloaded = 0;
     }
 
-    auto failOpen = [&] {
+    // One request for the video, its body streamed into the part.
+    void request() {
+        SSLClient client(host);
+        logMessage("Using SSLClient for host: %s", host.c_str());
+        client.setConnectionTimeout(15000);
+        client.setReadTimeout(120000);
+        client.setFollowRedirects(true);
+        SSLClient::Headers headers{{"User-Agent", userAgent}};
+        if (offset > 0) {
+            headers.emplace("Range", "bytes=" + std::to_string(offset) + "-");
+            // A file changed on the server since the part was written comes whole (200).
+            if (std::string validator = service.validatorFor(partial); !validator.empty())
+                headers.emplace("If-Range", validator);
+        }
+        mode = Mode::Replace;
+        mismatch.clear();
+        isSizeAnnounced = false;
+        answerLength = wholeSize = answerBytes = 0;
+        reserveBytes = roomCheckAt = 0;
+        loggedPercent = -1;
+        loggedAt = {};
+        client.setHeadCheck([this](int32_t status, const SSLClient::Headers& answer) { return onHead(status, answer); });
+        const uint64_t ceiling = service.clipCeilingBytes.load();
+        result = client.get(
+            path, headers, [this](uint64_t received, uint64_t total) { return onProgress(received, total); },
+            [this, ceiling](int32_t status, const char* data, size_t size) { return onBody(status, data, size, ceiling); });
+        isClosed = out.close();
+    }
+
+    // The answer's status and headers, before its body: how it joins the part and what it announces.
+    bool onHead(int32_t status, const SSLClient::Headers& answer) {
+        if (status == 200 || status == 206) {
+            std::string tag = headerValue(answer, "ETag");
+            service.rememberValidator(partial,
+                                      tag.empty() || tag.rfind("W/", 0) == 0 ? headerValue(answer, "Last-Modified") : tag);
+        }
+        uint64_t contentLength = 0;
+        const bool hasLength = numberAfter(headerValue(answer, "Content-Length"), "", '\0', contentLength);
+        if (status == 206) {
+            // Appended only where the range starts at the part's end; a whole file sent as a
+            // range replaces the part; any other range cannot be used.
+            ByteRange range;
+            bool isKnown = parseContentRange(headerValue(answer, "Content-Range"), range);
+            mode = isKnown && offset > 0 && range.start == offset ? Mode::Append
+                   : isKnown && range.start == 0                   ? Mode::Replace
+                                                                   : Mode::Restart;
+            if (mode == Mode::Restart) return false;
+            answerLength = range.length();
+            wholeSize = range.total;
+            isSizeAnnounced = range.total > 0;
+            // Only a range that ends the video, with a body of its length, completes it.
+            if (hasLength && contentLength != answerLength)
+                mismatch = formatString("a body of %llu bytes for a range of %llu",
+                                        static_cast<unsigned long long>(contentLength),
+                                        static_cast<unsigned long long>(answerLength));
+            else if (range.total > 0 && range.end + 1 != range.total)
+                mismatch = "a range that stops before the end of the video";
+            return mismatch.empty() && hasRoom(answerLength, true);
+        }
+        if (status == 416 && offset > 0) {
+            // The part already holds the whole file when the server's length is its size.
+            uint64_t number = 0;
+            bool isKnown = unsatisfiedLength(headerValue(answer, "Content-Range"), number);
+            mode = isKnown && number == offset ? Mode::Finished : Mode::Restart;
+            isSizeAnnounced = mode == Mode::Finished;
+        }
+        if (status == 200) {
+            answerLength = wholeSize = hasLength ? contentLength : 0;
+            isSizeAnnounced = hasLength;
+            return hasRoom(answerLength, true);
+        }
+        return true;
+    }
+
+    // A piece of the body into the part, opened at the first piece; false stops the request.
+    bool onBody(int32_t status, const char* data, size_t size, uint64_t ceiling) {
+        if (status != 200 && status != 206) return true;  // an error page is not the video
+        const uint64_t start = mode == Mode::Append ? offset : 0;
+        if (answerLength > 0 && answerBytes + size > answerLength) {
+            mismatch = formatString("a body longer than the %llu bytes announced",
+                                    static_cast<unsigned long long>(answerLength));
+            return false;
+        }
+        if (answerLength == 0 && start + answerBytes + size > ceiling) {
+            failure = formatString("Error: Stopped downloading %s at %llu bytes: a clip whose length is not "
+                                   "announced may not be larger",
+                                   name, static_cast<unsigned long long>(start + answerBytes));
+            return false;
+        }
+        if (answerBytes >= roomCheckAt && !hasRoom(size, false)) return false;
+        if (!out.file) {
+            out.file = std::fopen(partial.c_str(), mode == Mode::Append ? "ab" : "wb");
+            isOpened = out.file != nullptr;
+            isOpenFailed = !out.file;
+            if (!out.file) return false;
+        }
+        if (std::fwrite(data, 1, size, out.file) != size) {
+            failure = formatString("Error: Failed to write %s: %s", partial.c_str(), std::strerror(errno));
+            return false;
+        }
+        answerBytes += size;
+        return true;
+    }
+
+    // The record's progress after each piece; false (a pause) cancels the request.
+    bool onProgress(uint64_t received, uint64_t contentLength) {
+        if (!file->downloading) file->downloading = true;
+        if (file->paused) {
+            logMessage("Download paused for file %s", name);
+            return false;
+        }
+        uint64_t start = mode == Mode::Append ? offset : 0;
+        uint64_t bytes = received + start;
+        uint64_t total = contentLength == 0 ? 0 : contentLength + start;
+        file->bytesDownloaded = bytes;
+        file->totalBytes = total;
+        // A line per whole percent, or per second when the length is unknown: a long clip
+        // arrives in tens of thousands of chunks.
+        if (total > 0) {
+            float fraction = static_cast<float>(bytes) / static_cast<float>(total);
+            file->progress = fraction;
+            if (int percent = static_cast<int>(fraction * 100.0f); percent != loggedPercent) {
+                loggedPercent = percent;
+                logMessage("Download Progress: %llu / %llu (%.1f%%)", static_cast<unsigned long long>(bytes),
+                           static_cast<unsigned long long>(total), static_cast<double>(fraction * 100.0f));
+            }
+        } else {
+            file->progress = 0.0f;
+            auto now = std::chrono::steady_clock::now();
+            if (loggedAt == std::chrono::steady_clock::time_point{} || now - loggedAt >= std::chrono::seconds(1)) {
+                loggedAt = now;
+                logMessage("Download Progress: %llu bytes / Unknown total", static_cast<unsigned long long>(bytes));
+            }
+        }
+        return true;
+    }
+
+    // False (with `failure` set) when the disk would keep less than its reserve after `more` bytes,
+    // the whole answer when `isAnnounced`.
+    bool hasRoom(uint64_t more, bool isAnnounced) {
+        uint64_t freeBytes = 0;
+        if (!diskRoom(folder, freeBytes, reserveBytes)) return true;
+        roomCheckAt = answerBytes + std::clamp<uint64_t>(reserveBytes / 4, 65536, 1u << 20);
+        if (freeBytes >= more + reserveBytes) return true;
+        const std::string announced =
+            isAnnounced && more > 0 ? formatString(", %llu announced", static_cast<unsigned long long>(more)) : "";
+        failure = formatString("Error: Stopped downloading %s: the disk holding the library is almost full "
+                               "(%llu bytes free%s)",
+                               name, static_cast<unsigned long long>(freeBytes), announced.c_str());
+        return false;
+    }
+
+    // A complete answer must have brought the body it announced and left the part at the video's size.
+    void checkBodyLength() {
+        const int32_t status = result.response ? result.response->status : 0;
+        if (!failure.empty() || !mismatch.empty() || !isClosed || (status != 200 && status != 206)) return;
+        std::error_code sizeError;
+        uint64_t size = isOpened ? static_cast<uint64_t>(fs::file_size(partial, sizeError)) : 0;
+        if (answerLength > 0 && answerBytes != answerLength)
+            mismatch = formatString("a body of %llu bytes where %llu were announced",
+                                    static_cast<unsigned long long>(answerBytes),
+                                    static_cast<unsigned long long>(answerLength));
+        else if (wholeSize > 0 && (sizeError || size != wholeSize))
+            mismatch = formatString("a file of %llu bytes where the video has %llu", static_cast<unsigned long long>(size),
+                                    static_cast<unsigned long long>(wholeSize));
+    }
+
+    // The verdict on the last answer: the video moves into place, or one line tells why not.
+    bool finish() {
+        if (!failure.empty()) return dropPart(failure);
+        if (!mismatch.empty())
+            return dropPart(formatString("Error: Failed to download file %s. URL: %s. The answer does not match what "
+                                         "it announced (%s)",
+                                         name, url, mismatch.c_str()));
+        if (isOpenFailed) return failOpen();
+        if (!result.response) {
+            logMessage("Error: Failed to download file %s. URL: %s. Error: %s (%d)", name, url,
+                       SSLClient::errorText(result.error), static_cast<int>(result.error));
+            std::cerr << "Error: Failed to download file " << name << ". URL: " << url
+                      << ". Connection/request error: " << SSLClient::errorText(result.error) << std::endl;
+            return stop();
+        }
+        const int32_t status = result.response->status;
+        const bool isFinishedPart = status == 416 && mode == Mode::Finished;
+        if (status != 200 && status != 206 && !isFinishedPart) {
+            logMessage("Error: Failed to download file %s. URL: %s. Status: %d", name, url, status);
+            std::cerr << "Error: Failed to download file " << name << ". URL: " << url << ". Status: " << status
+                      << std::endl;
+            return stop();
+        }
+        if (!isFinishedPart) {
+            if (!isClosed) return failOpen();
+            if (!isOpened && mode != Mode::Append) {  // an empty video still leaves a file behind, and no old part
+                OutFile empty;
+                empty.file = std::fopen(partial.c_str(), "wb");
+                if (!empty.file || !empty.close()) return failOpen();
+            }
+        }
+        if (file->paused) {
+            logMessage("Download paused, partial file saved: %s", name);
+            return stop();
+        }
+        // HTTP shows an answer whole when it announced the video's size, or when it framed the whole
+        // video (a chunked body or a stream that ended; a cut one came as an error above). Only a
+        // body that ended with the connection may have been cut anywhere, or be no clip at all (a
+        // clip whose header indexes it opens however early it was cut): that must be a whole clip.
+        const bool isFramedVideo = status == 200 && result.response->isFramed;
+        if (std::string why; !isSizeAnnounced && !isFramedVideo && !halcyra::isWholeClip(partial, why))
+            return dropPart(formatString("Error: Failed to download file %s. URL: %s. The answer is not a whole "
+                                         "video that can be played: %s",
+                                         name, url, why.c_str()));
+        std::error_code ec;
+        fs::rename(partial, target, ec);
+        if (ec) {
+            logMessage("Error: Failed to move %s into place: %s", partial.c_str(), ec.message().c_str());
+            return stop();
+        }
+        service.forgetValidator(partial);
+        logMessage("Successfully downloaded file %s", name);
+        file->downloading = false;
+        file->progress = 1.0f;
+        return true;
+    }
+
+    bool stop() {
+        file->downloading = false;
+        return false;
+    }
+
+    bool failOpen() {
         logMessage("Error: Failed to open file %s for writing.", partial.c_str());
         std::cerr << "Error: Failed to open file " << partial << " for writing." << std::endl;
-        file->downloading = false;
-    };
+        return stop();
+    }
+
     // A part that cannot be trusted, that takes the room of the disk, or that is no clip is dropped
     // with one line.
-    auto dropPart = [&](const std::string& line) {
+    bool dropPart(const std::string& line) {
         logMessage("%s", line.c_str());
+        std::error_code ec;
         fs::remove(partial, ec);
-        forgetValidator(partial);
+        service.forgetValidator(partial);
         file->bytesDownloaded = 0;
         file->progress = 0.0f;
+        return stop();
+    }
+
+    LibraryService& service;
+    const std::shared_ptr<LibraryFile> file;
+    const char* const name;
+    const char* const url;
+    const std::string host, path, target, partial, folder;
+
+    uint64_t offset = 0;  // the part's size when the request was made
+    OutFile out;
+    bool isOpened = false, isOpenFailed = false, isClosed = true;
+    SSLClient::Result result;
+    // Why the transfer stopped for good (its line; the part is dropped), and how an answer disagreed
+    // with what it announced (the file starts again once, then the transfer fails).
+    std::string failure, mismatch;
+
+    // The last answer's.
+    Mode mode = Mode::Replace;
+    bool isSizeAnnounced = false;  // it said how large the video is, so its size shows it whole
+    uint64_t answerLength = 0;     // the body it announced; 0: not announced
+    uint64_t wholeSize = 0;        // the video's size it announced; 0: not announced
+    uint64_t answerBytes = 0;
+    uint64_t reserveBytes = 0, roomCheckAt = 0;
+    int loggedPercent = -1;
+    std::chrono::steady_clock::time_point loggedAt{};
+};
+
+void LibraryService::downloadFile(const std::shared_ptr<LibraryFile>& file, std::function<void()> onComplete,
+                                  std::function<void()> onFailed) {
+    if (!file) return;
+    std::string host, path;
+    if (!parseHttpsUrl(file->url, host, path)) {
+        logMessage("Error: Could not parse file HTTPS URL: %s", file->url.c_str());
+        std::cerr << "Error: Could not parse file HTTPS URL: " << file->url << std::endl;
         file->downloading = false;
-    };
-    if (!failure.empty()) return dropPart(failure);
-    if (!mismatch.empty())
-        return dropPart(
-            formatString("Error: Failed to download file %s. URL: %s. The answer does not match what it "
-                         "announced (%s)",
-                         name, url, mismatch.c_str()));
-    if (isOpenFailed) return failOpen();
-    if (!result.response) {
-        logMessage("Error: Failed to download file %s. URL: %s. Error: %s (%d)", name, url,
-                   SSLClient::errorText(result.error), static_cast<int>(result.error));
-        std::cerr << "Error: Failed to download file " << name << ". URL: " << url
-                  << ". Connection/request error: " << SSLClient::errorText(result.error) << std::endl;
-        file->downloading = false;
+        if (onFailed) onFailed();
         return;
     }
-    int32_t status = result.response->status;
-    bool isFinishedPart = status == 416 && mode == Mode::Finished;
-    if (status != 200 && status != 206 && !isFinishedPart) {
-        logMessage("Error: Failed to download file %s. URL: %s. Status: %d", name, url, status);
-        std::cerr << "Error: Failed to download file " << name << ". URL: " << url << ". Status: " << status
-                  << std::endl;
+    if (!isPlainFileName(file->filename)) {
+        logMessage("Error: Refusing to download %s: its file name must stay inside the library folder",
+                   file->url.c_str());
         file->downloading = false;
+        if (onFailed) onFailed();
         return;
     }
-    if (!isFinishedPart) {
-        if (!isClosed) return failOpen();
-        if (!isOpened && mode != Mode::Append) {  // an empty video still leaves a file behind, and no old part
-            OutFile empty;
-            empty.file = std::fopen(partial.c_str(), "wb");
-            if (!empty.file || !empty.close()) return failOpen();
-        }
-    }
-    if (file->paused) {
-        file->downloading = false;
-        logMessage("Download paused, partial file saved: %s", name);
+    const std::string target = file->localPath();
+    if (!claimOrWait(target, {onComplete, onFailed})) {
+        logMessage("Download of %s is already running; not starting another", file->filename.c_str());
         return;
     }
-    // Without an announced size nothing shows that the answer was the whole clip, or a clip at all
-    // (a server may close after any bytes, and a clip whose header indexes it opens however early it
-    // was cut): the file must be a whole clip first.
-    if (std::string why; !isSizeAnnounced && !halcyra::isWholeClip(partial, why))
-        return dropPart(
-            formatString("Error: Failed to download file %s. URL: %s. The answer is not a whole "
-                         "video that can be played: %s",
-                         name, url, why.c_str()));
-    fs::rename(partial, target, ec);
-    if (ec) {
-        logMessage("Error: Failed to move %s into place: %s", partial.c_str(), ec.message().c_str());
-        file->downloading = false;
-        return;
-    }
-    forgetValidator(partial);
-    logMessage("Successfully downloaded file %s", name);
-    file->downloading = false;
-    file->progress = 1.0f;
-    isComplete = true;
-    if (onComplete) EngineLoop::instance().enqueue(onComplete);
+    file->paused = false;  // asking again after a pause resumes
+    struct Finish {
+        LibraryService* service;
+        const std::string& path;
+        const std::shared_ptr<LibraryFile>& file;
+        Waiter own;
+        bool isComplete = false;
+        ~Finish() { service->finishTransfer(path, isComplete, file, own); }
+    } finishOnExit{this, target, file, {std::move(onComplete), std::move(onFailed)}};
+    finishOnExit.isComplete = Transfer(*this, file, host, path).run();
 }
 
-// Ends a transfer of `path`: its waiters hear of a completion; after a pause or failure they get a
-// transfer of their own (a pause belongs to the source that stopped, not to the others).
-void LibraryService::finishTransfer(const std::string& path, bool isComplete, const std::shared_ptr<LibraryFile>& file) {
-    std::vector<std::function<void()>> waiting;
+// Ends a transfer of `path`: it and its waiters hear of a completion (on the engine thread) or of a
+// failure (here); after a pause the waiters get a transfer of their own (a pause belongs to the
+// source that stopped, not to the others).
+void LibraryService::finishTransfer(const std::string& path, bool isComplete, const std::shared_ptr<LibraryFile>& file,
+                                    const Waiter& own) {
+    std::vector<Waiter> waiting;
     {
         std::lock_guard lock(transferMutex);
         busyPaths.erase(path);
@@ -658,16 +726,30 @@ void LibraryService::finishTransfer(const std::string& path, bool isComplete, co
             waiters.erase(found);
         }
     }
-    if (waiting.empty()) return;
+    const bool isPaused = !isComplete && file->paused;
+    if (!isPaused) waiting.insert(waiting.begin(), own);
     if (isComplete) {
-        for (auto& done : waiting) EngineLoop::instance().enqueue(done);
+        for (const Waiter& waiter : waiting)
+            if (waiter.onComplete) EngineLoop::instance().enqueue(waiter.onComplete);
         return;
     }
-    if (!file->paused) return;  // a failed transfer: the waiters fail with it
+    if (!isPaused) {
+        for (const Waiter& waiter : waiting)
+            if (waiter.onFailed) waiter.onFailed();
+        return;
+    }
+    if (waiting.empty()) return;
     launchTask([this, file, waiting] {
-        downloadFile(file, [waiting] {
-            for (const auto& done : waiting) done();
-        });
+        downloadFile(
+            file,
+            [waiting] {
+                for (const Waiter& waiter : waiting)
+                    if (waiter.onComplete) waiter.onComplete();
+            },
+            [waiting] {
+                for (const Waiter& waiter : waiting)
+                    if (waiter.onFailed) waiter.onFailed();
+            });
     });
 }
 

@@ -11,10 +11,11 @@
 // part at another size than the video's, starts the file again once, then fails. A clip stops at
 // its announced length, or at the clip ceiling when none is announced, and a transfer stops before
 // the disk holding the library is nearly full; both drop the part. A video whose size no answer
-// announced is kept only when it is a whole video (the check of halcyra::isWholeClip, on the
-// transfer's thread); otherwise its part is dropped with one line. One transfer per video at a
-// time: a second caller's completion waits for the running transfer; a pause stops it and keeps
-// the bytes received.
+// announced is kept when HTTP framed the answer (a chunked body or an HTTP/2 stream that ended: a
+// cut one is a transfer error), and otherwise, when the connection's close ended it, only when it
+// is a whole video (the check of halcyra::isWholeClip, on the transfer's thread); else its part is
+// dropped with one line. One transfer per video at a time: a second caller hears the outcome of
+// the running transfer; a pause stops it and keeps the bytes received.
 // Names from the catalogue must be plain file names: an entry whose filename or thumbnailFilename
 // would leave the library folder, ends in ".part", or whose thumbnail would take the name of a
 // video of the catalogue is refused with a log line.
@@ -63,8 +64,11 @@ public:
     void downloadThumbnail(const std::shared_ptr<LibraryFile>& file);
 
     // One transfer of the record's video, on the calling thread. `onComplete` is queued to the
-    // engine thread when the whole video is on disk.
-    void downloadFile(const std::shared_ptr<LibraryFile>& file, std::function<void()> onComplete);
+    // engine thread when the whole video is on disk; `onFailed` runs on the transfer's thread when
+    // it ends without the video for another reason than a pause (the reason is logged). While a
+    // transfer of the same video runs, this call returns at once and its outcome is this call's too.
+    void downloadFile(const std::shared_ptr<LibraryFile>& file, std::function<void()> onComplete,
+                      std::function<void()> onFailed = {});
     // Asks a running transfer to stop at its next chunk; nothing when it is not downloading.
     void pauseDownload(const std::shared_ptr<LibraryFile>& file);
     // The largest clip whose length the server does not announce; a clip with an announced length
@@ -79,13 +83,20 @@ private:
     template <class T>
     friend T* serviceInstance(void (*)(T&));
 
+    class Transfer;  // the steps of one video transfer (LibraryService.cpp)
+    // A caller of downloadFile: what it hears of the outcome.
+    struct Waiter {
+        std::function<void()> onComplete, onFailed;
+    };
+
     // Claims the right to write `path` (a video or a thumbnail); false while another holds it.
     bool claim(const std::string& path);
     void release(const std::string& path);
-    // claim, or else `onComplete` (when set) waits for the running transfer of `path`.
-    bool claimOrWait(const std::string& path, const std::function<void()>& onComplete);
-    // Releases a video's claim and answers the callers that waited for its transfer.
-    void finishTransfer(const std::string& path, bool isComplete, const std::shared_ptr<LibraryFile>& file);
+    // claim, or else `waiter` (when it has a callback) waits for the running transfer of `path`.
+    bool claimOrWait(const std::string& path, const Waiter& waiter);
+    // Releases a video's claim and tells the transfer's own caller and those that waited for it.
+    void finishTransfer(const std::string& path, bool isComplete, const std::shared_ptr<LibraryFile>& file,
+                        const Waiter& own);
     // The ETag (or Last-Modified) the server sent with the bytes of a partial file; "" for none.
     std::string validatorFor(const std::string& partial);
     void rememberValidator(const std::string& partial, const std::string& validator);
@@ -102,7 +113,7 @@ private:
     std::vector<std::future<void>> tasks;  // guarded by taskMutex
 
     std::mutex transferMutex;
-    std::set<std::string> busyPaths;  // files being written; guarded by transferMutex
-    std::map<std::string, std::vector<std::function<void()>>> waiters;  // by video path; transferMutex
-    std::map<std::string, std::string> validators;                     // by partial path; transferMutex
+    std::set<std::string> busyPaths;                     // files being written; guarded by transferMutex
+    std::map<std::string, std::vector<Waiter>> waiters;  // by video path; transferMutex
+    std::map<std::string, std::string> validators;       // by partial path; transferMutex
 };

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
 #include <random>
 
@@ -149,6 +150,22 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
         return 0;
     }
     return length;
+}
+
+// Whether HTTP itself marked the end of the answer `curl` received with `headers`.
+bool isFramedAnswer(CURL* curl, const SSLClient::Headers& headers) {
+    long version = 0;
+    curl_easy_getinfo(curl, CURLINFO_HTTP_VERSION, &version);
+    if (version >= CURL_HTTP_VERSION_2_0) return true;
+    if (headers.count("Content-Length")) return true;
+    // Chunked framing counts only when it is the last coding of an HTTP/1.1 answer.
+    auto coding = headers.equal_range("Transfer-Encoding");
+    if (version != CURL_HTTP_VERSION_1_1 || coding.first == coding.second) return false;
+    std::string last = std::prev(coding.second)->second;
+    if (size_t comma = last.rfind(','); comma != std::string::npos) last.erase(0, comma + 1);
+    std::erase_if(last, [](char c) { return c == ' ' || c == '\t'; });
+    std::transform(last.begin(), last.end(), last.begin(), [](unsigned char c) { return std::tolower(c); });
+    return last == "chunked";
 }
 
 int onTick(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -349,6 +366,7 @@ SSLClient::Result SSLClient::send(const char* method, const std::string& path, c
         long status = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         transfer.response->status = static_cast<int32_t>(status);
+        transfer.response->isFramed = isFramedAnswer(curl, transfer.response->headers);
         result.response = std::move(transfer.response);
         result.error = Error::Success;
         return result;

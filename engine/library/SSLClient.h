@@ -28,6 +28,10 @@ public:
         int32_t status = -1;
         Headers headers;
         std::string body;  // empty when the request streamed its body to a sink
+        // HTTP marked where the body ends (a Content-Length, the last chunk of a chunked body, the
+        // end of an HTTP/2 or later stream), so a body cut short came as an error, not as this
+        // response. False for a body that ended only because the server closed the connection.
+        bool isFramed = false;
     };
 
     enum class Error : int32_t {

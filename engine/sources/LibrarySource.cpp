@@ -49,16 +49,23 @@ void LibrarySource::setup() {
     std::weak_ptr<LibrarySource> weak = std::static_pointer_cast<LibrarySource>(shared_from_this());
     std::shared_ptr<LibraryFile> file = libraryFile;
     library->launchTask([library, file, weak] {
-        library->downloadFile(file, [weak] {
-            std::shared_ptr<LibrarySource> source = weak.lock();
-            if (!source || VideoSourceService::getService()->videoSourceForId(source->id) != source) return;
-            logMessage("Download complete, setting up FileSource");
-            source->downloadState = Downloaded;
-            source->path = source->libraryFile->localPath();
-            source->FileSource::setup();
-            LibraryService::getService()->setDownloaded(source->libraryFile,
-                                                        source->player.isLoaded() || source->opening);
-        });
+        library->downloadFile(
+            file,
+            [weak] {
+                std::shared_ptr<LibrarySource> source = weak.lock();
+                if (!source || VideoSourceService::getService()->videoSourceForId(source->id) != source) return;
+                logMessage("Download complete, setting up FileSource");
+                source->downloadState = Downloaded;
+                source->path = source->libraryFile->localPath();
+                source->FileSource::setup();
+                LibraryService::getService()->setDownloaded(source->libraryFile,
+                                                            source->player.isLoaded() || source->opening);
+            },
+            [weak] {  // on the transfer's thread: only the state, which the card shows
+                std::shared_ptr<LibrarySource> source = weak.lock();
+                int32_t running = Downloading;
+                if (source) source->downloadState.compare_exchange_strong(running, Failed);
+            });
     });
 }
 

@@ -4,7 +4,7 @@
 // (LibraryService) and sets itself up on the engine thread when the download is complete. Its JSON
 // is the file source's plus the library record ("libraryFile", "libraryFileId").
 //
-// Threads: engine thread, but for downloadState, which the download's completion also writes.
+// Threads: engine thread, but for downloadState, which the download's callbacks also write.
 #include <atomic>
 #include <memory>
 #include <string>
@@ -15,7 +15,8 @@
 
 class LibrarySource : public FileSource {
 public:
-    enum DownloadState : int32_t { NotStarted = 0, Downloading = 1, Downloaded = 2 };
+    // Failed: the download ended without the video (the library logged why); the next set-up tries again.
+    enum DownloadState : int32_t { NotStarted = 0, Downloading = 1, Downloaded = 2, Failed = 3 };
 
     LibrarySource(std::string id, std::shared_ptr<LibraryFile> file);
     ~LibrarySource() override;

@@ -45,7 +45,7 @@ TEST_F(EngineTest, LibrarySourceComesBackFromAWorkspace) {
         const char* line;  // expected in the log, or ""
     } cases[] = {
         {"on disk: plays at once", "clip.mp4", LibrarySource::Downloaded, ""},
-        {"a name leaving the folder", "../clip.mp4", LibrarySource::Downloading, "must stay inside the library folder"},
+        {"a name leaving the folder", "../clip.mp4", LibrarySource::Failed, "must stay inside the library folder"},
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -11,10 +11,12 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QOpenGLContext>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -617,6 +619,95 @@ private slots:
         const auto upload = server->requests().back();
         QVERIFY(upload.body.find("My chain") != std::string::npos);
         QVERIFY(upload.body.find("\x89PNG") != std::string::npos);
+    }
+
+    // A download the library refuses shows on its node as failed, keeps no file and leaves the
+    // program running; activating the clip's tile again tries again. The answers state no length,
+    // so only the check of the clip itself refuses them.
+    void aRefusedDownloadShowsOnItsNodeAndItsTileTriesAgain() {
+        QTemporaryDir media;
+        auto ffmpeg = [&media](const QString& name, const QString& arguments) {
+            const QString path = media.filePath(name);
+            QProcess::execute("sh", {"-c", "ffmpeg -nostdin -v error -y " + arguments + " '" + path + "'"});
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray audioOnly = ffmpeg("a.m4a", "-f lavfi -i sine=d=3 -c:a aac");
+        const QByteArray clip = ffmpeg("c.mp4", "-f lavfi -i testsrc2=s=320x240:r=25:d=2 -c:v libx264 -pix_fmt yuv420p");
+        QVERIFY(!audioOnly.isEmpty() && !clip.isEmpty());
+        QByteArray junk(3 << 20, '\0');
+        for (int i = 0; i < junk.size(); ++i) junk[i] = char((i * 7919) >> 3);
+        const struct {
+            QString id;
+            QByteArray body;
+        } refused[] = {{"audio", audioOnly}, {"junk", junk}};
+        json catalogue = json::array();
+        for (const auto& c : refused) {
+            const std::string id = c.id.toStdString();
+            server->putFile(id + ".mp4", c.body.toStdString());
+            catalogue.push_back({{"id", id}, {"name", "Clip " + id}, {"filename", id + ".mp4"},
+                                 {"url", server->url("/files/" + id + ".mp4?nolength=1")},
+                                 {"thumbnailUrl", server->url("/files/" + id + ".png")},
+                                 {"thumbnailFilename", id + ".png"}, {"category", "Loops"}});
+        }
+        server->setRoute("/api/media", 200, catalogue.dump());
+        auto* browser = window->findChild<BrowserPanel*>();
+        auto* page = window->findChild<LibraryPage*>();
+        QVERIFY(browser && page);
+        browser->setTab(3);
+        page->fetch();
+        QTRY_COMPARE_WITH_TIMEOUT(tileTitles(page->tileGrid()), (QStringList{"Clip audio", "Clip junk"}), 10000);
+
+        // Activates the clip's tile as the user does; the id of the node it added, "" when none.
+        auto activateTile = [this, page](const QString& id) {
+            const QStringList before = view->cards().keys();
+            TileGridView* grid = page->tileGrid();
+            for (const TileGridView::TileRect& tile : grid->tileRects()) {
+                if (grid->tileGroups()[tile.group].items[tile.item].key != "library:" + id) continue;
+                const QPoint at = tile.rect.center() - QPoint(0, grid->verticalScrollBar()->value());
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+                break;
+            }
+            QString added;
+            (void)QTest::qWaitFor(
+                [&] {
+                    for (const QString& card : view->cards().keys())
+                        if (!before.contains(card)) added = card;
+                    return !added.isEmpty();
+                },
+                5000);
+            return added;
+        };
+        auto libraryFile = [](const QString& id) {
+            for (const LibraryFileInfo& file : bridge().libraryFiles())
+                if (file.id == id) return file;
+            return LibraryFileInfo{};
+        };
+        for (const auto& c : refused) {
+            const QString node = activateTile(c.id);
+            QVERIFY2(!node.isEmpty(), qPrintable(c.id));
+            NodeItem* card = view->cards().value(node);
+            QTRY_VERIFY2_WITH_TIMEOUT(card->downloadFailed, qPrintable(c.id), 30000);
+            QVERIFY(card->downloadProgress >= 0.0f);  // the ring stays, marked as failed
+            QVERIFY(bridge().isRunning());
+            QVERIFY(bridge().librarySourceState(node).failed);
+            const QDir folder = QFileInfo(libraryFile(c.id).thumbnailPath).dir();
+            QVERIFY2(!folder.exists(c.id + ".mp4") && !folder.exists(c.id + ".mp4.part"), qPrintable(c.id));
+            QVERIFY(!libraryFile(c.id).onDisk);
+            view->centerOn(card);
+            view->viewport()->repaint();
+            halcyra::uitest::saveForReview(view->viewport()->grab(view->nodeViewportRect(node)).toImage(),
+                                           "library-node-download-failed-" + c.id);
+
+            // The same gesture fetches the clip again, which now is a video.
+            server->putFile(c.id.toStdString() + ".mp4", clip.toStdString());
+            const QString again = activateTile(c.id);
+            QVERIFY(!again.isEmpty() && again != node);
+            QTRY_VERIFY_WITH_TIMEOUT(bridge().librarySourceState(again).state == 2, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(view->cards().value(again)->downloadProgress < 0.0f, 5000);
+            QVERIFY(!view->cards().value(again)->downloadFailed);
+            QVERIFY(libraryFile(c.id).onDisk);
+        }
     }
 };
 

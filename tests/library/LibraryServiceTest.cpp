@@ -464,6 +464,101 @@ TEST_F(LibraryTest, ADownloadWithoutALengthIsKeptOnlyWhenItIsAVideo) {
     }
 }
 
+// HTTP tells a chunked answer whole by its last chunk: a whole clip sent so is kept as it came,
+// whatever its container's last bytes look like, and one cut before its last chunk is a failed
+// transfer with one line and no video, however whole its bytes look.
+TEST_F(LibraryTest, AChunkedAnswerIsWholeExactlyWhenItsLastChunkCame) {
+    halcyra::test::TempDir media;
+    const std::string mp4 = clipBytes(media);
+    const std::string flvPath = halcyra::test::makeClip(
+        media, "clip.flv", "-i '" + (media.path() / "clip.mp4").string() + "' -c copy -f flv");
+    HALCYRA_REQUIRE_CLIP(mp4);
+    HALCYRA_REQUIRE_CLIP(flvPath);
+    const std::string flv = readFile(flvPath);
+    const std::string strayAfterTheLastBox = mp4 + randomBytes(3000);
+    struct Case {
+        const char* name;
+        std::string body;
+        const char* query;
+        bool isKept;
+    } cases[] = {
+        {"MP4 with stray bytes after its last box", strayAfterTheLastBox, "?chunked=1", true},
+        {"H.264 FLV by stream copy", flv, "?chunked=1", true},
+        {"MP4 with stray bytes, every byte but no last chunk", strayAfterTheLastBox, "?chunked=cut", false},
+        {"H.264 FLV, no last chunk", flv, "?chunked=cut", false},
+        {"H.264 FLV, half of it and no last chunk", flv, "?chunked=half", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto file = publish("k" + std::to_string(n++) + ".mp4", c.body, c.query);
+        ASSERT_TRUE(file);
+        std::atomic<int> completed{0}, failed{0};
+        std::string log = captureStdout([&] { library->downloadFile(file, [&] { completed++; }, [&] { failed++; }); });
+        EngineLoop::instance().runTasks();
+        EXPECT_EQ(server.requests().back().header("Range"), "");
+        EXPECT_FALSE(file->downloading.load());
+        EXPECT_EQ(completed.load(), c.isKept ? 1 : 0);
+        EXPECT_EQ(failed.load(), c.isKept ? 0 : 1);
+        EXPECT_EQ(library->isOnDisk(file), c.isKept);
+        if (c.isKept) {
+            EXPECT_EQ(readFile(file->localPath()), c.body);
+            EXPECT_FALSE(fs::exists(file->partialPath()));
+            EXPECT_FLOAT_EQ(file->progress.load(), 1.0f);
+            EXPECT_NE(log.find("Successfully downloaded file " + file->filename), std::string::npos) << log;
+        } else {
+            EXPECT_FALSE(fs::exists(file->localPath()));
+            EXPECT_EQ(log.find("Successfully downloaded"), std::string::npos) << log;
+            EXPECT_NE(log.find("Error: Failed to download file " + file->filename + ". URL: " + file->url + ". Error: "),
+                      std::string::npos)
+                << log;
+            size_t errorLines = 0;
+            for (size_t at = log.find("Error: "); at != std::string::npos; at = log.find("\nError: ", at + 1)) errorLines++;
+            EXPECT_EQ(errorLines, 1u) << log;
+        }
+    }
+}
+
+// A transfer that ends without its video tells its caller, and every caller that came while it
+// ran, once; a pause fails nobody.
+TEST_F(LibraryTest, EveryCallerHearsOnceThatTheTransferFailed) {
+    std::atomic<int> completed{0}, failed{0};
+    auto hear = [&](const std::shared_ptr<LibraryFile>& file) {
+        library->downloadFile(file, [&] { completed++; }, [&] { failed++; });
+    };
+    auto none = std::make_shared<LibraryFile>();
+    none->filename = "none.mp4";
+    for (const std::string& url : {server.url("/files/none.mp4"), "http://" + server.host() + "/files/none.mp4"}) {
+        none->url = url;
+        captureStdout([&] { hear(none); });
+    }
+    EXPECT_EQ(failed.load(), 2);
+
+    auto cut = publish("cut.mp4", randomBytes(600000), "?slow=1&chunked=cut");
+    ASSERT_TRUE(cut);
+    failed = 0;
+    testing::internal::CaptureStdout();
+    std::thread transfer([&] { hear(cut); });
+    while (cut->bytesDownloaded < 50000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    hear(cut);  // returns at once: the transfer runs
+    transfer.join();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(failed.load(), 2);
+
+    auto slow = publish("slow.mp4", randomBytes(2000000), "?slow=1");
+    ASSERT_TRUE(slow);
+    failed = 0;
+    testing::internal::CaptureStdout();
+    std::thread paused([&] { hear(slow); });
+    while (slow->bytesDownloaded < 100000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    library->pauseDownload(slow);
+    paused.join();
+    testing::internal::GetCapturedStdout();
+    EngineLoop::instance().runTasks();
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(completed.load(), 0);
+}
+
 TEST_F(LibraryTest, ADownloadStopsBeforeTheDiskHoldingTheLibraryIsFull) {
     halcyra::test::SmallDisk disk(fs::path(ConfigService::videosFolder()), 4 << 20);
     HALCYRA_REQUIRE_SMALL_DISK(disk);

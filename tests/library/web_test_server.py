@@ -7,7 +7,11 @@ Writes the port it listens on to ROOT/port once it serves. Every request is appe
 ROOT/requests.log as one JSON line {"method", "path", "headers": [[name, value]...], "body"
 (base64)}. Answers:
   /files/NAME[?slow=1|?nolength=1]  ROOT/files/NAME with Range support (206, Content-Range), an
-                                    ETag and If-Range; ?range=whole answers a range with the
+                                    ETag and If-Range; ?nolength=1 ends the body by closing the
+                                    connection, ?chunked=1 sends it in chunks (no length),
+                                    ?chunked=cut the same without its last chunk and
+                                    ?chunked=half only half the body, both then closing;
+                                    ?range=whole answers a range with the
                                     whole file as 206, ?range=elsewhere with one that starts a
                                     byte after the file's start, ?range=overlong with the range's
                                     Content-Range but the whole file as its body,
@@ -94,29 +98,39 @@ class Handler(BaseHTTPRequestHandler):
         # Where each stretch of the body starts in the file; each runs to the file's end.
         pieces = {"overlong": [0], "always-overlong": [start, 0]}.get(lie, [start]) if status == 206 else [start]
         slow = "slow" in query
+        chunked = query.get("chunked", [""])[0]
+        body_length = sum(size - piece for piece in pieces)
+        # Where a cut answer stops: a chunked one without its last chunk ends after the whole body.
+        stop = body_length // 2 if chunked == "half" else body_length
         self.send_response(status)
         for k, v in headers.items():
             self.send_header(k, v)
-        if "nolength" in query:
+        if chunked:
+            self.send_header("Transfer-Encoding", "chunked")
+        elif "nolength" in query:
             self.send_header("Connection", "close")
         else:
-            self.send_header("Content-Length", str(sum(size - piece for piece in pieces)))
+            self.send_header("Content-Length", str(body_length))
         self.end_headers()
+        sent = 0
         with open(path, "rb") as f:
             for piece in pieces:
                 f.seek(piece)
-                while True:
-                    chunk = f.read(16384 if slow else 1 << 20)
+                while sent < stop:
+                    chunk = f.read(min(16384 if slow else 1 << 20, stop - sent))
                     if not chunk:
                         break
+                    sent += len(chunk)
                     try:
-                        self.wfile.write(chunk)
+                        self.wfile.write(b"%x\r\n%s\r\n" % (len(chunk), chunk) if chunked else chunk)
                         self.wfile.flush()
                     except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
                         return
                     if slow:
                         time.sleep(0.05)
-        if "nolength" in query:
+        if chunked == "1":
+            self.wfile.write(b"0\r\n\r\n")
+        elif chunked or "nolength" in query:
             self.close_connection = True
 
     def handle_any(self):
