@@ -13,7 +13,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
-#include "engine/runtime/EngineLoop.h"
+#include "engine/core/EngineHooks.h"
 #include "engine/core/JsonText.h"
 #include "engine/core/Logging.h"
 #include "engine/core/ServiceAccessor.h"
@@ -642,7 +642,7 @@ void LibraryService::downloadFile(const std::shared_ptr<LibraryFile>& file, std:
     file->downloading = false;
     file->progress = 1.0f;
     isComplete = true;
-    if (onComplete) EngineLoop::instance().enqueue(onComplete);
+    if (onComplete) enqueueEngineTask(onComplete);
 }
 
 // Ends a transfer of `path`: its waiters hear of a completion; after a pause or failure they get a
@@ -660,7 +660,7 @@ void LibraryService::finishTransfer(const std::string& path, bool isComplete, co
     }
     if (waiting.empty()) return;
     if (isComplete) {
-        for (auto& done : waiting) EngineLoop::instance().enqueue(done);
+        for (auto& done : waiting) enqueueEngineTask(done);
         return;
     }
     if (!file->paused) return;  // a failed transfer: the waiters fail with it
