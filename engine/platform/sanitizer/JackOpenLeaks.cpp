@@ -34,7 +34,9 @@ constexpr int kMostBlocks = 64;
 const volatile void* blocks[kMostBlocks];
 int blockCount = 0;
 
-bool onOpeningThread() { return isOpening.load(std::memory_order_acquire) && pthread_equal(openingThread, pthread_self()); }
+bool onOpeningThread() {
+    return isOpening.load(std::memory_order_acquire) && pthread_equal(openingThread, pthread_self());
+}
 
 void noteAllocation(const volatile void* block, size_t) {
     if (onOpeningThread() && blockCount < kMostBlocks) blocks[blockCount++] = block;
