@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/IOSurfaceTextureManager.h"
+#include "engine/sources/IOSurfaceTextureManager.h"
 #include "engine/kit/ofAppGLFWWindow.h"
 #include "engine/kit/ofFbo.h"
 

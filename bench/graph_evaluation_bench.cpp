@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/LayoutStateService.h"
+#include "engine/core/LayoutStateService.h"
 #include "engine/graph/Settings.h"
 #include "engine/graph/Shader.h"
 #include "engine/graph/ShaderChainerService.h"

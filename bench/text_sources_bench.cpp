@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <ctime>
 
-#include "engine/runtime/LayoutStateService.h"
+#include "engine/core/LayoutStateService.h"
 #include "engine/kit/ofAppGLFWWindow.h"
 #include "engine/kit/ofFbo.h"
 #include "engine/kit/ofUtils.h"

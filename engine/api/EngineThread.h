@@ -14,8 +14,6 @@
 #include "engine/runtime/EngineLoop.h"
 #include "engine/kit/ofLog.h"
 
-// Frames per second the pacing aims at; below 1 counts as 1.
-extern std::atomic<int32_t> targetFrameRate;
 // True from hlc_engine_start until hlc_engine_stop or until the engine thread ends.
 extern std::atomic<bool> engineRunning;
 
@@ -31,8 +29,6 @@ void stopEngineThread();
 // Releases the engine's context when the calling thread holds it and the engine is not running.
 void releaseEngineContext();
 extern std::chrono::milliseconds stopWaitLimit;
-// The "previews" span of the frame step.
-void tickPreviews();
 // Calls the registered graph-changed callback, if any; entries call it after a graph edit returns.
 void notifyGraphChanged();
 

@@ -9,7 +9,7 @@
 #include "engine/api/NodeLookup.h"
 #include "engine/api/Strings.h"
 #include "engine/api/halcyra_engine.h"
-#include "engine/runtime/IOSurfaceTextureManager.h"
+#include "engine/sources/IOSurfaceTextureManager.h"
 #include "engine/core/Logging.h"
 #include "engine/graph/Command.h"
 #include "engine/graph/GraphCommands.h"

@@ -22,7 +22,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSourceService.h"
 #include "engine/audio/SyntheticAudioDrive.h"
-#include "engine/runtime/IOSurfaceTextureManager.h"
+#include "engine/sources/IOSurfaceTextureManager.h"
 #include "engine/graph/Connectable.h"
 #include "engine/graph/Shader.h"
 #include "engine/graph/ShaderChainerService.h"

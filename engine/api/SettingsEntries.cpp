@@ -8,7 +8,7 @@
 #include "engine/api/Strings.h"
 #include "engine/api/halcyra_engine.h"
 #include "engine/runtime/ConfigService.h"
-#include "engine/runtime/LayoutStateService.h"
+#include "engine/core/LayoutStateService.h"
 #include "engine/core/SettingsStore.h"
 #include "engine/runtime/StepEnded.h"
 

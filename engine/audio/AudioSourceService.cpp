@@ -11,7 +11,7 @@
 #include "engine/audio/FileAudioSource.h"
 #include "engine/audio/MicrophoneAudioSource.h"
 #include "engine/audio/SystemAudioSource.h"
-#include "engine/runtime/EngineLoop.h"
+#include "engine/core/EngineHooks.h"
 #include "engine/core/Logging.h"
 #include "engine/core/ServiceAccessor.h"
 #include "engine/core/SettingsStore.h"
@@ -616,9 +616,9 @@ void AudioSourceService::watchSoundServer() {
         if (isWatcherStopping) return;  // a wake-up for the exit also ends the look
         if (isAnswering) {
             isServerWanted = false;
-            EngineLoop::instance().enqueue([this] { onSoundServerAnswers(); });
+            enqueueEngineTask([this] { onSoundServerAnswers(); });
         } else if (isGone) {
-            EngineLoop::instance().enqueue([this, error] { onSoundServerGone(error); });
+            enqueueEngineTask([this, error] { onSoundServerGone(error); });
         }
         // Modest either way: a server that comes and goes is not hammered.
         if (watcherWake.wait_for(lock, kServerLookInterval, [this] { return isWatcherStopping; })) return;

@@ -4,9 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/runtime/ConfigService.h"
+#include "engine/core/EngineHooks.h"
 #include "engine/core/Identifiers.h"
-#include "engine/runtime/LayoutStateService.h"
+#include "engine/core/LayoutStateService.h"
 #include "engine/core/Logging.h"
 #include "engine/graph/Settings.h"
 #include "engine/graph/Shader.h"
@@ -316,7 +316,7 @@ void ClearGraphCommand::execute() {
     keptNodes = std::make_shared<nlohmann::json>(graph->keptNodes());
     sourceService->clear();
     graph->clear();
-    ConfigService::getService()->setWorkspace(nullptr);
+    forgetOpenWorkspace();
 }
 
 void ClearGraphCommand::undo() {

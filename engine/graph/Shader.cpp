@@ -4,7 +4,7 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
-#include "engine/runtime/LayoutStateService.h"
+#include "engine/core/LayoutStateService.h"
 #include "engine/core/Logging.h"
 #include "engine/graph/FrameDrawing.h"
 #include "engine/graph/Settings.h"

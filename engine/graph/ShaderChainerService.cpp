@@ -7,9 +7,9 @@
 #include <nlohmann/json.hpp>
 #include <unordered_set>
 
-#include "engine/runtime/ConfigService.h"
+#include "engine/core/EngineHooks.h"
 #include "engine/core/Identifiers.h"
-#include "engine/runtime/LayoutStateService.h"
+#include "engine/core/LayoutStateService.h"
 #include "engine/core/Logging.h"
 #include "engine/core/ServiceAccessor.h"
 #include "engine/graph/EffectFactory.h"
@@ -76,7 +76,7 @@ void ShaderChainerService::addShader(std::shared_ptr<Shader> shader) {
             alive->setup();
         }
     });
-    ConfigService::getService()->markDirty();
+    markWorkspaceDirty();
 }
 
 std::shared_ptr<Shader> ShaderChainerService::createShader(ShaderType type) {
@@ -126,7 +126,7 @@ void ShaderChainerService::removeShader(const std::shared_ptr<Shader>& given, bo
     if (eraseFromRegistry) shaders.erase(id);
     if (selectedConnectable == shader) selectedConnectable = nullptr;
     parameterService->removeStageShader(id);
-    ConfigService::getService()->markDirty();
+    markWorkspaceDirty();
 }
 
 std::shared_ptr<Shader> ShaderChainerService::replaceShader(const std::shared_ptr<Shader>& old, ShaderType type) {
@@ -271,7 +271,7 @@ std::shared_ptr<Connection> ShaderChainerService::makeConnection(const std::shar
         parameterService->toggleStageShader(start->connId());
         parameterService->toggleStageShader(end->connId());
     }
-    if (markDirty) ConfigService::getService()->markDirty();
+    if (markDirty) markWorkspaceDirty();
     return connection;
 }
 
@@ -307,7 +307,7 @@ void ShaderChainerService::removeConnection(const std::string& id) {
         auto endShader = std::dynamic_pointer_cast<Shader>(end);
         if (endShader && endShader->canvas && endShader->canvas->isAllocated()) endShader->clearCanvas();
     }
-    ConfigService::getService()->markDirty();
+    markWorkspaceDirty();
 }
 
 void ShaderChainerService::removeConnectionsOf(const std::shared_ptr<Connectable>& node) {
@@ -322,7 +322,7 @@ void ShaderChainerService::removeConnectionsOf(const std::shared_ptr<Connectable
         for (const auto& connection : list)
             if (connection) ids.push_back(connection->id);
     for (const std::string& id : ids) removeConnection(id);
-    ConfigService::getService()->markDirty();
+    markWorkspaceDirty();
 }
 
 void ShaderChainerService::transferConnections(const std::shared_ptr<Connectable>& from,

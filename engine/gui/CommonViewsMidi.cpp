@@ -1,5 +1,5 @@
 // The MIDI button of the engine-side parameter rows.
-#include "engine/runtime/LayoutStateService.h"
+#include "engine/core/LayoutStateService.h"
 #include "engine/gui/CommonViews.h"
 #include "engine/parameters/MidiService.h"
 #include "engine/parameters/Parameter.h"

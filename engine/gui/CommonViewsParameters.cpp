@@ -8,7 +8,7 @@
 #include "engine/audio/AudioFeatures.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSourceService.h"
-#include "engine/runtime/LayoutStateService.h"
+#include "engine/core/LayoutStateService.h"
 #include "engine/gui/CommonViews.h"
 #include "engine/kit/ofImage.h"
 #include "engine/library/FontLibrary.h"

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "engine/platform/PlatformLog.h"
+
 namespace {
 std::mutex channelMutex;  // guards the channel pointer, not the channel's own writes
 std::shared_ptr<ofBaseLoggerChannel>& channelSlot() {
@@ -55,4 +57,8 @@ ofLog::ofLog(ofLogLevel level, std::string module)
 ofLog::~ofLog() {
     if (!enabled) return;
     if (auto channel = ofGetLoggerChannel()) channel->log(level, module, stream.str());
+}
+
+void platformLog(PlatformLogLevel level, const char* module, const std::string& message) {
+    ofLog(level == PlatformLogLevel::Warning ? OF_LOG_WARNING : OF_LOG_NOTICE, module) << message;
 }

@@ -2,10 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/runtime/ConfigService.h"
+#include "engine/core/AppFolders.h"
 
-std::string LibraryFile::localPath() const { return ConfigService::videosFolder() + filename; }
-std::string LibraryFile::thumbnailPath() const { return ConfigService::videosFolder() + thumbnailFilename; }
+std::string LibraryFile::localPath() const { return AppFolders::videosFolder() + filename; }
+std::string LibraryFile::thumbnailPath() const { return AppFolders::videosFolder() + thumbnailFilename; }
 
 nlohmann::json LibraryFile::serialize() const {
     return {{"id", id},

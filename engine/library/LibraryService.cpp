@@ -13,7 +13,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
-#include "engine/runtime/EngineLoop.h"
+#include "engine/core/EngineHooks.h"
 #include "engine/core/JsonText.h"
 #include "engine/core/Logging.h"
 #include "engine/core/ServiceAccessor.h"
@@ -730,7 +730,7 @@ void LibraryService::finishTransfer(const std::string& path, bool isComplete, co
     if (!isPaused) waiting.insert(waiting.begin(), own);
     if (isComplete) {
         for (const Waiter& waiter : waiting)
-            if (waiter.onComplete) EngineLoop::instance().enqueue(waiter.onComplete);
+            if (waiter.onComplete) enqueueEngineTask(waiter.onComplete);
         return;
     }
     if (!isPaused) {

@@ -7,7 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/runtime/ConfigService.h"
+#include "engine/core/AppFolders.h"
+#include "engine/core/EngineHooks.h"
 #include "engine/core/Identifiers.h"
 #include "engine/core/JsonText.h"
 #include "engine/core/Logging.h"
@@ -72,7 +73,7 @@ bool StrandService::isValidStrandName(const std::string& name) {
 
 bool StrandService::isInStrandsFolder(const std::string& path) {
     if (path.empty()) return false;
-    fs::path folder = fs::path(absolute(ConfigService::strandsFolder())).lexically_normal();
+    fs::path folder = fs::path(absolute(AppFolders::strandsFolder())).lexically_normal();
     fs::path file = fs::path(absolute(path)).lexically_normal();
     if (folder.filename().empty()) folder = folder.parent_path();
     return file.parent_path() == folder && isPlainFileName(file.filename().string());
@@ -80,18 +81,18 @@ bool StrandService::isInStrandsFolder(const std::string& path) {
 
 void StrandService::setup() {
     subscribeStrandsUpdated([this] {
-        if (setupDone) ConfigService::getService()->markDirty();
+        if (setupDone) markWorkspaceDirty();
     });
-    scanFolder(ConfigService::templatesFolder(), &StrandService::templateStrands);
-    scanFolder(ConfigService::strandsFolder(), &StrandService::userStrands);
+    scanFolder(AppFolders::templatesFolder(), &StrandService::templateStrands);
+    scanFolder(AppFolders::strandsFolder(), &StrandService::userStrands);
     setupDone = true;
 }
 
 void StrandService::update() {}
 
 void StrandService::reload() {
-    scanFolder(ConfigService::templatesFolder(), &StrandService::templateStrands);
-    scanFolder(ConfigService::strandsFolder(), &StrandService::userStrands);
+    scanFolder(AppFolders::templatesFolder(), &StrandService::templateStrands);
+    scanFolder(AppFolders::strandsFolder(), &StrandService::userStrands);
 }
 
 void StrandService::subscribeStrandsUpdated(std::function<void()> callback) {

@@ -9,8 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "engine/runtime/ConfigService.h"
-#include "engine/runtime/EngineLoop.h"
+#include "engine/core/EngineHooks.h"
 #include "engine/core/Logging.h"
 #include "engine/core/ServiceAccessor.h"
 #include "engine/kit/ofLog.h"
@@ -103,7 +102,7 @@ void MidiService::watchPorts() {
             watch.reset();
             wasLost = true;
             isFailureLogged = true;  // the loss was the line; the checks for its return stay quiet
-            EngineLoop::instance().enqueue([this] {
+            enqueueEngineTask([this] {
                 for (auto& input : openInputs) input->markLost();
             });
             continue;
@@ -134,7 +133,7 @@ void MidiService::watchPorts() {
         // The engine takes the new ports and gives back the old, which close here, off its thread.
         auto taken = std::make_shared<std::promise<void>>();
         std::future<void> done = taken->get_future();
-        EngineLoop::instance().enqueue([this, ports, taken] {
+        enqueueEngineTask([this, ports, taken] {
             std::swap(openInputs, ports->inputs);
             std::swap(openOutputs, ports->outputs);
             taken->set_value();
@@ -173,7 +172,7 @@ void MidiService::reset() {
 // ---- Messages ----------------------------------------------------------------------------------
 
 void MidiService::newMidiMessage(ofxMidiMessage& message) {
-    EngineLoop::instance().enqueue([this, copy = message] { handleMessage(copy); });
+    enqueueEngineTask([this, copy = message] { handleMessage(copy); });
 }
 
 void MidiService::handleMessage(const ofxMidiMessage& message) {
@@ -259,7 +258,7 @@ void MidiService::saveAssignment(const std::shared_ptr<Parameter>& p, const std:
     const MidiAssignment assignment{p->paramId, descriptor};
     assignmentsByDescriptor[descriptor] = assignment;
     assignmentsByParamId[p->paramId] = assignment;
-    ConfigService::getService()->markDirty();
+    markWorkspaceDirty();
     if (learnedCallback) learnedCallback(assignment.paramId, assignment.descriptor);
     learningParameter.reset();
 }

@@ -5,8 +5,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "engine/runtime/ConfigService.h"
-#include "engine/runtime/LayoutStateService.h"
+#include "engine/core/EngineHooks.h"
+#include "engine/core/LayoutStateService.h"
 #include "engine/core/Logging.h"
 #include "engine/core/ServiceAccessor.h"
 #include "engine/parameters/Oscillator.h"
@@ -77,7 +77,7 @@ void OscillationService::toggleOscillatorSelection(const std::shared_ptr<Oscilla
     }
     selectedOscillator = osc;
     setOscillatorEnabled(osc, true);
-    ConfigService::getService()->markDirty();
+    markWorkspaceDirty();
 }
 
 std::set<std::shared_ptr<Oscillator>> OscillationService::enabledOscillators() const {

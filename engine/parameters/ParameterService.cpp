@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "engine/runtime/ConfigService.h"
+#include "engine/core/EngineHooks.h"
 #include "engine/core/Logging.h"
 #include "engine/core/ServiceAccessor.h"
 #include "engine/core/JsonMember.h"
@@ -92,7 +92,7 @@ bool ParameterService::isFavorite(const std::shared_ptr<Parameter>& p) const {
 }
 
 void ParameterService::favoritesToggled() {
-    ConfigService::getService()->markDirty();
+    markWorkspaceDirty();
     favoritesChanged.notify();
 }
 

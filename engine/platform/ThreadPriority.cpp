@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/kit/ofLog.h"
 #include "common/BoundedThread.h"
+#include "engine/platform/PlatformLog.h"
 
 namespace {
 const char* const kModule = "ThreadPriority";
@@ -201,20 +201,19 @@ enum class Threads { Sound, Engine };
 void tell(Threads whose, SoundPriority granted, bool isBroker, const std::string& reason) {
     static std::atomic<bool> told[2][3][2]{};
     if (told[static_cast<int>(whose)][static_cast<int>(granted)][isBroker].exchange(true)) return;
-    const char* subject = whose == Threads::Sound ? "sound threads run" : "the engine thread runs";
-    const char* by = isBroker ? "RealtimeKit" : "the system";
+    const std::string subject = whose == Threads::Sound ? "sound threads run" : "the engine thread runs";
+    const std::string by = isBroker ? "RealtimeKit" : "the system";
     switch (granted) {
         case SoundPriority::Realtime:
-            ofLogNotice(kModule) << subject << " in the real-time class, granted by " << by;
+            platformLog(PlatformLogLevel::Notice, kModule, subject + " in the real-time class, granted by " + by);
             break;
         case SoundPriority::Raised:
-            ofLogNotice(kModule) << subject << " at a raised nice level, granted by " << by;
+            platformLog(PlatformLogLevel::Notice, kModule, subject + " at a raised nice level, granted by " + by);
             break;
         case SoundPriority::Normal:
-            ofLogWarning(kModule) << subject
-                                  << " at normal priority: neither the system nor RealtimeKit "
-                                     "granted a raised one ("
-                                  << reason << ")";
+            platformLog(PlatformLogLevel::Warning, kModule,
+                        subject + " at normal priority: neither the system nor RealtimeKit granted a raised one (" +
+                            reason + ")");
             break;
     }
 }

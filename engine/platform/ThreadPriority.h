@@ -19,7 +19,7 @@ inline constexpr int kSoundNice = -10;
 
 // Raises the calling thread to `wanted`, or as near below it as the system grants: directly, else
 // through the broker (Realtime, then Raised). Returns what was granted. Called once at a thread's
-// start, never in a sound callback: the broker may take up to kBrokerWaitMs to answer.
+// start, never in a sound callback: waiting for the broker may hold it up to 300 ms (kBrokerWaitMs).
 SoundPriority requestSoundPriority(SoundPriority wanted = SoundPriority::Realtime);
 
 // The engine thread's nice level: ahead of the machine's ordinary threads, behind the sound threads.
@@ -30,6 +30,7 @@ inline constexpr int kEngineNice = -5;
 // normal priority (a clip's decoder must not crowd the rest of the program).
 bool requestEngineThreadPriority();
 
-// How long a thread waits for the broker (it answers in milliseconds): less than the system audio
-// capture's start is waited for. A broker that has not answered by then is not asked again.
+// How long each call to the broker may take (it answers in milliseconds). The thread that asks is
+// waited for 100 ms longer, for its connection's set-up and tear-down: 300 ms in all. A broker that
+// has not answered by then is not asked again.
 inline constexpr int kBrokerWaitMs = 200;

@@ -12,9 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/api/EngineThread.h"
 #include "engine/audio/AudioSourceService.h"
-#include "engine/runtime/LayoutStateService.h"
+#include "engine/core/LayoutStateService.h"
 #include "engine/core/JsonText.h"
 #include "engine/core/Logging.h"
 #include "engine/core/SafeFile.h"
@@ -30,6 +29,7 @@
 #include "engine/parameters/OscillationService.h"
 #include "engine/parameters/ParameterService.h"
 #include "engine/platform/ThreadName.h"
+#include "engine/runtime/EngineLoop.h"
 #include "engine/sources/IOSurfaceVideoPlayer.h"
 #include "engine/sources/VideoSourceService.h"
 
@@ -37,11 +37,6 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 namespace {
-std::string environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
 int64_t elapsedMs(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
 }
@@ -201,26 +196,6 @@ ConfigService::~ConfigService() = default;
 ConfigService* ConfigService::getService() { return serviceInstance<ConfigService>(); }
 
 // ---- Folders ---------------------------------------------------------------------------------
-
-std::string ConfigService::appDataFolder() {
-    // An empty variable counts as unset: it would otherwise put the user's files in the root folder.
-    std::string folder = environment("HALCYRA_APPDATA");
-    if (folder.empty() && !environment("LOCALAPPDATA").empty()) folder = environment("LOCALAPPDATA") + "/Halcyra";
-    if (folder.empty() && !environment("XDG_DATA_HOME").empty()) folder = environment("XDG_DATA_HOME") + "/Halcyra";
-    if (folder.empty()) folder = environment("HOME") + "/.local/share/Halcyra";
-    std::replace(folder.begin(), folder.end(), '\\', '/');
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    std::error_code ignored;  // a folder that cannot be made shows when a file in it is written
-    fs::create_directories(folder + "/halcyra", ignored);
-    return folder;
-}
-
-std::string ConfigService::userDataFolder() { return appDataFolder() + "/halcyra"; }
-std::string ConfigService::userDataPath(const std::string& suffix) { return userDataFolder() + suffix; }
-std::string ConfigService::configPath() { return formatString("%s/config.json", appDataFolder().c_str()); }
-std::string ConfigService::strandsFolder() { return userDataFolder() + "/strands/"; }
-std::string ConfigService::videosFolder() { return userDataFolder() + "/videos/"; }
-std::string ConfigService::templatesFolder() { return "misc/templates"; }
 
 std::string ConfigService::shaderFolder(ShaderType type) {
     return userDataFolder() + formatString("/shaders/%s", shaderTypeName(type).c_str());

@@ -13,25 +13,15 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/core/AppFolders.h"
 #include "engine/runtime/Workspace.h"
 #include "engine/effects/generators/ShaderTypes.h"
 
-class ConfigService {
+class ConfigService : public AppFolders {
 public:
     static ConfigService* getService();
 
-    // HALCYRA_APPDATA when set and not empty; else LOCALAPPDATA + "/Halcyra"; else
-    // $XDG_DATA_HOME/Halcyra; else $HOME/.local/share/Halcyra. Forward slashes, no trailing one.
-    // Creates its "halcyra" subfolder (failures ignored).
-    static std::string appDataFolder();
-    // appDataFolder() + "/halcyra": the engine's own files.
-    static std::string userDataFolder();
-    static std::string userDataPath(const std::string& suffix);
-    static std::string configPath();
-    static std::string strandsFolder();  // ends with "/"
-    static std::string videosFolder();   // ends with "/"
-    // Relative to the data folder.
-    static std::string templatesFolder();
+    // The user's folders are AppFolders'; an effect type's own folder under userDataFolder().
     static std::string shaderFolder(ShaderType type);
     // Per-effect folders created at start-up, one for each effect of the catalogue's lists.
     std::vector<std::string> shaderFolders() const;

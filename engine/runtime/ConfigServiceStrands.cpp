@@ -10,7 +10,7 @@
 #include "engine/runtime/ConfigService.h"
 #include "engine/core/Identifiers.h"
 #include "engine/core/JsonText.h"
-#include "engine/runtime/LayoutStateService.h"
+#include "engine/core/LayoutStateService.h"
 #include "engine/core/Logging.h"
 #include "engine/core/SafeFile.h"
 #include "engine/graph/ShaderChainerService.h"

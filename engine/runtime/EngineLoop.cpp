@@ -8,15 +8,13 @@
 #include <filesystem>
 #include <iterator>
 
-#include "engine/api/EngineThread.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSourceService.h"
 #include "engine/runtime/ConfigService.h"
 #include "engine/runtime/EnginePreferences.h"
-#include "engine/runtime/IOSurfaceTextureManager.h"
-#include "engine/runtime/LayoutStateService.h"
+#include "engine/sources/IOSurfaceTextureManager.h"
+#include "engine/core/LayoutStateService.h"
 #include "engine/core/Logging.h"
-#include "engine/runtime/LeakTestThread.h"
 #include "engine/runtime/StepEnded.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/graph/TimeParameters.h"

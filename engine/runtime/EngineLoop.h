@@ -133,3 +133,13 @@ private:
     void* glContext = nullptr;     // identifies the engine's context
     std::atomic<std::thread::id> contextThread{};
 };
+
+// ---- Defined by engine/api, which runs the engine thread and keeps the catalogue previews
+
+// Frames per second the pacing aims at; below 1 counts as 1.
+extern std::atomic<int32_t> targetFrameRate;
+// The "previews" span of the frame step.
+void tickPreviews();
+// Starts the detached thread that waits 3 s and runs the leak test with `cycles` cycles; it drives
+// the running engine through the flat interface.
+void startLeakTestThread(int cycles);

@@ -6,7 +6,7 @@
 
 #include "engine/audio/AudioSourceService.h"
 #include "engine/runtime/ConfigService.h"
-#include "engine/runtime/LayoutStateService.h"
+#include "engine/core/LayoutStateService.h"
 #include "engine/core/SettingsStore.h"
 #include "engine/parameters/MidiSmoothingService.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "engine/runtime/LayoutStateService.h"
+#include "engine/core/LayoutStateService.h"
 #include "engine/kit/ofFbo.h"
 #include "engine/kit/ofUtils.h"
 #include "engine/parameters/Parameter.h"

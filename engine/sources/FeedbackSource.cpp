@@ -1,6 +1,6 @@
 #include "engine/sources/FeedbackSource.h"
 
-#include "engine/runtime/LayoutStateService.h"
+#include "engine/core/LayoutStateService.h"
 #include "engine/core/Logging.h"
 #include "engine/graph/FrameDrawing.h"
 #include "engine/kit/ofFbo.h"

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/runtime/LayoutStateService.h"
+#include "engine/core/LayoutStateService.h"
 #include "engine/core/Logging.h"
 #include "engine/kit/ofFbo.h"
 #include "engine/kit/ofGraphics.h"

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/runtime/LayoutStateService.h"
+#include "engine/core/LayoutStateService.h"
 #include "engine/effects/generators/GeneratorFactory.h"
 #include "engine/graph/Settings.h"
 #include "engine/graph/Shader.h"

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <nlohmann/json.hpp>
 
-#include "engine/runtime/LayoutStateService.h"
+#include "engine/core/LayoutStateService.h"
 #include "engine/kit/ofGraphics.h"
 #include "engine/kit/ofUtils.h"
 #include "engine/library/FontLibrary.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/runtime/IOSurfaceTextureManager.h"
+#include "engine/sources/IOSurfaceTextureManager.h"
 #include "engine/kit/ofGraphics.h"
 #include "engine/parameters/Oscillator.h"
 #include "engine/parameters/Parameter.h"

@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/runtime/ConfigService.h"
-#include "engine/runtime/LayoutStateService.h"
+#include "engine/core/EngineHooks.h"
+#include "engine/core/LayoutStateService.h"
 #include "engine/core/Logging.h"
 #include "engine/core/ServiceAccessor.h"
 #include "engine/graph/Settings.h"
@@ -116,7 +116,7 @@ void VideoSourceService::removeVideoSource(const std::string& id) {
     } else {
         logMessage("Tried to remove VideoSource %s, but it doesn't exist", id.c_str());
     }
-    ConfigService::getService()->markDirty();
+    markWorkspaceDirty();
 }
 
 void VideoSourceService::clear() {
@@ -329,7 +329,7 @@ std::shared_ptr<VideoSource> VideoSourceService::replaceVideoSource(const std::s
     for (const auto& connection : outgoing)
         graph->makeConnection(replacement, connection->end, ConnectionType_VideoSource, connection->outputSlot,
                               connection->inputSlot, true);
-    ConfigService::getService()->markDirty();
+    markWorkspaceDirty();
     return replacement;
 }
 

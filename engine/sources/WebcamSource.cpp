@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "engine/runtime/IOSurfaceTextureManager.h"
-#include "engine/runtime/LayoutStateService.h"
+#include "engine/sources/IOSurfaceTextureManager.h"
+#include "engine/core/LayoutStateService.h"
 #include "engine/core/Logging.h"
 #include "engine/kit/ofFbo.h"
 #include "engine/kit/ofGraphics.h"

@@ -27,7 +27,7 @@
 
 #include "bridge/EngineBridge.h"
 #include "engine/api/halcyra_engine.h"
-#include "engine/runtime/IOSurfaceTextureManager.h"
+#include "engine/sources/IOSurfaceTextureManager.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
@@ -574,7 +574,7 @@ TEST_F(Bridge, StopWaitsABoundedTimeForAHungEngine) {
     QtLog log;
     bridge().setStopWaitMs(300);
     hlc_debug_stall_engine(1500);
-    QTest::qWait(50);  // the stall has begun
+    ASSERT_TRUE(QTest::qWaitFor([] { return hlc_engine_frame_elapsed_ms() > 0; }, 5000)) << "the stall has begun";
     auto before = std::chrono::steady_clock::now();
     bridge().stop();
     auto took = std::chrono::steady_clock::now() - before;
@@ -600,7 +600,7 @@ TEST_F(Bridge, DISABLED_AStopWithoutAThreadOfItsOwn) {
     startEngine();
     QtLog log;
     hlc_debug_stall_engine(12000);
-    QTest::qWait(50);  // the stall has begun
+    ASSERT_TRUE(QTest::qWaitFor([] { return hlc_engine_frame_elapsed_ms() > 0; }, 5000)) << "the stall has begun";
     // Not root, for whom the limit does not count; this user has more threads than the limit allows.
     ASSERT_EQ(setresuid(54321, 54321, 0), 0);
     rlimit before{};

@@ -1,6 +1,6 @@
 #pragma once
 // A GL fixture with a small output resolution and the graph and source services at hand.
-#include "engine/runtime/LayoutStateService.h"
+#include "engine/core/LayoutStateService.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/sources/FeedbackSource.h"
 #include "engine/sources/FeedbackSourceService.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/LayoutStateService.h"
+#include "engine/core/LayoutStateService.h"
 #include "engine/core/Logging.h"
 #include "engine/graph/Connectable.h"
 #include "engine/graph/Settings.h"

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "engine/runtime/LayoutStateService.h"
+#include "engine/core/LayoutStateService.h"
 #include "engine/graph/ShaderProgram.h"
 #include "tests/graph/GraphTestSupport.h"
 

@@ -4,7 +4,7 @@
 #include <imgui_internal.h>
 
 #include "engine/audio/AudioSourceService.h"
-#include "engine/runtime/LayoutStateService.h"
+#include "engine/core/LayoutStateService.h"
 #include "engine/gui/CommonViews.h"
 #include "engine/parameters/MidiService.h"
 #include "engine/parameters/OscillationService.h"

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "engine/runtime/LayoutStateService.h"
+#include "engine/core/LayoutStateService.h"
 #include "engine/graph/TimeParameters.h"
 #include "engine/kit/ofUtils.h"
 #include "engine/parameters/OscillationService.h"

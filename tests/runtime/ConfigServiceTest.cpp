@@ -10,7 +10,7 @@
 #include "engine/api/EngineThread.h"
 #include "engine/runtime/ConfigService.h"
 #include "engine/runtime/EnginePreferences.h"
-#include "engine/runtime/LayoutStateService.h"
+#include "engine/core/LayoutStateService.h"
 #include "engine/core/SettingsStore.h"
 #include "engine/kit/ofUtils.h"
 #include "engine/parameters/MidiSmoothingService.h"

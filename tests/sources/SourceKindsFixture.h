@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/LayoutStateService.h"
+#include "engine/core/LayoutStateService.h"
 #include "engine/graph/Command.h"
 #include "engine/kit/ofFbo.h"
 #include "engine/kit/ofGraphics.h"

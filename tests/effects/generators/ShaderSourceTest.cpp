@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/runtime/LayoutStateService.h"
+#include "engine/core/LayoutStateService.h"
 #include "engine/effects/filters/HSBShader.h"
 #include "engine/graph/EffectFactory.h"
 #include "engine/graph/Settings.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "engine/runtime/LayoutStateService.h"
+#include "engine/core/LayoutStateService.h"
 #include "engine/effects/filters/EffectOptionLists.h"
 #include "engine/effects/mixers/FeedbackShader.h"
 #include "engine/effects/mixers/KeyShaders.h"

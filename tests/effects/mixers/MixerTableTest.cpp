@@ -13,7 +13,7 @@
 #include "engine/effects/mixers/MotionShaders.h"
 #include "engine/effects/mixers/MultiInputShaders.h"
 #include "engine/effects/mixers/TwoInputShaders.h"
-#include "engine/runtime/LayoutStateService.h"
+#include "engine/core/LayoutStateService.h"
 #include "engine/graph/EffectFactory.h"
 #include "engine/kit/ofShader.h"
 #include "engine/sources/FeedbackSource.h"

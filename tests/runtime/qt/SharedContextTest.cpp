@@ -15,7 +15,7 @@
 
 #include "engine/api/EngineThread.h"
 #include "engine/api/halcyra_engine.h"
-#include "engine/runtime/IOSurfaceTextureManager.h"
+#include "engine/sources/IOSurfaceTextureManager.h"
 #include "tests/support/TestSupport.h"
 
 using halcyra::test::LogCapture;

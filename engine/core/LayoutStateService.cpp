@@ -1,8 +1,8 @@
-#include "engine/runtime/LayoutStateService.h"
+#include "engine/core/LayoutStateService.h"
 
 #include <nlohmann/json.hpp>
 
-#include "engine/runtime/ConfigService.h"
+#include "engine/core/EngineHooks.h"
 #include "engine/core/ServiceAccessor.h"
 #include "engine/core/JsonMember.h"
 
@@ -42,7 +42,7 @@ observable::infinite_subscription LayoutStateService::subscribeResolutionChanged
 
 void LayoutStateService::setLibraryPath(const std::string& path) {
     libraryPath = path;
-    ConfigService::getService()->markDirty();
+    markWorkspaceDirty();
 }
 
 void LayoutStateService::addColorToHistory(const Color& color) {

@@ -1,4 +1,4 @@
-#include "engine/runtime/LeakTestThread.h"
+#include "engine/runtime/EngineLoop.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/api/halcyra_engine.h"
-#include "engine/runtime/IOSurfaceTextureManager.h"
+#include "engine/sources/IOSurfaceTextureManager.h"
 #include "tests/support/TestSupport.h"
 
 using halcyra::test::GlContext;

@@ -1,4 +1,4 @@
-#include "engine/runtime/IOSurfaceTextureManager.h"
+#include "engine/sources/IOSurfaceTextureManager.h"
 
 #include <utility>
 
