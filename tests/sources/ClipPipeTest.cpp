@@ -583,7 +583,7 @@ TEST_F(FileSourceEntries, DISABLED_ClipsAddedNearTheThreadLimit) {
 
 // Clips added near the process's thread limit (RLIMIT_NPROC), in a process of its own: never an abort.
 TEST_F(FileSourceEntries, AClipAddedNearTheThreadLimitNeverAbortsTheProgram) {
-    expectPassesAlone("DISABLED_ClipsAddedNearTheThreadLimit", (clips.path() / "child.txt").string(), 180);
+    expectPassesAlone("DISABLED_ClipsAddedNearTheThreadLimit", (clips.path() / "child.txt").string(), 110);
 }
 
 // Run by the test below in a process of its own: with no thread for the clip worker, a clip from a
