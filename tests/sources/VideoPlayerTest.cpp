@@ -363,6 +363,7 @@ TEST_F(PlayerTest, AClipWhoseRateVariesShowsEachFrameAtItsOwnTime) {
             player.setLoopState(1);
             player.setPosition(0.0f);
             const int64_t lateBefore = player.internals().framesReadyTooLate;
+            const double waitedBefore = decodeWaitSeconds();
             player.play();
             // The clock just before and just after each update, the frame it uploaded (-1: none), and
             // the clip time of the newest frame the decode thread had queued before it (-1: none).
@@ -390,6 +391,7 @@ TEST_F(PlayerTest, AClipWhoseRateVariesShowsEachFrameAtItsOwnTime) {
             const int64_t readyTooLate = player.internals().framesReadyTooLate - lateBefore;
 
             int last = -1, shown = 0, missed = 0;
+            int unreachable = 0;  // frames during whose whole interval no update came
             std::vector<double> offsets;  // when each frame was first shown, against its time
             for (size_t k = 0; k < numbers.size(); ++k) {
                 const double time = times[k];
@@ -401,6 +403,9 @@ TEST_F(PlayerTest, AClipWhoseRateVariesShowsEachFrameAtItsOwnTime) {
                 auto seen = std::find_if(updates.begin(), updates.end(),
                                          [&](const Update& update) { return update.number == numbers[k]; });
                 if (seen == updates.end()) {
+                    unreachable += std::none_of(updates.begin(), updates.end(), [&](const Update& update) {
+                        return update.after >= time && update.before < next;
+                    });
                     // Passed over although an update came while it alone was due and handed over: the
                     // player has to have counted it as ready too late. An update that showed an earlier
                     // frame had that one due too: the seek's first frame, shown however late.
@@ -428,18 +433,24 @@ TEST_F(PlayerTest, AClipWhoseRateVariesShowsEachFrameAtItsOwnTime) {
                 last = update.number;
             }
             EXPECT_LE(missed, readyTooLate) << "frames passed over while they were due";
-            // Nearly every frame is shown: a busy machine passes a few over (6 of 140 at most, seen
-            // beside eight busy cores); a player that cannot keep up with 60 frames a second passes
-            // over a fifth or more.
-            EXPECT_GE(shown * 10, static_cast<int>(numbers.size()) * 9) << "frames shown";
+            // Nearly every frame is shown: a tenth may be passed over, and those a busy machine kept
+            // from being shown (a busy machine passed 35 of 140 over): frames no update came for,
+            // and as many as the frame intervals of 60 a second the decode thread waited for a
+            // processor. A player that cannot keep up with 60 frames a second passes a fifth or more
+            // over without such waits.
+            const double waited = decodeWaitSeconds() - waitedBefore;
+            const int excused =
+                static_cast<int>(numbers.size()) / 10 + unreachable + static_cast<int>(waited * 60.0);
+            EXPECT_GE(shown + excused, static_cast<int>(numbers.size()))
+                << "frames shown; " << unreachable << " without an update, the decoder waited " << waited << " s";
             ASSERT_FALSE(offsets.empty());
             std::vector<double> sorted = offsets;
             std::sort(sorted.begin(), sorted.end());
             std::printf(
-                "%s %s: %d of %zu frames shown, first shown %+.1f ms from their time (median), "
-                "%+.1f to %+.1f ms\n",
-                c.name, isCached ? "cache" : "decoder", shown, numbers.size(), sorted[sorted.size() / 2] * 1000.0,
-                sorted.front() * 1000.0, sorted.back() * 1000.0);
+                "%s %s: %d of %zu frames shown (%d without an update, decoder waited %.0f ms), first shown "
+                "%+.1f ms from their time (median), %+.1f to %+.1f ms\n",
+                c.name, isCached ? "cache" : "decoder", shown, numbers.size(), unreachable, waited * 1000.0,
+                sorted[sorted.size() / 2] * 1000.0, sorted.front() * 1000.0, sorted.back() * 1000.0);
         }
     }
 }
