@@ -188,7 +188,8 @@ struct ConfigService::Writer {
     static void write(Writer& self, Job job, std::unique_lock<std::mutex>& lock) {
         self.isWriting = true;
         lock.unlock();
-        Outcome outcome{job.path, false, {}, job.document, job.buildMs, job.dumpMs, 0, job.text.size(), job.slowSections};
+        Outcome outcome{job.path,        false,           {}, job.document, job.buildMs, job.dumpMs, 0,
+                        job.text.size(), job.slowSections};
         auto start = std::chrono::steady_clock::now();
         outcome.isWritten = SafeFile::replaceContents(job.path, job.text, outcome.error);
         outcome.writeMs = static_cast<int>(elapsedMs(start, std::chrono::steady_clock::now()));
@@ -206,7 +207,8 @@ ConfigService::ConfigService() : writer(std::make_shared<Writer>()), lastSavedCo
         std::thread([writer = writer] { Writer::run(writer); }).detach();
         writer->hasThread = true;
     } catch (const std::system_error& error) {
-        ofLogWarning("ConfigService") << "no thread for saving (" << error.what() << "): saves are written as they are asked for";
+        ofLogWarning("ConfigService") << "no thread for saving (" << error.what()
+                                      << "): saves are written as they are asked for";
     }
 }
 ConfigService::~ConfigService() = default;

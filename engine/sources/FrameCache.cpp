@@ -172,8 +172,8 @@ struct IOSurfaceVideoPlayer::Impl::CacheFill {
         prefault.emplace(block.get(), stride, slots, refusal);
         if (!refusal.empty() && !isRefusalTold) {
             isRefusalTold = true;
-            ofLogWarning(kModule) << "caching " << path << " without all its page faulters (can't start a thread: "
-                                  << refusal << ")";
+            ofLogWarning(kModule) << "caching " << path
+                                  << " without all its page faulters (can't start a thread: " << refusal << ")";
         }
     }
 };
@@ -320,8 +320,8 @@ void IOSurfaceVideoPlayer::Impl::fillCache() {
             reservedBytes -= unusedBytes;
             const auto pageBytes = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
             const int firstUnused = std::max(kept - fill.blockFirstSlot, 0);  // in the last block
-            const auto from = reinterpret_cast<uintptr_t>(fill.block.get() +
-                                                          static_cast<size_t>(firstUnused) * fill.stride);
+            const auto from =
+                reinterpret_cast<uintptr_t>(fill.block.get() + static_cast<size_t>(firstUnused) * fill.stride);
             const uintptr_t start = (from + pageBytes - 1) & ~(pageBytes - 1);
             const auto end = reinterpret_cast<uintptr_t>(fill.block.get() + static_cast<size_t>(fill.blockSlots) * fill.stride);
             if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);

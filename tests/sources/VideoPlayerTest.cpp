@@ -391,7 +391,7 @@ TEST_F(PlayerTest, AClipWhoseRateVariesShowsEachFrameAtItsOwnTime) {
             const int64_t readyTooLate = player.internals().framesReadyTooLate - lateBefore;
 
             int last = -1, shown = 0, missed = 0;
-            int unreachable = 0;  // frames during whose whole interval no update came
+            int unreachable = 0;          // frames during whose whole interval no update came
             std::vector<double> offsets;  // when each frame was first shown, against its time
             for (size_t k = 0; k < numbers.size(); ++k) {
                 const double time = times[k];
@@ -439,8 +439,7 @@ TEST_F(PlayerTest, AClipWhoseRateVariesShowsEachFrameAtItsOwnTime) {
             // processor. A player that cannot keep up with 60 frames a second passes a fifth or more
             // over without such waits.
             const double waited = decodeWaitSeconds() - waitedBefore;
-            const int excused =
-                static_cast<int>(numbers.size()) / 10 + unreachable + static_cast<int>(waited * 60.0);
+            const int excused = static_cast<int>(numbers.size()) / 10 + unreachable + static_cast<int>(waited * 60.0);
             EXPECT_GE(shown + excused, static_cast<int>(numbers.size()))
                 << "frames shown; " << unreachable << " without an update, the decoder waited " << waited << " s";
             ASSERT_FALSE(offsets.empty());
@@ -533,7 +532,8 @@ TEST_F(PlayerTest, ACompleteCacheKeepsOnlyWhatItsFramesTake) {
     EXPECT_EQ(budget.usedBytes(), frameBytes * 96 * 3);
     int cachedLines = 0;
     for (const LogCapture::Entry& entry : log.entries())
-        cachedLines += entry.message == "cached 96 frames (" + std::to_string(frameBytes * 96 / 1048576) + " MB) of " + clip;
+        cachedLines +=
+            entry.message == "cached 96 frames (" + std::to_string(frameBytes * 96 / 1048576) + " MB) of " + clip;
     EXPECT_EQ(cachedLines, 3);
     EXPECT_EQ(warnings(log), std::vector<std::string>{});
 
