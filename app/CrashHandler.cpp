@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include <QCoreApplication>
@@ -47,6 +48,17 @@ std::atomic<bool> crashing{false};
 std::atomic<bool> hangChecksStopped{false};
 
 int sampleSignal() { return SIGRTMIN + 4; }
+
+// Starts `work` on a detached thread; where the system refuses one (the process's thread limit),
+// one line says what goes without it.
+template <class Work>
+void startDetached(const char* what, Work work) {
+    try {
+        std::thread(std::move(work)).detach();
+    } catch (const std::system_error& error) {
+        std::fprintf(stderr, "no thread for %s (%s): it goes without\n", what, error.what());
+    }
+}
 
 pid_t currentThreadId() { return pid_t(::syscall(SYS_gettid)); }
 
@@ -358,7 +370,7 @@ void runTestFaults() {
     const char* value = std::getenv("HALCYRA_TEST_FAULT");
     if (!value || !*value) return;
     std::string faults = value;
-    std::thread([faults] {
+    startDetached("the test faults", [faults] {
         while (!hlc_engine_is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         size_t start = 0;
         while (start <= faults.size()) {
@@ -385,7 +397,7 @@ void runTestFaults() {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         }
-    }).detach();
+    });
 }
 
 }  // namespace
@@ -395,10 +407,10 @@ void installCrashHandler() {
     void* warmUp[2];
     ::backtrace(warmUp, 2);
     // The symbol tables are read ahead, so that a crash report has its frames named at once.
-    std::thread([] {
+    startDetached("reading the symbol tables ahead", [] {
         pthread_setname_np(pthread_self(), "hlc-symbols");
         loadElfSymbols();
-    }).detach();
+    });
 
     static char mainAltStack[kAltStackSize];
     installAltStack(mainAltStack, sizeof mainAltStack);
@@ -539,6 +551,6 @@ void stopHangChecks() { hangChecksStopped.store(true); }
 void startWatchdog(int hangThresholdMs) {
     uiThreadId.store(currentThreadId());
     uiHeartbeatMs.store(nowMs());
-    std::thread(watchdogLoop, hangThresholdMs).detach();
+    startDetached("the watchdog", [hangThresholdMs] { watchdogLoop(hangThresholdMs); });
     runTestFaults();
 }

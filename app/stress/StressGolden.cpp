@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 #include "app/Prefs.h"
@@ -178,10 +179,16 @@ void StressTest::golden() {
     QStringList names;
     for (const GoldenEntry& entry : entries) names << entry.name;
     Expected* table = expected.get();
-    table->loader = std::thread([table, golden, names] {
+    auto load = [table, golden, names] {
         for (const QString& name : names) table->images.insert(name, QImage(golden.filePath(goldenFileName(name))));
         table->done.exchange(true);
-    });
+    };
+    try {
+        table->loader = std::thread(load);
+    } catch (const std::system_error& error) {  // the process's thread limit: read here, before the run goes on
+        log(QString("[stress] golden: no thread to read the images (%1): read here").arg(error.what()));
+        load();
+    }
     schedule(
         [expected] {
             while (!expected->done.load()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -79,8 +79,9 @@ HLC_API void hlc_engine_stop_rendering(void);
  * effect goes; the sound input stops listening. Nothing is saved and no callback runs, so the workspace saved before
  * stays as it was. The last engine call of a program before it exits; a later start loads the saved workspace again, as
  * a new launch would. Clips still opening or closing are waited for all at once, each 1.5 s at most from when it
- * started or another ended, whichever is later; one whose file does not let go (a share that stopped answering) is
- * left to its thread, with one log line naming the file, and holds no other clip from closing.
+ * started or another ended, whichever is later, and 5 s at most for them all; one whose file does not let go (a share
+ * that stopped answering) is left to its thread, with one log line naming the file, and holds no other clip from
+ * closing.
  * Thread: user interface. Fails: the graph stays when the engine thread did not end in time (one log
  * line). Frees: nothing. */
 HLC_API void hlc_engine_shutdown(void);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
+#include <system_error>
 
 #include "engine/kit/ofLog.h"
 #include "engine/platform/ThreadName.h"
@@ -50,7 +51,14 @@ void SystemAudioSource::setup() {
     isServerNotAnswering = false;
     markDelivery();
     running.store(true);
-    thread = std::thread(&SystemAudioSource::captureThread, this);
+    try {
+        thread = std::thread(&SystemAudioSource::captureThread, this);
+    } catch (const std::system_error& error) {  // the process's thread limit: the source hears nothing
+        running.store(false);
+        active = false;
+        ofLogError(kModule) << "no thread to capture the system audio (" << error.what() << ")";
+        return;
+    }
     std::unique_lock lock(startMutex);
     startChanged.wait_for(lock, std::chrono::milliseconds(kStartWaitMs),
                           [&] { return startState != StartState::Pending; });

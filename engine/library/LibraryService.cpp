@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <system_error>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/EngineHooks.h"
@@ -192,15 +193,19 @@ void LibraryService::launchTask(std::function<void()> task) {
     std::erase_if(tasks, [](std::future<void>& f) {
         return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
-    tasks.push_back(std::async(std::launch::async, [task = std::move(task)] {
-        try {
-            task();
-        } catch (const std::exception& error) {
-            logMessage("Library task failed: %s", error.what());
-        } catch (...) {
-            logMessage("Library task failed");
-        }
-    }));
+    try {
+        tasks.push_back(std::async(std::launch::async, [task = std::move(task)] {
+            try {
+                task();
+            } catch (const std::exception& error) {
+                logMessage("Library task failed: %s", error.what());
+            } catch (...) {
+                logMessage("Library task failed");
+            }
+        }));
+    } catch (const std::system_error& error) {  // the process's thread limit: the task is dropped
+        logMessage("Library task not started: no thread (%s)", error.what());
+    }
 }
 
 void LibraryService::waitForTasks() {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <filesystem>
 #include <iostream>
@@ -164,6 +165,9 @@ struct ConfigService::Writer {
     std::deque<Job> jobs;
     std::vector<Outcome> outcomes;
     bool isWriting = false;
+    // Set when the thread started; without it (the process's thread limit) each save is written by
+    // the thread that queues it.
+    bool hasThread = false;
 
     static void run(const std::shared_ptr<Writer>& self) {
         setCurrentThreadName("hlc-config-save");
@@ -172,24 +176,35 @@ struct ConfigService::Writer {
             self->changed.wait(lock, [&] { return !self->jobs.empty(); });
             Job job = std::move(self->jobs.front());
             self->jobs.pop_front();
-            self->isWriting = true;
-            lock.unlock();
-            Outcome outcome{job.path, false, {}, job.document, job.buildMs, job.dumpMs, 0, job.text.size(), job.slowSections};
-            auto start = std::chrono::steady_clock::now();
-            outcome.isWritten = SafeFile::replaceContents(job.path, job.text, outcome.error);
-            outcome.writeMs = static_cast<int>(elapsedMs(start, std::chrono::steady_clock::now()));
-            const bool isWritten = outcome.isWritten;
-            lock.lock();
-            self->outcomes.push_back(std::move(outcome));
-            self->isWriting = false;
-            self->changed.notify_all();
-            job.written.set_value(isWritten);
+            write(*self, std::move(job), lock);
         }
+    }
+    // Writes `job` and records its outcome; `lock` holds `mutex`, except while the file is written.
+    static void write(Writer& self, Job job, std::unique_lock<std::mutex>& lock) {
+        self.isWriting = true;
+        lock.unlock();
+        Outcome outcome{job.path,        false,           {}, job.document, job.buildMs, job.dumpMs, 0,
+                        job.text.size(), job.slowSections};
+        auto start = std::chrono::steady_clock::now();
+        outcome.isWritten = SafeFile::replaceContents(job.path, job.text, outcome.error);
+        outcome.writeMs = static_cast<int>(elapsedMs(start, std::chrono::steady_clock::now()));
+        const bool isWritten = outcome.isWritten;
+        lock.lock();
+        self.outcomes.push_back(std::move(outcome));
+        self.isWriting = false;
+        self.changed.notify_all();
+        job.written.set_value(isWritten);
     }
 };
 
 ConfigService::ConfigService() : writer(std::make_shared<Writer>()), lastSavedConfig(std::make_unique<json>(0)) {
-    std::thread([writer = writer] { Writer::run(writer); }).detach();
+    try {
+        std::thread([writer = writer] { Writer::run(writer); }).detach();
+        writer->hasThread = true;
+    } catch (const std::system_error& error) {
+        ofLogWarning("ConfigService") << "no thread for saving (" << error.what()
+                                      << "): saves are written as they are asked for";
+    }
 }
 ConfigService::~ConfigService() = default;
 
@@ -250,7 +265,11 @@ std::shared_future<bool> ConfigService::queueBuiltSave(const std::string& path, 
 
     Writer::Job job{path, std::move(text), std::move(document), buildMs, dumpMs, slowSections, {}};
     std::shared_future<bool> written = job.written.get_future().share();
-    std::lock_guard lock(writer->mutex);
+    std::unique_lock lock(writer->mutex);
+    if (!writer->hasThread) {
+        Writer::write(*writer, std::move(job), lock);
+        return written;
+    }
     writer->jobs.push_back(std::move(job));
     writer->changed.notify_all();
     return written;

@@ -28,6 +28,10 @@ constexpr auto kStepWait = std::chrono::seconds(2);
 // How long the shutdown waits for a clip still opening or closing once no other has ended: the
 // steps it starts together share the machine, so one counts its wait from the last to end before it.
 constexpr auto kFinishWait = std::chrono::milliseconds(1500);
+// The longest the shutdown waits for them all: steps that keep ending just within kFinishWait of
+// each other (clips the kernel lets go one by one) would otherwise hold the quit for as long as
+// they last.
+constexpr auto kFinishLimit = std::chrono::milliseconds(5000);
 
 struct Job {
     std::function<void()> work;
@@ -204,10 +208,11 @@ struct Worker {
             isFinishing = false;
         }
         // Every step has started: each may take kFinishWait from when it started or the last other
-        // step ended, whichever is later.
+        // step ended, whichever is later, and all of them together kFinishLimit.
         const Clock::time_point started = Clock::now();
         const auto deadline = [&] {
-            return std::max(started, Clock::time_point(Clock::duration(lastEnd->load()))) + kFinishWait;
+            return std::min(std::max(started, Clock::time_point(Clock::duration(lastEnd->load()))) + kFinishWait,
+                            started + kFinishLimit);
         };
         for (const std::unique_ptr<Step>& step : left)
             if (!step->thread->waitUntil(deadline))  // its thread holds what it needs; the program may end under it

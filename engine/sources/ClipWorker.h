@@ -70,8 +70,8 @@ public:
     // Starts every open and close queued at once, each on its own thread, and waits for all of them
     // together (the engine's shutdown, once the sources have handed their players back): each 1.5 s
     // at most from when it started or the last other step ended, whichever is later, as steps
-    // started together share the machine. A step still running then is left to its thread, with
-    // one warning line naming its file, and holds no other clip from closing. Joins the worker. A
-    // later open or close starts the worker again.
+    // started together share the machine, and 5 s at most for them all. A step still running then
+    // is left to its thread, with one warning line naming its file, and holds no other clip from
+    // closing. Joins the worker. A later open or close starts the worker again.
     static void finish();
 };

@@ -17,6 +17,7 @@ extern "C" {
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -76,10 +77,21 @@ std::shared_ptr<uint8_t> mapCacheBlock(size_t bytes) {
 // by the cache thread alone while it stored each frame, it was most of that thread's time, and the
 // thread could store no faster than it got through it. The contents are left alone, so a page the
 // cache thread reaches first is simply skipped.
+// Where the system refuses a thread (the process's thread limit), the frames that thread would
+// have faulted are left to the cache thread: slower, never fatal.
 class BlockPrefault {
 public:
-    BlockPrefault(uint8_t* block, size_t stride, int frames) : block(block), stride(stride), frames(frames) {
-        for (int first = 0; first < kThreads; ++first) threads.emplace_back([this, first] { run(first); });
+    // `refusal` receives the system's reason when a thread could not be started.
+    BlockPrefault(uint8_t* block, size_t stride, int frames, std::string& refusal)
+        : block(block), stride(stride), frames(frames) {
+        for (int first = 0; first < kThreads; ++first) {
+            try {
+                threads.emplace_back([this, first] { run(first); });
+            } catch (const std::system_error& e) {
+                refusal = e.what();
+                break;
+            }
+        }
     }
     ~BlockPrefault() {
         {
@@ -143,6 +155,8 @@ struct IOSurfaceVideoPlayer::Impl::CacheFill {
     int lastSlot = -1;  // the slot of the frame stored last
     SwsContext* toYuv = nullptr;
     std::optional<BlockPrefault> prefault;  // of `block`; goes before it
+    std::string path;                       // the clip's, for the line of a refused page faulter
+    bool isRefusalTold = false;             // that line is written once per fill
 
     ~CacheFill() {
         prefault.reset();
@@ -154,7 +168,13 @@ struct IOSurfaceVideoPlayer::Impl::CacheFill {
         block = std::move(fresh);
         blockFirstSlot = firstSlot;
         blockSlots = slots;
-        prefault.emplace(block.get(), stride, slots);
+        std::string refusal;
+        prefault.emplace(block.get(), stride, slots, refusal);
+        if (!refusal.empty() && !isRefusalTold) {
+            isRefusalTold = true;
+            ofLogWarning(kModule) << "caching " << path
+                                  << " without all its page faulters (can't start a thread: " << refusal << ")";
+        }
     }
 };
 
@@ -240,6 +260,7 @@ void IOSurfaceVideoPlayer::Impl::fillCache() {
     };
     CacheDecoder clip;
     CacheFill fill;
+    fill.path = path;
     fill.frameBytes = frameBytes;
     fill.stride = (static_cast<size_t>(frameBytes) + kScalerSlackBytes + 63) / 64 * 64;
     std::shared_ptr<uint8_t> block =
@@ -288,17 +309,19 @@ void IOSurfaceVideoPlayer::Impl::fillCache() {
     bool isComplete = !isFailed && !cacheStop && !cacheCancelled && cachedFrames > 0;
     double lastFrameEnd = 0.0;  // clip time at which the clip's last frame has had its interval
     if (isComplete) {
-        // A clip that needed more slots than it promised keeps as many as it has frames, and gives
-        // the rest of its last block back.
-        const int kept = std::max(promisedFrames, fill.lastSlot + 1);
+        // The cache keeps as many slots as it has frames, whatever the clip's header promised (a
+        // clip that states a higher rate than its frames have), and gives the rest of its
+        // reservation and of its last block back.
+        const int kept = fill.lastSlot + 1;
         if (kept < totalFrames) {
             const int unused = totalFrames - kept;
             const auto unusedBytes = static_cast<uint64_t>(unused) * static_cast<uint64_t>(frameBytes);
             FrameCacheBudget::instance().release(unusedBytes);
             reservedBytes -= unusedBytes;
             const auto pageBytes = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-            const auto from = reinterpret_cast<uintptr_t>(fill.block.get() +
-                                                          static_cast<size_t>(kept - fill.blockFirstSlot) * fill.stride);
+            const int firstUnused = std::max(kept - fill.blockFirstSlot, 0);  // in the last block
+            const auto from =
+                reinterpret_cast<uintptr_t>(fill.block.get() + static_cast<size_t>(firstUnused) * fill.stride);
             const uintptr_t start = (from + pageBytes - 1) & ~(pageBytes - 1);
             const auto end = reinterpret_cast<uintptr_t>(fill.block.get() + static_cast<size_t>(fill.blockSlots) * fill.stride);
             if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);

@@ -1,6 +1,9 @@
 #include "engine/sources/ImageSource.h"
 
 #include <chrono>
+#include <exception>
+#include <future>
+#include <system_error>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -36,7 +39,13 @@ ImageSource::ImageSource(std::string id, std::string name, std::string path)
 ImageSource::~ImageSource() {
     image.clear();
     // A decode still under way finishes on a thread of its own: removing the source does not wait.
-    if (decoding.valid()) std::thread([unfinished = std::move(decoding)] { unfinished.wait(); }).detach();
+    if (!decoding.valid()) return;
+    try {
+        std::thread([unfinished = std::move(decoding)] { unfinished.wait(); }).detach();
+    } catch (const std::system_error& error) {  // the process's thread limit: the removal waits for it
+        logMessage("ImageSource %s: no thread to finish decoding %s (%s): waited for", id.c_str(), path.c_str(),
+                   error.what());
+    }
 }
 
 void ImageSource::setup() {
@@ -46,11 +55,24 @@ void ImageSource::setup() {
         decodedPath = path;
         // Without a GL context on that thread the kit decodes only; the texture is made here.
         // The path is resolved here: the decode touches nothing of the engine's while it runs.
-        decoding = std::async(std::launch::async, [file = ofToDataPath(path, true)] {
+        auto decode = [file = ofToDataPath(path, true)] {
             ofImage decoded;
             decoded.load(file);
             return decoded;
-        });
+        };
+        try {
+            decoding = std::async(std::launch::async, decode);
+        } catch (const std::system_error& error) {  // the process's thread limit: decoded here, late
+            logMessage("ImageSource %s: no thread to decode %s (%s): decoded on the engine thread", id.c_str(),
+                       path.c_str(), error.what());
+            std::promise<ofImage> here;
+            try {
+                here.set_value(decode());
+            } catch (...) {  // told where the picture is taken, as from the thread
+                here.set_exception(std::current_exception());
+            }
+            decoding = here.get_future();
+        }
     }
     const LayoutStateService* layout = LayoutStateService::getService();
     fbo->allocate(static_cast<int>(layout->outputWidth), static_cast<int>(layout->outputHeight), GL_RGBA, 0);

@@ -418,7 +418,7 @@ TEST_F(FileSourceEntries, AClipTheKernelHoldsAtTheQuitKeepsNoOtherClipFromClosin
 }
 
 // Forty clips playing at the quit, alone or with one whose open the kernel holds: the shutdown
-// closes every ordinary clip, and names only the held one, in one line.
+// closes every ordinary clip, and names only the held one, in one line, within the time it promises.
 class ManyClipsAtTheQuit : public FileSourceEntries, public testing::WithParamInterface<bool> {};
 
 TEST_P(ManyClipsAtTheQuit, OnlyAClipWhoseCloseCannotFinishIsGivenUp) {
@@ -439,8 +439,11 @@ TEST_P(ManyClipsAtTheQuit, OnlyAClipWhoseCloseCannotFinishIsGivenUp) {
 
     const auto start = std::chrono::steady_clock::now();
     hlc_engine_shutdown();
-    std::printf("the quit with %d clips%s took %.2f s\n", kClips, isOneHeld ? " and a held one" : "",
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    const double quitSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("the quit with %d clips%s took %.2f s\n", kClips, isOneHeld ? " and a held one" : "", quitSeconds);
+    // The shutdown waits 5 s at most for the clips' closes; stopping the engine and releasing the
+    // sources before take a fraction of a second.
+    EXPECT_LT(quitSeconds, 5.0 + 1.0);
     EXPECT_EQ(threadsNamed("hlc-vdecode"), 0) << "an ordinary clip's decoder outlived the shutdown";
     std::vector<std::string> expected;
     if (isOneHeld) expected.push_back("ClipWorker: gave up opening file:" + pipe + ": its thread is left behind");
@@ -479,9 +482,9 @@ void allowThreadsAgain(const rlimit& before) {
 
 // Runs the disabled test `name` of this suite in a process of its own (a process's user and limits
 // are its own for good) and expects it to pass, neither hanging nor aborting.
-void expectPassesAlone(const std::string& name, const std::string& output) {
+void expectPassesAlone(const std::string& name, const std::string& output, int limitSeconds = 60) {
     const AloneRun run =
-        runTestAlone("FileSourceEntries." + name, output, std::chrono::milliseconds(60000 * kTimeScale));
+        runTestAlone("FileSourceEntries." + name, output, std::chrono::milliseconds(limitSeconds * 1000 * kTimeScale));
     EXPECT_TRUE(run.hasEnded) << "the child hung";
     EXPECT_TRUE(run.hasPassed) << run.printed;
 }
@@ -534,6 +537,53 @@ TEST_F(FileSourceEntries, DISABLED_ARemovalWhileThreadsAreRefused) {
 // A clip removed at the process's thread limit (RLIMIT_NPROC), in a process of its own.
 TEST_F(FileSourceEntries, AClipRemovedAtTheThreadLimitEndsWithoutAbortingTheProgram) {
     expectPassesAlone("DISABLED_ARemovalWhileThreadsAreRefused", (clips.path() / "child.txt").string());
+}
+
+// Run by the test below in a process of its own: an ordinary clip added with its frame cache on
+// while the system allows the process 1 to 30 threads more than it has, one limit after the other.
+// Whichever of the clip's threads is refused (its opening's, its decoders', its cache's, the
+// cache's page faulters'), it costs the clip or its cache with a line, never the program, and the
+// clip, where it opens, shows its frames.
+TEST_F(FileSourceEntries, DISABLED_ClipsAddedNearTheThreadLimit) {
+    const std::string clip = makeNumberedClip(clips, 2, false);
+    HALCYRA_REQUIRE_CLIP(clip);
+    ASSERT_EQ(chmod(clips.path().c_str(), 0755), 0);  // readable by the user the limit makes this process
+    hlc_set_setting_number("performance.frameCache", 1);
+    hlc_register_step_ended_callback(&countStep);
+    rlimit before{};
+    getrlimit(RLIMIT_NPROC, &before);
+    ASSERT_EQ(setresuid(kLimitedUser, kLimitedUser, 0), 0);
+    for (int extra = 1; extra <= 30; ++extra) {
+        SCOPED_TRACE("threads allowed beyond the process's: " + std::to_string(extra));
+        LogCapture log;
+        const int threads = threadCount([](const std::string&) { return true; });
+        const rlimit limit{static_cast<rlim_t>(threads + extra), before.rlim_max};
+        ASSERT_EQ(setrlimit(RLIMIT_NPROC, &limit), 0);
+        const std::string id = take(hlc_add_file_video_source("numbered.mp4", clip.c_str()));
+        auto clipLines = [&] {
+            std::vector<std::string> lines;
+            for (const std::string& line : warnings(log))
+                if (line.find(clip) != std::string::npos) lines.push_back(line);
+            return lines;
+        };
+        EXPECT_TRUE(eventually([&] { return shown(id) >= 0 || !clipLines().empty(); })) << "neither a frame nor a line";
+        // Its cache complete or given up.
+        EXPECT_TRUE(eventually([] { return threadsNamed("hlc-vcache") == 0 && threadsNamed("hlc-vcfault") == 0; }));
+        EXPECT_TRUE(engineSteps(5)) << "the engine stopped";
+        hlc_remove_connectable(id.c_str());
+        EXPECT_TRUE(eventually([] { return playerThreadCount() == 0 && threadsNamed("hlc-clipstep") == 0; }));
+        const std::vector<std::string> lines = clipLines();
+        std::printf("%d threads beyond %d: %s\n", extra, threads,
+                    lines.empty() ? "no line" : testing::PrintToString(lines).c_str());
+        EXPECT_TRUE(isEachOnce(lines)) << testing::PrintToString(lines);
+    }
+    hlc_register_step_ended_callback(nullptr);
+    allowThreadsAgain(before);
+}
+
+// Clips added near the process's thread limit (RLIMIT_NPROC), in a process of its own: never an abort.
+TEST_F(FileSourceEntries, AClipAddedNearTheThreadLimitNeverAbortsTheProgram) {
+    expectPassesAlone("DISABLED_ClipsAddedNearTheThreadLimit", (clips.path() / "child.txt").string(), 110);
 }
 
 // Run by the test below in a process of its own: with no thread for the clip worker, a clip from a

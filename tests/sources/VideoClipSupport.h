@@ -154,6 +154,21 @@ inline double playerThreadCpuSeconds() {
     return seconds;
 }
 
+// Seconds the players' decode threads have waited, runnable, for a processor so far: what a busy
+// machine withheld from them.
+inline double decodeWaitSeconds() {
+    double seconds = 0.0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        std::ifstream stat(task.path() / "schedstat");  // running, waiting (nanoseconds), time slices
+        unsigned long long running = 0, waiting = 0;
+        if (name == "hlc-vdecode" && stat >> running >> waiting) seconds += static_cast<double>(waiting) * 1e-9;
+    }
+    return seconds;
+}
+
 inline double nowSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }

@@ -208,10 +208,12 @@ TEST_F(PlayerTest, TheFrameCacheFillsThenServesTheClipFromRam) {
     while (!player.cacheStatus().ready && nowSeconds() < deadline) run(0.05);
     FrameCacheStatus status = player.cacheStatus();
     ASSERT_TRUE(status.ready);
-    EXPECT_EQ(status.totalFrames, 101);
-    EXPECT_EQ(status.cachedFrames, 100);  // the last slot is filled from its neighbour
+    // The clip's length promised 101 slots; the complete cache keeps its 100 frames' and gives the
+    // rest back.
+    EXPECT_EQ(status.totalFrames, 100);
+    EXPECT_EQ(status.cachedFrames, 100);
     const uint64_t frameBytes = kNumberedWidth * kNumberedHeight * 3 / 2;
-    EXPECT_EQ(budget.usedBytes() - usedBefore, frameBytes * 101);
+    EXPECT_EQ(budget.usedBytes() - usedBefore, frameBytes * 100);
 
     // Served from the cache: seeks and backward play read frames by index.
     player.setPosition(0.5f);
@@ -270,7 +272,14 @@ TEST_F(PlayerTest, FramesTheCacheHoldsAreServedFromItBeforeItIsComplete) {
     player.setPaused(true);
     auto pictureOf = [&](int number) {
         player.setPosition(static_cast<float>(number / 1000.0));
-        run(0.3);
+        // Paused, the seek's own frame is the next one shown, however long a busy machine takes.
+        bool isShown = false;
+        for (const double end = nowSeconds() + 10.0 * kTimeScale; !isShown && nowSeconds() < end;) {
+            player.update();
+            isShown = player.isFrameNew() && std::fabs(player.getFrameSeconds() * kNumberedRate - number) < 0.5;
+            if (!isShown) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_TRUE(isShown) << "frame " << number << " was not shown";
         std::vector<uint8_t> rgba;
         player.internals().texture.readToPixels(rgba);
         return rgba;
@@ -278,6 +287,14 @@ TEST_F(PlayerTest, FramesTheCacheHoldsAreServedFromItBeforeItIsComplete) {
     const int probe = held / 2;
     player.setFrameCacheEnabled(false);
     const std::vector<uint8_t> decoded = pictureOf(probe);
+    // The decoder fills its queue ahead of the paused clock, then rests.
+    for (const double end = nowSeconds() + 10.0 * kTimeScale; nowSeconds() < end;) {
+        {
+            std::lock_guard lock(player.internals().mutex);
+            if (player.internals().queue.size() >= IOSurfaceVideoPlayer::Impl::kQueueLength) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     player.setFrameCacheEnabled(true);
     const int64_t decodedBeforeCached = player.internals().streamedFrames;
     const std::vector<uint8_t> cached = pictureOf(probe);
@@ -346,6 +363,7 @@ TEST_F(PlayerTest, AClipWhoseRateVariesShowsEachFrameAtItsOwnTime) {
             player.setLoopState(1);
             player.setPosition(0.0f);
             const int64_t lateBefore = player.internals().framesReadyTooLate;
+            const double waitedBefore = decodeWaitSeconds();
             player.play();
             // The clock just before and just after each update, the frame it uploaded (-1: none), and
             // the clip time of the newest frame the decode thread had queued before it (-1: none).
@@ -373,6 +391,7 @@ TEST_F(PlayerTest, AClipWhoseRateVariesShowsEachFrameAtItsOwnTime) {
             const int64_t readyTooLate = player.internals().framesReadyTooLate - lateBefore;
 
             int last = -1, shown = 0, missed = 0;
+            int unreachable = 0;          // frames during whose whole interval no update came
             std::vector<double> offsets;  // when each frame was first shown, against its time
             for (size_t k = 0; k < numbers.size(); ++k) {
                 const double time = times[k];
@@ -384,6 +403,9 @@ TEST_F(PlayerTest, AClipWhoseRateVariesShowsEachFrameAtItsOwnTime) {
                 auto seen = std::find_if(updates.begin(), updates.end(),
                                          [&](const Update& update) { return update.number == numbers[k]; });
                 if (seen == updates.end()) {
+                    unreachable += std::none_of(updates.begin(), updates.end(), [&](const Update& update) {
+                        return update.after >= time && update.before < next;
+                    });
                     // Passed over although an update came while it alone was due and handed over: the
                     // player has to have counted it as ready too late. An update that showed an earlier
                     // frame had that one due too: the seek's first frame, shown however late.
@@ -411,14 +433,23 @@ TEST_F(PlayerTest, AClipWhoseRateVariesShowsEachFrameAtItsOwnTime) {
                 last = update.number;
             }
             EXPECT_LE(missed, readyTooLate) << "frames passed over while they were due";
+            // Nearly every frame is shown: a tenth may be passed over, and those a busy machine kept
+            // from being shown (a busy machine passed 35 of 140 over): frames no update came for,
+            // and as many as the frame intervals of 60 a second the decode thread waited for a
+            // processor. A player that cannot keep up with 60 frames a second passes a fifth or more
+            // over without such waits.
+            const double waited = decodeWaitSeconds() - waitedBefore;
+            const int excused = static_cast<int>(numbers.size()) / 10 + unreachable + static_cast<int>(waited * 60.0);
+            EXPECT_GE(shown + excused, static_cast<int>(numbers.size()))
+                << "frames shown; " << unreachable << " without an update, the decoder waited " << waited << " s";
             ASSERT_FALSE(offsets.empty());
             std::vector<double> sorted = offsets;
             std::sort(sorted.begin(), sorted.end());
             std::printf(
-                "%s %s: %d of %zu frames shown, first shown %+.1f ms from their time (median), "
-                "%+.1f to %+.1f ms\n",
-                c.name, isCached ? "cache" : "decoder", shown, numbers.size(), sorted[sorted.size() / 2] * 1000.0,
-                sorted.front() * 1000.0, sorted.back() * 1000.0);
+                "%s %s: %d of %zu frames shown (%d without an update, decoder waited %.0f ms), first shown "
+                "%+.1f ms from their time (median), %+.1f to %+.1f ms\n",
+                c.name, isCached ? "cache" : "decoder", shown, numbers.size(), unreachable, waited * 1000.0,
+                sorted[sorted.size() / 2] * 1000.0, sorted.front() * 1000.0, sorted.back() * 1000.0);
         }
     }
 }
@@ -468,6 +499,50 @@ TEST_F(PlayerTest, AClipOverHalfTheBudgetIsRefusedAndStreams) {
     const double readyBy = nowSeconds() + 10.0;
     while (!player.cacheStatus().ready && nowSeconds() < readyBy) run(0.05);
     EXPECT_TRUE(player.cacheStatus().ready);
+}
+
+// A clip whose header states 120 frames a second and holds 24: its cache reserves the 477 slots its
+// header promises while it fills, and once complete keeps only its 96 frames' bytes, so that two
+// more clips like it still fit in a budget that has room for two promises.
+TEST_F(PlayerTest, ACompleteCacheKeepsOnlyWhatItsFramesTake) {
+    clip = makeClip(dir, "stated-120.mkv",
+                    numberedPicture(4, 24) + "-c:v libx264 -g 10 -pix_fmt yuv420p -fps_mode passthrough -r 120");
+    HALCYRA_REQUIRE_CLIP(clip);
+    ASSERT_TRUE(player.load(clip));  // the cache is off: the slots its header promises
+    const int promised = player.cacheStatus().totalFrames;
+    ASSERT_GT(promised, 400) << "the header does not state 120 frames a second";
+    player.close();
+    const uint64_t frameBytes = kNumberedWidth * kNumberedHeight * 3 / 2;
+    FrameCacheBudget& budget = FrameCacheBudget::instance();
+    ASSERT_EQ(budget.usedBytes(), 0u);
+    IOSurfaceVideoPlayer::configureFrameCache(true, frameBytes * promised * 2);
+    LogCapture log;
+    IOSurfaceVideoPlayer second, third;
+    for (IOSurfaceVideoPlayer* each : {&player, &second, &third}) {
+        ASSERT_TRUE(each->load(clip));
+        const double deadline = nowSeconds() + 20.0 * kTimeScale;
+        while (!each->cacheStatus().ready && !each->cacheStatus().refused && nowSeconds() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const FrameCacheStatus status = each->cacheStatus();
+        EXPECT_TRUE(status.ready);
+        EXPECT_FALSE(status.refused);
+        EXPECT_EQ(status.cachedFrames, 96);
+        EXPECT_EQ(status.totalFrames, 96);
+    }
+    EXPECT_EQ(budget.usedBytes(), frameBytes * 96 * 3);
+    int cachedLines = 0;
+    for (const LogCapture::Entry& entry : log.entries())
+        cachedLines +=
+            entry.message == "cached 96 frames (" + std::to_string(frameBytes * 96 / 1048576) + " MB) of " + clip;
+    EXPECT_EQ(cachedLines, 3);
+    EXPECT_EQ(warnings(log), std::vector<std::string>{});
+
+    player.play();
+    EXPECT_TRUE(showsFrames(10));  // from its cache
+    player.close();
+    second.close();
+    third.close();
+    EXPECT_EQ(budget.usedBytes(), 0u);
 }
 
 TEST_F(PlayerTest, AFailedCacheGivesItsBudgetBackAtOnce) {
