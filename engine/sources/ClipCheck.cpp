@@ -160,6 +160,21 @@ std::string isoEnd(AVIOContext* io, int64_t fileBytes, StallWatch& watch) {
     return {};
 }
 
+// Every top-level chunk (the RIFF chunk, and an OpenDML file's further ones) must fit in the file:
+// its index comes last, and the demuxer rebuilds a cut file's index and length from what is there.
+std::string riffEnd(AVIOContext* io, int64_t fileBytes, StallWatch& watch) {
+    uint8_t head[8];
+    for (int64_t at = 0; at < fileBytes;) {
+        watch.markProgress();
+        if (fileBytes - at < 8) return "it ends inside a chunk";
+        if (!readAt(io, at, head, 8)) return kUnreadable;
+        const int64_t size = AV_RL32(head + 4);
+        if (size > fileBytes - at - 8) return "it ends inside a chunk";
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
 // The length of the Ogg page at `at` in `bytes` when it lies whole in them and its checksum holds;
 // else 0.
 size_t oggPageBytes(const std::vector<uint8_t>& bytes, size_t at) {
@@ -248,6 +263,7 @@ std::string containerEnd(AVFormatContext* demuxer, int64_t fileBytes, StallWatch
     const std::string_view format = demuxer->iformat->name;
     if (format.find("matroska") != std::string_view::npos) return matroskaEnd(demuxer->pb, fileBytes, watch);
     if (format.find("mp4") != std::string_view::npos) return isoEnd(demuxer->pb, fileBytes, watch);
+    if (format == "avi") return riffEnd(demuxer->pb, fileBytes, watch);
     if (format == "ogg") return oggEnd(demuxer->pb, fileBytes);
     if (format == "mpeg") return programStreamEnd(demuxer->pb, fileBytes);
     return {};
