@@ -516,10 +516,17 @@ TEST_F(LibraryTest, ADownloadWithoutALengthFromAnyMuxerIsKeptWholeAndDroppedCut)
     const std::string sound = halcyra::test::makeClip(media, "sound.m4a", "-f lavfi -i sine=d=3 -c:a aac");
     HALCYRA_REQUIRE_CLIP(sound);
     cases.push_back({"sound alone", readFile(sound), false});
-    int n = 0;
-    for (const Case& c : cases) {
+    // One catalogue of them all: a catalogue of each would take most of the test's time.
+    nlohmann::json catalogue = nlohmann::json::array();
+    for (size_t n = 0; n < cases.size(); ++n) {
+        server.putFile("m" + std::to_string(n) + ".mp4", cases[n].body);
+        catalogue.push_back(entry("m" + std::to_string(n), "m" + std::to_string(n) + ".mp4", "?nolength=1"));
+    }
+    fetch(catalogue);
+    for (size_t n = 0; n < cases.size(); ++n) {
+        const Case& c = cases[n];
         SCOPED_TRACE(c.name);
-        auto file = publish("m" + std::to_string(n++) + ".mp4", c.body, "?nolength=1");
+        auto file = library->fileForId("m" + std::to_string(n));
         ASSERT_TRUE(file);
         std::string log = captureStdout([&] { library->downloadFile(file, {}); });
         EXPECT_FALSE(fs::exists(file->partialPath()));
