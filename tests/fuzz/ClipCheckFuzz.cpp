@@ -11,12 +11,12 @@ using namespace halcyra::fuzz;
 
 namespace {
 // Small clips of each container the check judges by its end, and some it judges by its packets,
-// made by the tools at hand: a missing tool leaves its seeds out.
+// made by the tools at hand (MPEG wants a standard frame rate): a missing tool leaves its seeds out.
 struct Seed {
     const char* name;
     const char* command;  // given the output path as its last argument
 };
-constexpr const char* kPicture = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=64x48:r=10:d=0.5 ";
+constexpr const char* kPicture = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=64x48:r=25:d=0.5 ";
 constexpr const char* kSound = "-f lavfi -i sine=d=0.5 ";
 const Seed kSeeds[] = {
     {"clip.mp4", "-c:v libx264 -preset ultrafast -pix_fmt yuv420p"},
@@ -29,6 +29,7 @@ const Seed kSeeds[] = {
     {"clip.flv", "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -f flv"},
     {"clip.avi", "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -f avi"},
     {"clip.mpg", "-c:v mpeg1video -f mpeg"},
+    {"vcd.mpg", "-c:v mpeg1video -f vcd"},
     {"clip.vob", "-c:v mpeg2video -f vob"},
     {"clip.ts", "-c:v mpeg2video -f mpegts"},
 };
