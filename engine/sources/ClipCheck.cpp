@@ -268,9 +268,7 @@ std::string containerEnd(AVFormatContext* demuxer, int64_t fileBytes, StallWatch
     if (format == "mpeg") return programStreamEnd(demuxer->pb, fileBytes);
     return {};
 }
-}  // namespace
 
-namespace {
 // The playable video stream as far as the demuxer knows its streams now, or -1.
 int playableVideoStream(AVFormatContext* demuxer) {
     const AVCodec* codec = nullptr;
