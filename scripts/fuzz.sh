@@ -7,7 +7,7 @@
 #
 #   scripts/fuzz.sh [seconds] [target...]
 #     seconds  how long each target runs (default 600); all run at once, one process each
-#     target   workspace, preferences, node_settings, connections (default: all four)
+#     target   workspace, preferences, node_settings, connections, clip_check (default: all five)
 #
 # Corpora stay in build-fuzz/corpus/<target>, logs in build-fuzz/<target>.log; a crash, slow or
 # leaking input is kept in a fresh temporary folder per target (/tmp/halcyra-fuzz-<target>.*),
@@ -17,7 +17,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 seconds=${1:-600}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(workspace preferences node_settings connections)
+[ ${#targets[@]} -eq 0 ] && targets=(workspace preferences node_settings connections clip_check)
 
 FUZZ_BUILD=${HALCYRA_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}
 for tool in clang clang++; do

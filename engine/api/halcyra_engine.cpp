@@ -38,9 +38,15 @@
 #include "engine/sources/ClipWorker.h"
 #include "engine/sources/VideoSourceService.h"
 
+extern "C" {
+#include <libavutil/mem.h>
+}
+
 extern std::atomic<uint32_t> engineNativeThreadId;
 
 namespace {
+// The largest single block FFmpeg may allocate.
+constexpr size_t kLargestFFmpegBlock = size_t{512} << 20;
 // What each leak-test cycle adds: a generator source and an HSB effect.
 constexpr int leakTestSourceType = 12;
 constexpr int leakTestShaderType = 1;
@@ -90,6 +96,9 @@ bool hlc_engine_init(void) {
     // buffer goes back to the system at once; the allocator's own sliding threshold rises after the
     // first such free and then keeps each cleared graph's buffers in the heap, which grows show by show.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    // FFmpeg allocates what a file's header asks for: a few crafted bytes ask gigabytes. One block
+    // of an 8K frame, 16 bits a sample in four channels, takes 265 MB; nothing real asks more.
+    av_max_alloc(kLargestFFmpegBlock);
     try {
         EngineLoop::instance().setup();
     } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "engine/sources/ClipInput.h"
 
 extern "C" {
+#include <libavutil/crc.h>
 #include <libavutil/intreadwrite.h>
 }
 
@@ -122,25 +124,53 @@ std::string matroskaEnd(AVIOContext* io, int64_t fileBytes, StallWatch& watch) {
     return {};
 }
 
+// Whether the `count` bytes at `head` (the file's last ones) may begin a box that was cut off: a
+// size that its header fits in and a type of letters, digits and spaces, as far as they are there.
+// Other bytes after the last box are strays, as the demuxer takes them.
+bool isBoxHead(const uint8_t* head, int count) {
+    if (count < 4) return head[0] == 0;  // a box under 16 MiB
+    const uint32_t size = AV_RB32(head);
+    if (size != 1 && size < 8) return false;
+    for (int i = 4; i < std::min(count, 8); ++i)
+        if (!std::isalnum(head[i]) && head[i] != ' ') return false;
+    return true;
+}
+
 // Every top-level box must fit in the file (a fragment's index or samples cut off).
 std::string isoEnd(AVIOContext* io, int64_t fileBytes, StallWatch& watch) {
+    const char* const kCut = "it ends inside a box";
     uint8_t head[16];
     for (int64_t at = 0; at < fileBytes;) {
         watch.markProgress();
-        if (fileBytes - at < 8) return "it ends inside a box";
-        if (!readAt(io, at, head, 8)) return kUnreadable;
+        const int have = static_cast<int>(std::min<int64_t>(sizeof head, fileBytes - at));
+        if (!readAt(io, at, head, have)) return kUnreadable;
+        if (have < 8) return isBoxHead(head, have) ? kCut : std::string();
         uint64_t size = AV_RB32(head);
         uint64_t headBytes = 8;
         if (size == 1) {  // a 64-bit size follows the type
-            if (fileBytes - at < 16) return "it ends inside a box";
-            if (!readAt(io, at + 8, head + 8, 8)) return kUnreadable;
+            if (have < 16) return isBoxHead(head, have) ? kCut : std::string();
             size = AV_RB64(head + 8);
             headBytes = 16;
         }
         if (size == 0) return {};  // the last box, running to the end of the file
         if (size < headBytes) return {};
-        if (size > static_cast<uint64_t>(fileBytes - at)) return "it ends inside a box";
+        if (size > static_cast<uint64_t>(fileBytes - at)) return isBoxHead(head, have) ? kCut : std::string();
         at += static_cast<int64_t>(size);
+    }
+    return {};
+}
+
+// Every top-level chunk (the RIFF chunk, and an OpenDML file's further ones) must fit in the file:
+// its index comes last, and the demuxer rebuilds a cut file's index and length from what is there.
+std::string riffEnd(AVIOContext* io, int64_t fileBytes, StallWatch& watch) {
+    uint8_t head[8];
+    for (int64_t at = 0; at < fileBytes;) {
+        watch.markProgress();
+        if (fileBytes - at < 8) return "it ends inside a chunk";
+        if (!readAt(io, at, head, 8)) return kUnreadable;
+        const int64_t size = AV_RL32(head + 4);
+        if (size > fileBytes - at - 8) return "it ends inside a chunk";
+        at += 8 + size + (size & 1);
     }
     return {};
 }
@@ -155,30 +185,39 @@ size_t oggPageBytes(const std::vector<uint8_t>& bytes, size_t at) {
     size_t length = kHeadBytes + segments;
     for (size_t i = 0; i < segments; ++i) length += bytes[at + kHeadBytes + i];
     if (bytes.size() - at < length) return 0;
-    uint32_t crc = 0;  // over the page with its checksum field as zeros
-    for (size_t i = 0; i < length; ++i) {
-        const bool isChecksum = i >= 22 && i < 26;
-        crc ^= static_cast<uint32_t>(isChecksum ? 0 : bytes[at + i]) << 24;
-        for (int bit = 0; bit < 8; ++bit) crc = crc & 0x80000000u ? crc << 1 ^ 0x04C11DB7u : crc << 1;
-    }
-    return crc == AV_RL32(&bytes[at + 22]) ? length : 0;
+    // Over the page with its checksum field as zeros: Ogg's polynomial, not reflected, from 0. FFmpeg's
+    // table gives it with its bytes swapped.
+    static const AVCRC* const table = av_crc_get_table(AV_CRC_32_IEEE);
+    constexpr uint8_t kZeros[4] = {};
+    uint32_t crc = av_crc(table, 0, &bytes[at], 22);
+    crc = av_crc(table, crc, kZeros, sizeof kZeros);
+    crc = av_crc(table, crc, &bytes[at + 26], length - 26);
+    return crc == AV_RB32(&bytes[at + 22]) ? length : 0;
 }
 
-// The pages that end the file must be whole, and each stream among them must end with its
-// end-of-stream page: a muxer writes those last, a connection that closes early does not.
+// The file must end with a whole page, and each stream with a page among the last ones must end
+// with its end-of-stream page: a muxer writes those last, a connection that closes early does not.
+// A damaged page before the last one is passed over, as the demuxer passes over it.
 std::string oggEnd(AVIOContext* io, int64_t fileBytes) {
     constexpr int64_t kLongestPage = 27 + 255 + 255 * 255;
     // Holds at least the last whole page before any cut one.
     const int64_t from = std::max<int64_t>(0, fileBytes - 2 * kLongestPage);
     std::vector<uint8_t> tail(static_cast<size_t>(fileBytes - from));
     if (!readAt(io, from, tail.data(), static_cast<int>(tail.size()))) return kUnreadable;
-    size_t at = 0;
-    while (at < tail.size() && oggPageBytes(tail, at) == 0) ++at;
-    if (at == tail.size()) return "it ends inside a page";
     std::map<uint32_t, bool> isEnded;  // by stream serial: its last page here ends it
-    for (size_t length = 0; at < tail.size() && (length = oggPageBytes(tail, at)) > 0; at += length)
-        isEnded[AV_RL32(&tail[at + 14])] = (tail[at + 5] & 0x04) != 0;
-    if (at != tail.size()) return "it ends inside a page";
+    size_t wholeTo = 0;                // the end of the last whole page
+    for (size_t at = 0; at < tail.size();) {
+        const size_t length = oggPageBytes(tail, at);
+        if (length == 0) {
+            ++at;
+            continue;
+        }
+        const uint32_t serial = AV_RL32(&tail[at + 14]);
+        isEnded[serial] = (tail[at + 5] & 0x04) != 0;
+        at += length;
+        wholeTo = at;
+    }
+    if (wholeTo != tail.size()) return "it ends inside a page";
     for (const auto& [serial, ended] : isEnded)
         if (!ended) return "it ends without its end-of-stream page";
     return {};
@@ -210,7 +249,13 @@ std::string programStreamEnd(AVIOContext* io, int64_t fileBytes) {
     // The system header and every packet give their length after their start code.
     while (tail.size() >= at + 6 && AV_RB24(&tail[at]) == 0x000001 && tail[at + 3] >= 0xBB)
         at += 6 + AV_RB16(&tail[at + 4]);
-    return at == tail.size() ? std::string() : kCut;
+    if (at == tail.size()) return {};
+    // A Video CD's audio pack ends with 20 zero bytes after its packet.
+    constexpr size_t kVideoCdTrail = 20;
+    const bool isVideoCdTrail = at < tail.size() && tail.size() - at == kVideoCdTrail &&
+                                std::all_of(tail.begin() + static_cast<ptrdiff_t>(at), tail.end(),
+                                            [](uint8_t byte) { return byte == 0; });
+    return isVideoCdTrail ? std::string() : kCut;
 }
 
 std::string containerEnd(AVFormatContext* demuxer, int64_t fileBytes, StallWatch& watch) {
@@ -218,22 +263,25 @@ std::string containerEnd(AVFormatContext* demuxer, int64_t fileBytes, StallWatch
     const std::string_view format = demuxer->iformat->name;
     if (format.find("matroska") != std::string_view::npos) return matroskaEnd(demuxer->pb, fileBytes, watch);
     if (format.find("mp4") != std::string_view::npos) return isoEnd(demuxer->pb, fileBytes, watch);
+    if (format == "avi") return riffEnd(demuxer->pb, fileBytes, watch);
     if (format == "ogg") return oggEnd(demuxer->pb, fileBytes);
     if (format == "mpeg") return programStreamEnd(demuxer->pb, fileBytes);
     return {};
 }
+
+// The playable video stream as far as the demuxer knows its streams now, or -1.
+int playableVideoStream(AVFormatContext* demuxer) {
+    const AVCodec* codec = nullptr;
+    const int stream = av_find_best_stream(demuxer, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    const bool hasSize = stream >= 0 && demuxer->streams[stream]->codecpar->width > 0 &&
+                         demuxer->streams[stream]->codecpar->height > 0;
+    return codec && hasSize ? stream : -1;
+}
 }  // namespace
 
 int findPlayableVideoStream(AVFormatContext* demuxer) {
-    auto playable = [demuxer] {
-        const AVCodec* codec = nullptr;
-        const int stream = av_find_best_stream(demuxer, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-        const bool hasSize = stream >= 0 && demuxer->streams[stream]->codecpar->width > 0 &&
-                             demuxer->streams[stream]->codecpar->height > 0;
-        return codec && hasSize ? stream : -1;
-    };
-    int stream = playable();
-    if (stream < 0 && avformat_find_stream_info(demuxer, nullptr) >= 0) stream = playable();
+    int stream = playableVideoStream(demuxer);
+    if (stream < 0 && avformat_find_stream_info(demuxer, nullptr) >= 0) stream = playableVideoStream(demuxer);
     return stream;
 }
 
@@ -253,9 +301,10 @@ bool isWholeClip(const std::string& path, std::string& reason, int* decodedFrame
     std::unique_ptr<AVFormatContext, DemuxerClose> demuxer(opened);
     watch.io = demuxer->pb;
     // The stream information also says where the clip's length comes from (its container, its
-    // packets or a guess from the bit rate).
+    // packets or a guess from the bit rate). It is looked for once: a second search on the same
+    // demuxer (findPlayableVideoStream's, for a file without video) crashes FFmpeg.
     avformat_find_stream_info(demuxer.get(), nullptr);
-    const int video = findPlayableVideoStream(demuxer.get());
+    const int video = playableVideoStream(demuxer.get());
     if (video < 0) {
         reason = "it holds no video that can be played";
         return false;
@@ -302,31 +351,43 @@ bool isWholeClip(const std::string& path, std::string& reason, int* decodedFrame
     // The video packets from the last key frame on (from the first one read when none is marked).
     std::vector<PacketOwner> held;
     int64_t heldBytes = 0;
-    int read = 0;
-    while ((read = av_read_frame(demuxer.get(), packet.get())) >= 0) {
-        if (packet->pts != AV_NOPTS_VALUE && (!isStreamLength || packet->stream_index == video)) {
-            const AVRational base = demuxer->streams[packet->stream_index]->time_base;
-            const int64_t end =
-                av_rescale_q(packet->pts + std::max<int64_t>(packet->duration, 0), base, AV_TIME_BASE_Q);
-            if (reachedEnd == AV_NOPTS_VALUE || end > reachedEnd) {
-                reachedEnd = end;
-                isEndExact = packet->duration > 0;
+    auto readToTheEnd = [&] {
+        int read = 0;
+        while ((read = av_read_frame(demuxer.get(), packet.get())) >= 0) {
+            // A container that times its packets by their decoding order only (AVI) gives no pts.
+            const int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            if (time != AV_NOPTS_VALUE && (!isStreamLength || packet->stream_index == video)) {
+                const AVRational base = demuxer->streams[packet->stream_index]->time_base;
+                const int64_t end = av_rescale_q(time + std::max<int64_t>(packet->duration, 0), base, AV_TIME_BASE_Q);
+                if (reachedEnd == AV_NOPTS_VALUE || end > reachedEnd) {
+                    reachedEnd = end;
+                    // A decoding time gives no frame's length (B-frames count ticks of half a frame).
+                    isEndExact = packet->duration > 0 && packet->pts != AV_NOPTS_VALUE;
+                }
             }
+            if (packet->stream_index == video) {
+                isLastPacketCut = packet->flags & AV_PKT_FLAG_CORRUPT;
+                if (packet->flags & AV_PKT_FLAG_KEY) {
+                    held.clear();
+                    heldBytes = 0;
+                }
+                if (held.size() < static_cast<size_t>(kWholeClipDecodedPackets) && heldBytes < kHeldPacketBytes) {
+                    heldBytes += packet->size;
+                    held.emplace_back(av_packet_alloc());
+                    if (held.back()) av_packet_move_ref(held.back().get(), packet.get());
+                }
+            }
+            av_packet_unref(packet.get());
         }
-        if (packet->stream_index == video) {
-            isLastPacketCut = packet->flags & AV_PKT_FLAG_CORRUPT;
-            if (packet->flags & AV_PKT_FLAG_KEY) {
-                held.clear();
-                heldBytes = 0;
-            }
-            if (held.size() < static_cast<size_t>(kWholeClipDecodedPackets) && heldBytes < kHeldPacketBytes) {
-                heldBytes += packet->size;
-                held.emplace_back(av_packet_alloc());
-                if (held.back()) av_packet_move_ref(held.back().get(), packet.get());
-            }
-        }
-        av_packet_unref(packet.get());
-    }
+        return read;
+    };
+    int read = readToTheEnd();
+    // A seek may land past the last video packet (an FLV's end-of-sequence tag is indexed as a key
+    // frame): then the packets are read from the start.
+    if (read != AVERROR_EXIT && held.empty() && statedLength > 0 &&
+        av_seek_frame(demuxer.get(), video, av_rescale_q(statedStart, AV_TIME_BASE_Q, stream->time_base),
+                      AVSEEK_FLAG_BACKWARD) >= 0)
+        read = readToTheEnd();
     if (read == AVERROR_EXIT) {
         reason = stalled;
         return false;

@@ -13,6 +13,7 @@
 #include "engine/runtime/EngineLoop.h"
 #include "engine/library/LibraryService.h"
 #include "tests/parameters/StdoutCapture.h"
+#include "tests/sources/MuxedClips.h"
 #include "tests/sources/VideoClipSupport.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/WebTestServer.h"
@@ -581,5 +582,57 @@ TEST_F(LibraryTest, ADownloadStopsBeforeTheDiskHoldingTheLibraryIsFull) {
         EXPECT_FALSE(fs::exists(file->partialPath()));
         EXPECT_FALSE(library->isOnDisk(file));
         EXPECT_GT(fs::space(ConfigService::videosFolder()).available, 3u << 20);  // the room is given back
+    }
+}
+
+// Whole clips of muxers other than those above, and cuts of them anywhere, as answers without a
+// length: each whole one is kept as it came, each cut one dropped with one error line. Sound alone
+// is no video.
+TEST_F(LibraryTest, ADownloadWithoutALengthFromAnyMuxerIsKeptWholeAndDroppedCut) {
+    halcyra::test::TempDir media;
+    struct Case {
+        std::string name;
+        std::string body;
+        bool isKept;
+    };
+    std::vector<Case> cases;
+    std::mt19937 generator(11);
+    for (const halcyra::test::MuxedClip& clip : halcyra::test::muxedClips()) {
+        const std::string path = halcyra::test::makeMuxedClip(media, clip);
+        HALCYRA_REQUIRE_MUXED_CLIP(path, clip);
+        if (clip.name == "source.mp4") continue;  // the others' source, a plain MP4
+        const std::string whole = readFile(path);
+        cases.push_back({clip.name + ", whole", whole, true});
+        for (int cut = 0; cut < 20; ++cut) {
+            const size_t size = std::uniform_int_distribution<size_t>(1, whole.size() - 1)(generator);
+            cases.push_back({clip.name + ", cut at " + std::to_string(size), whole.substr(0, size), false});
+        }
+    }
+    const std::string sound = halcyra::test::makeClip(media, "sound.m4a", "-f lavfi -i sine=d=3 -c:a aac");
+    HALCYRA_REQUIRE_CLIP(sound);
+    cases.push_back({"sound alone", readFile(sound), false});
+    // One catalogue of them all: a catalogue of each would take most of the test's time.
+    nlohmann::json catalogue = nlohmann::json::array();
+    for (size_t n = 0; n < cases.size(); ++n) {
+        server.putFile("m" + std::to_string(n) + ".mp4", cases[n].body);
+        catalogue.push_back(entry("m" + std::to_string(n), "m" + std::to_string(n) + ".mp4", "?nolength=1"));
+    }
+    fetch(catalogue);
+    for (size_t n = 0; n < cases.size(); ++n) {
+        const Case& c = cases[n];
+        SCOPED_TRACE(c.name);
+        auto file = library->fileForId("m" + std::to_string(n));
+        ASSERT_TRUE(file);
+        std::string log = captureStdout([&] { library->downloadFile(file, {}); });
+        EXPECT_FALSE(fs::exists(file->partialPath()));
+        EXPECT_EQ(library->isOnDisk(file), c.isKept) << log;
+        if (c.isKept) {
+            EXPECT_EQ(readFile(file->localPath()), c.body);
+            continue;
+        }
+        size_t errors = 0;
+        for (size_t at = log.find("Error: "); at != std::string::npos; at = log.find("Error: ", at + 1)) errors++;
+        EXPECT_EQ(errors, 1u) << log;
+        EXPECT_NE(log.find(". The answer is not a whole video that can be played: "), std::string::npos) << log;
     }
 }
