@@ -191,9 +191,16 @@ void AudioSourceService::toggleCurrentSource() {
     }
     std::shared_ptr<AudioSource> source = currentSource;
     if (!source) return;
-    // One that waits for its server does not listen: the button starts it again at once.
-    if (source->isServerLost || source->isServerNotAnswering) source->stop();
-    source->toggle();
+    if (!source->isServerLost && !source->isServerNotAnswering) {
+        source->toggle();
+        return;
+    }
+    // One that waits for its server does not listen: the button starts it again at once, and the
+    // wish to listen stays. A start that fails (the server still gone) leaves it waiting, so it
+    // listens once the server answers; stop alone would end that wait.
+    source->stop();
+    source->isServerLost = true;
+    source->setup();
 }
 
 void AudioSourceService::rememberInput(const AudioSource& source) {
@@ -565,7 +572,9 @@ void AudioSourceService::watchForNoSound() {
     // whose server went away is told as lost.
     if (!source || !source->active || source->isServerLost || source->lastDeliveryNs.load() == 0) return;
     const int64_t lastDelivery = source->lastDeliveryNs.load();
-    if (!source->isServerNotAnswering && steadyNowNs() - lastDelivery > kNoSoundNs) {
+    // The start stamps the source too: an open the server has not answered is told sooner.
+    const int64_t limitNs = source->isOpening() ? kUnansweredOpenNs : kNoSoundNs;
+    if (!source->isServerNotAnswering && steadyNowNs() - lastDelivery > limitNs) {
         source->markNotAnswering();
         ofLogWarning("AudioSourceService")
             << "The sound server does not answer: \"" << source->name << "\" hears nothing";

@@ -129,6 +129,8 @@ public:
     static constexpr std::chrono::milliseconds kStartListingWait{500};
     // A started source that has heard nothing for this long has a server that does not answer.
     static constexpr int64_t kNoSoundNs = 2'000'000'000;
+    // A start whose open the server has not answered for this long waits for the server.
+    static constexpr int64_t kUnansweredOpenNs = 600'000'000;
 
     // Source ids of the file and system sources.
     static constexpr const char* kFileSourceId = "file-audio-source";
