@@ -191,13 +191,15 @@ void AudioSourceService::toggleCurrentSource() {
     }
     std::shared_ptr<AudioSource> source = currentSource;
     if (!source) return;
-    if (!source->isServerLost && !source->isServerNotAnswering) {
+    // One whose server went away listens again once a server answers: a press keeps that wish. A
+    // start now would fail while the server is gone, and a stop would end the wait for good.
+    if (source->isServerLost) return;
+    if (!source->isServerNotAnswering) {
         source->toggle();
         return;
     }
-    // One that waits for its server does not listen: the button starts it again at once, and the
-    // wish to listen stays. A start that fails (the server still gone) leaves it waiting, so it
-    // listens once the server answers; stop alone would end that wait.
+    // One that waits for a server that does not answer starts again at once, and keeps waiting
+    // when that start fails.
     source->stop();
     source->isServerLost = true;
     source->setup();

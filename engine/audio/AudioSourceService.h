@@ -56,7 +56,8 @@ public:
     // settings store's state (rememberInput). Selecting the current source restarts it.
     void selectSource(const std::shared_ptr<AudioSource>& source);
     // The performer's start button: stops the current source while it listens; one that is off, or
-    // waits for its sound server, starts again; an awaited input is started once listed.
+    // waits for a server that does not answer, starts again; one whose server went away, and an
+    // awaited input, keep the wish and start once the server answers (or lists it).
     void toggleCurrentSource();
     // Records `source` in the settings store's state: its id under "audio.input" and its name under
     // "audio.inputName" (an input's device is found by that name once the numbers move).
