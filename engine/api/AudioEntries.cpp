@@ -54,12 +54,22 @@ HLCAudioSourceInfo* hlc_get_audio_sources(int* count) {
     return runOnEngineThread([count] {
         audio()->takeDeviceList();  // inputs a late sound server has listed since
         std::vector<std::shared_ptr<AudioSource>> sources = audio()->sources();
-        if (count) *count = static_cast<int>(sources.size());
-        auto* records = allocateRecords<HLCAudioSourceInfo>(sources.size());
+        // The input awaited from a server that has not listed it yet is the current one: it is
+        // listed too, by its device's name, so a picker can name it (picking it changes nothing).
+        const std::string& awaited = audio()->awaitedInput();
+        const size_t total = sources.size() + (awaited.empty() ? 0 : 1);
+        if (count) *count = static_cast<int>(total);
+        auto* records = allocateRecords<HLCAudioSourceInfo>(total);
         for (size_t i = 0; records && i < sources.size(); ++i) {
             records[i].id = copyCString(sources[i]->id);
             records[i].name = copyCString(sources[i]->name);
             records[i].type = sources[i]->type();
+        }
+        if (records && !awaited.empty()) {
+            const std::string& name = audio()->awaitedInputName();
+            records[total - 1].id = copyCString(awaited);
+            records[total - 1].name = copyCString(name.empty() ? awaited : name);
+            records[total - 1].type = AudioSourceType_Microphone;
         }
         return records;
     });
@@ -77,6 +87,7 @@ void hlc_free_audio_sources(HLCAudioSourceInfo* records, int count) {
 void hlc_select_audio_source(const char* audioSourceId) {
     if (!audioSourceId) return;
     runOnEngineThread([id = std::string(audioSourceId)] {
+        if (id == audio()->awaitedInput()) return;  // already the choice
         if (auto source = audio()->sourceForId(id)) audio()->selectSource(source);
     });
 }

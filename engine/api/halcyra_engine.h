@@ -713,14 +713,16 @@ typedef struct HLCBeatProbe {
     double videoPositionSeconds;
 } HLCBeatProbe;
 
-/* Every audio source, by id. Thread: engine (handed over). Fails: NULL with count 0.
+/* Every audio source, by id; last, an input awaited from a sound server that has not listed it yet
+ * (the current one meanwhile). Thread: engine (handed over). Fails: NULL with count 0.
  * Frees: hlc_free_audio_sources (which accepts NULL). */
 HLC_API HLCAudioSourceInfo* hlc_get_audio_sources(int* count);
 HLC_API void hlc_free_audio_sources(HLCAudioSourceInfo* records, int count);
 
 /* Stops the current source, starts this one and remembers it as "audio.input" (with its name as
  * "audio.inputName", by which an input's device is found again); an unknown id is
- * logged ("Tried to get AudioSource ..."). Thread: engine (handed over). Fails: nothing changes.
+ * logged ("Tried to get AudioSource ..."). An input's close and open wait for no sound server: it
+ * listens once the server answers. Thread: engine (handed over). Fails: nothing changes.
  * Frees: nothing. */
 HLC_API void hlc_select_audio_source(const char* audioSourceId);
 /* Stops the current source when it listens, else (off, or waiting for its sound server) starts it;

@@ -51,6 +51,8 @@ public:
     virtual void toggle();
     // Stops and closes the stream; `active` becomes false.
     virtual void stop() = 0;
+    // The server has not answered the start yet (a kind that waits for nothing). Engine thread.
+    virtual bool isOpening() const { return false; }
     // One delivered buffer: feeds the tracker (reset first after a gap of more than 2 s), then,
     // unless the mono mix is near silence, the analysis. Sample thread; allocates nothing after
     // the first buffer of a given size.

@@ -191,9 +191,18 @@ void AudioSourceService::toggleCurrentSource() {
     }
     std::shared_ptr<AudioSource> source = currentSource;
     if (!source) return;
-    // One that waits for its server does not listen: the button starts it again at once.
-    if (source->isServerLost || source->isServerNotAnswering) source->stop();
-    source->toggle();
+    // One whose server went away listens again once a server answers: a press keeps that wish. A
+    // start now would fail while the server is gone, and a stop would end the wait for good.
+    if (source->isServerLost) return;
+    if (!source->isServerNotAnswering) {
+        source->toggle();
+        return;
+    }
+    // One that waits for a server that does not answer starts again at once, and keeps waiting
+    // when that start fails.
+    source->stop();
+    source->isServerLost = true;
+    source->setup();
 }
 
 void AudioSourceService::rememberInput(const AudioSource& source) {
@@ -565,7 +574,9 @@ void AudioSourceService::watchForNoSound() {
     // whose server went away is told as lost.
     if (!source || !source->active || source->isServerLost || source->lastDeliveryNs.load() == 0) return;
     const int64_t lastDelivery = source->lastDeliveryNs.load();
-    if (!source->isServerNotAnswering && steadyNowNs() - lastDelivery > kNoSoundNs) {
+    // The start stamps the source too: an open the server has not answered is told sooner.
+    const int64_t limitNs = source->isOpening() ? kUnansweredOpenNs : kNoSoundNs;
+    if (!source->isServerNotAnswering && steadyNowNs() - lastDelivery > limitNs) {
         source->markNotAnswering();
         ofLogWarning("AudioSourceService")
             << "The sound server does not answer: \"" << source->name << "\" hears nothing";

@@ -56,7 +56,8 @@ public:
     // settings store's state (rememberInput). Selecting the current source restarts it.
     void selectSource(const std::shared_ptr<AudioSource>& source);
     // The performer's start button: stops the current source while it listens; one that is off, or
-    // waits for its sound server, starts again; an awaited input is started once listed.
+    // waits for a server that does not answer, starts again; one whose server went away, and an
+    // awaited input, keep the wish and start once the server answers (or lists it).
     void toggleCurrentSource();
     // Records `source` in the settings store's state: its id under "audio.input" and its name under
     // "audio.inputName" (an input's device is found by that name once the numbers move).
@@ -129,6 +130,8 @@ public:
     static constexpr std::chrono::milliseconds kStartListingWait{500};
     // A started source that has heard nothing for this long has a server that does not answer.
     static constexpr int64_t kNoSoundNs = 2'000'000'000;
+    // A start whose open the server has not answered for this long waits for the server.
+    static constexpr int64_t kUnansweredOpenNs = 600'000'000;
 
     // Source ids of the file and system sources.
     static constexpr const char* kFileSourceId = "file-audio-source";

@@ -1,5 +1,7 @@
 #include "engine/audio/MicrophoneAudioSource.h"
 
+#include <chrono>
+
 #include "engine/kit/ofLog.h"
 
 MicrophoneAudioSource::MicrophoneAudioSource(const ofSoundDevice& inputDevice, SteadyClock clock)
@@ -27,28 +29,27 @@ void MicrophoneAudioSource::setup() {
         isServerNotAnswering = false;
         warnRejected();
     };
-    stream.close();  // the analyser is re-dimensioned only while no callback runs
+    // The engine thread asks for the close and the open and goes on: a server that does not answer
+    // holds no frame step, and the stream starts once it answers (the service tells the wait).
+    stream.close(std::chrono::milliseconds(0));  // no callback runs after it: the analyser may change
     analyzer.setFrameSize(kFrameSize);
     analyzer.setSamplingFrequency(static_cast<int>(kSampleRateHz));
     features.beatAnchorMs = static_cast<uint64_t>(clock() / 1'000'000);
     markDelivery();
-    active = stream.setup(settings);
-    if (active) {
-        isServerLost = false;  // a failed start keeps waiting for the server
-        isServerNotAnswering = false;
-    }
-    if (active && stream.isOpening()) {
-        markNotAnswering();
-        ofLogWarning("MicrophoneAudioSource") << "device " << device.deviceID << " (\"" << device.name
-                                              << "\"): " << stream.getLastError() << " — listening once it answers";
-    } else if (!active) {
+    // Cleared before the open, whose outcome may come at once on its own thread: a failed start
+    // keeps waiting for the server.
+    const bool wasServerLost = isServerLost.exchange(false);
+    isServerNotAnswering = false;
+    active = true;
+    if (!stream.setup(settings, std::chrono::milliseconds(0))) {
+        active = false;
+        isServerLost = wasServerLost;
         warnRejected();
     }
-    // A late outcome that came before the marks above: its callback has told it already.
-    if (active && stream.hasFailed()) {
-        active = false;
-        isServerNotAnswering = false;
-    }
+}
+
+bool MicrophoneAudioSource::isOpening() const {
+    return stream.isOpening();
 }
 
 void MicrophoneAudioSource::warnRejected() const {
@@ -66,7 +67,7 @@ void MicrophoneAudioSource::loseServer(const std::string& reason) {
 
 void MicrophoneAudioSource::stop() {
     active = false;
-    stream.close();
+    stream.close(std::chrono::milliseconds(0));
     isServerLost = false;  // after the close: a stopped source is never reopened
     isServerNotAnswering = false;
 }

@@ -17,7 +17,10 @@ public:
 
     AudioSourceType type() const override { return AudioSourceType_Microphone; }
     // Opens the device with exactly 44100 Hz, 1 channel, 512 frames; no other format is tried.
+    // Waits for nothing: the open goes on alone (isOpening), and a refusal or a lost server
+    // comes through the stream's callbacks.
     void setup() override;
+    bool isOpening() const override;
     void toggle() override { AudioSource::toggle(); }
     void stop() override;
     void processForBeat(const SoundBuffer& buffer) override { AudioSource::processForBeat(buffer); }

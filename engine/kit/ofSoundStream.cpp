@@ -169,7 +169,13 @@ void ofSoundStream::Core::open() {
     bool isOpenedHere = false;
     bool isAnswered = false;  // the server listed its devices: a failure after that is a refusal
     std::unique_lock listing(deviceListingMutex());  // until the stream is open: opening may list again
-    audio = makeAudio(settings.getApi(), error);
+    // Opens queue here behind one the server has not answered: those let go of meanwhile are skipped.
+    bool isWanted = true;
+    {
+        std::lock_guard lock(openMutex);
+        isWanted = !isOpenGivenUp;
+    }
+    if (isWanted) audio = makeAudio(settings.getApi(), error);
     if (audio) {
         try {
             const unsigned count = audio->getDeviceCount();
@@ -355,23 +361,27 @@ std::vector<ofSoundDevice> ofSoundStream::getDeviceList(ofSoundDevice::Api api, 
 
 // ---- The stream --------------------------------------------------------------------------------
 
-bool ofSoundStream::setup(const ofSoundStreamSettings& streamSettings) {
-    close();
+bool ofSoundStream::setup(const ofSoundStreamSettings& streamSettings, std::chrono::milliseconds wait) {
+    close(wait);
     lastError.clear();
     auto opening = std::make_shared<Core>(streamSettings);
+    // Waiting for nothing, the outcome is the callbacks' from the start, however soon it comes.
+    opening->isOpenLate = wait.count() <= 0;
     std::string error;
     runBounded(
-        "hlc-sound-open", [opening] { opening->open(); }, kOpenWait, error);
+        "hlc-sound-open", [opening] { opening->open(); }, wait, error);
     {
         std::lock_guard lock(opening->openMutex);
         if (!opening->isOpenEnded && !error.empty()) {
             lastError = "open: can't start its thread: " + error;
-        } else if (!opening->isOpenEnded) {
+        } else if (!opening->isOpenEnded || opening->isOpenLate) {
             // The server took the connection and has not answered: the stream starts once it does.
             opening->isOpenLate = true;
-            lastError = "open: " + notAnswered(kOpenWait);
-            ofLogVerbose("ofSoundStream") << lastError << "; the stream starts once it answers";
-            bufferFrames = streamSettings.bufferSize;
+            if (wait.count() > 0) {
+                lastError = "open: " + notAnswered(wait);
+                ofLogVerbose("ofSoundStream") << lastError << "; the stream starts once it answers";
+            }
+            bufferFrames = opening->isOpened ? opening->bufferFrames : streamSettings.bufferSize;
             core = std::move(opening);
             return true;
         } else if (!opening->isOpened) {
@@ -391,7 +401,7 @@ void ofSoundStream::stop() {
     close();
 }
 
-void ofSoundStream::close() {
+void ofSoundStream::close(std::chrono::milliseconds wait) {
     if (!core) return;
     std::shared_ptr<Core> closing = std::move(core);
     closing->stopDelivering();
@@ -407,8 +417,8 @@ void ofSoundStream::close() {
         [](const std::string& error) {
             ofLogWarning("ofSoundStream") << "close: can't start its thread (" << error << "); closing here";
         });
-    if (!thread || thread->waitFor(kCloseWait)) return;
-    ofLogWarning("ofSoundStream") << "close: " << notAnswered(kCloseWait)
+    if (!thread || wait.count() <= 0 || thread->waitFor(wait)) return;
+    ofLogWarning("ofSoundStream") << "close: " << notAnswered(wait)
                                   << "; the stream closes on its own once it answers";
 }
 

@@ -105,13 +105,15 @@ public:
     // within kOpenWait keeps the open going on its own thread (isOpening): the stream starts once
     // the server answers, and a refusal then reaches refusalCallback (errorCallback when the server
     // never answered). A device is opened by its name when the server's numbering has moved.
-    bool setup(const ofSoundStreamSettings& settings);
+    // A `wait` of 0 waits for nothing: the open always goes on alone (true, isOpening), and every
+    // outcome reaches the callbacks, for a caller that must never wait for the server.
+    bool setup(const ofSoundStreamSettings& settings, std::chrono::milliseconds wait = kOpenWait);
     // The same as close: the stream stops without draining what is queued for output.
     void stop();
     // Stops and releases the stream. Once it returns no callback runs any more, even when the
-    // server did not answer within kCloseWait (then one warning is logged and the stream closes
-    // on its own thread once the server answers).
-    void close();
+    // server did not answer within `wait` (then one warning is logged and the stream closes on its
+    // own thread once the server answers; with a `wait` of 0 nothing is waited for or logged).
+    void close(std::chrono::milliseconds wait = kCloseWait);
 
     bool isRunning() const;
     // The running stream failed and stopped itself; cleared by the next setup.

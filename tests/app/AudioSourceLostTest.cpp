@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -67,9 +68,7 @@ private slots:
     void panelSaysTheServerIsGoneOrSilentUntilItIsBack() {
         QFETCH(bool, isFrozen);
         // View > Audio Panel, then System Audio from the panel's source picker.
-        auto* panel = window->findChild<QWidget*>("AudioPanel");  // AudioPanel has no meta-object of its own
-        for (QAction* action : window->findChildren<QAction*>())
-            if (action->text() == "&Audio Panel" && panel && !panel->isVisible()) action->trigger();
+        QWidget* panel = shownAudioPanel();
         QVERIFY(panel && panel->isVisible());
         auto* picker = panel->findChild<DSPicker*>("sourcePicker");
         auto* status = panel->findChild<QLabel*>("statusLabel");
@@ -130,6 +129,56 @@ private slots:
         QTRY_VERIFY(logText().contains("[audio] the sound server answers again"));
     }
 
+    // The performer presses Start while the server of the listening input is gone: the press keeps
+    // the wish to listen, so once a server answers again the input listens, as it does unpressed.
+    void startPressedWhileTheServerIsGoneListensOnceItIsBack_data() {
+        QTest::addColumn<bool>("isSystemAudio");
+        QTest::newRow("microphone") << false;
+        QTest::newRow("system audio") << true;
+    }
+
+    void startPressedWhileTheServerIsGoneListensOnceItIsBack() {
+        QFETCH(bool, isSystemAudio);
+        QWidget* panel = shownAudioPanel();
+        QVERIFY(panel && panel->isVisible());
+        auto* picker = panel->findChild<DSPicker*>("sourcePicker");
+        auto* status = panel->findChild<QLabel*>("statusLabel");
+        auto* startButton = panel->findChild<QPushButton*>("startButton");
+        QVERIFY(picker && status && startButton);
+        QTRY_VERIFY(picker->items().contains("System Audio"));
+        const QStringList items = picker->items();
+        const auto input = isSystemAudio ? std::find(items.begin(), items.end(), QString("System Audio"))
+                                         : std::find_if(items.begin(), items.end(), [](const QString& name) {
+                                               return name != "System Audio" && name != "Sample Track";
+                                           });
+        QVERIFY(input != items.end());
+        if (picker->currentIndex() != int(input - items.begin()))
+            emit picker->currentIndexChanged(int(input - items.begin()));
+        auto isListening = [&] { return status->text().contains("Listening") && status->text().contains(*input); };
+        QTRY_VERIFY_WITH_TIMEOUT(isListening(), 20000);
+
+        server->kill(SIGTERM);  // as `pulseaudio --kill` ends it
+        QTRY_VERIFY_WITH_TIMEOUT(status->text().contains("Lost " + *input), 15000);
+        QTRY_COMPARE(startButton->text().trimmed(), QString("Start"));
+        QTest::mouseClick(startButton, Qt::LeftButton);
+        // The press's start fails while the server is gone, and the input waits for it again.
+        QTRY_VERIFY_WITH_TIMEOUT(EngineBridge::instance().publishedAudioState().sourceLost, 5000);
+        QTRY_VERIFY(status->text().contains("Lost " + *input));
+
+        QVERIFY(server->start());  // returns once the server answers
+        QElapsedTimer answered;
+        answered.start();
+        QTRY_VERIFY_WITH_TIMEOUT(isListening(), 20000);
+        const qint64 listenedMs = answered.elapsed();
+        qInfo("%s listens %lld ms after the server answered", qPrintable(*input), listenedMs);
+        QVERIFY2(listenedMs <= 2000 * HALCYRA_TIMEOUT_SCALE, "it listened late");
+        QTemporaryDir media;
+        halcyra::test::Tone tone(media.path().toStdString(), 440);
+        QVERIFY(tone.isPlaying());
+        QTRY_VERIFY_WITH_TIMEOUT(EngineBridge::instance().publishedAudioState().loudness > 0.05f, 15000);
+        QVERIFY(isListening());
+    }
+
     // Started while the server is frozen, the program opens its window and runs at once, and its
     // log panel says the server does not answer; once it answers, the saved microphone listens.
     // Frozen again under the listening microphone, the program says so and quits all the same.
@@ -178,6 +227,13 @@ private slots:
     }
 
 private:
+    // View > Audio Panel: the panel, shown. AudioPanel has no meta-object of its own: found by name.
+    QWidget* shownAudioPanel() {
+        auto* panel = window->findChild<QWidget*>("AudioPanel");
+        for (QAction* action : window->findChildren<QAction*>())
+            if (action->text() == "&Audio Panel" && panel && !panel->isVisible()) action->trigger();
+        return panel;
+    }
     // The mirror's first lines: when the engine started and when it ran.
     static QString startLines(const QString& mirror) {
         QStringList lines;

@@ -1,10 +1,10 @@
 // A show saved with its input listening, reopened with the default preferences while the sound
 // server answers late: the real program first saves the show (its input started on launch), then
 // the main window of this process opens it while the server is frozen and thaws it 4 s later.
-// Until then the audio panel says the server does not answer, shows no sample track and offers to
-// start; once it answers the input listens by itself, a tone moves its levels, and the next save
-// still has it listening. Each case runs in a process of its own (the engine starts once a process)
-// with a PulseAudio server of its own.
+// Until then the audio panel says the server does not answer, names the awaited input in its
+// picker, shows no sample track and offers to start; once it answers the input listens by itself,
+// a tone moves its levels, and the next save still has it listening. Each case runs in a process
+// of its own (the engine starts once a process) with a PulseAudio server of its own.
 #include <QAction>
 #include <QElapsedTimer>
 #include <QFile>
@@ -90,6 +90,8 @@ class SavedInputTest : public QObject {
         // The default preferences from now on: nothing starts an input but the show.
         QJsonObject preferences = readJson("halcyra/preferences.json");
         QCOMPARE(preferences.value("state").toObject().value("audio.input").toString(), savedInput);
+        const QString savedName = preferences.value("state").toObject().value("audio.inputName").toString();
+        QVERIFY(!savedName.isEmpty());
         preferences.insert("values", QJsonObject());
         QVERIFY(writeFile("halcyra/preferences.json", QJsonDocument(preferences).toJson()));
 
@@ -113,7 +115,8 @@ class SavedInputTest : public QObject {
         QTRY_VERIFY(status->text().contains("The sound server does not answer"));
         QCOMPARE(startButton->text().trimmed(), QString("Start"));
         QVERIFY(!trackControls->isVisible());
-        QVERIFY(picker->currentIndex() < 0 || picker->items().value(picker->currentIndex()) != "Sample Track");
+        // The picker names the input the show awaits, among its choices.
+        QTRY_COMPARE(picker->items().value(picker->currentIndex()), savedName);
         const QString picture = input.isEmpty() ? "audio-panel-saved-microphone" : "audio-panel-saved-system-audio";
         auto isLaidOut = [&] {
             return startButton->width() >= startButton->sizeHint().width() && status->width() >= status->sizeHint().width();

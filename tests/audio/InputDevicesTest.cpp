@@ -1,15 +1,18 @@
 // The inputs of a sound server whose devices change, and whose answers come late: each input opens
 // the device of its name when a device added meanwhile has moved the server's numbers, the input
-// remembered across a restart is found by that name, and an open that the server answers late and
-// refuses is a refusal (one warning, inactive, nothing retried), not a lost server. Each case runs
-// a PulseAudio server of its own, never the shared one.
+// remembered across a restart is found by that name, picks beside a frozen server hold no frame
+// step, and an open that the server answers late and refuses is a refusal (one warning, inactive,
+// nothing retried), not a lost server. Each case runs a PulseAudio server of its own, never the
+// shared one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "engine/kit/ofSoundStream.h"
 #include "tests/api/EngineFixture.h"
 #include "tests/support/LateAction.h"
+#include "tests/support/Lateness.h"
 #include "tests/support/PrivateSoundServer.h"
 
 
@@ -164,6 +168,56 @@ TEST_F(InputDevices, TheRememberedInputIsFoundByItsDeviceName) {
     EXPECT_TRUE(eventually([] { return hlc_get_audio_state().loudness > 0.05f; }, 15s));
 }
 
+// Three picks among the inputs beside a frozen server: the engine asks for each close and open and
+// goes on, so no frame step waits for the server (the watchdog reports a step of 700 ms as a
+// stall), and once the server answers the last input picked listens within moments.
+TEST_F(InputDevices, PicksBesideAFrozenServerHoldNoFrameStep) {
+    startServer();
+    EngineTest::SetUp();
+    hlc_engine_start();
+    playTones(0);
+    bandHeardBy(kInputs[0]);  // its stream is open and heard
+
+    std::atomic<bool> isSampling{true};
+    std::atomic<int64_t> longestStepMs{0};
+    std::thread sampler([&] {
+        while (isSampling.load()) {
+            const int64_t elapsed = hlc_engine_frame_elapsed_ms();
+            if (elapsed > longestStepMs.load()) longestStepMs.store(elapsed);
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    LateAction thaw(30s * kTimeScale, [this] { server.thaw(); });
+    server.freeze();
+    const Lateness lateness;
+    const std::string last = sourceIdNamed(kInputs[1].name());
+    for (const Input& input : {kInputs[1], kInputs[2], kInputs[1]})
+        hlc_select_audio_source(sourceIdNamed(input.name()).c_str());
+    EXPECT_EQ(text(hlc_get_audio_source_id()), last);
+    EXPECT_TRUE(eventually([] { return hlc_get_audio_state().notAnswering; })) << "the wait is told";
+    isSampling = false;
+    sampler.join();
+    // Beyond 100 ms only by what a busy machine kept the engine thread off a processor.
+    const double boundMs = 100.0 + lateness.seconds() * 1000.0;
+    std::cout << "[ figures  ] three picks beside a frozen server: longest frame step " << longestStepMs.load()
+              << " ms (bound " << boundMs << " ms)\n";
+    EXPECT_LE(static_cast<double>(longestStepMs.load()), boundMs) << "a frame step waited for the server";
+    EXPECT_FALSE(thaw.stop()) << "a pick waited for the frozen server";
+
+    server.thaw();
+    const auto answered = std::chrono::steady_clock::now();
+    const Lateness sinceAnswered;
+    auto listensToItsTone = [] {
+        HLCAudioState state = hlc_get_audio_state();
+        return state.running && !state.notAnswering && !state.lost && state.loudness > 0.05f;
+    };
+    ASSERT_TRUE(eventually(listensToItsTone, 15s)) << "the last input picked listens";
+    const double listenedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - answered).count();
+    std::cout << "[ figures  ] the last input picked listens " << listenedSeconds << " s after the server answers\n";
+    EXPECT_LE(listenedSeconds, 1.5 * kTimeScale + sinceAnswered.seconds()) << "the input listens late";
+    EXPECT_EQ(text(hlc_get_audio_source_id()), last);
+}
+
 // An input whose device went away, picked while the server is frozen: the open outlasts its wait,
 // and the server, thawed, refuses it. One warning, inactive, and nothing retried or said about a
 // server that does not answer.
@@ -182,7 +236,7 @@ TEST_F(InputDevices, AnOpenRefusedAfterItsWaitIsARefusal) {
     LateAction thaw(30s * kTimeScale, [this] { server.thaw(); });
     server.freeze();
     hlc_select_audio_source(doomed.c_str());
-    EXPECT_TRUE(hlc_get_audio_state().notAnswering) << "the open waits for the frozen server";
+    EXPECT_TRUE(eventually([] { return hlc_get_audio_state().notAnswering; })) << "the open waits for the server";
     server.thaw();
     thaw.stop();
     auto rejections = [&] {

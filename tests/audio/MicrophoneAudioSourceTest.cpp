@@ -6,6 +6,7 @@
 #include "engine/audio/MicrophoneAudioSource.h"
 #include "tests/audio/AudioTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WaitUntil.h"
 
 using namespace halcyra::test;
 using namespace std::chrono_literals;
@@ -55,7 +56,8 @@ TEST(MicrophoneAudioSource, RefusedDeviceWarnsAndStaysInactive) {
     ghost.inputChannels = 1;
     MicrophoneAudioSource microphone(ghost);
     LogCapture log;
-    microphone.setup();
+    microphone.setup();  // the refusal comes from the open's own thread
+    EXPECT_TRUE(waitUntil([&] { return !log.entries().empty(); }, 5s));
     EXPECT_FALSE(microphone.active);
     auto entries = log.entries();
     ASSERT_EQ(entries.size(), 1u);
@@ -64,6 +66,7 @@ TEST(MicrophoneAudioSource, RefusedDeviceWarnsAndStaysInactive) {
     EXPECT_EQ(entries[0].message,
               "device 99 (\"Ghost Input\") rejected 44.1 kHz mono @ 512 frames — leaving source inactive");
     microphone.toggle();  // tries again
+    EXPECT_TRUE(waitUntil([&] { return log.entries().size() >= 2; }, 5s));
     EXPECT_FALSE(microphone.active);
     EXPECT_EQ(log.entries().size(), 2u);
     microphone.stop();
