@@ -8,11 +8,8 @@
 #include <memory>
 #include <string>
 
-class Connectable;
-
-// The node that renders the preview with that id: its generator source for a generator preview,
-// else its effect; null for an id that names no preview.
-std::shared_ptr<Connectable> previewConnectable(const std::string& id);
+// previewConnectable, which finds a preview's node, is declared with the shared outputs that look
+// previews up (engine/sources/IOSurfaceTextureManager.h) and defined in PreviewEntries.cpp.
 
 // The preview budget: on the engine thread the previews get a quarter of the frame period of GPU
 // time per step, rendered in turn, a new preview first. From the measured cost of one preview and

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "engine/api/PreviewTable.h"
 #include "engine/graph/Connectable.h"
 #include "engine/graph/ShaderChainerService.h"
 #include "engine/kit/ofFbo.h"

@@ -69,3 +69,9 @@ private:
     std::vector<std::shared_ptr<Entry>> retiredEntries;
     std::vector<std::shared_ptr<FrameExchange>> retiredExchanges;
 };
+
+// ---- Defined by engine/api, which keeps the catalogue previews
+
+// The node that renders the preview with that id: its generator source for a generator preview,
+// else its effect; null for an id that names no preview.
+std::shared_ptr<Connectable> previewConnectable(const std::string& id);

@@ -17,6 +17,7 @@
 
 #include "engine/api/EngineThread.h"
 #include "engine/api/PreviewTable.h"
+#include "engine/sources/IOSurfaceTextureManager.h"
 #include "engine/audio/SyntheticAudioDrive.h"
 #include "engine/graph/Connectable.h"
 #include "engine/graph/EffectCatalogue.h"
