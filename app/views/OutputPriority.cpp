@@ -41,7 +41,7 @@ void OutputPriority::addOutput(StageWidget* stage) {
     connect(stage, &QObject::destroyed, this, [this, stage] {
         shownAtRepaint.remove(stage);
         missedAtRepaint.remove(stage);
-        outputs.removeAll(nullptr);
+        outputs.removeAll(stage);  // by address: the stage is no StageWidget any more
         repostHeld();  // its window closed: nothing to wait for
     });
 }
@@ -51,14 +51,14 @@ void OutputPriority::addOutput(StageWidget* stage) {
 bool OutputPriority::outputsServed(bool& hasLive) {
     bool hasShownNewer = false;
     hasLive = false;
-    for (const QPointer<StageWidget>& stage : std::as_const(outputs)) {
-        if (!stage || !stage->isVisible() || stage->sourceId().isEmpty()) continue;
+    for (StageWidget* stage : std::as_const(outputs)) {
+        if (!stage->isVisible() || stage->sourceId().isEmpty()) continue;
         const uint64_t latest =
             exchangeAccess::latestGeneration(EngineBridge::instance().frameExchange(stage->sourceId()));
         if (latest == 0) continue;
         hasLive = true;
         if (latest > stage->shownGeneration()) return false;
-        if (stage->shownGeneration() != shownAtRepaint.value(stage.data())) hasShownNewer = true;
+        if (stage->shownGeneration() != shownAtRepaint.value(stage)) hasShownNewer = true;
     }
     return !hasLive || hasShownNewer;
 }
@@ -93,11 +93,10 @@ bool OutputPriority::eventFilter(QObject* watched, QEvent* event) {
 // next one out, outputs that kept up bring it closer.
 void OutputPriority::noteRepaint() {
     bool hasMissed = false;
-    for (const QPointer<StageWidget>& stage : std::as_const(outputs)) {
-        if (!stage) continue;
-        hasMissed = hasMissed || stage->skippedFrames() > missedAtRepaint.value(stage.data(), stage->skippedFrames());
-        shownAtRepaint.insert(stage.data(), stage->shownGeneration());
-        missedAtRepaint.insert(stage.data(), stage->skippedFrames());
+    for (StageWidget* stage : std::as_const(outputs)) {
+        hasMissed = hasMissed || stage->skippedFrames() > missedAtRepaint.value(stage, stage->skippedFrames());
+        shownAtRepaint.insert(stage, stage->shownGeneration());
+        missedAtRepaint.insert(stage, stage->skippedFrames());
     }
     spacingMs = hasMissed ? qMin(qMax(2 * spacingMs, 20), kMaxHoldMs) : spacingMs / 2;
     sinceRepaint.start();

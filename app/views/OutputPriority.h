@@ -40,7 +40,7 @@ private:
     void repostHeld();
 
     QPointer<QWidget> yielding;
-    QList<QPointer<StageWidget>> outputs;
+    QList<StageWidget*> outputs;  // each removed as it is destroyed
     // Frame stamp each output showed, and frames it had missed, when the yielding window last repainted.
     QHash<const StageWidget*, uint64_t> shownAtRepaint;
     QHash<const StageWidget*, uint64_t> missedAtRepaint;
