@@ -636,7 +636,7 @@ private slots:
         const QByteArray clip = ffmpeg("c.mp4", "-f lavfi -i testsrc2=s=320x240:r=25:d=2 -c:v libx264 -pix_fmt yuv420p");
         QVERIFY(!audioOnly.isEmpty() && !clip.isEmpty());
         QByteArray junk(3 << 20, '\0');
-        for (int i = 0; i < junk.size(); ++i) junk[i] = char((i * 7919) >> 3);
+        for (int i = 0; i < junk.size(); ++i) junk[i] = char((uint32_t(i) * 7919u) >> 3);
         const struct {
             QString id;
             QByteArray body;
