@@ -20,7 +20,15 @@ void startLeakTestThread(int cycles) {
             }
             // The test drives the running engine; its calls would otherwise run inline on this thread,
             // which does not own the engine's context.
-            while (!hlc_engine_is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            // An engine that does not run within 30 s (a failed start, a quit) ends the test.
+            const auto runningBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!hlc_engine_is_running()) {
+                if (std::chrono::steady_clock::now() >= runningBy) {
+                    ofLogError("EngineLoop") << "Leak test not run: the engine is not running";
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
             if (char* result = hlc_run_leak_test(cycles)) {
                 ofLogNotice("EngineLoop") << "Leak test complete";
                 std::free(result);
