@@ -26,4 +26,12 @@ uint64_t latestGeneration(FrameExchange* frames) {
     return frames ? frames->latestGeneration() : 0;
 }
 
+void addPublishListener(FrameExchange* frames, const std::shared_ptr<PublishListener>& listener) {
+    if (frames) frames->addPublishListener(listener);
+}
+
+void removePublishListener(FrameExchange* frames, const std::shared_ptr<PublishListener>& listener) {
+    if (frames) frames->removePublishListener(listener);
+}
+
 }  // namespace exchangeAccess

@@ -3,6 +3,8 @@
 // libepoxy's declarations, which must not meet Qt's in one file, so only ExchangeAccess.cpp includes it.
 // Fences travel as GLsync in both worlds (a pointer to the same opaque struct).
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 class FrameExchange;
 typedef struct __GLsync* GLsync;
@@ -22,5 +24,9 @@ unsigned slotTexture(FrameExchange* frames, int slot);
 GLsync swapReaderFence(FrameExchange* frames, int reader, int slot, GLsync fence);
 // Stamp of the newest published frame; 0 for none (or no exchange).
 uint64_t latestGeneration(FrameExchange* frames);
+// Called on the engine thread after each publish (it must return at once); a null exchange is ignored.
+using PublishListener = std::function<void()>;
+void addPublishListener(FrameExchange* frames, const std::shared_ptr<PublishListener>& listener);
+void removePublishListener(FrameExchange* frames, const std::shared_ptr<PublishListener>& listener);
 
 }  // namespace exchangeAccess

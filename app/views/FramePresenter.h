@@ -9,13 +9,16 @@
 
 class FrameExchange;
 
-// The reader number of each kind of view; an exchange keeps state for exactly these five.
+// The reader number of each kind of view; an exchange keeps state for exactly these six. The first
+// five draw on the GUI thread; output windows draw on their own presenting thread, so they need a
+// reader number no GUI view shares.
 enum FrameConsumer : int {
     StageMonitor = 0,
     StripsAndCards = 1,
     PreviewsAndTiles = 2,
     InspectorPreview = 3,
     FramePads = 4,
+    OutputWindows = 5,
 };
 
 class FramePresenter : public QOpenGLFunctions_3_3_Core {

@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "app/views/ExchangeAccess.h"
-#include "app/views/StageWidget.h"
+#include "app/views/OutputSurface.h"
 #include "bridge/EngineBridge.h"
 
 OutputPriority& OutputPriority::instance() {
@@ -34,14 +34,14 @@ void OutputPriority::setYieldingWindow(QWidget* window) {
     });
 }
 
-void OutputPriority::addOutput(StageWidget* stage) {
-    outputs.append(stage);
+void OutputPriority::addOutput(OutputSurface* surface) {
+    outputs.append(surface);
     // After the output's frame is on screen: the held repaint may follow it.
-    connect(stage, &QOpenGLWidget::frameSwapped, this, &OutputPriority::outputPresented);
-    connect(stage, &QObject::destroyed, this, [this, stage] {
-        shownAtRepaint.remove(stage);
-        missedAtRepaint.remove(stage);
-        outputs.removeAll(stage);  // by address: the stage is no StageWidget any more
+    connect(surface, &OutputSurface::presented, this, &OutputPriority::outputPresented);
+    connect(surface, &QObject::destroyed, this, [this, surface] {
+        shownAtRepaint.remove(surface);
+        missedAtRepaint.remove(surface);
+        outputs.removeAll(surface);  // by address: the object is no OutputSurface any more
         repostHeld();  // its window closed: nothing to wait for
     });
 }
@@ -51,8 +51,8 @@ void OutputPriority::addOutput(StageWidget* stage) {
 bool OutputPriority::outputsServed(bool& hasLive) {
     bool hasShownNewer = false;
     hasLive = false;
-    for (StageWidget* stage : std::as_const(outputs)) {
-        if (!stage->isVisible() || stage->sourceId().isEmpty()) continue;
+    for (OutputSurface* stage : std::as_const(outputs)) {
+        if (!stage->isExposed() || stage->sourceId().isEmpty()) continue;
         const uint64_t latest =
             exchangeAccess::latestGeneration(EngineBridge::instance().frameExchange(stage->sourceId()));
         if (latest == 0) continue;
@@ -93,7 +93,7 @@ bool OutputPriority::eventFilter(QObject* watched, QEvent* event) {
 // next one out, outputs that kept up bring it closer.
 void OutputPriority::noteRepaint() {
     bool hasMissed = false;
-    for (StageWidget* stage : std::as_const(outputs)) {
+    for (OutputSurface* stage : std::as_const(outputs)) {
         hasMissed = hasMissed || stage->skippedFrames() > missedAtRepaint.value(stage, stage->skippedFrames());
         shownAtRepaint.insert(stage, stage->shownGeneration());
         missedAtRepaint.insert(stage, stage->skippedFrames());

@@ -6,12 +6,13 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QTimer>
 
 #include "app/Prefs.h"
 #include "app/Screenshots.h"
 #include "app/views/OutputPriority.h"
-#include "app/views/StageWidget.h"
+#include "app/views/OutputSurface.h"
 #include "bridge/EngineBridge.h"
 
 PreviewWindow::PreviewWindow(const QString& nodeId, const QString& nodeName, Grabber grabber, QWidget* parent)
@@ -23,11 +24,12 @@ PreviewWindow::PreviewWindow(const QString& nodeId, const QString& nodeName, Gra
     const QSize output = EngineBridge::instance().outputSize();
     resize(960, output.isEmpty() ? 540 : output.height() * 960 / output.width());
 
-    stageView = new StageWidget(this, PreviewsAndTiles);
+    surface = new OutputSurface;
+    surface->setSource(nodeId);
+    OutputPriority::instance().addOutput(surface);
+    stageView = QWidget::createWindowContainer(surface, this);  // owns the surface
     stageView->setAttribute(Qt::WA_TransparentForMouseEvents);
-    stageView->setSource(nodeId);
-    stageView->setRepaintsOnlyNewPictures(true);
-    OutputPriority::instance().addOutput(stageView);
+    stageView->setFocusPolicy(Qt::NoFocus);
     connect(&EngineBridge::instance(), &EngineBridge::resolutionChanged, this, &PreviewWindow::layoutStage);
     connect(&Prefs::instance(), &Prefs::changed, this, [this](const QString& id) {
         if (id == "output.stretchPreviews") layoutStage();
@@ -51,6 +53,9 @@ PreviewWindow::PreviewWindow(const QString& nodeId, const QString& nodeName, Gra
     frameRateTimer = new QTimer(this);
     frameRateTimer->setInterval(1000);
     connect(frameRateTimer, &QTimer::timeout, this, [this] { updateFrameRate(true); });
+    overlayTimer = new QTimer(this);
+    overlayTimer->setInterval(30);  // the flash's fade runs smoothly
+    connect(overlayTimer, &QTimer::timeout, this, &PreviewWindow::refreshOverlay);
 
     setWindowTitle(QString("%1 — Halcyra Preview").arg(nodeName));
     layoutStage();
@@ -60,7 +65,7 @@ PreviewWindow::~PreviewWindow() = default;
 
 void PreviewWindow::setSource(const QString& nodeId, const QString& nodeName) {
     shownNodeId = nodeId;
-    stageView->setSource(nodeId);
+    surface->setSource(nodeId);
     updateTitle(nodeName);
 }
 
@@ -71,7 +76,7 @@ void PreviewWindow::updateTitle(const QString& nodeName) {
 
 void PreviewWindow::advanceTo(const QString& nodeId, const QString& nodeName) {
     shownNodeId = nodeId;
-    stageView->crossFadeTo(nodeId, int(Prefs::number("output.advanceFade") * 1000.0));
+    surface->crossFadeTo(nodeId, int(Prefs::number("output.advanceFade") * 1000.0));
     setWindowTitle(QString("%1 — Halcyra Preview").arg(nodeName));
 }
 
@@ -90,6 +95,7 @@ void PreviewWindow::showMessage(const QString& text) {
     message->show();
     message->raise();
     messageTimer->start();
+    refreshOverlay();
 }
 
 void PreviewWindow::layoutStage() {
@@ -125,11 +131,12 @@ void PreviewWindow::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_Shift:
             if (event->isAutoRepeat()) break;
-            lastFrameCount = stageView->shownFrames();
+            lastFrameCount = surface->shownFrames();
             updateFrameRate(false);
             frameRate->show();
             frameRate->raise();
             frameRateTimer->start();
+            refreshOverlay();
             return;
         case Qt::Key_F11:
             toggleFullScreen();
@@ -161,17 +168,42 @@ void PreviewWindow::keyReleaseEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Shift && !event->isAutoRepeat()) {
         frameRate->hide();
         frameRateTimer->stop();
+        refreshOverlay();
     }
     QWidget::keyReleaseEvent(event);
 }
 
 void PreviewWindow::updateFrameRate(bool hasInterval) {
     const int engineFps = int(EngineBridge::instance().engineFps());
-    const uint64_t frames = stageView->shownFrames();
+    const uint64_t frames = surface->shownFrames();
     const QString preview = hasInterval ? QString::number(frames - lastFrameCount) : QString("--");
     lastFrameCount = frames;
     frameRate->setText(QString("Engine %1 FPS\nPreview %2 FPS").arg(engineFps).arg(preview));
     frameRate->adjustSize();
+    refreshOverlay();
+}
+
+void PreviewWindow::refreshOverlay() {
+    QList<QWidget*> shown;
+    for (QObject* child : children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget && widget != stageView && widget->isVisible()) shown.append(widget);
+    }
+    if (shown.isEmpty()) {
+        overlayTimer->stop();
+        surface->setOverlay({});
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    QImage overlay(stageView->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    overlay.setDevicePixelRatio(ratio);
+    overlay.fill(Qt::transparent);
+    QPainter painter(&overlay);
+    for (QWidget* widget : std::as_const(shown))
+        widget->render(&painter, widget->pos() - stageView->pos(), QRegion(), QWidget::DrawChildren);
+    painter.end();
+    surface->setOverlay(overlay);
+    overlayTimer->start();  // a message may hide, or the flash fade, without telling
 }
 
 void PreviewWindow::takeScreenshot(bool chooseFolder) {

@@ -3,6 +3,8 @@
 // letter-boxed to the output's aspect ("output.stretchPreviews"), full screen on F11 or a double-click,
 // S saves a screenshot (Shift+S picks the folder first), C copies the frame, Shift held shows the
 // engine's and the window's frame rates. Closing deletes it, which releases the node's frames.
+// The picture is an OutputSurface, presented off the GUI thread; the messages and the flash over it
+// reach the screen as its overlay, drawn from the child widgets that hold them.
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -11,7 +13,7 @@
 
 class QLabel;
 class QTimer;
-class StageWidget;
+class OutputSurface;
 
 class PreviewWindow : public QWidget {
     Q_OBJECT
@@ -31,7 +33,9 @@ public:
     // A short confirmation at the bottom left for 1800 ms.
     void showMessage(const QString& text);
 
-    StageWidget* stage() const { return stageView; }
+    OutputSurface* stage() const { return surface; }
+    // The widget that holds the picture in the window's layout.
+    QWidget* stageArea() const { return stageView; }
     const QString& nodeId() const { return shownNodeId; }
     QLabel* messageLabel() const { return message; }
     QLabel* frameRateLabel() const { return frameRate; }
@@ -47,8 +51,12 @@ private:
     void toggleFullScreen();
     void takeScreenshot(bool chooseFolder);
     void updateFrameRate(bool hasInterval);
+    // Hands the visible messages and the flash to the surface and keeps doing so while any shows.
+    void refreshOverlay();
 
-    StageWidget* stageView = nullptr;
+    OutputSurface* surface = nullptr;
+    QWidget* stageView = nullptr;
+    QTimer* overlayTimer = nullptr;
     QLabel* message = nullptr;
     QLabel* frameRate = nullptr;
     QTimer* frameRateTimer = nullptr;

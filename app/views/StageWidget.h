@@ -1,9 +1,8 @@
 #pragma once
 // The plain OpenGL view of one node's live frame: fills its area with the newest frame, repaints on a
 // precise timer at the screen's refresh rate and can cross-fade from the node it showed before.
-// Invariant: every non-empty id in shownId and fadingId holds exactly one retain through the bridge
-// (EngineBridge::acquireFrames), released when the id leaves the field; a node that moves from shown to
-// fading keeps its retain. GUI thread only.
+// The shown and the fading node stay retained through the bridge while it shows them (ShownNodes).
+// GUI thread only.
 #include <QElapsedTimer>
 #include <QOpenGLWidget>
 #include <QString>
@@ -12,6 +11,7 @@
 #include <cstdint>
 
 #include "app/views/FramePresenter.h"
+#include "app/views/ShownNodes.h"
 
 class StageWidget : public QOpenGLWidget {
     Q_OBJECT
@@ -28,8 +28,8 @@ public:
     // Paints that showed a newer frame of the shown node.
     uint64_t shownFrames() const { return frameCount.load(std::memory_order_relaxed); }
     QTimer& repaintTimer() { return timer; }
-    const QString& sourceId() const { return shownId; }
-    const QString& fadingSourceId() const { return fadingId; }
+    const QString& sourceId() const { return nodes.shownId(); }
+    const QString& fadingSourceId() const { return nodes.fadingId(); }
     int reader() const { return readerNumber; }
     // Stamp of the newest frame of the shown node this widget drew (0 before any).
     uint64_t shownGeneration() const { return lastShownGeneration; }
@@ -40,13 +40,6 @@ public:
     // Paints that showed a frame older than the one before (the hand-over forbids it: stays 0).
     uint64_t olderFrames() const { return olderCount; }
 
-    // True when a paint would show something new: a newer frame of the shown node than the one drawn
-    // (or none any more), or a running fade.
-    bool hasNewPicture() const;
-    // Lets the timer repaint only when hasNewPicture(): for output windows, whose every compose takes
-    // GUI time from the frames the audience sees.
-    void setRepaintsOnlyNewPictures(bool on) { isOnlyNewPictures = on; }
-
     // max(trunc(1000 / rate), 1) ms, with 60 Hz for a rate that is not above 0.
     static int repaintIntervalMs(qreal refreshRate);
 
@@ -55,13 +48,11 @@ protected:
     void paintGL() override;
 
 private:
-    void release(QString& id);
 
     QTimer timer;
     FramePresenter presenter;
     int readerNumber = StageMonitor;
-    QString shownId;
-    QString fadingId;
+    ShownNodes nodes;
     QElapsedTimer fadeClock;
     int fadeDurationMs = 0;
     std::atomic<uint64_t> frameCount{0};
@@ -69,5 +60,4 @@ private:
     uint64_t repeatCount = 0;
     uint64_t skipCount = 0;
     uint64_t olderCount = 0;
-    bool isOnlyNewPictures = false;
 };

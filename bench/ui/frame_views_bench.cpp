@@ -1,7 +1,8 @@
 // Live frames on screen: one stage widget and two output windows, each showing its own node, while
-// the engine publishes. Per view: frames presented per second, paints that showed the same frame
-// again, frames the engine published that the view never showed, frames older than the one before
-// (must be 0); and the GUI thread's CPU time per presented frame. Argument: the output size preset
+// the engine publishes. Per view: frames presented per second and frames the engine published that
+// the view never showed; for the stage widget also paints that showed the same frame again and frames
+// older than the one before (must be 0); and the GUI thread's CPU time per stage frame (the output
+// windows present on their own thread). Argument: the output size preset
 // (0 = 240p, 3 = 720p). Needs an X server (Xvfb) and the data folder.
 #include <QtGui/qopenglcontext_platform.h>
 #include <benchmark/benchmark.h>
@@ -15,6 +16,7 @@
 #include <QtTest/QTest>
 
 #include "app/Prefs.h"
+#include "app/views/OutputSurface.h"
 #include "app/views/PreviewWindow.h"
 #include "app/views/StageWidget.h"
 #include "bench/SmokeRun.h"
@@ -52,12 +54,14 @@ void BM_StageAndTwoOutputWindows(benchmark::State& state) {
         second.show();
         QTest::qWait(halcyra::bench::smokeOr(1500, 300));  // first frames, shader compiles
 
-        StageWidget* views[] = {&stage, first.stage(), second.stage()};
-        uint64_t shown[3], repeated[3], skipped[3];
-        for (int i = 0; i < 3; ++i) {
-            shown[i] = views[i]->shownFrames();
-            repeated[i] = views[i]->repeatedFrames();
-            skipped[i] = views[i]->skippedFrames();
+        OutputSurface* windows[] = {first.stage(), second.stage()};
+        const uint64_t stageShown = stage.shownFrames();
+        const uint64_t stageRepeated = stage.repeatedFrames();
+        const uint64_t stageSkipped = stage.skippedFrames();
+        uint64_t shown[2], skipped[2];
+        for (int i = 0; i < 2; ++i) {
+            shown[i] = windows[i]->shownFrames();
+            skipped[i] = windows[i]->skippedFrames();
         }
         const double cpuBefore = halcyra::uibench::threadCpuMs();
         QElapsedTimer clock;
@@ -66,18 +70,17 @@ void BM_StageAndTwoOutputWindows(benchmark::State& state) {
         const double seconds = clock.elapsed() / 1000.0;
         const double cpuMs = halcyra::uibench::threadCpuMs() - cpuBefore;
 
-        const char* names[] = {"stage", "window1", "window2"};
-        uint64_t presented = 0, older = 0;
-        for (int i = 0; i < 3; ++i) {
-            const uint64_t count = views[i]->shownFrames() - shown[i];
-            presented += count;
-            older += views[i]->olderFrames();
-            state.counters[std::string(names[i]) + "_fps"] = double(count) / seconds;
-            state.counters[std::string(names[i]) + "_repeats"] = double(views[i]->repeatedFrames() - repeated[i]);
-            state.counters[std::string(names[i]) + "_skipped"] = double(views[i]->skippedFrames() - skipped[i]);
+        const uint64_t presented = stage.shownFrames() - stageShown;
+        state.counters["stage_fps"] = double(presented) / seconds;
+        state.counters["stage_repeats"] = double(stage.repeatedFrames() - stageRepeated);
+        state.counters["stage_skipped"] = double(stage.skippedFrames() - stageSkipped);
+        for (int i = 0; i < 2; ++i) {
+            const std::string name = "window" + std::to_string(i + 1);
+            state.counters[name + "_fps"] = double(windows[i]->shownFrames() - shown[i]) / seconds;
+            state.counters[name + "_skipped"] = double(windows[i]->skippedFrames() - skipped[i]);
         }
         state.counters["engine_fps"] = bridge.engineFps();
-        state.counters["older_frames"] = double(older);
+        state.counters["older_frames"] = double(stage.olderFrames());
         state.counters["gui_cpu_ms_per_frame"] = presented ? cpuMs / double(presented) : 0.0;
         state.counters["gui_cpu_percent"] = cpuMs / (seconds * 10.0);
     }

@@ -23,7 +23,7 @@
 #include "app/Prefs.h"
 #include "app/editor/NodeEditorView.h"
 #include "app/views/PreviewWindow.h"
-#include "app/views/StageWidget.h"
+#include "app/views/OutputSurface.h"
 #include "bench/SmokeRun.h"
 #include "bridge/EngineBridge.h"
 #include "tests/app/EngineHold.h"
@@ -83,7 +83,7 @@ void measureWindows(benchmark::State& state, int effects, const std::vector<int>
     NodeEditorView* editor = window->nodeEditorView();
     if (!QTest::qWaitFor([&] { return editor->cards().contains(nodes.last()); }, 10000))
         return state.SkipWithError("the editor shows no card of the show");
-    std::vector<StageWidget*> stages;
+    std::vector<OutputSurface*> stages;
     for (int index : shown) {
         editor->openPreview(nodes[index]);
         PreviewWindow* output = editor->previewWindow(nodes[index]);
@@ -93,7 +93,7 @@ void measureWindows(benchmark::State& state, int effects, const std::vector<int>
         stages.push_back(output->stage());
     }
     window->activateWindow();  // the main window in front, as while the performer works in it
-    for (StageWidget* stage : stages)
+    for (OutputSurface* stage : stages)
         if (!QTest::qWaitFor([stage] { return stage->shownFrames() > 0; }, 20000))
             return state.SkipWithError("an output window showed no frame");
     QTest::qWait(halcyra::bench::smokeOr(2000, 200));  // first compiles, decoder warm
@@ -102,7 +102,7 @@ void measureWindows(benchmark::State& state, int effects, const std::vector<int>
 
     for (auto _ : state) {
         std::vector<uint64_t> shownBefore, skippedBefore;
-        for (StageWidget* stage : stages) {
+        for (OutputSurface* stage : stages) {
             shownBefore.push_back(stage->shownFrames());
             skippedBefore.push_back(stage->skippedFrames());
         }

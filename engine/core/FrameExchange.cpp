@@ -73,10 +73,25 @@ FrameExchange::WriteSlot FrameExchange::acquireWriteSlot() {
 }
 
 void FrameExchange::publish(int slot, GLsync fence) {
+    std::vector<std::shared_ptr<PublishListener>> listeners;
+    {
+        std::lock_guard lock(mutex);
+        producerFences[slot] = fence;
+        slotGenerations[slot] = nextGeneration++;
+        latestSlot = slot;
+        if (!publishListeners.empty()) listeners = publishListeners;
+    }
+    for (const auto& listener : listeners) (*listener)();
+}
+
+void FrameExchange::addPublishListener(const std::shared_ptr<PublishListener>& listener) {
     std::lock_guard lock(mutex);
-    producerFences[slot] = fence;
-    slotGenerations[slot] = nextGeneration++;
-    latestSlot = slot;
+    publishListeners.push_back(listener);
+}
+
+void FrameExchange::removePublishListener(const std::shared_ptr<PublishListener>& listener) {
+    std::lock_guard lock(mutex);
+    std::erase(publishListeners, listener);
 }
 
 void FrameExchange::setSlotTextures(const std::array<GLuint, kSlots>& textures) {

@@ -1,6 +1,6 @@
 #pragma once
-// Hands the frames of one engine output to up to five user-interface readers through a ring of
-// seven shared textures. The engine thread is the only producer. Every operation is bookkeeping
+// Hands the frames of one engine output to up to six user-interface readers through a ring of
+// eight shared textures (one per reader, the latest and the one being written). The engine thread is the only producer. Every operation is bookkeeping
 // under the mutex; no GL call is made here and nobody waits on the CPU: each side orders itself
 // against the other with GL fences (glWaitSync) as the comments below describe.
 //
@@ -15,13 +15,17 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 class FrameExchange {
 public:
-    static constexpr int kSlots = 7;
-    static constexpr int kReaders = 5;
+    static constexpr int kSlots = 8;
+    static constexpr int kReaders = 6;
+    // Told after each publish, on the producer's thread and outside the lock: it must return at once.
+    using PublishListener = std::function<void()>;
 
     struct ReadSlot {
         int32_t slot = -1;             // -1: nothing to draw
@@ -35,7 +39,8 @@ public:
         std::vector<GLsync> releasedFences;   // fences kept back by takeAllFences and let go since: delete
     };
 
-    // reader is 0..4 (FrameConsumer); any other reader gets slot -1.
+    // reader is 0..5 (FrameConsumer); any other reader gets slot -1. One reader number is used by
+    // one thread at a time: its acquire, wait, draw and fence hand-over run in one sequence.
     ReadSlot acquireReadSlot(int reader);
     // Stores the reader's fence for the slot; returns the fence it replaces (delete it). With a
     // reader or slot out of range nothing is stored and the given fence comes back.
@@ -58,6 +63,11 @@ public:
     // Stamp of the newest published frame (0 = none): a reader that showed less is behind.
     uint64_t latestGeneration() const;
 
+    // A reader that waits for frames on a thread of its own is woken by a listener instead of polling.
+    // A listener removed may still be told once by a publish that began before.
+    void addPublishListener(const std::shared_ptr<PublishListener>& listener);
+    void removePublishListener(const std::shared_ptr<PublishListener>& listener);
+
 private:
     mutable std::mutex mutex;  // guards everything below
     std::array<GLuint, kSlots> slotTextures{};
@@ -66,7 +76,7 @@ private:
     std::array<uint64_t, kSlots> slotGenerations{};
     uint64_t nextGeneration = 1;
     int32_t latestSlot = -1;
-    std::array<int32_t, kReaders> readerSlots{-1, -1, -1, -1, -1};
+    std::array<int32_t, kReaders> readerSlots{-1, -1, -1, -1, -1, -1};
     std::array<uint64_t, kReaders> readerGenerations{};
     // Producer fences that readers still held when the exchange was emptied: one bit per reader.
     struct HeldFence {
@@ -75,6 +85,7 @@ private:
     };
     std::vector<HeldFence> heldFences;
     std::vector<GLsync> releasedFences;
+    std::vector<std::shared_ptr<PublishListener>> publishListeners;
     // Caller holds the mutex: the reader is done with every fence it held.
     void letGo(int reader);
 };

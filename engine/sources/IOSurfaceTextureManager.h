@@ -1,6 +1,6 @@
 #pragma once
 // Makes selected engine outputs visible to the user interface. For every shared output id it keeps
-// seven textures with frame buffers in the engine context and a FrameExchange over them; once per
+// eight textures with frame buffers in the engine context and a FrameExchange over them; once per
 // frame step the publishing pass copies each shared node's newest frame into a free slot with one
 // GPU blit and publishes it. GL objects are created, used and deleted on the engine thread only.
 //

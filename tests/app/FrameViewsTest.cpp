@@ -21,11 +21,15 @@
 #include <QSurfaceFormat>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "app/Prefs.h"
 #include "app/Screenshots.h"
+#include "app/views/ExchangeAccess.h"
 #include "app/views/FramePresenter.h"
+#include "app/views/OutputSurface.h"
 #include "app/views/PreviewWindow.h"
 #include "app/views/StageWidget.h"
 #include "bridge/EngineBridge.h"
@@ -68,8 +72,9 @@ class FrameViewsTest : public QObject {
     QString plasma, white, black, midGrey;
     QTemporaryDir shots;
 
-    // Waits until the widget has shown a frame of its node.
-    static bool waitForFrames(StageWidget& stage, uint64_t count = 2) {
+    // Waits until the view (a stage widget or an output window's surface) has shown frames of its node.
+    template <typename View>
+    static bool waitForFrames(View& stage, uint64_t count = 2) {
         return QTest::qWaitFor([&] { return stage.shownFrames() >= count; }, 10000);
     }
 
@@ -296,14 +301,21 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window));
         window->resize(1000, 600);
         QTRY_COMPARE(window->size(), QSize(1000, 600));
-        QCOMPARE(window->stage()->geometry(), QRect(0, 19, 1000, 562));
+        QCOMPARE(window->stageArea()->geometry(), QRect(0, 19, 1000, 562));
         PreviewWindow::setStretchPreviews(true);
-        QTRY_COMPARE(window->stage()->geometry(), QRect(0, 0, 1000, 600));
+        QTRY_COMPARE(window->stageArea()->geometry(), QRect(0, 0, 1000, 600));
         PreviewWindow::setStretchPreviews(false);
-        QTRY_COMPARE(window->stage()->geometry(), QRect(0, 19, 1000, 562));
+        QTRY_COMPARE(window->stageArea()->geometry(), QRect(0, 19, 1000, 562));
+        QTRY_COMPARE(window->stage()->size(), QSize(1000, 562));
 
+        // On screen: black bars above and below, the white node between them.
         QVERIFY(waitForFrames(*window->stage()));
-        halcyra::uitest::saveForReview(window->grab().toImage(), "output-window-letterbox");
+        QImage screen;
+        QTRY_VERIFY(grey((screen = halcyra::uitest::screenPixels(window)).pixel(500, 300)) >= 250);
+        QCOMPARE(screen.size(), QSize(1000, 600));
+        QCOMPARE(screen.pixel(500, 8), qRgb(0, 0, 0));
+        QCOMPARE(screen.pixel(500, 590), qRgb(0, 0, 0));
+        halcyra::uitest::saveForReview(screen, "output-window-letterbox");
 
         // F11 and Escape ask for full screen and back; Xvfb has no window manager to grant it, so the
         // request is what is checked.
@@ -326,7 +338,7 @@ private slots:
         QImage lastGrab;
         window = new PreviewWindow(midGrey, "Grey", [&](const QString& id) {
             ++grabs;
-            lastGrab = id == midGrey && window ? window->stage()->grabFramebuffer() : QImage();
+            lastGrab = id == midGrey && window ? halcyra::uitest::screenPixels(window).copy(window->stageArea()->geometry()) : QImage();
             return lastGrab;
         });
         window->show();
@@ -350,8 +362,18 @@ private slots:
                  "Saved to " + QDir::toNativeSeparators(QDir(shots.path()).absolutePath()));
         QCOMPARE(window->messageLabel()->geometry().bottom() + 1, window->height() - 12);
         QCOMPARE(window->messageLabel()->x(), 12);
-        halcyra::uitest::saveForReview(window->grab().toImage(), "output-window-screenshot-flash");
         QTRY_VERIFY(!window->findChild<QWidget*>("Flash"));
+        // The message reaches the screen over the picture, its dark backing over the grey, and goes
+        // with it.
+        const QRect label = window->messageLabel()->geometry();
+        const QPoint inLabel(label.left() + 4, label.center().y());
+        auto screenGrey = [&] { return grey(halcyra::uitest::screenPixels(window).pixel(inLabel)); };
+        bool isLabelSeen = false;
+        QTRY_VERIFY((isLabelSeen = screenGrey() < 80) || !window->messageLabel()->isVisible());
+        QVERIFY2(isLabelSeen, "the message hid before the screen showed it");
+        halcyra::uitest::saveForReview(halcyra::uitest::screenPixels(window), "output-window-screenshot-message");
+        QTRY_VERIFY(!window->messageLabel()->isVisible());
+        QTRY_VERIFY(qAbs(screenGrey() - 128) <= 2);
 
         // Ctrl+S is not the window's.
         QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
@@ -390,7 +412,7 @@ private slots:
         // second, a second can pass without a new frame. One with frames shows their count.
         auto previewRate = [&] { return window->frameRateLabel()->text().section("Preview ", 1).section(' ', 0, 0); };
         QTRY_VERIFY2_WITH_TIMEOUT(previewRate().toInt() > 0, qPrintable(window->frameRateLabel()->text()), 20000);
-        halcyra::uitest::saveForReview(window->grab().toImage(), "output-window-frame-rates");
+        halcyra::uitest::saveForReview(halcyra::uitest::screenPixels(window), "output-window-frame-rates");
         // A held key repeats; the repeats do not start the count again.
         QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, QString(), true);
         QApplication::sendEvent(window, &repeat);
@@ -398,14 +420,46 @@ private slots:
         QTest::keyRelease(window, Qt::Key_Shift);
         QVERIFY(!window->frameRateLabel()->isVisible());
 
-        // Advance with the fade preference; at 0 the switch is at once.
-        Prefs::setNumber("output.advanceFade", 0.5);
+        // Advance with the fade preference: the grey dissolves into the white on screen; at 0 the
+        // switch is at once.
+        Prefs::setNumber("output.advanceFade", 2);
         window->advanceTo(white, "White");
         QCOMPARE(window->stage()->fadingSourceId(), midGrey);
+        const QPoint centre(window->width() / 2, window->height() / 2);
+        auto centreGrey = [&] { return grey(halcyra::uitest::screenPixels(window).pixel(centre)); };
+        QTRY_VERIFY(centreGrey() > 140 && centreGrey() < 240);
+        QTRY_VERIFY(centreGrey() >= 250);
+        QTRY_VERIFY(window->stage()->fadingSourceId().isEmpty());
         Prefs::setNumber("output.advanceFade", 0);
         window->advanceTo(black, "Black");
         QVERIFY(window->stage()->fadingSourceId().isEmpty());
         QCOMPARE(window->windowTitle(), QString("Black — Halcyra Preview"));
+        window->close();
+        QTRY_VERIFY(window.isNull());
+    }
+
+    void outputWindowPresentsWhileTheGuiThreadIsBusy() {
+        QPointer<PreviewWindow> window = new PreviewWindow(plasma, "Plasma", {});
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        OutputSurface& surface = *window->stage();
+        QVERIFY(waitForFrames(surface));
+        FrameExchange* exchange = bridge().frameExchange(plasma);
+        QVERIFY(exchange);
+
+        // This thread runs no events now, as while the main window composes a heavy frame: every
+        // frame the engine publishes still reaches the output window.
+        using namespace std::chrono_literals;
+        auto published = [&] { return exchangeAccess::latestGeneration(exchange); };
+        const uint64_t shownBefore = surface.shownFrames();
+        const uint64_t first = published();
+        QDeadlineTimer deadline(30000);
+        while (published() < first + 20 && !deadline.hasExpired()) std::this_thread::sleep_for(2ms);
+        const uint64_t last = published();
+        while (surface.shownGeneration() < last && !deadline.hasExpired()) std::this_thread::sleep_for(2ms);
+        QVERIFY2(surface.shownGeneration() >= last, "the output window stood still while the GUI thread was busy");
+        const uint64_t shown = surface.shownFrames() - shownBefore;
+        QVERIFY2(shown * 2 >= last - first, qPrintable(QString("%1 of %2 frames shown").arg(shown).arg(last - first)));
         window->close();
         QTRY_VERIFY(window.isNull());
     }

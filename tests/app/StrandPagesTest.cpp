@@ -31,6 +31,7 @@
 #include "app/pages/LibraryPage.h"
 #include "app/pages/ShareStrandDialog.h"
 #include "app/pages/StrandsPage.h"
+#include "app/views/OutputSurface.h"
 #include "app/views/PreviewWindow.h"
 #include "bridge/EngineBridge.h"
 #include "tests/app/MainWindowSupport.h"
@@ -258,8 +259,9 @@ private slots:
         view->openPreview(plasma);
         QVERIFY(view->previewWindow(plasma));
         QCOMPARE(view->openPreviewIds(), QStringList{plasma});
-        QTest::qWait(300);
-        halcyra::uitest::saveForReview(view->previewWindow(plasma)->grab().toImage(), "strand-preview-window");
+        QTRY_VERIFY(view->previewWindow(plasma)->stage()->shownFrames() > 0);
+        halcyra::uitest::saveForReview(halcyra::uitest::screenPixels(view->previewWindow(plasma)),
+                                       "strand-preview-window");
 
         Prefs::setNumber("output.autoAdvance", 1);
         const QString effect = view->addShader(kLighten, false, plasma, nullptr);

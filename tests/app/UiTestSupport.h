@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QImage>
 #include <QOpenGLContext>
+#include <QScreen>
 #include <QSettings>
 #include <QSurfaceFormat>
 #include <QTemporaryDir>
@@ -70,6 +71,12 @@ inline bool saveForReview(const QImage& image, const QString& name) {
     if (folder.isEmpty()) return false;
     QDir().mkpath(folder);
     return image.save(QDir(folder).filePath(name + ".png"));
+}
+
+// What the X server shows of a window, its native children included (an output window's picture is
+// one, presented by its own thread).
+inline QImage screenPixels(QWidget* window) {
+    return window->screen()->grabWindow(window->winId()).toImage();
 }
 
 // Starts the real engine in the GUI's share group with the repository's data; false when it cannot.

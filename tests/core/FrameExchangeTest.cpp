@@ -40,19 +40,21 @@ TEST(FrameExchange, ReaderMovesToTheLatestFrameOnceAndGetsItsFence) {
 
 TEST(FrameExchange, WriterNeverTakesAHeldSlotAndCollectsItsReaderFences) {
     FrameExchange exchange;
-    // Five readers each hold a different frame, and a sixth frame is the latest.
-    for (int reader = 0; reader < FrameExchange::kReaders; ++reader) {
+    // Every reader holds a different frame, and one more frame is the latest: the last slot is free.
+    constexpr int readers = FrameExchange::kReaders;
+    static_assert(FrameExchange::kSlots == readers + 2);
+    for (int reader = 0; reader < readers; ++reader) {
         ASSERT_EQ(publishNext(exchange, 10 + reader), reader);
         ASSERT_EQ(exchange.acquireReadSlot(reader).slot, reader);
         EXPECT_EQ(exchange.swapReadFence(reader, reader, fence(20 + reader)), nullptr);
     }
-    EXPECT_EQ(publishNext(exchange, 15), 5);
+    EXPECT_EQ(publishNext(exchange, 10 + readers), readers);
     FrameExchange::WriteSlot write = exchange.acquireWriteSlot();
-    EXPECT_EQ(write.slot, 6);
-    exchange.publish(6, fence(16));
+    EXPECT_EQ(write.slot, readers + 1);
+    exchange.publish(readers + 1, fence(16));
 
-    // Reader 0 moves on to slot 6; its old slot 0 comes free with its fence to wait for.
-    EXPECT_EQ(exchange.acquireReadSlot(0).slot, 6);
+    // Reader 0 moves on to the newest slot; its old slot 0 comes free with its fence to wait for.
+    EXPECT_EQ(exchange.acquireReadSlot(0).slot, readers + 1);
     write = exchange.acquireWriteSlot();
     EXPECT_EQ(write.slot, 0);
     EXPECT_EQ(write.readerFences, std::vector<GLsync>{fence(20)});
@@ -116,16 +118,30 @@ TEST(FrameExchange, ReadersAndSlotsOutOfRangeChangeNothing) {
         EXPECT_EQ(exchange.acquireReadSlot(reader).slot, -1);
         EXPECT_EQ(exchange.swapReadFence(reader, 0, fence(9)), fence(9));
     }
-    EXPECT_EQ(exchange.swapReadFence(0, 7, fence(9)), fence(9));
+    EXPECT_EQ(exchange.swapReadFence(0, FrameExchange::kSlots, fence(9)), fence(9));
     // Nothing was stored: the next writer finds no reader fences.
     EXPECT_TRUE(exchange.acquireWriteSlot().readerFences.empty());
 }
 
 TEST(FrameExchange, SlotTextureOutOfRangeIsZero) {
     FrameExchange exchange;
-    exchange.setSlotTextures({11, 12, 13, 14, 15, 16, 17});
+    exchange.setSlotTextures({11, 12, 13, 14, 15, 16, 17, 18});
     EXPECT_EQ(exchange.slotTexture(0), 11u);
-    EXPECT_EQ(exchange.slotTexture(6), 17u);
-    EXPECT_EQ(exchange.slotTexture(7), 0u);
+    EXPECT_EQ(exchange.slotTexture(7), 18u);
+    EXPECT_EQ(exchange.slotTexture(8), 0u);
     EXPECT_EQ(exchange.slotTexture(-1), 0u);
+}
+
+TEST(FrameExchange, PublishListenersAreToldOfEveryPublishUntilRemoved) {
+    FrameExchange exchange;
+    std::vector<uint64_t> seen;  // the stamp each call could read: the publish is complete when told
+    auto listener = std::make_shared<FrameExchange::PublishListener>(
+        [&] { seen.push_back(exchange.latestGeneration()); });
+    exchange.addPublishListener(listener);
+    publishNext(exchange, 1);
+    publishNext(exchange, 2);
+    EXPECT_EQ(seen, (std::vector<uint64_t>{1, 2}));
+    exchange.removePublishListener(listener);
+    publishNext(exchange, 3);
+    EXPECT_EQ(seen.size(), 2u);
 }

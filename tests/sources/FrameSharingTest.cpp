@@ -74,7 +74,7 @@ TEST(FrameSharing, PublishedFramesReachTheExchangeAndResizeRecreatesTextures) {
     EXPECT_EQ(textureWidth(oldTexture), 1280);
     EXPECT_EQ(centrePixel(oldTexture), (std::array<uint8_t, 4>{255, 0, 0, 255}));
 
-    // A new size: all seven textures are made anew and the reader moves to the new frame.
+    // A new size: every slot texture is made anew and the reader moves to the new frame.
     SolidFrame small(640, 360, 0.0f, 0.0f, 1.0f);
     manager.publishTexture("derived:one", small.framebuffer, small.width, small.height);
     read = exchange->acquireReadSlot(0);
