@@ -60,6 +60,8 @@ const GLfloat kQuad[16] = {
     1.0f,  1.0f,  1.0f, 0.0f,
 };
 
+constexpr GLuint64 kReplacedFenceWaitNs = 100'000'000;
+
 }  // namespace
 
 void FramePresenter::initPresenter() {
@@ -145,7 +147,10 @@ bool FramePresenter::drawFrame(FrameExchange* exchange, int reader, float opacit
 
     GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     glFlush();  // so the engine's context can wait on the fence
-    if (GLsync previous = exchangeAccess::swapReaderFence(exchange, reader, read.slot, fence)) glDeleteSync(previous);
+    if (GLsync previous = exchangeAccess::swapReaderFence(exchange, reader, read.slot, fence)) {
+        if (isWaitingForReplacedFences) glClientWaitSync(previous, 0, kReplacedFenceWaitNs);
+        glDeleteSync(previous);
+    }
     lastGeneration = read.generation;
     return true;
 }

@@ -39,6 +39,10 @@ public:
     void releasePresenter();
 
     bool isReady() const { return program != 0; }
+    // For a view whose reader number other contexts draw with too, one at a time (output windows,
+    // each on its own thread): the fence a draw hands back may be another context's, whose draw the
+    // engine then no longer waits for, so this draw waits for it (up to 100 ms) before deleting it.
+    void setWaitsForReplacedFences(bool on) { isWaitingForReplacedFences = on; }
     // Stamp of the frame the last successful draw showed (0 before any); newer frames have larger ones.
     uint64_t shownGeneration() const { return lastGeneration; }
 
@@ -52,4 +56,5 @@ private:
     GLint radiusLocation = -1;
     int rectX = 0, rectY = 0, rectWidth = 0, rectHeight = 0;
     uint64_t lastGeneration = 0;
+    bool isWaitingForReplacedFences = false;
 };

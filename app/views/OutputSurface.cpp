@@ -9,7 +9,6 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <vector>
 
 #include "app/views/ExchangeAccess.h"
@@ -18,59 +17,21 @@
 
 using std::chrono::steady_clock;
 
-// The thread that presents every output surface, with its GL context. It runs while a surface has a
+namespace {
+// Output surfaces present on threads of their own but share one reader number: the reader's sequence
+// on an exchange (take the slot, draw, hand the fence back) runs for one of them at a time.
+std::mutex outputReaderMutex;
+}  // namespace
+
+// The thread that presents one output surface, with its GL context. It runs while the surface has a
 // native window.
 class OutputPresenter {
 public:
-    static OutputPresenter& instance() {
-        static auto* presenter = new OutputPresenter;  // never destroyed: a publish may still tell it
-        return *presenter;
-    }
-
-    void add(OutputSurface* surface) {
-        {
-            std::lock_guard lock(mutex);
-            if (std::find(surfaces.begin(), surfaces.end(), surface) != surfaces.end()) return;
-            surfaces.push_back(surface);
-        }
-        if (!thread) start();
-        wake();
-    }
-
-    // Returns once the thread no longer draws the surface; the last surface stops the thread.
-    void remove(OutputSurface* surface) {
-        bool isLast = false;
-        {
-            std::lock_guard presenting(presentMutex);  // waits for a presentation in progress
-            std::lock_guard lock(mutex);
-            const auto found = std::find(surfaces.begin(), surfaces.end(), surface);
-            if (found == surfaces.end()) return;
-            surfaces.erase(found);
-            isLast = surfaces.empty();
-        }
-        if (isLast) stop();
-    }
-
-    // Any thread: something to present may have changed.
-    void wake() {
-        std::lock_guard lock(mutex);
-        isWoken = true;
-        woken.notify_one();
-    }
-
-    std::mutex mutex;  // guards the surface list, every surface's request and the flags below
-
-private:
-    static constexpr auto kFadeStep = std::chrono::milliseconds(16);
-    // A node's exchange appears with its first frame, before anyone listens to it.
-    static constexpr auto kIdleLook = std::chrono::milliseconds(100);
-
-    struct Job {
-        OutputSurface* surface;
-        OutputSurface::Request request;
-    };
+    explicit OutputPresenter(OutputSurface* surface) : surface(surface) {}
+    ~OutputPresenter() { stop(); }
 
     void start() {
+        if (thread) return;
         context = new QOpenGLContext;
         context->setShareContext(QOpenGLContext::globalShareContext());
         context->setFormat(QSurfaceFormat::defaultFormat());
@@ -78,26 +39,31 @@ private:
         fallbackSurface->setFormat(context->format());
         fallbackSurface->create();
         if (!context->create()) {
-            qWarning("[output] no GL context for output windows: they stay black");
+            qWarning("[output] no GL context for an output window: it stays black");
             delete context;
             context = nullptr;
             delete fallbackSurface;
             fallbackSurface = nullptr;
             return;
         }
-        isStopping = false;
+        {
+            std::lock_guard lock(signal->mutex);
+            signal->isStopping = false;
+        }
         thread = QThread::create([this] { run(); });
         thread->setObjectName("OutputPresenter");
         context->moveToThread(thread);
         thread->start();
+        wake();
     }
 
+    // Returns once the thread has ended: it no longer draws the surface.
     void stop() {
         if (!thread) return;
         {
-            std::lock_guard lock(mutex);
-            isStopping = true;
-            woken.notify_one();
+            std::lock_guard lock(signal->mutex);
+            signal->isStopping = true;
+            signal->woken.notify_one();
         }
         // The thread ends within one presentation: it never waits longer than kIdleLook.
         if (!thread->wait(QDeadlineTimer(10000))) {
@@ -110,41 +76,57 @@ private:
         fallbackSurface = nullptr;
     }
 
+    // Any thread: something to present may have changed.
+    void wake() { signal->wake(); }
+
+    // What wakes the thread, shared with the exchanges' listeners, which may outlive the presenter.
+    struct Signal {
+        std::mutex mutex;  // guards the surface's request and the flags below
+        std::condition_variable woken;
+        bool isWoken = false;
+        bool isStopping = false;
+        bool isFading = false;
+        void wake() {
+            std::lock_guard lock(mutex);
+            isWoken = true;
+            woken.notify_one();
+        }
+    };
+    const std::shared_ptr<Signal> signal = std::make_shared<Signal>();
+
+private:
+    static constexpr auto kFadeStep = std::chrono::milliseconds(16);
+    // A node's exchange appears with its first frame, before anyone listens to it.
+    static constexpr auto kIdleLook = std::chrono::milliseconds(100);
+
+
     void run() {
         context->makeCurrent(fallbackSurface);
         gl = std::make_unique<Gl>();
         FramePresenter& presenter = gl->presenter;
         presenter.initPresenter();
+        presenter.setWaitsForReplacedFences(true);
         gl->blitter.create();
-        auto listener = std::make_shared<exchangeAccess::PublishListener>([this] { wake(); });
-        std::set<FrameExchange*> watched;
+        auto listener = std::make_shared<exchangeAccess::PublishListener>([signal = signal] { signal->wake(); });
+        FrameExchange* watched = nullptr;
         for (;;) {
-            std::vector<Job> jobs;
+            OutputSurface::Request request;
             {
-                std::unique_lock lock(mutex);
-                woken.wait_for(lock, isFading ? kFadeStep : kIdleLook, [this] { return isWoken || isStopping; });
-                if (isStopping) break;
-                isWoken = false;
+                std::unique_lock lock(signal->mutex);
+                signal->woken.wait_for(lock, signal->isFading ? kFadeStep : kIdleLook,
+                                       [this] { return signal->isWoken || signal->isStopping; });
+                if (signal->isStopping) break;
+                signal->isWoken = false;
+                request = surface->request;
+                surface->request.needsPaint = false;
             }
-            std::lock_guard presenting(presentMutex);
-            {
-                std::lock_guard lock(mutex);
-                isFading = false;
-                for (OutputSurface* surface : surfaces) {
-                    jobs.push_back({surface, surface->request});
-                    surface->request.needsPaint = false;
-                }
-            }
-            std::set<FrameExchange*> needed;
-            bool isAnyFading = false;
-            for (Job& job : jobs) isAnyFading = present(job, needed) || isAnyFading;
-            watch(watched, needed, listener);
-            if (isAnyFading) {
-                std::lock_guard lock(mutex);
-                isFading = true;
-            }
+            FrameExchange* shown = nullptr;
+            const bool isFading = present(request, shown);
+            watch(watched, shown, listener);
+            std::lock_guard lock(signal->mutex);
+            signal->isFading = isFading;
         }
-        watch(watched, {}, listener);
+        watch(watched, nullptr, listener);
         context->makeCurrent(fallbackSurface);
         gl->blitter.destroy();
         if (gl->overlayTexture) presenter.glDeleteTextures(1, &gl->overlayTexture);
@@ -155,24 +137,21 @@ private:
         context = nullptr;
     }
 
-    // Listens to exactly the exchanges some surface shows.
-    static void watch(std::set<FrameExchange*>& watched, const std::set<FrameExchange*>& needed,
+    // Listens to the exchange the surface shows, and to no other.
+    static void watch(FrameExchange*& watched, FrameExchange* shown,
                       const std::shared_ptr<exchangeAccess::PublishListener>& listener) {
-        for (FrameExchange* exchange : needed)
-            if (!watched.count(exchange)) exchangeAccess::addPublishListener(exchange, listener);
-        for (FrameExchange* exchange : watched)
-            if (!needed.count(exchange)) exchangeAccess::removePublishListener(exchange, listener);
-        watched = needed;
+        if (shown == watched) return;
+        exchangeAccess::removePublishListener(watched, listener);
+        exchangeAccess::addPublishListener(shown, listener);
+        watched = shown;
     }
 
-    // Presents one surface when it has something new to show; true while its fade runs.
-    bool present(Job& job, std::set<FrameExchange*>& needed) {
-        OutputSurface& surface = *job.surface;
-        const OutputSurface::Request& request = job.request;
+    // Presents the surface when it has something new to show; true while its fade runs.
+    bool present(const OutputSurface::Request& request, FrameExchange*& shown) {
+        OutputSurface& surface = *this->surface;
         EngineBridge& bridge = EngineBridge::instance();
-        FrameExchange* shown = request.shownId.isEmpty() ? nullptr : bridge.frameExchange(request.shownId);
+        shown = request.shownId.isEmpty() ? nullptr : bridge.frameExchange(request.shownId);
         FrameExchange* fading = request.fadingId.isEmpty() ? nullptr : bridge.frameExchange(request.fadingId);
-        if (shown) needed.insert(shown);
         if (request.shownId != surface.presentedId) {  // another node: its stamps start afresh
             surface.presentedId = request.shownId;
             surface.presentedGeneration = 0;
@@ -193,8 +172,11 @@ private:
         presenter.glClearColor(0.055f, 0.059f, 0.075f, 1.0f);
         presenter.glClear(GL_COLOR_BUFFER_BIT);
         presenter.setViewport(0, 0, request.pixelSize.width(), request.pixelSize.height());
-        if (presenter.drawFrame(shown, OutputWindows)) countFrame(surface, presenter.shownGeneration());
-        if (isFading) presenter.drawFrame(fading, OutputWindows, fade, 0.0f);
+        {
+            std::lock_guard reading(outputReaderMutex);
+            if (presenter.drawFrame(shown, OutputWindows)) countFrame(surface, presenter.shownGeneration());
+            if (isFading) presenter.drawFrame(fading, OutputWindows, fade, 0.0f);
+        }
         if (!request.overlay.isNull()) drawOverlay(request.overlay, request.pixelSize);
         context->swapBuffers(&surface);
         // Dropped if the surface is gone by then.
@@ -219,7 +201,7 @@ private:
         GLuint& overlayTexture = gl->overlayTexture;
         if (!overlayTexture) presenter.glGenTextures(1, &overlayTexture);
         presenter.glBindTexture(GL_TEXTURE_2D, overlayTexture);
-        if (overlay.cacheKey() != gl->overlayKey) {  // surfaces take turns with the one texture
+        if (overlay.cacheKey() != gl->overlayKey) {
             const QImage pixels = overlay.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
             presenter.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pixels.width(), pixels.height(), 0, GL_RGBA,
                                    GL_UNSIGNED_BYTE, pixels.constBits());
@@ -239,14 +221,7 @@ private:
         presenter.glDisable(GL_BLEND);
     }
 
-    // Held by the thread over a whole presentation pass, and by remove().
-    std::mutex presentMutex;
-    std::condition_variable woken;
-    std::vector<OutputSurface*> surfaces;
-    bool isWoken = false;
-    bool isStopping = false;
-    bool isFading = false;
-
+    OutputSurface* const surface;
     // GUI thread.
     QThread* thread = nullptr;
     QOffscreenSurface* fallbackSurface = nullptr;
@@ -261,13 +236,8 @@ private:
     std::unique_ptr<Gl> gl;
 };
 
-OutputSurface::OutputSurface() {
+OutputSurface::OutputSurface() : presenter(std::make_unique<OutputPresenter>(this)) {
     setSurfaceType(QSurface::OpenGLSurface);
-    // No wait for the vertical blank: one thread presents every output window in turn, at most once
-    // per engine frame, and no window may wait for another's screen.
-    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
-    format.setSwapInterval(0);
-    setFormat(format);
     // Clicks and keys belong to the output window around it.
     setFlag(Qt::WindowTransparentForInput);
     fadeEnd.setSingleShot(true);
@@ -275,7 +245,7 @@ OutputSurface::OutputSurface() {
 }
 
 OutputSurface::~OutputSurface() {
-    OutputPresenter::instance().remove(this);
+    presenter->stop();
 }
 
 void OutputSurface::setSource(const QString& nodeId) {
@@ -292,9 +262,8 @@ void OutputSurface::crossFadeTo(const QString& nodeId, int fadeMs) {
     }
     nodes.fadeTo(nodeId);
     fadeEnd.start(fadeMs);
-    OutputPresenter& presenter = OutputPresenter::instance();
     {
-        std::lock_guard lock(presenter.mutex);
+        std::lock_guard lock(presenter->signal->mutex);
         request.fadeStart = steady_clock::now();
         request.fadeMs = fadeMs;
     }
@@ -307,55 +276,51 @@ void OutputSurface::endFade() {
 }
 
 void OutputSurface::updateRequest() {
-    OutputPresenter& presenter = OutputPresenter::instance();
     {
-        std::lock_guard lock(presenter.mutex);
+        std::lock_guard lock(presenter->signal->mutex);
         request.shownId = nodes.shownId();
         request.fadingId = nodes.fadingId();
         request.needsPaint = true;
     }
-    presenter.wake();
+    presenter->wake();
 }
 
 void OutputSurface::setOverlay(const QImage& image) {
-    OutputPresenter& presenter = OutputPresenter::instance();
     {
-        std::lock_guard lock(presenter.mutex);
+        std::lock_guard lock(presenter->signal->mutex);
         if (image == request.overlay) return;  // the same pixels: nothing to present again
         request.overlay = image;
         request.needsPaint = true;
     }
-    presenter.wake();
+    presenter->wake();
 }
 
 void OutputSurface::exposeEvent(QExposeEvent* event) {
-    OutputPresenter& presenter = OutputPresenter::instance();
     {
-        std::lock_guard lock(presenter.mutex);
+        std::lock_guard lock(presenter->signal->mutex);
         request.isExposed = isExposed();
         request.pixelSize = size() * devicePixelRatio();
         request.needsPaint = true;
     }
-    presenter.wake();
+    presenter->wake();
     QWindow::exposeEvent(event);
 }
 
 void OutputSurface::resizeEvent(QResizeEvent* event) {
-    OutputPresenter& presenter = OutputPresenter::instance();
     {
-        std::lock_guard lock(presenter.mutex);
+        std::lock_guard lock(presenter->signal->mutex);
         request.pixelSize = size() * devicePixelRatio();
         request.needsPaint = true;
     }
-    presenter.wake();
+    presenter->wake();
     QWindow::resizeEvent(event);
 }
 
 bool OutputSurface::event(QEvent* event) {
     if (event->type() == QEvent::PlatformSurface) {
         const auto type = static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType();
-        if (type == QPlatformSurfaceEvent::SurfaceCreated) OutputPresenter::instance().add(this);
-        if (type == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) OutputPresenter::instance().remove(this);
+        if (type == QPlatformSurfaceEvent::SurfaceCreated) presenter->start();
+        if (type == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) presenter->stop();
     }
     return QWindow::event(event);
 }

@@ -3,8 +3,8 @@
 // a thread of its own, so that nothing the GUI thread does (composing the main window with all its
 // live views, a slow dialog) delays a frame the audience sees. The thread presents a surface when the
 // engine publishes a newer frame of its node, while a cross-fade runs, and when the surface is exposed,
-// resized or given another overlay. One thread and one GL context serve every output surface, which
-// share the reader number OutputWindows. It keeps the shown node's frames retained through the bridge
+// resized or given another overlay. Each surface has its thread and GL context; all share the reader
+// number OutputWindows, one at a time. It keeps the shown node's frames retained through the bridge
 // like StageWidget. GUI thread, except the frame counters.
 #include <QImage>
 #include <QString>
@@ -13,10 +13,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 
 #include "app/views/ShownNodes.h"
 
 class FrameExchange;
+class OutputPresenter;
 
 class OutputSurface : public QWindow {
     Q_OBJECT
@@ -58,10 +60,11 @@ private:
     void updateRequest();
 
     // The GUI thread's own.
+    std::unique_ptr<OutputPresenter> presenter;
     ShownNodes nodes;
     QTimer fadeEnd;
 
-    // What the presenting thread reads, under the presenter's lock.
+    // What the presenting thread reads, under its signal's lock.
     struct Request {
         QString shownId;
         QString fadingId;

@@ -422,14 +422,19 @@ private slots:
 
         // Advance with the fade preference: the grey dissolves into the white on screen; at 0 the
         // switch is at once.
+        // The white node's frames flow before the fade starts, as for a node shown elsewhere: on a busy
+        // machine its first frame could come after the fade.
+        bridge().acquireFrames(white);
+        QTRY_VERIFY(exchangeAccess::latestGeneration(bridge().frameExchange(white)) > 0);
         Prefs::setNumber("output.advanceFade", 2);
         window->advanceTo(white, "White");
         QCOMPARE(window->stage()->fadingSourceId(), midGrey);
         const QPoint centre(window->width() / 2, window->height() / 2);
         auto centreGrey = [&] { return grey(halcyra::uitest::screenPixels(window).pixel(centre)); };
-        QTRY_VERIFY(centreGrey() > 140 && centreGrey() < 240);
+        QTRY_VERIFY([&] { const int mixed = centreGrey(); return mixed > 140 && mixed < 240; }());
         QTRY_VERIFY(centreGrey() >= 250);
         QTRY_VERIFY(window->stage()->fadingSourceId().isEmpty());
+        bridge().releaseFrames(white);
         Prefs::setNumber("output.advanceFade", 0);
         window->advanceTo(black, "Black");
         QVERIFY(window->stage()->fadingSourceId().isEmpty());
@@ -438,30 +443,41 @@ private slots:
         QTRY_VERIFY(window.isNull());
     }
 
-    void outputWindowPresentsWhileTheGuiThreadIsBusy() {
-        QPointer<PreviewWindow> window = new PreviewWindow(plasma, "Plasma", {});
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        OutputSurface& surface = *window->stage();
-        QVERIFY(waitForFrames(surface));
+    void outputWindowsPresentWhileTheGuiThreadIsBusy() {
+        // Two windows of one node: each presents on its own thread, and they share the node's reader.
+        QPointer<PreviewWindow> windows[] = {new PreviewWindow(plasma, "Plasma", {}),
+                                             new PreviewWindow(plasma, "Plasma", {})};
+        for (PreviewWindow* window : windows) {
+            window->resize(480, 270);
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            QVERIFY(waitForFrames(*window->stage()));
+        }
         FrameExchange* exchange = bridge().frameExchange(plasma);
         QVERIFY(exchange);
 
-        // This thread runs no events now, as while the main window composes a heavy frame: every
-        // frame the engine publishes still reaches the output window.
+        // This thread runs no events now, as while the main window composes a heavy frame: the
+        // frames the engine publishes still reach both windows.
         using namespace std::chrono_literals;
         auto published = [&] { return exchangeAccess::latestGeneration(exchange); };
-        const uint64_t shownBefore = surface.shownFrames();
+        uint64_t shownBefore[2];
+        for (int i = 0; i < 2; ++i) shownBefore[i] = windows[i]->stage()->shownFrames();
         const uint64_t first = published();
         QDeadlineTimer deadline(30000);
         while (published() < first + 20 && !deadline.hasExpired()) std::this_thread::sleep_for(2ms);
         const uint64_t last = published();
-        while (surface.shownGeneration() < last && !deadline.hasExpired()) std::this_thread::sleep_for(2ms);
-        QVERIFY2(surface.shownGeneration() >= last, "the output window stood still while the GUI thread was busy");
-        const uint64_t shown = surface.shownFrames() - shownBefore;
-        QVERIFY2(shown * 2 >= last - first, qPrintable(QString("%1 of %2 frames shown").arg(shown).arg(last - first)));
-        window->close();
-        QTRY_VERIFY(window.isNull());
+        for (PreviewWindow* window : windows) {
+            OutputSurface& surface = *window->stage();
+            while (surface.shownGeneration() < last && !deadline.hasExpired()) std::this_thread::sleep_for(2ms);
+            QVERIFY2(surface.shownGeneration() >= last, "an output window stood still while the GUI thread was busy");
+        }
+        for (int i = 0; i < 2; ++i) {
+            const uint64_t shown = windows[i]->stage()->shownFrames() - shownBefore[i];
+            QVERIFY2(shown * 2 >= last - first,
+                     qPrintable(QString("window %1: %2 of %3 frames shown").arg(i + 1).arg(shown).arg(last - first)));
+        }
+        for (PreviewWindow* window : windows) window->close();
+        QTRY_VERIFY(windows[0].isNull() && windows[1].isNull());
     }
 
     void cancelledFolderChoicesWriteNothing() {
