@@ -46,26 +46,25 @@ void SystemAudioSource::setup() {
         std::lock_guard lock(startMutex);
         startState = StartState::Pending;
     }
-    // A start that fails keeps waiting for the server; a later loss is this start's own.
-    const bool wasServerLost = isServerLost.exchange(false);
+    // Cleared before the start, whose outcome comes on the capture thread.
+    wasServerLostAtStart = isServerLost.exchange(false);
     isServerNotAnswering = false;
     markDelivery();
+    active = true;
     running.store(true);
     try {
         thread = std::thread(&SystemAudioSource::captureThread, this);
     } catch (const std::system_error& error) {  // the process's thread limit: the source hears nothing
         running.store(false);
         active = false;
+        isServerLost = wasServerLostAtStart;
         ofLogError(kModule) << "no thread to capture the system audio (" << error.what() << ")";
-        return;
     }
-    std::unique_lock lock(startMutex);
-    startChanged.wait_for(lock, std::chrono::milliseconds(kStartWaitMs),
-                          [&] { return startState != StartState::Pending; });
-    // Still pending after the wait: the server is slow, not absent; the capture goes on.
-    active = startState != StartState::Failed;
-    if (startState == StartState::Pending) markNotAnswering();
-    if (!active && wasServerLost) isServerLost = true;
+}
+
+bool SystemAudioSource::isOpening() const {
+    std::lock_guard lock(startMutex);
+    return running.load() && startState == StartState::Pending;
 }
 
 void SystemAudioSource::stop() {
@@ -84,7 +83,9 @@ void SystemAudioSource::reportStart(StartState state) {
     std::lock_guard lock(startMutex);
     if (startState != StartState::Pending) return;  // the first report stands
     startState = state;
-    startChanged.notify_all();
+    if (state != StartState::Failed) return;
+    active = false;
+    if (wasServerLostAtStart) isServerLost = true;
 }
 
 void SystemAudioSource::captureThread() {

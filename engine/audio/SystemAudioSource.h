@@ -7,10 +7,9 @@
 // service starts it again once the server answers.
 //
 // Threads: setup, stop, toJson and fromJson on the engine thread; the capture thread owns the
-// capture object and runs processForBeat. `running` and the mix figures are atomics; `startState`
-// is guarded by `startMutex`.
+// capture object and runs processForBeat and the start's outcome. `running` and the mix figures are
+// atomics; `startState` is guarded by `startMutex`.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,9 +36,12 @@ public:
     AudioSourceType type() const override { return AudioSourceType_System; }
     // The rate of the mix the last capture read; 48000 before.
     float sampleRate() const override { return static_cast<float>(mixRateHz.load()); }
-    // Starts the capture thread and waits (bounded) until it captures or has failed; a capture
-    // that could not start leaves the source inactive.
+    // Starts the capture thread and goes on: a sound server that does not answer holds up no frame
+    // step. The source is active at once; a start that fails makes it inactive from the capture
+    // thread with one line, and one the server leaves unanswered is told by the service.
     void setup() override;
+    // True from a setup until its capture starts or fails.
+    bool isOpening() const override;
     // Stops and joins the capture thread: at most one 200 ms wait plus the packet in hand; a
     // capture still waiting for a server that does not answer gives up at once.
     void stop() override;
@@ -52,8 +54,6 @@ public:
     uint32_t targetPID = 0;
 
     static constexpr int kWaitMs = 200;
-    // How long setup waits to learn whether the capture started; one still connecting goes on.
-    static constexpr int kStartWaitMs = 300;
 
 private:
     enum class StartState { Pending, Capturing, Failed };
@@ -69,9 +69,10 @@ private:
     std::atomic<uint16_t> mixChannels{2};
     // Engine thread only.
     std::thread thread;
+    // Set by setup before the capture thread starts: a start that fails keeps waiting for the server.
+    bool wasServerLostAtStart = false;
     // Guarded by startMutex.
-    std::mutex startMutex;
-    std::condition_variable startChanged;
+    mutable std::mutex startMutex;
     StartState startState = StartState::Pending;
     SystemAudioCapture* liveCapture = nullptr;  // the capture thread's, for stop to interrupt
     // Capture thread only.

@@ -210,7 +210,8 @@ TEST(AudioEndToEnd, WithoutASoundServerEverySourceFailsWithOneLine) {
         LogCapture log;
         auto before = std::chrono::steady_clock::now();
         audio.selectSource(audio.sourceForId(id));
-        EXPECT_FALSE(audio.currentSource->active) << id;
+        // The system audio's capture thread tells its failure a moment after the pick.
+        EXPECT_TRUE(waitUntil([&] { return !audio.currentSource->active; }, 2s)) << id;
         // Besides the process's one line on the sound threads' priority, which a capture's start may give.
         auto entries = log.entries();
         std::erase_if(entries, [](const LogCapture::Entry& entry) { return entry.module == "ThreadPriority"; });

@@ -191,15 +191,17 @@ TEST_F(InputDevices, PicksBesideAFrozenServerHoldNoFrameStep) {
     server.freeze();
     const Lateness lateness;
     const std::string last = sourceIdNamed(kInputs[1].name());
-    for (const Input& input : {kInputs[1], kInputs[2], kInputs[1]})
-        hlc_select_audio_source(sourceIdNamed(input.name()).c_str());
+    // Microphones and the system audio, whose capture thread connects on its own.
+    for (const std::string& id : {sourceIdNamed(kInputs[1].name()), std::string("system-audio-source"),
+                                  sourceIdNamed(kInputs[2].name()), last})
+        hlc_select_audio_source(id.c_str());
     EXPECT_EQ(text(hlc_get_audio_source_id()), last);
     EXPECT_TRUE(eventually([] { return hlc_get_audio_state().notAnswering; })) << "the wait is told";
     isSampling = false;
     sampler.join();
     // Beyond 100 ms only by what a busy machine kept the engine thread off a processor.
     const double boundMs = 100.0 + lateness.seconds() * 1000.0;
-    std::cout << "[ figures  ] three picks beside a frozen server: longest frame step " << longestStepMs.load()
+    std::cout << "[ figures  ] four picks beside a frozen server: longest frame step " << longestStepMs.load()
               << " ms (bound " << boundMs << " ms)\n";
     EXPECT_LE(static_cast<double>(longestStepMs.load()), boundMs) << "a frame step waited for the server";
     EXPECT_FALSE(thaw.stop()) << "a pick waited for the frozen server";

@@ -110,12 +110,13 @@ TEST(SystemAudioSource, FailuresToStartLeaveTheSourceInactiveWithOneLine) {
         script.format = c.format;
         LogCapture log;
         SystemAudioSource source(scripted(script));
-        source.setup();
-        EXPECT_FALSE(source.active) << c.line;
+        source.setup();  // goes on at once: the capture thread tells the failure
+        EXPECT_TRUE(waitUntil([&] { return !source.active && !source.isOpening(); }, 2s)) << c.line;
         EXPECT_TRUE(log.contains("SystemAudioSource", c.line)) << c.line;
         EXPECT_EQ(errorCount(log), 1u) << c.line;
+        EXPECT_FALSE(source.isServerLost) << c.line;
         source.toggle();  // inactive: tries again, and fails again
-        EXPECT_FALSE(source.active);
+        EXPECT_TRUE(waitUntil([&] { return !source.active && !source.isOpening(); }, 2s)) << c.line;
         source.stop();
     }
 }
@@ -174,7 +175,7 @@ TEST(SystemAudioSource, WithoutASoundServerOneLineAndNoCapture) {
     SystemAudioSource source;
     auto before = std::chrono::steady_clock::now();
     source.setup();
-    EXPECT_FALSE(source.active);
+    EXPECT_TRUE(waitUntil([&] { return !source.active; }, 3s));
     EXPECT_EQ(errorCount(log), 1u);
     EXPECT_TRUE(log.contains("SystemAudioSource", "pa_context_connect failed: Connection refused"));
     source.stop();
@@ -186,6 +187,7 @@ TEST(SystemAudioSource, CapturesWhatThePulseAudioSinkPlays) {
     LogCapture log;
     SystemAudioSource source;
     source.setup();
+    ASSERT_TRUE(waitUntil([&] { return !source.isOpening(); }, 5s));
     ASSERT_TRUE(source.active);
     EXPECT_TRUE(log.contains("SystemAudioSource", "device: HalcyraNull"));
     std::string format = "mix format: " + std::to_string(static_cast<int>(source.sampleRate())) + " Hz, " +
