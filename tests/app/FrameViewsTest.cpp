@@ -72,6 +72,9 @@ class FrameViewsTest : public QObject {
     QString plasma, white, black, midGrey;
     QTemporaryDir shots;
 
+    // What the X server shows may come late on a busy machine, which runs many windows' tests at once.
+    static constexpr int kOnScreenMs = 20000;
+
     // Waits until the view (a stage widget or an output window's surface) has shown frames of its node.
     template <typename View>
     static bool waitForFrames(View& stage, uint64_t count = 2) {
@@ -308,13 +311,16 @@ private slots:
         QTRY_COMPARE(window->stageArea()->geometry(), QRect(0, 19, 1000, 562));
         QTRY_COMPARE(window->stage()->size(), QSize(1000, 562));
 
-        // On screen: black bars above and below, the white node between them.
+        // On screen, once the server has moved the picture back: black bars above and below, the white
+        // node between them.
         QVERIFY(waitForFrames(*window->stage()));
         QImage screen;
-        QTRY_VERIFY(grey((screen = halcyra::uitest::screenPixels(window)).pixel(500, 300)) >= 250);
-        QCOMPARE(screen.size(), QSize(1000, 600));
-        QCOMPARE(screen.pixel(500, 8), qRgb(0, 0, 0));
-        QCOMPARE(screen.pixel(500, 590), qRgb(0, 0, 0));
+        auto isLetterBoxed = [&] {
+            screen = halcyra::uitest::screenPixels(window);
+            return screen.size() == QSize(1000, 600) && grey(screen.pixel(500, 300)) >= 250 &&
+                   screen.pixel(500, 8) == qRgb(0, 0, 0) && screen.pixel(500, 590) == qRgb(0, 0, 0);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(isLetterBoxed(), kOnScreenMs);
         halcyra::uitest::saveForReview(screen, "output-window-letterbox");
 
         // F11 and Escape ask for full screen and back; Xvfb has no window manager to grant it, so the
@@ -363,18 +369,6 @@ private slots:
         QCOMPARE(window->messageLabel()->geometry().bottom() + 1, window->height() - 12);
         QCOMPARE(window->messageLabel()->x(), 12);
         QTRY_VERIFY(!window->findChild<QWidget*>("Flash"));
-        // The message reaches the screen over the picture, its dark backing over the grey, and goes
-        // with it.
-        const QRect label = window->messageLabel()->geometry();
-        const QPoint inLabel(label.left() + 4, label.center().y());
-        auto screenGrey = [&] { return grey(halcyra::uitest::screenPixels(window).pixel(inLabel)); };
-        bool isLabelSeen = false;
-        QTRY_VERIFY((isLabelSeen = screenGrey() < 80) || !window->messageLabel()->isVisible());
-        QVERIFY2(isLabelSeen, "the message hid before the screen showed it");
-        halcyra::uitest::saveForReview(halcyra::uitest::screenPixels(window), "output-window-screenshot-message");
-        QTRY_VERIFY(!window->messageLabel()->isVisible());
-        QTRY_VERIFY(qAbs(screenGrey() - 128) <= 2);
-
         // Ctrl+S is not the window's.
         QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(grabs, 1);
@@ -412,6 +406,11 @@ private slots:
         // second, a second can pass without a new frame. One with frames shows their count.
         auto previewRate = [&] { return window->frameRateLabel()->text().section("Preview ", 1).section(' ', 0, 0); };
         QTRY_VERIFY2_WITH_TIMEOUT(previewRate().toInt() > 0, qPrintable(window->frameRateLabel()->text()), 20000);
+        // The rates reach the screen over the picture, their dark backing over the grey, and go with
+        // the key.
+        const QPoint inRates(window->frameRateLabel()->x() + 4, window->frameRateLabel()->geometry().center().y());
+        auto greyAt = [&](QPoint point) { return grey(halcyra::uitest::screenPixels(window).pixel(point)); };
+        QTRY_VERIFY_WITH_TIMEOUT(greyAt(inRates) < 80, kOnScreenMs);
         halcyra::uitest::saveForReview(halcyra::uitest::screenPixels(window), "output-window-frame-rates");
         // A held key repeats; the repeats do not start the count again.
         QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, QString(), true);
@@ -419,6 +418,7 @@ private slots:
         QVERIFY(!window->frameRateLabel()->text().endsWith("-- FPS"));
         QTest::keyRelease(window, Qt::Key_Shift);
         QVERIFY(!window->frameRateLabel()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(greyAt(inRates) - 128) <= 2, kOnScreenMs);
 
         // Advance with the fade preference: the grey dissolves into the white on screen; at 0 the
         // switch is at once.
@@ -426,13 +426,12 @@ private slots:
         // machine its first frame could come after the fade.
         bridge().acquireFrames(white);
         QTRY_VERIFY(exchangeAccess::latestGeneration(bridge().frameExchange(white)) > 0);
-        Prefs::setNumber("output.advanceFade", 2);
+        Prefs::setNumber("output.advanceFade", 5);
         window->advanceTo(white, "White");
         QCOMPARE(window->stage()->fadingSourceId(), midGrey);
         const QPoint centre(window->width() / 2, window->height() / 2);
-        auto centreGrey = [&] { return grey(halcyra::uitest::screenPixels(window).pixel(centre)); };
-        QTRY_VERIFY([&] { const int mixed = centreGrey(); return mixed > 140 && mixed < 240; }());
-        QTRY_VERIFY(centreGrey() >= 250);
+        QTRY_VERIFY_WITH_TIMEOUT([&] { const int mixed = greyAt(centre); return mixed > 140 && mixed < 240; }(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(greyAt(centre) >= 250, kOnScreenMs);
         QTRY_VERIFY(window->stage()->fadingSourceId().isEmpty());
         bridge().releaseFrames(white);
         Prefs::setNumber("output.advanceFade", 0);
