@@ -72,7 +72,7 @@ class FrameViewsTest : public QObject {
     QString plasma, white, black, midGrey;
     QTemporaryDir shots;
 
-    // What the X server shows may come late on a busy machine, which runs many windows' tests at once.
+    // What the X server shows may come late on a busy machine.
     static constexpr int kOnScreenMs = 20000;
 
     // Waits until the view (a stage widget or an output window's surface) has shown frames of its node.
@@ -315,12 +315,14 @@ private slots:
         // node between them.
         QVERIFY(waitForFrames(*window->stage()));
         QImage screen;
+        auto pixelAt = [&](int x, int y) { return halcyra::uitest::screenPixel(window, QPoint(x, y)); };
         auto isLetterBoxed = [&] {
-            screen = halcyra::uitest::screenPixels(window);
-            return screen.size() == QSize(1000, 600) && grey(screen.pixel(500, 300)) >= 250 &&
-                   screen.pixel(500, 8) == qRgb(0, 0, 0) && screen.pixel(500, 590) == qRgb(0, 0, 0);
+            return grey(pixelAt(500, 300)) >= 250 && pixelAt(500, 8) == qRgb(0, 0, 0) &&
+                   pixelAt(500, 590) == qRgb(0, 0, 0);
         };
         QTRY_VERIFY_WITH_TIMEOUT(isLetterBoxed(), kOnScreenMs);
+        screen = halcyra::uitest::screenPixels(window);
+        QCOMPARE(screen.size(), QSize(1000, 600));
         halcyra::uitest::saveForReview(screen, "output-window-letterbox");
 
         // F11 and Escape ask for full screen and back; Xvfb has no window manager to grant it, so the
@@ -409,7 +411,7 @@ private slots:
         // The rates reach the screen over the picture, their dark backing over the grey, and go with
         // the key.
         const QPoint inRates(window->frameRateLabel()->x() + 4, window->frameRateLabel()->geometry().center().y());
-        auto greyAt = [&](QPoint point) { return grey(halcyra::uitest::screenPixels(window).pixel(point)); };
+        auto greyAt = [&](QPoint point) { return grey(halcyra::uitest::screenPixel(window, point)); };
         QTRY_VERIFY_WITH_TIMEOUT(greyAt(inRates) < 80, kOnScreenMs);
         halcyra::uitest::saveForReview(halcyra::uitest::screenPixels(window), "output-window-frame-rates");
         // A held key repeats; the repeats do not start the count again.

@@ -79,6 +79,12 @@ inline QImage screenPixels(QWidget* window) {
     return window->screen()->grabWindow(window->winId()).toImage();
 }
 
+// One pixel of what the X server shows of a window: a small request however busy the server is.
+inline QRgb screenPixel(QWidget* window, QPoint point) {
+    const QImage pixel = window->screen()->grabWindow(window->winId(), point.x(), point.y(), 1, 1).toImage();
+    return pixel.isNull() ? 0 : pixel.pixel(0, 0);
+}
+
 // Starts the real engine in the GUI's share group with the repository's data; false when it cannot.
 inline bool startEngine(const QString& dataDir) {
     auto* glx = QOpenGLContext::globalShareContext()->nativeInterface<QNativeInterface::QGLXContext>();
