@@ -32,9 +32,14 @@ as_root() {
 
 install_missing_packages() {
     local missing=()
-    while read -r package; do
-        [ -z "$package" ] && continue
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" || missing+=("$package")
+    local line package met
+    while read -r line; do
+        [ -z "$line" ] && continue
+        met=""
+        for package in ${line//|/ }; do
+            dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" && met=1
+        done
+        [ -z "$met" ] && missing+=("${line%%|*}")
     done < <(grep -v '^#' "$ROOT/scripts/packages.txt")
     [ ${#missing[@]} -eq 0 ] && return
     if ! can_become_root; then
@@ -46,7 +51,9 @@ install_missing_packages() {
     fi
     echo "Installing: ${missing[*]}"
     as_root apt-get update -qq
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+    # --no-remove: an install that would take a package away (another JACK, another sound server) stops
+    # instead, and the machine keeps what it had.
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-remove "${missing[@]}"
 }
 
 # The cache lives outside the checkout and ignores its path, so a fresh clone elsewhere hits it.
@@ -167,9 +174,11 @@ start_jack() {
     export JACK_DEFAULT_SERVER="halcyra-$$"
     jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 256 >/dev/null 2>&1 &
     JACK_PID=$!
-    local socket="${JACK_TMPDIR:-/dev/shm}/jack-$(id -u)/$JACK_DEFAULT_SERVER/jack_0"
+    # JACK 1 and JACK 2 name their sockets differently.
+    local folder="${JACK_TMPDIR:-/dev/shm}"
+    local sockets=("$folder/jack-$(id -u)/$JACK_DEFAULT_SERVER/jack_0" "$folder/jack_${JACK_DEFAULT_SERVER}_$(id -u)_0")
     for _ in $(seq 50); do
-        [ -S "$socket" ] && return
+        [ -S "${sockets[0]}" ] || [ -S "${sockets[1]}" ] && return
         sleep 0.1
     done
     echo "Could not start JACK" >&2
