@@ -168,11 +168,13 @@ start_pulseaudio() {
 }
 
 # Starts a private JACK server (dummy driver: no sound card needed) for the MIDI tests and points
-# every JACK client of this shell's children at it. Stopped by stop_services.
+# every JACK client of this shell's children at it. Stopped by stop_services. Synchronous, as the
+# tests' own servers (tests/support/JackServerProcess.h): on a busy machine a JACK 2 server would
+# otherwise drop the MIDI messages of a cycle a client is late for.
 JACK_PID=""
 start_jack() {
     export JACK_DEFAULT_SERVER="halcyra-$$"
-    jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 256 >/dev/null 2>&1 &
+    jackd -n "$JACK_DEFAULT_SERVER" --no-realtime --sync -d dummy -r 48000 -p 256 >/dev/null 2>&1 &
     JACK_PID=$!
     # JACK 1 and JACK 2 name their sockets differently.
     local folder="${JACK_TMPDIR:-/dev/shm}"

@@ -200,7 +200,7 @@ void ofxMidiIn::listInPorts() {
 }
 
 int ofxMidiIn::getNumInPorts() {
-    return static_cast<int>(midi->getPortCount());
+    return midi ? static_cast<int>(midi->getPortCount()) : 0;
 }
 
 std::string ofxMidiIn::getInPortName(int index) {
@@ -222,7 +222,7 @@ bool ofxMidiIn::openPort(int index, int number) {
 
 bool ofxMidiIn::openPort(const std::string& name) {
     int index = -1;
-    if (!findPort(*midi, name, index)) {
+    if (!midi || !findPort(*midi, name, index)) {
         ofLogError("ofxMidiIn") << "no port named \"" << name << "\"";
         return false;
     }
@@ -230,7 +230,7 @@ bool ofxMidiIn::openPort(const std::string& name) {
 }
 
 void ofxMidiIn::closePort() {
-    if (midi->isPortOpen()) midi->closePort();
+    if (midi && midi->isPortOpen()) midi->closePort();
 }
 
 void ofxMidiIn::addListener(ofxMidiListener* listener) {
@@ -244,7 +244,12 @@ void ofxMidiIn::removeListener(ofxMidiListener* listener) {
 }
 
 bool ofxMidiIn::isOpen() const {
-    return !lost && midi->isPortOpen();
+    return !lost && midi && midi->isPortOpen();
+}
+
+ofxMidiLostClient ofxMidiIn::markLost() {
+    lost = true;
+    return std::shared_ptr<RtMidiIn>(std::move(midi));
 }
 
 void ofxMidiIn::received(double deltatime, std::vector<unsigned char>* raw, void* self) {
@@ -275,7 +280,7 @@ void ofxMidiOut::listOutPorts() {
 }
 
 int ofxMidiOut::getNumOutPorts() {
-    return static_cast<int>(midi->getPortCount());
+    return midi ? static_cast<int>(midi->getPortCount()) : 0;
 }
 
 std::string ofxMidiOut::getOutPortName(int index) {
@@ -297,7 +302,7 @@ bool ofxMidiOut::openPort(int index) {
 
 bool ofxMidiOut::openPort(const std::string& name) {
     int index = -1;
-    if (!findPort(*midi, name, index)) {
+    if (!midi || !findPort(*midi, name, index)) {
         ofLogError("ofxMidiOut") << "no port named \"" << name << "\"";
         return false;
     }
@@ -305,9 +310,13 @@ bool ofxMidiOut::openPort(const std::string& name) {
 }
 
 void ofxMidiOut::closePort() {
-    if (midi->isPortOpen()) midi->closePort();
+    if (midi && midi->isPortOpen()) midi->closePort();
 }
 
 bool ofxMidiOut::isOpen() const {
-    return midi->isPortOpen();
+    return midi && midi->isPortOpen();
+}
+
+ofxMidiLostClient ofxMidiOut::markLost() {
+    return std::shared_ptr<RtMidiOut>(std::move(midi));
 }

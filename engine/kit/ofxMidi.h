@@ -50,6 +50,11 @@ struct ofxMidiMessage {
     bool parse(const unsigned char* raw, size_t size);
 };
 
+// What a port object held of a MIDI system that went away (its RtMidi client); dropping the last
+// copy closes that client. JACK 2's library crashes closing a client of a server that ended once the
+// process has made a client of a newer server, so these are dropped before any new client is made.
+using ofxMidiLostClient = std::shared_ptr<void>;
+
 class ofxMidiListener {
 public:
     virtual ~ofxMidiListener() = default;
@@ -117,13 +122,14 @@ public:
     std::string getName() const { return portName; }
     // Open, and its MIDI system has not been reported lost.
     bool isOpen() const;
-    // The MIDI system behind the port went away: it counts as closed from now on.
-    void markLost() { lost = true; }
+    // The MIDI system behind the port went away: it counts as closed from now on, keeps its name
+    // and number, and hands over its client (empty when it was handed over before).
+    ofxMidiLostClient markLost();
 
 private:
     static void received(double deltatime, std::vector<unsigned char>* raw, void* self);
 
-    std::unique_ptr<RtMidiIn> midi;
+    std::unique_ptr<RtMidiIn> midi;  // null once handed over by markLost
     std::atomic<bool> lost{false};
     // Set while the port is closed, read by the input thread while it is open.
     int portNum = -1;
@@ -150,9 +156,11 @@ public:
     int getPort() const { return portNum; }
     std::string getName() const { return portName; }
     bool isOpen() const;
+    // As ofxMidiIn::markLost.
+    ofxMidiLostClient markLost();
 
 private:
-    std::unique_ptr<RtMidiOut> midi;
+    std::unique_ptr<RtMidiOut> midi;  // null once handed over by markLost
     int portNum = -1;
     std::string portName;
 };

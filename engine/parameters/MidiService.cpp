@@ -96,15 +96,39 @@ void MidiService::watchPorts() {
     bool wasLost = false;
     std::unique_ptr<ofxMidi::ServerWatch> watch;
     int openSources = 0;  // controllers' ports the open inputs were made for
+    // The clients of a server that went away, once the engine has handed them over.
+    std::future<std::vector<ofxMidiLostClient>> lostClients;
+    // Waits for the engine thread to run a handed-over task: at most 50 looks, or until the process ends.
+    auto isTakenByEngine = [this](const auto& done) {
+        bool isTaken = false;
+        for (int look = 0; look < 50 && !isTaken && !isStoppedWithin({}); ++look)
+            isTaken = done.wait_for(watchPoll) == std::future_status::ready;
+        return isTaken;
+    };
     for (bool isFirst = true; isFirst || !isStoppedWithin(watchInterval); isFirst = false) {
         if (watch && watch->isLost()) {
-            ofLogError("MidiService") << "MIDI system lost";
             watch.reset();
             wasLost = true;
-            isFailureLogged = true;  // the loss was the line; the checks for its return stay quiet
-            enqueueEngineTask([this] {
-                for (auto& input : openInputs) input->markLost();
+            isFailureLogged = true;  // the loss is the line; the checks for its return stay quiet
+            auto handedOver = std::make_shared<std::promise<std::vector<ofxMidiLostClient>>>();
+            lostClients = handedOver->get_future();
+            enqueueEngineTask([this, handedOver] {
+                std::vector<ofxMidiLostClient> clients;
+                for (auto& input : openInputs) clients.push_back(input->markLost());
+                for (auto& output : openOutputs) clients.push_back(output->markLost());
+                handedOver->set_value(std::move(clients));
             });
+        }
+        // The lost server's clients close here, before any client of a new server is made; the line
+        // comes once they are closed.
+        if (lostClients.valid()) {
+            if (!isTakenByEngine(lostClients)) continue;
+            try {
+                lostClients.get();
+            } catch (const std::future_error&) {
+                // The engine ended without running the task: its ports went with it.
+            }
+            ofLogError("MidiService") << "MIDI system lost";
             continue;
         }
         // A controller plugged in or out: the ports are opened anew.
@@ -139,10 +163,7 @@ void MidiService::watchPorts() {
             taken->set_value();
         });
         // Once taken, `ports` holds the old ports; a stopped engine takes them later and closes them.
-        bool isTaken = false;
-        for (int look = 0; look < 50 && !isTaken && !isStoppedWithin({}); ++look)
-            isTaken = done.wait_for(watchPoll) == std::future_status::ready;
-        if (isTaken) {
+        if (isTakenByEngine(done)) {
             ports->inputs.clear();
             ports->outputs.clear();
         }

@@ -8,8 +8,10 @@
 //
 // Ports are opened, watched and reopened on a thread of its own ("hlc-midi"), so no frame step
 // waits for the MIDI system: it opens every port once the engine's first frame step asks, then
-// checks every two seconds whether the JACK server went away ("MIDI system lost": the inputs show
-// as closed, the show goes on) and, once one answers again, opens the ports anew. The opened port
+// checks every two seconds whether the JACK server went away (the inputs show as closed, their
+// clients are closed on this thread, then "MIDI system lost"; the show goes on) and, once one
+// answers again, opens the ports anew. No client of a new server is made before the lost server's
+// are closed: JACK 2's library crashes closing them after that. The opened port
 // objects reach the engine thread as queued tasks. The thread ends, and is joined, when the process
 // exits.
 //

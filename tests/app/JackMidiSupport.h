@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/JackServerProcess.h"
 
 namespace halcyra::uitest {
 
@@ -27,19 +28,14 @@ public:
 
     bool start() {
         // SIGTERM lets a server whose test died clean up after itself.
-        pid = halcyra::test::startWithTheTest(
-            {"jackd", "-n", name.toStdString(), "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"}, SIGTERM);
-        return pid > 0 && QTest::qWaitFor([] { return isRunning(); }, 10000);
+        pid = halcyra::test::startWithTheTest(halcyra::test::jackServerCommand(name.toStdString()), SIGTERM);
+        return pid > 0 && QTest::qWaitFor([this] { return halcyra::test::isJackServerListening(name.toStdString()); },
+                                          10000);
     }
     // As a performer's server ends.
     void stop() {
         halcyra::test::stopChild(pid, SIGTERM, std::chrono::seconds(10));
         pid = -1;
-    }
-    static bool isRunning() {
-        jack_client_t* client = jack_client_open("halcyra-jack-probe", JackNoStartServer, nullptr);
-        if (client) jack_client_close(client);
-        return client != nullptr;
     }
 
 private:

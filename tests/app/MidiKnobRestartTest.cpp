@@ -76,8 +76,18 @@ private slots:
         controller->turn(7, 64);
         QTRY_VERIFY_WITH_TIMEOUT(panel->isBound(), 5000);
         QCOMPARE(panel->bindingDescriptor(), QString("0:halcyra-knob/controls:176:1:7:$"));
-        controller->turn(7, 127);
-        QTRY_COMPARE_WITH_TIMEOUT(slider->value(), 2.0f, 5000);
+        // Sent until the slider shows it: a JACK server on a busy machine drops the messages of a cycle
+        // that a client did not finish in time, and one sent while a connection is made may be lost.
+        auto turnUntilShown = [&](int value) {
+            const float expected = 2.0f * value / 127.0f;
+            return QTest::qWaitFor(
+                [&] {
+                    controller->turn(7, value);
+                    return QTest::qWaitFor([&] { return slider->value() == expected; }, 300);
+                },
+                15000);
+        };
+        QVERIFY2(turnUntilShown(127), qPrintable(QString("the slider shows %1, not 2").arg(slider->value())));
 
         // The server stops under the running program: the input shows closed, the window stays.
         jack->stop();
@@ -85,24 +95,19 @@ private slots:
         controller.reset();  // its client died with the server
         QVERIFY(bridge().isRunning());
 
-        // A server again: the program is back on it before the controller is (no inputs yet) ...
+        // A server again: the program is back on it before the controller is (no inputs yet; the
+        // controller's client lives in the program's process and, like the program's, is made on the
+        // new server only once the program has closed its clients of the lost one) ...
         QVERIFY(jack->start());
         QTRY_VERIFY_WITH_TIMEOUT(bridge().midiInputs().isEmpty(), 30000);
         // ... then the controller's port comes back and is opened by its name.
         controller = std::make_unique<Controller>("halcyra-knob");
         QTRY_VERIFY_WITH_TIMEOUT(hasOnlyInput("halcyra-knob/controls"), 30000);
 
-        // The knob moves the slider in the window again; sent until it does, as a message sent while
-        // the new connection is made may be lost.
+        // The knob moves the slider in the window again.
         for (int value : {0, 127}) {
-            const float expected = 2.0f * value / 127.0f;
-            QVERIFY2(QTest::qWaitFor(
-                         [&] {
-                             controller->turn(7, value);
-                             return QTest::qWaitFor([&] { return slider->value() == expected; }, 300);
-                         },
-                         15000),
-                     qPrintable(QString("the slider shows %1, not %2").arg(slider->value()).arg(expected)));
+            QVERIFY2(turnUntilShown(value),
+                     qPrintable(QString("the slider shows %1, not %2").arg(slider->value()).arg(2.0f * value / 127.0f)));
         }
         QCOMPARE(inspector->rows().value(saturation), row);  // the same row, moved by the engine's value
         halcyra::uitest::saveForReview(inspector->grab().toImage(), "midi-knob-after-restart");

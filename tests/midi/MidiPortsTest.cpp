@@ -25,6 +25,7 @@
 #include "engine/parameters/ParameterService.h"
 #include "tests/api/EngineFixture.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/JackServerProcess.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -297,9 +298,8 @@ public:
     ~PrivateJackServer() { stop(); }
     bool start() {
         // SIGTERM lets a server whose test died clean up after itself.
-        pid = halcyra::test::startWithTheTest(
-            {"jackd", "-n", name, "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"}, SIGTERM);
-        return EngineTest::eventually([] { return ofxMidi::isJackServerRunning(); }, 10s);
+        pid = halcyra::test::startWithTheTest(halcyra::test::jackServerCommand(name), SIGTERM);
+        return EngineTest::eventually([this] { return halcyra::test::isJackServerListening(name); }, 10s);
     }
     void stop() {
         halcyra::test::stopChild(pid, SIGTERM, 10s);
@@ -342,7 +342,9 @@ TEST_F(MidiServerRestart, TheProgramLivesThroughAServerRestartAndTheBindingWorks
         for (const auto& entry : log.entries()) lines += entry.message == "MIDI system lost";
         return lines;
     };
-    EXPECT_EQ(lostLines(), 1);
+    // The line comes once the program has closed its clients of the lost server; the test's own JACK
+    // clients live in the same process and, like the program's, are made on a new server only then.
+    ASSERT_TRUE(eventually([&] { return lostLines() == 1; }, 20s));
 
     // A server again, with the controller on it: the ports reopen and the saved binding works.
     ASSERT_TRUE(jack.start());
@@ -369,6 +371,7 @@ TEST_F(MidiServerRestart, AControllerThatComesBackAfterTheProgramIsOpenedAndItsB
     jack.stop();
     ASSERT_TRUE(eventually([&] { return !inputs().at(0).open; }, 20s));
     controller.reset();
+    ASSERT_TRUE(eventually([&] { return log.contains("MidiService", "MIDI system lost"); }, 20s));
     ASSERT_TRUE(jack.start());
     // A device that only listens is there at once: the program opens an output port towards it.
     RtMidiIn listener(RtMidi::UNIX_JACK, "halcyra-listener");
