@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "common/BoundedThread.h"
 #include "engine/core/EngineHooks.h"
 #include "engine/core/Logging.h"
 #include "engine/core/ServiceAccessor.h"
@@ -17,7 +18,6 @@
 #include "engine/parameters/Parameter.h"
 #include "engine/parameters/ParameterRange.h"
 #include "engine/parameters/ParameterService.h"
-#include "engine/platform/ThreadName.h"
 
 namespace {
 const char* const inputClient = "ofxMidiIn Client";
@@ -28,6 +28,8 @@ const char* const ownClientPrefix = "ofxMidi";
 constexpr auto watchInterval = std::chrono::milliseconds(2000);
 // How often the watcher looks whether the engine took the ports it opened (for at most 50 looks).
 constexpr auto watchPoll = std::chrono::milliseconds(100);
+// How long the process's end waits for the watcher: it ends within a poll unless libjack holds it.
+constexpr auto watcherEndWait = std::chrono::seconds(2);
 }  // namespace
 
 MidiService* MidiService::getService() {
@@ -39,17 +41,15 @@ MidiService* MidiService::getService() {
 void MidiService::update() {
     if (portsOpened) return;
     portsOpened = true;
-    if (watcher.joinable()) return;  // one watcher for the process: it reopens the ports itself
-    try {
-        watcher = std::thread([this] {
-            setCurrentThreadName("hlc-midi");
-            watchPorts();
-        });
-        // Registered after the engine loop and the log exist, so it runs before they are destroyed.
-        std::atexit([] { MidiService::getService()->stopWatcher(); });
-    } catch (const std::exception& error) {
-        ofLogError("MidiService") << "MIDI port initialization failed: " << error.what();
+    if (watcher) return;  // one watcher for the process: it reopens the ports itself
+    std::string error;
+    watcher = BoundedThread::start("hlc-midi", [this] { watchPorts(); }, error);
+    if (!watcher) {
+        ofLogError("MidiService") << "MIDI port initialization failed: " << error;
+        return;
     }
+    // Registered after the engine loop and the log exist, so it runs before they are destroyed.
+    std::atexit([] { MidiService::getService()->stopWatcher(); });
 }
 
 void MidiService::setup() {
@@ -182,7 +182,11 @@ void MidiService::stopWatcher() {
         isWatcherStopping = true;
     }
     watcherWake.notify_all();
-    if (watcher.joinable()) watcher.join();
+    // A JACK server that stopped answering (frozen) holds the watcher inside libjack: the process
+    // ends without it rather than never.
+    if (watcher && !watcher->waitFor(watcherEndWait))
+        ofLogError("MidiService") << "the MIDI watcher is held by a JACK server that does not answer: left behind";
+    watcher.reset();
 }
 
 void MidiService::reset() {

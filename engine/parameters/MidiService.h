@@ -11,9 +11,9 @@
 // checks every two seconds whether the JACK server went away (the inputs show as closed, their
 // clients are closed on this thread, then "MIDI system lost"; the show goes on) and, once one
 // answers again, opens the ports anew. No client of a new server is made before the lost server's
-// are closed: JACK 2's library crashes closing them after that. The opened port
-// objects reach the engine thread as queued tasks. The thread ends, and is joined, when the process
-// exits.
+// are closed: JACK 2's library crashes closing them after that. The opened port objects reach the
+// engine thread as queued tasks. The thread ends when the process exits, which waits for it a
+// bounded time (a JACK server that does not answer holds it inside libjack).
 //
 // Threads: newMidiMessage runs on the MIDI layer's input thread and only queues a copy of the
 // message on the engine task queue. The watcher thread touches only its own port objects and
@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/BoundedThread.h"
 #include "engine/core/ConfigurableService.h"
 #include "engine/kit/ofxMidi.h"
 
@@ -114,11 +115,12 @@ private:
     void watchPorts();
     // Waits `duration` on the watcher thread; true, at once, when the process is ending.
     bool isStoppedWithin(std::chrono::milliseconds duration);
-    // Ends the watcher and joins it; run when the process exits, before its static objects go.
+    // Ends the watcher and waits for it, a bounded time; run when the process exits, before its
+    // static objects go.
     void stopWatcher();
 
-    // The watcher thread: set by the first update on the engine thread, joined by stopWatcher.
-    std::thread watcher;
+    // The watcher thread: set by the first update on the engine thread, ended by stopWatcher.
+    std::unique_ptr<BoundedThread> watcher;
     std::mutex watcherMutex;
     std::condition_variable watcherWake;
     bool isWatcherStopping = false;  // guarded by watcherMutex

@@ -305,11 +305,28 @@ public:
         halcyra::test::stopChild(pid, SIGTERM, 10s);
         pid = -1;
     }
+    // As a server the system stopped (or that hangs): it takes connections and answers none.
+    void freeze() { ::kill(pid, SIGSTOP); }
 
 private:
     std::string name;
     pid_t pid = -1;
 };
+
+// A JACK server that stopped answering holds the watcher inside libjack; the process ends all the same.
+TEST(MidiWatcher, EndsWhenTheProcessExitsBesideAServerThatDoesNotAnswer) {
+    PrivateJackServer jack;
+    HALCYRA_NEEDS_SERVICE("jack", jack.start(), "jackd could not be started");
+    jack.freeze();
+    // Forked as it is: the test has no thread yet, and the server must not be started again.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            MidiService::getService()->update();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
 
 class MidiServerRestart : public MidiPorts {
 protected:
