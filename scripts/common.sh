@@ -30,23 +30,48 @@ as_root() {
     fi
 }
 
+# scripts/run.sh builds and installs the program alone (WITH_TESTS=OFF before the install); the
+# other scripts also the tests and benchmarks and the packages only they use (packages-test.txt).
+WITH_TESTS=ON
+
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"; }
+
+# JACK 1 and JACK 2 cannot be installed together (each one's packages conflict with the other's client
+# library), and a performer's JACK stays as it is: the machine's JACK is the one whose client library is
+# installed (libjack0 is JACK 1's, libjack-jackd2-0 JACK 2's). On a machine with neither it is JACK 2,
+# Debian's default, or JACK 1 when HALCYRA_JACK=1 asks for it. PipeWire's JACK (pipewire-jack) brings
+# neither library. Prints the packages of the other JACK, which lines of alternatives leave out.
+jack_packages() {
+    local jack1="jackd1 libjack-dev libjack0" jack2="jackd jackd2 libjack-jackd2-dev libjack-jackd2-0"
+    local jack=${HALCYRA_JACK:-2}
+    case "$jack" in 1 | 2) ;; *) echo "HALCYRA_JACK must be 1 or 2" >&2; exit 2 ;; esac
+    if installed libjack0; then jack=1; elif installed libjack-jackd2-0; then jack=2; fi
+    [ "${HALCYRA_JACK:-$jack}" = "$jack" ] || echo "HALCYRA_JACK=$HALCYRA_JACK: this machine's JACK $jack is kept" >&2
+    if [ "$jack" = 1 ]; then echo "$jack2"; else echo "$jack1"; fi
+}
+
+# Installs the packages of scripts/packages.txt (and of packages-test.txt with the tests) that are
+# missing. Nothing is ever removed: an install that would take a package away stops instead.
 install_missing_packages() {
-    local missing=()
-    local line package met
+    local lists=("$ROOT/scripts/packages.txt") missing=() excluded line package met chosen
+    [ "$WITH_TESTS" = ON ] && lists+=("$ROOT/scripts/packages-test.txt")
+    excluded=" $(jack_packages) "
     while read -r line; do
         [ -z "$line" ] && continue
         met=""
+        chosen=""
         for package in ${line//|/ }; do
-            dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" && met=1
+            installed "$package" && met=1
+            [ -z "$chosen" ] && [[ "$excluded" != *" $package "* ]] && chosen=$package
         done
-        [ -z "$met" ] && missing+=("${line%%|*}")
-    done < <(grep -v '^#' "$ROOT/scripts/packages.txt")
+        [ -z "$met" ] && missing+=("$chosen")
+    done < <(cat "${lists[@]}" | grep -v '^#')
     [ ${#missing[@]} -eq 0 ] && return
     if ! can_become_root; then
         echo "These Debian packages are missing, and installing them needs root (there is no sudo):" >&2
         echo "  ${missing[*]}" >&2
         echo "Install them as root, then run this again:" >&2
-        echo "  su -c 'apt-get update && apt-get install -y ${missing[*]}'" >&2
+        echo "  su -c 'apt-get update && apt-get install --no-remove -y ${missing[*]}'" >&2
         exit 1
     fi
     echo "Installing: ${missing[*]}"
@@ -72,7 +97,8 @@ setup_ccache() {
     ccache --max-size=5G >/dev/null 2>&1 || true
 }
 
-# Configures build/ when needed and builds the given targets, or everything (tests, benchmarks) when none.
+# Configures build/ when needed and builds the given targets, or everything (tests and benchmarks too,
+# with WITH_TESTS=ON) when none.
 build() {
     # A run as root leaves files in the build folder that a user's build cannot replace.
     local unwritable
@@ -88,8 +114,11 @@ build() {
         # Line tables only: backtraces keep their files and lines, and a build from nothing takes a
         # fifth less time than with full debug information.
         cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALCYRA_SANITIZE="$SANITIZE" \
-            -DHALCYRA_UNITY="$UNITY" \
+            -DHALCYRA_UNITY="$UNITY" -DHALCYRA_TESTS="$WITH_TESTS" \
             -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+    elif [ "$WITH_TESTS" = ON ] && grep -qx 'HALCYRA_TESTS:BOOL=OFF' "$BUILD/CMakeCache.txt"; then
+        # A folder that scripts/run.sh configured for the program alone.
+        cmake "$BUILD" -DHALCYRA_TESTS=ON
     fi
     if [ $# -gt 0 ]; then
         cmake --build "$BUILD" --target "$@"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs Halcyra.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+# Only the program (with the engine library it loads) and its packages, not the tests and benchmarks.
+WITH_TESTS=OFF
 install_missing_packages
-# Only the program (with the engine library it loads), not the tests and benchmarks.
 build halcyra
 
 # Registers the program for "halcyra:" links for the user who runs it (the one behind sudo, if any):
@@ -23,7 +24,9 @@ install_link_handler() {
     fi
 }
 install_link_handler
-trap stop_services EXIT
-start_display
+if [ -z "${DISPLAY:-}" ]; then
+    echo "There is no X display (DISPLAY is not set): run this in your desktop session." >&2
+    exit 1
+fi
 export HALCYRA_DATA_DIR="$ROOT/data"
 "$BUILD/app/halcyra" "$@"

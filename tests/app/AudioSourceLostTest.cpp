@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
@@ -47,7 +46,7 @@ class AudioSourceLostTest : public QObject {
 
 private slots:
     void initTestCase() {
-        HALCYRA_QNEEDS_SERVICE("pulseaudio", !QStandardPaths::findExecutable("pulseaudio").isEmpty(), "no pulseaudio");
+        HALCYRA_QNEEDS_SERVICE("pulseaudio", halcyra::test::hasPulseAudioDaemon(), "no pulseaudio");
         halcyra::uitest::useTemporarySettings();
         server = new halcyra::test::PrivateSoundServer;  // before the engine lists the sound server's inputs
         QVERIFY(server->start());

@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QtTest>
 #include <chrono>
 #include <memory>
@@ -150,7 +149,7 @@ class SavedInputTest : public QObject {
 
 private slots:
     void initTestCase() {
-        HALCYRA_QNEEDS_SERVICE("pulseaudio", !QStandardPaths::findExecutable("pulseaudio").isEmpty(), "no pulseaudio");
+        HALCYRA_QNEEDS_SERVICE("pulseaudio", halcyra::test::hasPulseAudioDaemon(), "no pulseaudio");
         halcyra::uitest::useTemporarySettings();
         server = std::make_unique<halcyra::test::PrivateSoundServer>();
         QVERIFY(server->start());

@@ -84,7 +84,8 @@ int listedNumber(const std::string& name) {
 
 class InputDevices : public EngineTest {
 protected:
-    void SetUp() override {}  // each test starts the engine itself, once its server is as it wants
+    // Each test starts the engine itself, once its server is as it wants.
+    void SetUp() override { HALCYRA_NEEDS_PULSEAUDIO_DAEMON(); }
     void startServer() {
         ASSERT_TRUE(server.start()) << "pulseaudio did not start";
         for (const Input& input : kInputs) ASSERT_GE(loadSink(input.sink, input.description), 0);

@@ -81,6 +81,7 @@ TEST(SoundServerLoss, TheSourceStopsLogsOnceAndStartsAgainOnANewServer) {
         {"sample track", "FileAudioSource", makePlayer,
          [](AudioSource& s) { return static_cast<CountingPlayer&>(s).buffers.load(); }},
     };
+    HALCYRA_NEEDS_PULSEAUDIO_DAEMON();
     PrivateSoundServer server;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,6 +122,7 @@ TEST(SoundServerLoss, TheSourceStopsLogsOnceAndStartsAgainOnANewServer) {
 // listing gives up with one warning, no second listing piles up behind the first, and once the
 // server runs again the devices are listed again.
 TEST(SoundServerLoss, AServerThatNeverAnswersHoldsNoDeviceListing) {
+    HALCYRA_NEEDS_PULSEAUDIO_DAEMON();
     PrivateSoundServer server;
     ASSERT_TRUE(server.start()) << "pulseaudio did not start";
     ASSERT_FALSE(ofSoundStream::getDeviceList().empty());
@@ -149,6 +151,7 @@ TEST(SoundServerLoss, AServerThatNeverAnswersHoldsNoDeviceListing) {
 // close: each returns within its bound, no callback runs after the close, and the stream opened
 // meanwhile starts once the server runs again, while the threads left behind end.
 TEST(SoundServerLoss, AServerThatNeverAnswersHoldsNoOpenOrClose) {
+    HALCYRA_NEEDS_PULSEAUDIO_DAEMON();
     PrivateSoundServer server;
     ASSERT_TRUE(server.start()) << "pulseaudio did not start";
     auto recording = [](std::atomic<int>& buffers) {

@@ -67,6 +67,7 @@ class SoundServerRestart : public EngineTest {
 protected:
     void SetUp() override {
         // The server comes first: the engine lists the inputs of the server it finds.
+        HALCYRA_NEEDS_PULSEAUDIO_DAEMON();
         ASSERT_TRUE(server.start()) << "pulseaudio did not start";
         EngineTest::SetUp();
         // A busy server may list its inputs a moment after set-up.
@@ -351,7 +352,8 @@ INSTANTIATE_TEST_SUITE_P(Picks, SelectionWhileFrozen, testing::Range(0, 2));
 
 class ServerAtStart : public EngineTest {
 protected:
-    void SetUp() override {}  // each test starts the engine itself, when its server is as it wants
+    // Each test starts the engine itself, when its server is as it wants.
+    void SetUp() override { HALCYRA_NEEDS_PULSEAUDIO_DAEMON(); }
     PrivateSoundServer server;
     TempDir media;
 };

@@ -16,9 +16,16 @@
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/RequiredService.h"
 #include "tests/support/WaitUntil.h"
 
 namespace halcyra::test {
+
+// Whether the pulseaudio daemon that these servers run is installed: scripts/test.sh leaves it out where
+// PipeWire's PulseAudio server is installed.
+inline bool hasPulseAudioDaemon() {
+    return std::system("command -v pulseaudio >/dev/null 2>&1") == 0;
+}
 
 class PrivateSoundServer {
 public:
@@ -117,3 +124,8 @@ private:
 };
 
 }  // namespace halcyra::test
+
+// GoogleTest: skips a test that starts a PrivateSoundServer where no pulseaudio daemon is installed,
+// or fails it where the sound server is required.
+#define HALCYRA_NEEDS_PULSEAUDIO_DAEMON() \
+    HALCYRA_NEEDS_SERVICE("pulseaudio", halcyra::test::hasPulseAudioDaemon(), "no pulseaudio daemon")
