@@ -59,19 +59,20 @@ void judge(benchmark::State& state, const std::vector<std::string>& paths, halcy
 void ordinary1080p(benchmark::State& state) {
     const std::string seconds = smokeOr<std::string>("10", "1");
     judge(state,
-          {ffmpeg("ordinary.mp4", "-f lavfi -i testsrc2=s=1920x1080:r=30:d=" + seconds + " -f lavfi -i sine=d=" +
-                                      seconds + " -c:v libx264 -pix_fmt yuv420p -c:a aac")},
+          {ffmpeg("ordinary.mp4", "-f lavfi -i testsrc2=s=1920x1080:r=30:d=" + seconds +
+                                      " -f lavfi -i sine=d=" + seconds + " -c:v libx264 -pix_fmt yuv420p -c:a aac")},
           halcyra::ClipVerdict::Whole);
 }
 
 void fortyClips(benchmark::State& state) {
-    const std::string source = ffmpeg("forty-source.mp4", "-f lavfi -i testsrc2=s=640x360:r=25:d=2 -f lavfi -i "
-                                                          "sine=d=2 -c:v libx264 -pix_fmt yuv420p -c:a aac");
+    const std::string source = ffmpeg("forty-source.mp4",
+                                      "-f lavfi -i testsrc2=s=640x360:r=25:d=2 -f lavfi -i "
+                                      "sine=d=2 -c:v libx264 -pix_fmt yuv420p -c:a aac");
     const char* const containers[] = {"mp4", "mkv", "mov", "flv", "avi", "nut", "asf", "webm"};
     std::vector<std::string> paths;
     for (int i = 0; i < smokeOr(40, 8); ++i) {
         const std::string extension = containers[i % std::size(containers)];
-        const std::string codecs = extension == "webm" ? "-c:v libvpx -deadline realtime -cpu-used 8 -c:a libopus"
+        const std::string codecs = extension == "webm"  ? "-c:v libvpx -deadline realtime -cpu-used 8 -c:a libopus"
                                    : extension == "asf" ? "-c:v copy -c:a wmav2"
                                                         : "-c copy";
         paths.push_back(ffmpeg("clip" + std::to_string(i) + "." + extension,
@@ -102,8 +103,9 @@ void zerosAfterAnAvi(benchmark::State& state) {
 }
 
 void craftedOggTail(benchmark::State& state) {
-    const std::string ogg = ffmpeg("clip.ogg", "-f lavfi -i testsrc2=s=320x240:r=25:d=4 -f lavfi -i sine=d=4 -c:v "
-                                               "libtheora -q:v 8 -c:a libvorbis");
+    const std::string ogg = ffmpeg("clip.ogg",
+                                   "-f lavfi -i testsrc2=s=320x240:r=25:d=4 -f lavfi -i sine=d=4 -c:v "
+                                   "libtheora -q:v 8 -c:a libvorbis");
     const fs::path tail = folder() / "tail.ogg";
     if (!ogg.empty() && !fs::exists(tail))
         std::ofstream(tail, std::ios::binary) << halcyra::test::withCraftedOggTail(readBytes(ogg));
@@ -121,6 +123,11 @@ struct RemoveFolder {
 
 BENCHMARK(ordinary1080p)->Unit(benchmark::kMillisecond)->Iterations(halcyra::bench::iterations(10))->UseRealTime();
 BENCHMARK(fortyClips)->Unit(benchmark::kMillisecond)->Iterations(halcyra::bench::iterations(5))->UseRealTime();
-BENCHMARK(tenMinutes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(halcyra::bench::iterations(5))->UseRealTime();
+BENCHMARK(tenMinutes)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(halcyra::bench::iterations(5))
+    ->UseRealTime();
 BENCHMARK(zerosAfterAnAvi)->Unit(benchmark::kMillisecond)->Iterations(halcyra::bench::iterations(5))->UseRealTime();
 BENCHMARK(craftedOggTail)->Unit(benchmark::kMillisecond)->Iterations(halcyra::bench::iterations(5))->UseRealTime();

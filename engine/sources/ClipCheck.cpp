@@ -301,10 +301,10 @@ ContainerEnd asfEnd(AVIOContext* io, int64_t fileBytes, StallWatch& watch) {
                                          0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
     constexpr uint8_t kFileProperties[] = {0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11,
                                            0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
-    constexpr int kObjectHead = 24;   // the GUID and a 64-bit size
-    constexpr int kHeaderHead = 30;   // and the count of objects in the header, two reserved bytes
-    constexpr int kFileSizeAt = 40;   // in the file properties object: after its head and the file's GUID
-    constexpr int kFlagsAt = 88;      // ... and the sizes, dates, counts, durations and preroll
+    constexpr int kObjectHead = 24;  // the GUID and a 64-bit size
+    constexpr int kHeaderHead = 30;  // and the count of objects in the header, two reserved bytes
+    constexpr int kFileSizeAt = 40;  // in the file properties object: after its head and the file's GUID
+    constexpr int kFlagsAt = 88;     // ... and the sizes, dates, counts, durations and preroll
     constexpr uint32_t kBroadcast = 1;
     const char* const kCut = "it ends inside an object";
     uint8_t head[kFlagsAt + 4];
@@ -317,14 +317,15 @@ ContainerEnd asfEnd(AVIOContext* io, int64_t fileBytes, StallWatch& watch) {
         if (size < kObjectHead) return ContainerEnd::unstated(at);  // no object: strays
         if (size > static_cast<uint64_t>(fileBytes - at)) {
             return statedBytes > fileBytes ? ContainerEnd::cut(formatString("it ends at byte %lld of the %lld its "
-                                                                             "header states",
-                                                                             static_cast<long long>(fileBytes),
-                                                                             static_cast<long long>(statedBytes)))
+                                                                            "header states",
+                                                                            static_cast<long long>(fileBytes),
+                                                                            static_cast<long long>(statedBytes)))
                                            : ContainerEnd::cut(kCut);
         }
         if (at == 0 && std::memcmp(head, kHeaderObject, sizeof kHeaderObject) == 0) {
             // The file properties object among the header's objects.
-            for (int64_t inner = kHeaderHead; inner + static_cast<int64_t>(sizeof head) <= static_cast<int64_t>(size);) {
+            for (int64_t inner = kHeaderHead;
+                 inner + static_cast<int64_t>(sizeof head) <= static_cast<int64_t>(size);) {
                 if (!readAt(io, inner, head, sizeof head)) return ContainerEnd::cut(kUnreadable);
                 const uint64_t innerSize = AV_RL64(head + 16);
                 if (std::memcmp(head, kFileProperties, sizeof kFileProperties) == 0) {
@@ -445,9 +446,9 @@ ContainerEnd programStreamEnd(AVIOContext* io, int64_t fileBytes) {
     if (at == tail.size()) return ContainerEnd::unstated(fileBytes);
     // A Video CD's audio pack ends with 20 zero bytes after its packet.
     constexpr size_t kVideoCdTrail = 20;
-    const bool isVideoCdTrail = at < tail.size() && tail.size() - at == kVideoCdTrail &&
-                                std::all_of(tail.begin() + static_cast<ptrdiff_t>(at), tail.end(),
-                                            [](uint8_t byte) { return byte == 0; });
+    const bool isVideoCdTrail =
+        at < tail.size() && tail.size() - at == kVideoCdTrail &&
+        std::all_of(tail.begin() + static_cast<ptrdiff_t>(at), tail.end(), [](uint8_t byte) { return byte == 0; });
     return isVideoCdTrail ? ContainerEnd::unstated(fileBytes) : cut;
 }
 
@@ -484,8 +485,8 @@ bool isLengthFromSize(const AVFormatContext* demuxer) {
 int playableVideoStream(AVFormatContext* demuxer) {
     const AVCodec* codec = nullptr;
     const int stream = av_find_best_stream(demuxer, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-    const bool hasSize = stream >= 0 && demuxer->streams[stream]->codecpar->width > 0 &&
-                         demuxer->streams[stream]->codecpar->height > 0;
+    const bool hasSize =
+        stream >= 0 && demuxer->streams[stream]->codecpar->width > 0 && demuxer->streams[stream]->codecpar->height > 0;
     return codec && hasSize ? stream : -1;
 }
 }  // namespace
@@ -508,7 +509,8 @@ ClipJudgement judgeClip(const std::string& path) {
     const AVIOInterruptCB interrupt{isStalled, &watch};
     const std::string stalled = formatString("its reading went no further for %.0f s", kWholeClipStallSeconds);
     AVFormatContext* opened = nullptr;
-    if (openClipInput(&opened, path, interrupt) < 0) return refuse(ClipVerdict::NotAVideo, "it does not open as a video");
+    if (openClipInput(&opened, path, interrupt) < 0)
+        return refuse(ClipVerdict::NotAVideo, "it does not open as a video");
     std::unique_ptr<AVFormatContext, DemuxerClose> demuxer(opened);
     watch.io = demuxer->pb;
     // The stream information also says where the clip's length comes from (its container, its
@@ -529,7 +531,8 @@ ClipJudgement judgeClip(const std::string& path) {
     // the frames after it show what the decoder makes of them, as a player would.
     decoder->flags |= AV_CODEC_FLAG_OUTPUT_CORRUPT;
     decoder->flags2 |= AV_CODEC_FLAG2_SHOW_ALL;
-    if (avcodec_open2(decoder.get(), codec, nullptr) < 0) return refuse(ClipVerdict::NotAVideo, "its video cannot be decoded");
+    if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
+        return refuse(ClipVerdict::NotAVideo, "its video cannot be decoded");
 
     // A header that indexes every sample (an MP4 made for streaming) opens however early the file
     // was cut: the samples it names must be in the file (a fragment's, in the boxes that must fit).
@@ -630,10 +633,10 @@ ClipJudgement judgeClip(const std::string& path) {
     for (const PacketOwner& last : held)
         if (last && avcodec_send_packet(decoder.get(), last.get()) >= 0)
             judged.decodedFrames += receiveFrames(decoder.get(), frame.get());
-    if (avcodec_send_packet(decoder.get(), nullptr) >= 0) judged.decodedFrames += receiveFrames(decoder.get(), frame.get());
+    if (avcodec_send_packet(decoder.get(), nullptr) >= 0)
+        judged.decodedFrames += receiveFrames(decoder.get(), frame.get());
     if (judged.decodedFrames == 0) return refuse(ClipVerdict::Cut, "its last frames do not decode");
     if (isLastPacketCut) return refuse(ClipVerdict::Cut, "its last frame is cut off");
-
 
     // A length stated by the container itself (not one guessed from the bit rate or the packets, nor
     // one its muxer never wrote) must be reached: within half a frame (the container's rounding), or,

@@ -60,9 +60,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     }
     // GStreamer's MP4 muxer places its index at the end, unlike FFmpeg's.
     const auto gstreamer = workFolder() / "gstreamer.mp4";
-    const std::string muxed = "gst-launch-1.0 -q videotestsrc num-buffers=5 ! video/x-raw,width=64,height=48 ! "
-                              "x264enc ! h264parse ! mp4mux ! filesink location='" +
-                              gstreamer.string() + "' >/dev/null 2>&1";
+    const std::string muxed =
+        "gst-launch-1.0 -q videotestsrc num-buffers=5 ! video/x-raw,width=64,height=48 ! "
+        "x264enc ! h264parse ! mp4mux ! filesink location='" +
+        gstreamer.string() + "' >/dev/null 2>&1";
     if (std::system(muxed.c_str()) == 0) offerSeed(gstreamer, "gstreamer.mp4");
     // Crafted from the seeds above: a cue at the last 64-bit position, page heads after an Ogg.
     auto read = [](const std::filesystem::path& path) {
@@ -89,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const auto path = workFolder() / "download";
     writeFile(path, data, size);
     const halcyra::ClipJudgement judged = halcyra::judgeClip(path.string());
-    const bool isKept = judged.verdict == halcyra::ClipVerdict::Whole || judged.verdict == halcyra::ClipVerdict::CannotTell;
+    const bool isKept =
+        judged.verdict == halcyra::ClipVerdict::Whole || judged.verdict == halcyra::ClipVerdict::CannotTell;
     if (isKept && judged.decodedFrames <= 0) fail("a clip kept whose end decodes to no frame");
     if (judged.verdict != halcyra::ClipVerdict::Whole && judged.reason.empty()) fail("a verdict without its reason");
     return 0;

@@ -729,9 +729,4 @@ std::vector<std::string> muxedClipNames() {
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Muxers, LibraryMuxerTest, testing::ValuesIn(muxedClipNames()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
-                         });
+                         halcyra::test::clipTestName);

@@ -3,12 +3,14 @@
 // longer than its time allowed on a busy machine and dropped whole downloads.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cctype>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/sources/ClipCheck.h"
 #include "tests/sources/CraftedClips.h"
@@ -28,12 +30,22 @@ void writeBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+double threadCpuSeconds() {
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
+}
+
 const char* verdictName(ClipVerdict verdict) {
     switch (verdict) {
-        case ClipVerdict::Whole: return "whole";
-        case ClipVerdict::Cut: return "cut";
-        case ClipVerdict::NotAVideo: return "not a video";
-        case ClipVerdict::CannotTell: return "cannot tell";
+        case ClipVerdict::Whole:
+            return "whole";
+        case ClipVerdict::Cut:
+            return "cut";
+        case ClipVerdict::NotAVideo:
+            return "not a video";
+        case ClipVerdict::CannotTell:
+            return "cannot tell";
     }
     return "?";
 }
@@ -71,45 +83,64 @@ TEST(ClipCheckTest, AWholeClipIsJudgedByDecodingFromItsLastKeyFrameOnly) {
     }
 }
 
-// Each muxer's whole clip is whole where its container states its length, size or end, and cannot
-// be told from a cut one where it states none (it is never judged cut). Raw streams state nothing,
-// however they end.
-TEST(ClipCheckTest, AWholeClipIsWholeWhereItsContainerSaysSoAndNeverCut) {
-    halcyra::test::TempDir media;
-    struct Case {
-        std::string name;
-        std::string command;  // made from the muxers' "source.mp4" where it names it
-        ClipVerdict verdict;
-    };
-    std::vector<Case> cases;
+namespace {
+struct WholeClip {
+    halcyra::test::MuxedClip clip;
+    ClipVerdict verdict;
+};
+
+// Each muxer's clip, and raw streams made from the muxers' source.
+std::vector<WholeClip> wholeClips() {
+    std::vector<WholeClip> clips;
     // Their containers state nothing of their end: a file written to a pipe, and program streams
     // as FFmpeg writes them (without the end code).
     const std::set<std::string> unstated = {"ffmpeg-pipe.avi", "ffmpeg-vcd.mpg", "ffmpeg-svcd.mpg", "ffmpeg-dvd.vob"};
     for (const halcyra::test::MuxedClip& clip : halcyra::test::muxedClips())
-        cases.push_back({clip.name, clip.command, unstated.count(clip.name) ? ClipVerdict::CannotTell : ClipVerdict::Whole});
+        clips.push_back({clip, unstated.count(clip.name) ? ClipVerdict::CannotTell : ClipVerdict::Whole});
+    // Made from the muxers' source.
     const std::string ffmpeg = "ffmpeg -nostdin -v error -y -i source.mp4 -an ";
-    cases.insert(cases.end(), {
-        {"x-mas-tag.mp4", "cat source.mp4 > x-mas-tag.mp4 && printf 'TAG%-125s' 'X-Mas!' >> x-mas-tag.mp4",
-         ClipVerdict::Whole},
-        {"raw.h264", ffmpeg + "-c:v copy -f h264 raw.h264", ClipVerdict::CannotTell},
-        {"raw-cut.h264", "head -c 20000 raw.h264 > raw-cut.h264", ClipVerdict::CannotTell},
-        {"raw.hevc", ffmpeg + "-c:v libx265 -f hevc raw.hevc", ClipVerdict::CannotTell},
-        {"raw.m2v", ffmpeg + "-c:v mpeg2video raw.m2v", ClipVerdict::CannotTell},
-        {"raw.m4v", ffmpeg + "-c:v mpeg4 -f m4v raw.m4v", ClipVerdict::CannotTell},
-        {"raw.mjpeg", ffmpeg + "-c:v mjpeg -f mjpeg raw.mjpeg", ClipVerdict::CannotTell},
-        {"raw.y4m", ffmpeg + "-pix_fmt yuv420p raw.y4m", ClipVerdict::CannotTell},
-        {"raw.dv", ffmpeg + "-s 720x576 -r 25 -pix_fmt yuv420p -c:v dvvideo -f dv raw.dv", ClipVerdict::CannotTell},
-    });
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const halcyra::test::MuxedClip clip{c.name, c.command, c.command.find("source.mp4") != std::string::npos ? "source.mp4" : ""};
-        const std::string path = halcyra::test::makeMuxedClip(media, clip);
-        HALCYRA_REQUIRE_MUXED_CLIP(path, clip);
+    const std::pair<std::string, std::string> raw[] = {
+        {"raw.h264", ffmpeg + "-c:v copy -f h264 raw.h264"},
+        {"raw-cut.h264", ffmpeg + "-c:v copy -f h264 raw.h264 && head -c 20000 raw.h264 > raw-cut.h264"},
+        {"raw.hevc", ffmpeg + "-c:v libx265 -f hevc raw.hevc"},
+        {"raw.m2v", ffmpeg + "-c:v mpeg2video raw.m2v"},
+        {"raw.m4v", ffmpeg + "-c:v mpeg4 -f m4v raw.m4v"},
+        {"raw.mjpeg", ffmpeg + "-c:v mjpeg -f mjpeg raw.mjpeg"},
+        {"raw.y4m", ffmpeg + "-pix_fmt yuv420p raw.y4m"},
+        {"raw.dv", ffmpeg + "-s 720x576 -r 25 -pix_fmt yuv420p -c:v dvvideo -f dv raw.dv"},
+    };
+    for (const auto& [name, command] : raw) clips.push_back({{name, command, "source.mp4"}, ClipVerdict::CannotTell});
+    clips.push_back({{"x-mas-tag.mp4", "cat source.mp4 > x-mas-tag.mp4 && printf 'TAG%-125s' 'X-Mas!' >> x-mas-tag.mp4",
+                      "source.mp4"},
+                     ClipVerdict::Whole});
+    return clips;
+}
+
+std::vector<std::string> wholeClipNames() {
+    std::vector<std::string> names;
+    for (const WholeClip& whole : wholeClips()) names.push_back(whole.clip.name);
+    return names;
+}
+}  // namespace
+
+// Each muxer's whole clip is whole where its container states its length, size or end, and cannot
+// be told from a cut one where it states none (it is never judged cut). Raw streams state nothing,
+// however they end. One test per clip: they run side by side, and each makes only its own clip.
+class ClipCheckCorpusTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(ClipCheckCorpusTest, AWholeClipIsWholeWhereItsContainerSaysSoAndNeverCut) {
+    halcyra::test::TempDir media;
+    for (const WholeClip& whole : wholeClips()) {
+        if (whole.clip.name != GetParam()) continue;
+        const std::string path = halcyra::test::makeMuxedClip(media, whole.clip);
+        HALCYRA_REQUIRE_MUXED_CLIP(path, whole.clip);
         const halcyra::ClipJudgement judged = halcyra::judgeClip(path);
-        EXPECT_EQ(judged.verdict, c.verdict) << verdictName(judged.verdict) << ": " << judged.reason;
+        EXPECT_EQ(judged.verdict, whole.verdict) << verdictName(judged.verdict) << ": " << judged.reason;
         EXPECT_GT(judged.decodedFrames, 0);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Clips, ClipCheckCorpusTest, testing::ValuesIn(wholeClipNames()), halcyra::test::clipTestName);
 
 // A file that opens but holds no video, or whose index is cut anywhere, is no whole clip: the check
 // says why and goes on. GStreamer's MP4 muxer writes its index last, after the samples.
@@ -185,8 +216,9 @@ TEST(ClipCheckTest, AnOggThatEndsWholeIsWholeWhereverAPageIsDamaged) {
 }
 
 // Files made to take a check long or to carry it past the 64-bit range are judged promptly, with no
-// overflow (the sanitizer build stops on one). Their faults took 7 s and more each, quiet; judged
-// right, each takes a fraction of a second, so the bound is far from both.
+// overflow (the sanitizer build stops on one). The check runs on the calling thread, whose processor
+// time does not grow with the machine's load: judged right, the crafted Ogg takes some 0.2 s of it
+// and the others less than 0.1 s; their faults took 1.1 s (the Ogg) and 17 s (the AVI).
 TEST(ClipCheckTest, CraftedFilesAreJudgedPromptlyAndWithinTheirRange) {
     halcyra::test::TempDir media;
     const std::string picture = "-f lavfi -i testsrc2=s=160x120:r=25:d=2 ";
@@ -222,11 +254,11 @@ TEST(ClipCheckTest, CraftedFilesAreJudgedPromptlyAndWithinTheirRange) {
     writeBytes(cases[1].path, cue);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto started = std::chrono::steady_clock::now();
+        const double started = threadCpuSeconds();
         const halcyra::ClipJudgement judged = halcyra::judgeClip(c.path);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const double seconds = threadCpuSeconds() - started;
         EXPECT_EQ(judged.verdict, c.verdict) << verdictName(judged.verdict) << ": " << judged.reason;
         EXPECT_EQ(judged.reason.substr(0, std::string(c.reason).size()), c.reason);
-        EXPECT_LT(seconds, 3.0 * halcyra::test::kTimeScale);
+        EXPECT_LT(seconds, 0.6 * halcyra::test::kTimeScale);
     }
 }

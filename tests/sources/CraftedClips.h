@@ -71,8 +71,8 @@ inline std::string withCueAtTheLastPosition(const std::string& matroska) {
             const size_t voidBytes = room - cues.size() - 3;
             std::string bytes = matroska;
             bytes.replace(at, room,
-                          cues + "\xEC" + static_cast<char>(0x40 | voidBytes >> 8) + static_cast<char>(voidBytes & 0xFF) +
-                              std::string(voidBytes, '\0'));
+                          cues + "\xEC" + static_cast<char>(0x40 | voidBytes >> 8) +
+                              static_cast<char>(voidBytes & 0xFF) + std::string(voidBytes, '\0'));
             return bytes;
         }
     } catch (const std::out_of_range&) {

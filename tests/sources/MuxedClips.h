@@ -3,6 +3,9 @@
 // encoders' defaults (B-frames, sound), written to files and to pipes, with what taggers and tools
 // leave after them. Made at test time: two seconds of a small picture, with sound where the container
 // takes it.
+#include <gtest/gtest.h>
+
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -39,7 +42,8 @@ inline std::vector<MuxedClip> muxedClips() {
         {"ffmpeg-silent.flv", ffmpeg + "-i source.mp4 -c copy -an -f flv ffmpeg-silent.flv", source},
         {"ffmpeg-keyframe-index.flv",
          ffmpeg + "-i source.mp4 -c copy -flvflags add_keyframe_index -f flv ffmpeg-keyframe-index.flv", source},
-        {"ffmpeg-encoded.flv", ffmpeg + sources + "-c:v libx264 -pix_fmt yuv420p -c:a aac -f flv ffmpeg-encoded.flv", ""},
+        {"ffmpeg-encoded.flv", ffmpeg + sources + "-c:v libx264 -pix_fmt yuv420p -c:a aac -f flv ffmpeg-encoded.flv",
+         ""},
         {"ffmpeg-pipe.flv", ffmpeg + "-i source.mp4 -c copy -f flv pipe:1 > ffmpeg-pipe.flv", source},
         {"ffmpeg.avi", ffmpeg + "-i source.mp4 -c copy -f avi ffmpeg.avi", source},
         {"ffmpeg-pipe.avi", ffmpeg + "-i source.mp4 -c copy -f avi pipe:1 > ffmpeg-pipe.avi", source},
@@ -93,6 +97,14 @@ inline MuxedClip muxedClip(const std::string& name) {
     return {name, "false", ""};
 }
 
+// A clip's file name as a test's name: letters and digits, the rest as underscores.
+inline std::string clipTestName(const testing::TestParamInfo<std::string>& info) {
+    std::string name = info.param;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
 // Runs `clip`'s command in `folder`, after the clip it is made from when that is not there yet; its
 // path, or "" when it wrote nothing.
 inline std::string makeMuxedClip(const TempDir& folder, const MuxedClip& clip) {
@@ -101,8 +113,8 @@ inline std::string makeMuxedClip(const TempDir& folder, const MuxedClip& clip) {
         makeMuxedClip(folder, muxedClip(clip.from)).empty())
         return std::string();
     const std::string command = "cd '" + folder.path().string() + "' && { " + clip.command + "; } >/dev/null 2>&1";
-    const bool isMade = std::system(command.c_str()) == 0 && std::filesystem::exists(path) &&
-                        std::filesystem::file_size(path) > 0;
+    const bool isMade =
+        std::system(command.c_str()) == 0 && std::filesystem::exists(path) && std::filesystem::file_size(path) > 0;
     return isMade ? path.string() : std::string();
 }
 
