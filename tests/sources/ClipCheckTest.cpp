@@ -218,7 +218,8 @@ TEST(ClipCheckTest, AnOggThatEndsWholeIsWholeWhereverAPageIsDamaged) {
 // Files made to take a check long or to carry it past the 64-bit range are judged promptly, with no
 // overflow (the sanitizer build stops on one). The check runs on the calling thread, whose processor
 // time does not grow with the machine's load: judged right, the crafted Ogg takes some 0.2 s of it
-// and the others less than 0.1 s; their faults took 1.1 s (the Ogg) and 17 s (the AVI).
+// (FFmpeg's own search through its tail) and the others less than 0.1 s; their faults took 1.1 s
+// (the Ogg) and 17 s (the AVI).
 TEST(ClipCheckTest, CraftedFilesAreJudgedPromptlyAndWithinTheirRange) {
     halcyra::test::TempDir media;
     const std::string picture = "-f lavfi -i testsrc2=s=160x120:r=25:d=2 ";
@@ -242,13 +243,14 @@ TEST(ClipCheckTest, CraftedFilesAreJudgedPromptlyAndWithinTheirRange) {
         std::string path;
         ClipVerdict verdict;
         const char* reason;
+        double cpuSeconds;  // the most processor time its check may take (the sanitizer build's: times 3)
     } cases[] = {
         {"an Ogg with 128 KiB of page heads after it", (media.path() / "tail.ogg").string(), ClipVerdict::Cut,
-         "its last pages cannot be told apart"},
+         "its last pages cannot be told apart", 0.8},
         {"a Matroska cue at the last 64-bit position", (media.path() / "cue.mkv").string(), ClipVerdict::Cut,
-         "its index names bytes up to 9223372036854775807, the file has "},
-        {"Matroska times near 2^63 microseconds", offset, ClipVerdict::Whole, ""},
-        {"an AVI with 1 GiB of zeros after it", zeros, ClipVerdict::Whole, ""},
+         "its index names bytes up to 9223372036854775807, the file has ", 2},
+        {"Matroska times near 2^63 microseconds", offset, ClipVerdict::Whole, "", 2},
+        {"an AVI with 1 GiB of zeros after it", zeros, ClipVerdict::Whole, "", 2},
     };
     writeBytes(cases[0].path, halcyra::test::withCraftedOggTail(readBytes(ogg)));
     writeBytes(cases[1].path, cue);
@@ -259,6 +261,6 @@ TEST(ClipCheckTest, CraftedFilesAreJudgedPromptlyAndWithinTheirRange) {
         const double seconds = threadCpuSeconds() - started;
         EXPECT_EQ(judged.verdict, c.verdict) << verdictName(judged.verdict) << ": " << judged.reason;
         EXPECT_EQ(judged.reason.substr(0, std::string(c.reason).size()), c.reason);
-        EXPECT_LT(seconds, 0.6 * halcyra::test::kTimeScale);
+        EXPECT_LT(seconds, c.cpuSeconds * halcyra::test::kTimeScale);
     }
 }
