@@ -325,7 +325,9 @@ void NodeEditorView::pollDownloads() {
         const LibrarySourceState state = bridge.publishedLibrarySourceState(card->id);
         card->setDownloadProgress(state.downloading || state.failed ? state.progress : -1.0f, state.paused,
                                   state.failed);
-        active = active || state.downloading;
+        // A failed source plays once its clip is on disk (a retry brought it, and a set-up found
+        // it): its ring is watched until it goes.
+        active = active || state.downloading || state.failed;
     }
     if (!active)
         downloadTimer.stop();

@@ -425,7 +425,6 @@ private:
         }
         mode = Mode::Replace;
         mismatch.clear();
-        isSizeAnnounced = false;
         answerLength = wholeSize = answerBytes = 0;
         reserveBytes = roomCheckAt = 0;
         loggedPercent = -1;
@@ -458,7 +457,6 @@ private:
             if (mode == Mode::Restart) return false;
             answerLength = range.length();
             wholeSize = range.total;
-            isSizeAnnounced = range.total > 0;
             // Only a range that ends the video, with a body of its length, completes it.
             if (hasLength && contentLength != answerLength)
                 mismatch = formatString("a body of %llu bytes for a range of %llu",
@@ -473,11 +471,9 @@ private:
             uint64_t number = 0;
             bool isKnown = unsatisfiedLength(headerValue(answer, "Content-Range"), number);
             mode = isKnown && number == offset ? Mode::Finished : Mode::Restart;
-            isSizeAnnounced = mode == Mode::Finished;
         }
         if (status == 200) {
             answerLength = wholeSize = hasLength ? contentLength : 0;
-            isSizeAnnounced = hasLength;
             return hasRoom(answerLength, true);
         }
         return true;
@@ -611,15 +607,18 @@ private:
             logMessage("Download paused, partial file saved: %s", name);
             return stop();
         }
-        // HTTP shows an answer whole when it announced the video's size, or when it framed the whole
-        // video (a chunked body or a stream that ended; a cut one came as an error above). Only a
-        // body that ended with the connection may have been cut anywhere, or be no clip at all (a
-        // clip whose header indexes it opens however early it was cut): that must be a whole clip.
-        const bool isFramedVideo = status == 200 && result.response->isFramed;
-        if (std::string why; !isSizeAnnounced && !isFramedVideo && !halcyra::isWholeClip(partial, why))
+        // HTTP's framing (a length met, a last chunk, an ended stream) says only that the answer came
+        // whole, not that it is a video, nor that its server had the whole video: what is kept must be
+        // a video that plays, and a clip whose container tells that it is cut is dropped however it
+        // came. Where the container tells nothing of its end, a framed answer is whole, and one that
+        // ended with the connection's close cannot be told from a cut one: it is kept as it came.
+        const halcyra::ClipJudgement judged = halcyra::judgeClip(partial);
+        if (judged.verdict == halcyra::ClipVerdict::Cut || judged.verdict == halcyra::ClipVerdict::NotAVideo)
             return dropPart(formatString("Error: Failed to download file %s. URL: %s. The answer is not a whole "
                                          "video that can be played: %s",
-                                         name, url, why.c_str()));
+                                         name, url, judged.reason.c_str()));
+        if (judged.verdict == halcyra::ClipVerdict::CannotTell && !result.response->isFramed)
+            logMessage("Keeping %s as it came: the connection's close ended it, and %s", name, judged.reason.c_str());
         std::error_code ec;
         fs::rename(partial, target, ec);
         if (ec) {
@@ -672,7 +671,6 @@ private:
 
     // The last answer's.
     Mode mode = Mode::Replace;
-    bool isSizeAnnounced = false;  // it said how large the video is, so its size shows it whole
     uint64_t answerLength = 0;     // the body it announced; 0: not announced
     uint64_t wholeSize = 0;        // the video's size it announced; 0: not announced
     uint64_t answerBytes = 0;

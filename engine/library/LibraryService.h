@@ -10,10 +10,10 @@
 // the part's size finishes it. An answer whose body does not match its range, or that leaves the
 // part at another size than the video's, starts the file again once, then fails. A clip stops at
 // its announced length, or at the clip ceiling when none is announced, and a transfer stops before
-// the disk holding the library is nearly full; both drop the part. A video whose size no answer
-// announced is kept when HTTP framed the answer (a chunked body or an HTTP/2 stream that ended: a
-// cut one is a transfer error), and otherwise, when the connection's close ended it, only when it
-// is a whole video (the check of halcyra::isWholeClip, on the transfer's thread); else its part is
+// the disk holding the library is nearly full; both drop the part. However HTTP framed the answer,
+// what it leaves is kept only when it is a video that plays and whose container does not tell that it
+// is cut (halcyra::judgeClip, on the transfer's thread); a container that tells nothing of its end (a
+// raw stream) is kept as it came, also when the connection's close ended the answer. Else the part is
 // dropped with one line. One transfer per video at a time: a second caller hears the outcome of
 // the running transfer; a pause stops it and keeps the bytes received.
 // Names from the catalogue must be plain file names: an entry whose filename or thumbnailFilename

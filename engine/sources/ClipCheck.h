@@ -1,7 +1,8 @@
 #pragma once
 // What a clip's file holds, judged before it is used: a video stream a decoder can read (the check
-// before a clip is added), and a clip that is whole (the check of a download whose length no answer
-// stated: a connection that closes early looks just like one that ends).
+// before a clip is added), and a clip that is whole (the check of every download: a connection
+// that closes early looks just like one that ends, and an answer HTTP ended properly may still be
+// a page, a sound or a clip its server had only in part).
 #include <string>
 
 struct AVFormatContext;
@@ -23,17 +24,31 @@ inline constexpr double kWholeClipStallSeconds = 20.0;
 // many: what it decodes does not grow with the clip's length.
 inline constexpr int kWholeClipDecodedPackets = 250;
 
-// True when the file at `path` is a whole clip: it holds a playable video stream, every sample its
-// index names lies inside the file (MP4 and MOV index every sample in their header or at their
-// end), its last frames decode, when its container states a length its packets reach that length,
-// and its container ends whole: a Matroska file's last element, an MP4's last box and an AVI's
-// chunks lie inside the file (bytes after an MP4's last box that begin no box are strays); an Ogg
-// ends with a whole page, and each of its streams with a page in the file's last 128 KiB ends with
-// its end-of-stream page; an MPEG program stream ends with its end code or a whole last pack.
-// Otherwise false, with `reason` saying why in a few words; a file without video is answered so as
-// any other. Reads every packet of the file once without decoding it (from the last key frame
-// before a stated length when there is one) and decodes from the last key frame on;
-// `decodedFrames`, when given, gets how many frames that gave. Any thread.
-bool isWholeClip(const std::string& path, std::string& reason, int* decodedFrames = nullptr);
+enum class ClipVerdict {
+    Whole,       // its container states its length, size or end, and the file meets it
+    Cut,         // its container states more than the file holds, or its last unit is cut off
+    NotAVideo,   // it does not open as a video a decoder can play (a page, a sound, junk)
+    CannotTell,  // a playable video whose container states nothing its end must meet (a raw
+                 // stream, a live recording, a file written to a pipe), and whose last unit is whole
+};
+
+struct ClipJudgement {
+    ClipVerdict verdict = ClipVerdict::NotAVideo;
+    // Why it is cut or no video, or what its container leaves unsaid; empty when whole.
+    std::string reason;
+    int decodedFrames = 0;  // the frames its end decoded to
+};
+
+// Judges the file at `path` as a clip that may have been cut anywhere. It must hold a playable
+// video stream whose last frames decode, every sample its index names must lie inside the file (MP4
+// and MOV index every sample in their header or at their end), a length its container states must
+// be reached (a stated length counts from the clip's time zero, as the muxers write it), and its
+// container must end whole: Matroska's elements, MP4's boxes (bytes after the last box that begin
+// no box are strays, as is an ID3v1 tag), AVI's chunks (zeros after the last one are padding), FLV's
+// tags, MXF's KLV packets, ASF's objects and the file size its header states, NUT's index at its
+// end, Ogg's last page with each of its streams' end-of-stream page, a program stream's last pack.
+// Reads every packet of the file once without decoding it (from the last key frame before a
+// stated length when there is one) and decodes from the last key frame on. Any thread.
+ClipJudgement judgeClip(const std::string& path);
 
 }  // namespace halcyra

@@ -419,7 +419,16 @@ private slots:
     }
 
     void libraryPageFollowsARealDownload() {
-        QByteArray video(6 * 1024 * 1024, 'v');
+        // A real clip (a download is kept only when it is one) of a few megabytes: the slow answer
+        // runs for seconds.
+        QTemporaryDir media;
+        const QString made = media.filePath("clip.mp4");
+        QProcess::execute("sh", {"-c", "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=640x360:r=25:d=8 -c:v "
+                                       "libx264 -b:v 4M -pix_fmt yuv420p '" + made + "'"});
+        QFile madeFile(made);
+        QVERIFY(madeFile.open(QIODevice::ReadOnly));
+        const QByteArray video = madeFile.readAll();
+        QVERIFY(video.size() > 2 * 1024 * 1024);
         server->putFile("clip.mp4", video.toStdString());
         server->putFile("a.png", pngBytes(pngOf(QColor(200, 60, 40), QSize(320, 180))).toStdString());
         server->putFile("b.png", pngBytes(pngOf(QColor(40, 90, 200), QSize(320, 180))).toStdString());
@@ -624,8 +633,9 @@ private slots:
     }
 
     // A download the library refuses shows on its node as failed, keeps no file and leaves the
-    // program running; activating the clip's tile again tries again. The answers state no length,
-    // so only the check of the clip itself refuses them.
+    // program running; activating the clip's tile again tries again, and once that brings the clip,
+    // no failed ring stays. Whatever HTTP's framing says of an answer (none, a length, a last chunk),
+    // only the check of the clip itself refuses it.
     void aRefusedDownloadShowsOnItsNodeAndItsTileTriesAgain() {
         QTemporaryDir media;
         auto ffmpeg = [&media](const QString& name, const QString& arguments) {
@@ -642,13 +652,19 @@ private slots:
         const struct {
             QString id;
             QByteArray body;
-        } refused[] = {{"audio", audioOnly}, {"junk", junk}};
+            std::string query;
+        } refused[] = {{"audio", audioOnly, "?nolength=1"},
+                       {"junk", junk, "?nolength=1"},
+                       {"chunked", audioOnly, "?chunked=1"},
+                       {"page", "<!DOCTYPE html><html><body>Link expired</body></html>", ""}};
         json catalogue = json::array();
+        QStringList titles;
         for (const auto& c : refused) {
             const std::string id = c.id.toStdString();
             server->putFile(id + ".mp4", c.body.toStdString());
+            titles.append("Clip " + c.id);
             catalogue.push_back({{"id", id}, {"name", "Clip " + id}, {"filename", id + ".mp4"},
-                                 {"url", server->url("/files/" + id + ".mp4?nolength=1")},
+                                 {"url", server->url("/files/" + id + ".mp4" + c.query)},
                                  {"thumbnailUrl", server->url("/files/" + id + ".png")},
                                  {"thumbnailFilename", id + ".png"}, {"category", "Loops"}});
         }
@@ -658,7 +674,8 @@ private slots:
         QVERIFY(browser && page);
         browser->setTab(3);
         page->fetch();
-        QTRY_COMPARE_WITH_TIMEOUT(tileTitles(page->tileGrid()), (QStringList{"Clip audio", "Clip junk"}), 10000);
+        titles.sort();
+        QTRY_COMPARE_WITH_TIMEOUT(tileTitles(page->tileGrid()), titles, 10000);
 
         // Activates the clip's tile as the user does; the id of the node it added, "" when none.
         auto activateTile = [this, page](const QString& id) {
@@ -709,6 +726,11 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(view->cards().value(again)->downloadProgress < 0.0f, 5000);
             QVERIFY(!view->cards().value(again)->downloadFailed);
             QVERIFY(libraryFile(c.id).onDisk);
+            // The failed node plays the clip too once it is set up again (a change of the output's
+            // size sets up every source): its failed ring goes.
+            bridge().setResolution(bridge().outputResolution() == 0 ? 1 : 0);
+            QTRY_VERIFY2_WITH_TIMEOUT(bridge().librarySourceState(node).state == 2, qPrintable(c.id), 10000);
+            QTRY_VERIFY2_WITH_TIMEOUT(!card->downloadFailed && card->downloadProgress < 0.0f, qPrintable(c.id), 5000);
         }
     }
 };

@@ -1,11 +1,15 @@
-// Judges fuzzed files as downloads without a stated length. Whatever the bytes, the check answers:
-// whole, or not whole with a reason; it does not crash, hang or ask for memory without bound. The
-// engine is started as the program starts it, so FFmpeg allocates under the program's own cap.
+// Judges fuzzed files as downloads. Whatever the bytes, the check answers: a clip it keeps has an
+// end that decodes, one it refuses has a reason; it does not crash, hang, overflow or ask for memory
+// without bound. The engine is started as the program starts it, so FFmpeg allocates under the
+// program's own cap.
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "engine/sources/ClipCheck.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/sources/CraftedClips.h"
 
 using namespace halcyra::fuzz;
 
@@ -27,6 +31,11 @@ const Seed kSeeds[] = {
     {"live.webm", "-c:v libvpx -deadline realtime -cpu-used 8 -b:v 20k -live 1"},
     {"clip.ogg", "-c:v libtheora -q:v 1"},
     {"clip.flv", "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -f flv"},
+    {"b-frames.flv", "-c:v libx264 -pix_fmt yuv420p -f flv"},
+    {"clip.wmv", "-c:v wmv2 -f asf"},
+    {"clip.nut", "-c:v libx264 -pix_fmt yuv420p -f nut"},
+    {"clip.mxf", "-c:v mpeg2video -f mxf"},
+    {"offset.mkv", "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -output_ts_offset 9223372036850"},
     {"clip.avi", "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -f avi"},
     {"clip.mpg", "-c:v mpeg1video -f mpeg"},
     {"vcd.mpg", "-c:v mpeg1video -f vcd"},
@@ -51,20 +60,39 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     }
     // GStreamer's MP4 muxer places its index at the end, unlike FFmpeg's.
     const auto gstreamer = workFolder() / "gstreamer.mp4";
-    const std::string muxed = "gst-launch-1.0 -q videotestsrc num-buffers=5 ! video/x-raw,width=64,height=48 ! "
-                              "x264enc ! h264parse ! mp4mux ! filesink location='" +
-                              gstreamer.string() + "' >/dev/null 2>&1";
+    const std::string muxed =
+        "gst-launch-1.0 -q videotestsrc num-buffers=5 ! video/x-raw,width=64,height=48 ! "
+        "x264enc ! h264parse ! mp4mux ! filesink location='" +
+        gstreamer.string() + "' >/dev/null 2>&1";
     if (std::system(muxed.c_str()) == 0) offerSeed(gstreamer, "gstreamer.mp4");
+    // Crafted from the seeds above: a cue at the last 64-bit position, page heads after an Ogg.
+    auto read = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto offerBytes = [](const std::string& bytes, const char* name) {
+        if (bytes.empty()) return;
+        const auto path = workFolder() / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        offerSeed(path, name);
+    };
+    const auto keyFrames = workFolder() / "key-frames.mkv";
+    if (std::system((std::string(kPicture) + "-c:v libx264 -preset ultrafast -g 5 -pix_fmt yuv420p '" +
+                     keyFrames.string() + "'")
+                        .c_str()) == 0)
+        offerBytes(halcyra::test::withCueAtTheLastPosition(read(keyFrames)), "cue.mkv");
+    if (std::filesystem::exists(workFolder() / "clip.ogg"))
+        offerBytes(halcyra::test::withCraftedOggTail(read(workFolder() / "clip.ogg"), 16 << 10), "tail.ogg");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const auto path = workFolder() / "download";
     writeFile(path, data, size);
-    std::string why;
-    int frames = -1;
-    const bool isWhole = halcyra::isWholeClip(path.string(), why, &frames);
-    if (isWhole && frames <= 0) fail("a whole clip whose end decodes to no frame");
-    if (!isWhole && why.empty()) fail("a file judged not whole without a reason");
+    const halcyra::ClipJudgement judged = halcyra::judgeClip(path.string());
+    const bool isKept =
+        judged.verdict == halcyra::ClipVerdict::Whole || judged.verdict == halcyra::ClipVerdict::CannotTell;
+    if (isKept && judged.decodedFrames <= 0) fail("a clip kept whose end decodes to no frame");
+    if (judged.verdict != halcyra::ClipVerdict::Whole && judged.reason.empty()) fail("a verdict without its reason");
     return 0;
 }

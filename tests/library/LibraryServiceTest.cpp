@@ -46,6 +46,24 @@ std::string clipBytes(const halcyra::test::TempDir& folder, const std::string& n
     return path.empty() ? std::string() : readFile(path);
 }
 
+// How many times "Error: " appears in `log`.
+size_t errorCount(const std::string& log) {
+    size_t errors = 0;
+    for (size_t at = log.find("Error: "); at != std::string::npos; at = log.find("Error: ", at + 1)) errors++;
+    return errors;
+}
+
+// A download refused as no whole video: no success, and one error line that names the file, its
+// address and why.
+void expectRefused(const std::string& log, const LibraryFile& file, const std::string& reason) {
+    EXPECT_EQ(log.find("Successfully downloaded"), std::string::npos) << log;
+    EXPECT_NE(log.find("Error: Failed to download file " + file.filename + ". URL: " + file.url +
+                       ". The answer is not a whole video that can be played: " + reason),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(errorCount(log), 1u) << log;
+}
+
 class LibraryTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -142,7 +160,9 @@ TEST_F(LibraryTest, CatalogueListsTheServersFilesAndRefusesEscapingNames) {
 }
 
 TEST_F(LibraryTest, DownloadWritesTheWholeFileWithProgress) {
-    const std::string video = randomBytes(700000);
+    halcyra::test::TempDir media;
+    const std::string video = clipBytes(media);
+    HALCYRA_REQUIRE_CLIP(video);
     server.putFile("clip.mp4", video);
     fetch(nlohmann::json::array({entry("c", "clip.mp4")}));
     auto file = library->fileForId("c");
@@ -155,7 +175,8 @@ TEST_F(LibraryTest, DownloadWritesTheWholeFileWithProgress) {
     EXPECT_TRUE(library->isOnDisk(file));
     EXPECT_FLOAT_EQ(file->progress.load(), 1.0f);
     EXPECT_FALSE(file->downloading.load());
-    EXPECT_NE(log.find("Download Progress: 700000 / 700000 (100.0%)"), std::string::npos) << log;
+    const std::string size = std::to_string(video.size());
+    EXPECT_NE(log.find("Download Progress: " + size + " / " + size + " (100.0%)"), std::string::npos) << log;
     EXPECT_NE(log.find("Successfully downloaded file clip.mp4"), std::string::npos);
     EXPECT_EQ(log.find("Resuming download"), std::string::npos);
     EXPECT_EQ(server.requests().back().header("Range"), "");
@@ -164,7 +185,9 @@ TEST_F(LibraryTest, DownloadWritesTheWholeFileWithProgress) {
 }
 
 TEST_F(LibraryTest, PauseKeepsThePartAndAFreshTransferResumesWithRange) {
-    const std::string video = randomBytes(2000000);
+    halcyra::test::TempDir media;
+    const std::string video = clipBytes(media);
+    HALCYRA_REQUIRE_CLIP(video);
     auto file = publish("long.mp4", video, "?slow=1");
     ASSERT_TRUE(file);
 
@@ -195,7 +218,9 @@ TEST_F(LibraryTest, PauseKeepsThePartAndAFreshTransferResumesWithRange) {
 }
 
 TEST_F(LibraryTest, APausedRecordResumesWhenAskedAgain) {
-    const std::string video = randomBytes(2000000);
+    halcyra::test::TempDir media;
+    const std::string video = clipBytes(media);
+    HALCYRA_REQUIRE_CLIP(video);
     auto file = publish("again.mp4", video, "?slow=1");
     ASSERT_TRUE(file);
     downloadAndPause(file, {});
@@ -205,12 +230,18 @@ TEST_F(LibraryTest, APausedRecordResumesWhenAskedAgain) {
     captureStdout([&] { library->downloadFile(file, {}); });
     EXPECT_FALSE(file->paused.load());
     EXPECT_EQ(server.requests().back().header("Range"), "bytes=" + std::to_string(kept) + "-");
-    EXPECT_EQ(server.requests().back().header("If-Range"), "\"2000000\"");  // the part's ETag
+    EXPECT_EQ(server.requests().back().header("If-Range"), "\"" + std::to_string(video.size()) + "\"");  // the part's ETag
     EXPECT_EQ(readFile(file->localPath()), video);
 }
 
 TEST_F(LibraryTest, AResumedPartGrowsOnlyWithTheBytesThatFollowIt) {
-    const std::string video = randomBytes(1000000);
+    halcyra::test::TempDir media;
+    const std::string video = clipBytes(media);
+    const std::string newer = clipBytes(media, "newer.mkv");
+    HALCYRA_REQUIRE_CLIP(video);
+    HALCYRA_REQUIRE_CLIP(newer);
+    ASSERT_GT(video.size(), 300000u);
+    ASSERT_NE(newer.size(), video.size());  // the server's ETag is the size
     const std::string part = video.substr(0, 300000);
     struct Case {
         const char* name;
@@ -251,10 +282,9 @@ TEST_F(LibraryTest, AResumedPartGrowsOnlyWithTheBytesThatFollowIt) {
     while (file->bytesDownloaded < 50000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     library->pauseDownload(file);
     transfer.join();
-    const std::string newer = randomBytes(1200000).substr(7);
     server.putFile("changed.mp4", newer);
     captureStdout([&] { library->downloadFile(file, {}); });
-    EXPECT_EQ(server.requests().back().header("If-Range"), "\"1000000\"");
+    EXPECT_EQ(server.requests().back().header("If-Range"), "\"" + std::to_string(video.size()) + "\"");
     EXPECT_EQ(readFile(file->localPath()), newer);
 }
 
@@ -271,7 +301,9 @@ TEST_F(LibraryTest, NoNameOfTheCatalogueTakesAnotherEntrysFile) {
 }
 
 TEST_F(LibraryTest, ASecondCallerOfARunningTransferHearsOfItsCompletion) {
-    const std::string video = randomBytes(1500000);
+    halcyra::test::TempDir media;
+    const std::string video = clipBytes(media);
+    HALCYRA_REQUIRE_CLIP(video);
     server.putFile("shared.mp4", video);
     fetch(nlohmann::json::array({entry("s", "shared.mp4", "?slow=1")}));
     auto file = library->fileForId("s");
@@ -352,9 +384,7 @@ TEST_F(LibraryTest, AnAnswerThatDoesNotMatchItsRangeNeverCompletesAClip) {
             EXPECT_FALSE(fs::exists(file->localPath()));
             EXPECT_EQ(log.find("Successfully downloaded"), std::string::npos);
             // One line for the failure after the line of the restart.
-            size_t errors = 0;
-            for (size_t at = log.find("Error: "); at != std::string::npos; at = log.find("Error: ", at + 1)) errors++;
-            EXPECT_EQ(errors, 1u) << log;
+            EXPECT_EQ(errorCount(log), 1u) << log;
         }
     }
 }
@@ -394,8 +424,9 @@ TEST_F(LibraryTest, ADownloadWithoutALengthIsKeptOnlyWhenItIsAVideo) {
     // packs have MPEG-2 headers, an .mpg's MPEG-1 ones.
     const std::string programStream = clipBytes(media, "clip.mpg", "-c:v mpeg2video -c:a mp2");
     const std::string vob = clipBytes(media, "clip.vob", "-c:v mpeg2video -c:a mp2");
+    const std::string sound = readFile(halcyra::test::makeClip(media, "sound.m4a", "-f lavfi -i sine=d=3 -c:a aac"));
     for (const std::string* clip :
-         {&indexAtTheEnd, &indexFirst, &matroska, &liveWebm, &fragmented, &ogg, &programStream, &vob})
+         {&indexAtTheEnd, &indexFirst, &matroska, &liveWebm, &fragmented, &ogg, &programStream, &vob, &sound})
         HALCYRA_REQUIRE_CLIP(*clip);
     const std::string endCode("\x00\x00\x01\xB9", 4);
     auto firstPart = [](const std::string& clip, double share) {
@@ -411,13 +442,14 @@ TEST_F(LibraryTest, ADownloadWithoutALengthIsKeptOnlyWhenItIsAVideo) {
         const char* reason;  // why it is dropped; null: it is kept
     } cases[] = {
         {"junk", randomBytes(3u << 20), "it does not open as a video"},
+        {"sound alone", sound, "it holds no video that can be played"},
         {"index first, cut at half", firstPart(indexFirst, 0.5), "its index names bytes up to "},
         {"index first, cut at 99 %", firstPart(indexFirst, 0.99), "its index names bytes up to "},
         {"index first, whole", indexFirst, nullptr},
         {"index at the end, cut at half", firstPart(indexAtTheEnd, 0.5), "it does not open as a video"},
         {"index at the end, cut at 99 %", firstPart(indexAtTheEnd, 0.99), "it does not open as a video"},
         {"index at the end, whole", indexAtTheEnd, nullptr},
-        {"Matroska, cut at half", firstPart(matroska, 0.5), "it ends at "},
+        {"Matroska, cut at half", firstPart(matroska, 0.5), "it ends inside an element"},
         {"Matroska, whole", matroska, nullptr},
         {"ten-minute live WebM, cut at half", firstPart(liveWebm, 0.5), "it ends inside an element"},
         {"ten-minute live WebM, cut at 99 %", firstPart(liveWebm, 0.99), "it ends inside an element"},
@@ -452,14 +484,7 @@ TEST_F(LibraryTest, ADownloadWithoutALengthIsKeptOnlyWhenItIsAVideo) {
             EXPECT_EQ(readFile(file->localPath()), c.body);
             EXPECT_NE(log.find("Successfully downloaded file " + file->filename), std::string::npos) << log;
         } else {
-            EXPECT_EQ(log.find("Successfully downloaded"), std::string::npos) << log;
-            EXPECT_NE(log.find("Error: Failed to download file " + file->filename + ". URL: " + file->url +
-                               ". The answer is not a whole video that can be played: " + c.reason),
-                      std::string::npos)
-                << log;
-            size_t errors = 0;
-            for (size_t at = log.find("Error: "); at != std::string::npos; at = log.find("Error: ", at + 1)) errors++;
-            EXPECT_EQ(errors, 1u) << log;
+            expectRefused(log, *file, c.reason);
             EXPECT_FLOAT_EQ(file->progress.load(), 0.0f);
         }
     }
@@ -585,44 +610,104 @@ TEST_F(LibraryTest, ADownloadStopsBeforeTheDiskHoldingTheLibraryIsFull) {
     }
 }
 
-// Whole clips of muxers other than those above, and cuts of them anywhere, as answers without a
-// length: each whole one is kept as it came, each cut one dropped with one error line. Sound alone
-// is no video.
-TEST_F(LibraryTest, ADownloadWithoutALengthFromAnyMuxerIsKeptWholeAndDroppedCut) {
+// However HTTP framed an answer (a length met, a last chunk, an HTTP/2 stream that ended), what it
+// leaves is kept only when it is a video that plays and whose container does not tell that it is
+// cut: a page, a sound, junk, bytes compressed unasked and a clip its server had only in part end
+// with one line, no file and the caller told; the same clip whole is kept however it came. A raw
+// stream tells nothing of its end: it is kept framed, and kept as it came when the close ended it.
+TEST_F(LibraryTest, AFramedAnswerIsKeptOnlyWhenItIsAWholeVideo) {
     halcyra::test::TempDir media;
+    const std::string clip = clipBytes(media, "clip.mp4", "-movflags +faststart");
+    const std::string sound = readFile(halcyra::test::makeClip(media, "sound.m4a", "-f lavfi -i sine=d=3 -c:a aac"));
+    const std::string raw = readFile(halcyra::test::makeClip(
+        media, "raw.h264", "-i '" + (media.path() / "clip.mp4").string() + "' -c:v copy -an -f h264"));
+    for (const std::string* bytes : {&clip, &sound, &raw}) HALCYRA_REQUIRE_CLIP(*bytes);
+    const std::string page = "<!DOCTYPE html><html><body><h1>Link expired</h1></body></html>";
+    const char* const noVideo = "it does not open as a video";
+    const char* const noPicture = "it holds no video that can be played";
+    const char* const cut = "its index names bytes up to ";
+    struct Case {
+        const char* name;
+        std::string body;
+        const char* query;  // nullptr: over HTTP/2
+        double share;       // of the body the answer holds, framed as if it were all
+        const char* reason;  // why it is refused; nullptr: kept
+    } cases[] = {
+        {"junk, chunked", randomBytes(3u << 20), "?chunked=1", 1, noVideo},
+        {"a page with a length", page, "", 1, noVideo},
+        {"sound alone, chunked", sound, "?chunked=1", 1, noPicture},
+        {"sound alone over HTTP/2", sound, nullptr, 1, noPicture},
+        {"a clip compressed unasked", clip, "?gzip=1", 1, noVideo},
+        {"60 % of a clip, ended by a last chunk", clip, "?chunked=1&stop=0.6", 1, cut},
+        {"60 % of a clip with its length", clip, "?stop=0.6", 1, cut},
+        {"60 % of a clip in an HTTP/2 stream that ended", clip, nullptr, 0.6, cut},
+        {"the clip, chunked", clip, "?chunked=1", 1, nullptr},
+        {"the clip with its length", clip, "", 1, nullptr},
+        {"the clip over HTTP/2", clip, nullptr, 1, nullptr},
+        {"a raw stream, chunked", raw, "?chunked=1", 1, nullptr},
+        {"a raw stream ended by the close", raw, "?nolength=1", 1, nullptr},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto file = std::make_shared<LibraryFile>();
+        file->filename = "f" + std::to_string(n++) + ".mp4";
+        server.putFile(file->filename, c.body);
+        if (c.query) {
+            file->url = server.url("/files/" + file->filename + c.query);
+        } else {
+            file->url = server.http2Url("/files/" + file->filename);
+            server.setHttp2Answer(file->filename, c.share);
+        }
+        std::atomic<int> completed{0}, failed{0};
+        std::string log = captureStdout([&] { library->downloadFile(file, [&] { completed++; }, [&] { failed++; }); });
+        EngineLoop::instance().runTasks();
+        EXPECT_FALSE(fs::exists(file->partialPath()));
+        EXPECT_EQ(library->isOnDisk(file), c.reason == nullptr) << log;
+        EXPECT_EQ(completed.load(), c.reason ? 0 : 1);
+        EXPECT_EQ(failed.load(), c.reason ? 1 : 0);
+        // A raw stream whose answer ended with the close is kept with a line that says so.
+        EXPECT_EQ(log.find("Keeping " + file->filename + " as it came") != std::string::npos,
+                  std::string(c.name) == "a raw stream ended by the close")
+            << log;
+        if (!c.reason) {
+            EXPECT_EQ(readFile(file->localPath()), c.body);
+            EXPECT_NE(log.find("Successfully downloaded file " + file->filename), std::string::npos) << log;
+            continue;
+        }
+        expectRefused(log, *file, c.reason);
+    }
+}
+
+// Each muxer's whole clip, and 20 cuts of it anywhere, as answers without a length: the whole one
+// is kept as it came, each cut one dropped with one error line. One test per muxer: they run side
+// by side, and each makes only its own clip.
+class LibraryMuxerTest : public LibraryTest, public testing::WithParamInterface<std::string> {};
+
+TEST_P(LibraryMuxerTest, ADownloadWithoutALengthIsKeptWholeAndDroppedCut) {
+    halcyra::test::TempDir media;
+    const halcyra::test::MuxedClip clip = halcyra::test::muxedClip(GetParam());
+    const std::string path = halcyra::test::makeMuxedClip(media, clip);
+    HALCYRA_REQUIRE_MUXED_CLIP(path, clip);
+    const std::string whole = readFile(path);
     struct Case {
         std::string name;
         std::string body;
         bool isKept;
     };
-    std::vector<Case> cases;
+    std::vector<Case> cases{{"whole", whole, true}};
     std::mt19937 generator(11);
-    for (const halcyra::test::MuxedClip& clip : halcyra::test::muxedClips()) {
-        const std::string path = halcyra::test::makeMuxedClip(media, clip);
-        HALCYRA_REQUIRE_MUXED_CLIP(path, clip);
-        if (clip.name == "source.mp4") continue;  // the others' source, a plain MP4
-        const std::string whole = readFile(path);
-        cases.push_back({clip.name + ", whole", whole, true});
-        for (int cut = 0; cut < 20; ++cut) {
-            const size_t size = std::uniform_int_distribution<size_t>(1, whole.size() - 1)(generator);
-            cases.push_back({clip.name + ", cut at " + std::to_string(size), whole.substr(0, size), false});
-        }
+    for (int cut = 0; cut < 20; ++cut) {
+        const size_t size = std::uniform_int_distribution<size_t>(1, whole.size() - 1)(generator);
+        cases.push_back({"cut at " + std::to_string(size), whole.substr(0, size), false});
     }
-    const std::string sound = halcyra::test::makeClip(media, "sound.m4a", "-f lavfi -i sine=d=3 -c:a aac");
-    HALCYRA_REQUIRE_CLIP(sound);
-    cases.push_back({"sound alone", readFile(sound), false});
-    // One catalogue of them all: a catalogue of each would take most of the test's time.
-    nlohmann::json catalogue = nlohmann::json::array();
-    for (size_t n = 0; n < cases.size(); ++n) {
-        server.putFile("m" + std::to_string(n) + ".mp4", cases[n].body);
-        catalogue.push_back(entry("m" + std::to_string(n), "m" + std::to_string(n) + ".mp4", "?nolength=1"));
-    }
-    fetch(catalogue);
     for (size_t n = 0; n < cases.size(); ++n) {
         const Case& c = cases[n];
         SCOPED_TRACE(c.name);
-        auto file = library->fileForId("m" + std::to_string(n));
-        ASSERT_TRUE(file);
+        auto file = std::make_shared<LibraryFile>();
+        file->filename = "m" + std::to_string(n) + ".mp4";
+        file->url = server.url("/files/" + file->filename + "?nolength=1");
+        server.putFile(file->filename, c.body);
         std::string log = captureStdout([&] { library->downloadFile(file, {}); });
         EXPECT_FALSE(fs::exists(file->partialPath()));
         EXPECT_EQ(library->isOnDisk(file), c.isKept) << log;
@@ -630,9 +715,18 @@ TEST_F(LibraryTest, ADownloadWithoutALengthFromAnyMuxerIsKeptWholeAndDroppedCut)
             EXPECT_EQ(readFile(file->localPath()), c.body);
             continue;
         }
-        size_t errors = 0;
-        for (size_t at = log.find("Error: "); at != std::string::npos; at = log.find("Error: ", at + 1)) errors++;
-        EXPECT_EQ(errors, 1u) << log;
-        EXPECT_NE(log.find(". The answer is not a whole video that can be played: "), std::string::npos) << log;
+        expectRefused(log, *file, "");
     }
 }
+
+namespace {
+std::vector<std::string> muxedClipNames() {
+    std::vector<std::string> names;
+    for (const halcyra::test::MuxedClip& clip : halcyra::test::muxedClips())
+        if (clip.name != "source.mp4") names.push_back(clip.name);  // the others' source, a plain MP4
+    return names;
+}
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Muxers, LibraryMuxerTest, testing::ValuesIn(muxedClipNames()),
+                         halcyra::test::clipTestName);

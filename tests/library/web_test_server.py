@@ -3,7 +3,8 @@
 
 usage: web_test_server.py CERT KEY ROOT
 
-Writes the port it listens on to ROOT/port once it serves. Every request is appended to
+Writes the port it listens on to ROOT/port once it serves, and the port of its HTTP/2 listener to
+ROOT/h2port. Every request is appended to
 ROOT/requests.log as one JSON line {"method", "path", "headers": [[name, value]...], "body"
 (base64)}. Answers:
   /files/NAME[?slow=1|?nolength=1]  ROOT/files/NAME with Range support (206, Content-Range), an
@@ -11,6 +12,10 @@ ROOT/requests.log as one JSON line {"method", "path", "headers": [[name, value].
                                     connection, ?chunked=1 sends it in chunks (no length),
                                     ?chunked=cut the same without its last chunk and
                                     ?chunked=half only half the body, both then closing;
+                                    ?stop=F sends the file's first F (0..1) as if it were the
+                                    whole of it, framed as asked (a length of that part, or a
+                                    proper last chunk); ?gzip=1 sends the file gzip-compressed
+                                    with Content-Encoding: gzip, asked for or not;
                                     ?range=whole answers a range with the
                                     whole file as 206, ?range=elsewhere with one that starts a
                                     byte after the file's start, ?range=overlong with the range's
@@ -27,11 +32,17 @@ ROOT/requests.log as one JSON line {"method", "path", "headers": [[name, value].
                                     "headers", "delay" (seconds before it)}}; the full path wins
                                     over the path without query;
                                     404 when neither is there
+The HTTP/2 listener (TLS with ALPN "h2" only) answers every request with ROOT/h2.json: {"file":
+NAME of ROOT/files, "stop": F}, its first F (1 when left out) in DATA frames, the last of which
+ends the stream. (Its request's path is not read: HPACK's Huffman code would need its table.)
 """
 import base64
+import gzip
 import json
 import os
+import socket
 import ssl
+import struct
 import sys
 import threading
 import time
@@ -99,6 +110,17 @@ class Handler(BaseHTTPRequestHandler):
         pieces = {"overlong": [0], "always-overlong": [start, 0]}.get(lie, [start]) if status == 206 else [start]
         slow = "slow" in query
         chunked = query.get("chunked", [""])[0]
+        if "gzip" in query:
+            with open(path, "rb") as f:
+                packed = gzip.compress(f.read())
+            self.send_response(200)
+            self.send_header("Content-Encoding", "gzip")
+            self.send_header("Content-Length", str(len(packed)))
+            self.end_headers()
+            self.wfile.write(packed)
+            return
+        if "stop" in query:
+            size = int(size * float(query["stop"][0]))
         body_length = sum(size - piece for piece in pieces)
         # Where a cut answer stops: a chunked one without its last chunk ends after the whole body.
         stop = body_length // 2 if chunked == "half" else body_length
@@ -117,7 +139,7 @@ class Handler(BaseHTTPRequestHandler):
             for piece in pieces:
                 f.seek(piece)
                 while sent < stop:
-                    chunk = f.read(min(16384 if slow else 1 << 20, stop - sent))
+                    chunk = f.read(min(16384 if slow else 1 << 20, stop - sent, size - f.tell()))
                     if not chunk:
                         break
                     sent += len(chunk)
@@ -195,15 +217,143 @@ class Handler(BaseHTTPRequestHandler):
     do_GET = do_POST = do_HEAD = do_PUT = handle_any
 
 
+class Http2Connection:
+    """One HTTP/2 connection: the client's frames are read on a thread of their own (settings, flow
+    control windows, pings), while the answer to its first request is sent."""
+
+    DATA, HEADERS, RST_STREAM, SETTINGS, PING, GOAWAY, WINDOW_UPDATE = 0, 1, 3, 4, 6, 7, 8
+
+    def __init__(self, tls):
+        self.tls = tls
+        self.lock = threading.Condition()
+        self.send_lock = threading.Lock()
+        self.connection_window = 65535
+        self.stream_window = 65535
+        self.initial_window = 65535
+        self.max_frame = 16384
+        self.request_stream = None
+        self.closed = False
+
+    def send(self, kind, flags, stream, payload=b""):
+        with self.send_lock:
+            self.tls.sendall(struct.pack(">I", len(payload))[1:] + bytes([kind, flags]) + struct.pack(">I", stream) + payload)
+
+    def read_exactly(self, count):
+        data = b""
+        while len(data) < count:
+            piece = self.tls.recv(count - len(data))
+            if not piece:
+                raise ConnectionError("closed")
+            data += piece
+        return data
+
+    def read_frames(self):
+        try:
+            if self.read_exactly(24) != b"PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n":
+                raise ConnectionError("no preface")
+            while True:
+                head = self.read_exactly(9)
+                length = int.from_bytes(head[:3], "big")
+                kind, flags = head[3], head[4]
+                stream = int.from_bytes(head[5:9], "big") & 0x7FFFFFFF
+                payload = self.read_exactly(length)
+                with self.lock:
+                    if kind == self.SETTINGS and not flags & 1:
+                        for at in range(0, len(payload), 6):
+                            key, value = struct.unpack(">HI", payload[at:at + 6])
+                            if key == 4:
+                                self.stream_window += value - self.initial_window
+                                self.initial_window = value
+                            elif key == 5:
+                                self.max_frame = value
+                        self.send(self.SETTINGS, 1, 0)
+                    elif kind == self.WINDOW_UPDATE:
+                        increment = struct.unpack(">I", payload)[0] & 0x7FFFFFFF
+                        if stream == 0:
+                            self.connection_window += increment
+                        else:
+                            self.stream_window += increment
+                    elif kind == self.PING and not flags & 1:
+                        self.send(self.PING, 1, 0, payload)
+                    elif kind == self.HEADERS and self.request_stream is None:
+                        self.request_stream = stream
+                    elif kind in (self.GOAWAY, self.RST_STREAM):
+                        self.closed = True
+                    self.lock.notify_all()
+        except (ConnectionError, OSError, ssl.SSLError):
+            with self.lock:
+                self.closed = True
+                self.lock.notify_all()
+
+    def serve(self):
+        self.send(self.SETTINGS, 0, 0)
+        threading.Thread(target=self.read_frames, daemon=True).start()
+        with self.lock:
+            self.lock.wait_for(lambda: self.request_stream is not None or self.closed, timeout=10)
+            stream = self.request_stream
+        if stream is None:
+            return
+        try:
+            with open(os.path.join(ROOT, "h2.json")) as f:
+                answer = json.load(f)
+            with open(os.path.join(ROOT, "files", os.path.basename(answer["file"])), "rb") as f:
+                body = f.read()
+        except (OSError, ValueError, KeyError):
+            self.send(self.HEADERS, 0x5, stream, bytes([0x80 | 13]))  # :status 404, the stream ended
+            return
+        body = body[:int(len(body) * float(answer.get("stop", 1)))]
+        self.send(self.HEADERS, 0x4, stream, bytes([0x80 | 8]))  # :status 200 (static table entry 8)
+        sent = 0
+        while True:
+            with self.lock:
+                self.lock.wait_for(lambda: self.closed or min(self.connection_window, self.stream_window) > 0, timeout=10)
+                if self.closed:
+                    return
+                count = min(len(body) - sent, self.max_frame, self.connection_window, self.stream_window)
+                self.connection_window -= count
+                self.stream_window -= count
+            last = sent + count == len(body)
+            self.send(self.DATA, 1 if last else 0, stream, body[sent:sent + count])
+            sent += count
+            if last:
+                break
+        with self.lock:  # the client closes once it has the answer
+            self.lock.wait_for(lambda: self.closed, timeout=10)
+
+
+def serve_http2(listener, context):
+    while True:
+        client, _ = listener.accept()
+
+        def run(client=client):
+            try:
+                with context.wrap_socket(client, server_side=True) as tls:
+                    Http2Connection(tls).serve()
+            except (OSError, ssl.SSLError):
+                pass
+
+        threading.Thread(target=run, daemon=True).start()
+
+
+def publish_port(name, port):
+    with open(os.path.join(ROOT, name + ".tmp"), "w") as f:
+        f.write(str(port))
+    os.rename(os.path.join(ROOT, name + ".tmp"), os.path.join(ROOT, name))
+
+
 def main():
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(CERT, KEY)
     server.socket = context.wrap_socket(server.socket, server_side=True)
-    with open(os.path.join(ROOT, "port.tmp"), "w") as f:
-        f.write(str(server.server_address[1]))
-    os.rename(os.path.join(ROOT, "port.tmp"), os.path.join(ROOT, "port"))
+    h2_context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    h2_context.load_cert_chain(CERT, KEY)
+    h2_context.set_alpn_protocols(["h2"])
+    h2_listener = socket.create_server(("127.0.0.1", 0))
+    threading.Thread(target=serve_http2, args=(h2_listener, h2_context), daemon=True).start()
+    publish_port("h2port", h2_listener.getsockname()[1])
+    publish_port("port", server.server_address[1])
     server.serve_forever()
 
 

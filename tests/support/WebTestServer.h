@@ -59,6 +59,7 @@ public:
         while (std::chrono::steady_clock::now() < deadline && !fs::exists(root() / "port"))
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::ifstream(root() / "port") >> port;
+        std::ifstream(root() / "h2port") >> http2Port;
         if (port == 0) return;
         setenv("HALCYRA_CA_FILE", caFile().c_str(), 1);
         setenv("HALCYRA_WEB_URL", url("").c_str(), 1);
@@ -71,6 +72,14 @@ public:
     int portNumber() const { return port; }
     std::string host() const { return "127.0.0.1:" + std::to_string(port); }
     std::string url(const std::string& path) const { return "https://" + host() + path; }
+    // An address of the HTTP/2 listener, which answers every request with setHttp2Answer's.
+    std::string http2Url(const std::string& path) const {
+        return "https://127.0.0.1:" + std::to_string(http2Port) + path;
+    }
+    // The HTTP/2 listener's answer: the first `share` of file NAME, in a stream that it then ends.
+    void setHttp2Answer(const std::string& name, double share = 1.0) {
+        std::ofstream(root() / "h2.json") << nlohmann::json{{"file", name}, {"stop", share}}.dump();
+    }
     std::filesystem::path root() const { return dir.path() / "www"; }
     std::string caFile() const { return (dir.path() / "ca.pem").string(); }
 
@@ -119,6 +128,7 @@ private:
     TempDir dir;
     pid_t pid = -1;
     int port = 0;
+    int http2Port = 0;
     nlohmann::json routes = nlohmann::json::object();
 };
 
