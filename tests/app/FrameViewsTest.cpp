@@ -1,6 +1,6 @@
 // The frame views on the real engine: the presenter's hand-over, blending and corners, the stage
-// widget's colour, cross-fade and retains, and the output window's layout, keys, screenshots, fence
-// hand-over and close.
+// widget's colour, cross-fade and retains, and the output window's layout, keys, screenshots, frame
+// rate, fence hand-over and close.
 // Solid colours come from the engine's own graph: a plasma lightened fully is white, darkened fully
 // is black, and white darkened by half is mid grey.
 #include <QtGui/qopenglcontext_platform.h>
@@ -65,6 +65,27 @@ qsizetype loggedCount(const QString& start) {
 
 // An output window's presenting thread.
 constexpr const char* kPresentingThread = "hlc-output";
+
+// Calls `onTimer` as the timer fires, before anything connected to it runs.
+class TimerWatch : public QObject {
+public:
+    TimerWatch(QTimer* timer, std::function<void()> onTimer) : timer(timer), onTimer(std::move(onTimer)) {
+        timer->installEventFilter(this);
+    }
+    ~TimerWatch() override {
+        if (timer) timer->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Timer) onTimer();
+        return false;
+    }
+
+private:
+    QPointer<QTimer> timer;
+    std::function<void()> onTimer;
+};
 
 int grey(QRgb pixel) {
     return qRed(pixel);
@@ -581,6 +602,51 @@ private slots:
               long(shared), crossings);
         QVERIFY2(shared > 0 && crossings > 0, "the windows never drew the same frame: nothing was checked");
         steps.clear();
+    }
+
+    void previewRateIsTheFramesOverTheTimeCounted() {
+        // The window's frame rate is read by a timer of the GUI thread, which a busy main window delays;
+        // the window presents on its own thread all the while.
+        QPointer<PreviewWindow> window;
+        QVERIFY(openOutputWindow(window, plasma));
+        QTimer* rateTimer = nullptr;
+        for (QTimer* timer : window->findChildren<QTimer*>())
+            if (timer->interval() == 1000 && !timer->isSingleShot()) rateTimer = timer;
+        QVERIFY(rateTimer);
+        // The frames shown so far and when, read just before the window reads them, and the label the
+        // window then shows.
+        struct Reading {
+            qint64 ms;
+            uint64_t frames;
+            QString text;
+        };
+        QList<Reading> readings;
+        QElapsedTimer clock;
+        clock.start();
+        auto read = [&] { readings.append({clock.elapsed(), window->stage()->shownFrames(), QString()}); };
+        TimerWatch watch(rateTimer, read);
+        connect(rateTimer, &QTimer::timeout, window, [&] {
+            readings.last().text = window->frameRateLabel()->text();
+            // The second interval runs long: the GUI thread is held, as a heavy repaint holds it.
+            if (readings.size() == 2) std::this_thread::sleep_for(2500ms);
+        });
+        read();  // the count starts with the key
+        QTest::keyPress(window, Qt::Key_Shift);
+        QTRY_VERIFY_WITH_TIMEOUT(readings.size() >= 4, 20000);
+        QTest::keyRelease(window, Qt::Key_Shift);
+        for (int i = 1; i < 4; ++i) {
+            const double seconds = (readings[i].ms - readings[i - 1].ms) / 1000.0;
+            const double shown = double(readings[i].frames - readings[i - 1].frames) / seconds;
+            const double told = readings[i].text.section("Preview ", 1).section(' ', 0, 0).toDouble();
+            const QString what =
+                QString("%1 over %2 s: %3 frames a second shown").arg(readings[i].text).arg(seconds).arg(shown);
+            qInfo("%s", qPrintable(what));
+            // The figure is whole frames a second.
+            QVERIFY2(qAbs(told - shown) <= qMax(0.1 * shown, 0.6), qPrintable(what));
+        }
+        QVERIFY2(readings[2].ms - readings[1].ms >= 2400, "the held interval was not held");
+        window->close();
+        QTRY_VERIFY(window.isNull());
     }
 
     void closingAnOutputWindowWhoseSwapIsHeldReturnsAtOnce() {
