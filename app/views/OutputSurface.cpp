@@ -170,10 +170,6 @@ public:
         if (!request.overlay.isNull()) drawOverlay(request.overlay, request.pixelSize);
         holdSwapWhenAsked();
         nativeSwap::swapBuffers(display, window);
-        std::lock_guard lock(link.mutex);
-        if (link.activeRun == run)  // else the surface may be gone
-            QMetaObject::invokeMethod(
-                surface, [target = surface] { emit target->presented(); }, Qt::QueuedConnection);
         return isFading;
     }
 

@@ -55,8 +55,6 @@ public:
     static int debugHeldSwaps();
 
 signals:
-    // A presentation reached the screen (emitted on the GUI thread, after it).
-    void presented();
     // The system gave no thread to present the surface (the reason in words); the GUI thread presents
     // it instead. Emitted on the GUI thread as its native window is made.
     void presentingThreadRefused(const QString& reason);

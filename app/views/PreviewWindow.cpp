@@ -11,7 +11,6 @@
 
 #include "app/Prefs.h"
 #include "app/Screenshots.h"
-#include "app/views/OutputPriority.h"
 #include "app/views/OutputSurface.h"
 #include "bridge/EngineBridge.h"
 
@@ -26,7 +25,6 @@ PreviewWindow::PreviewWindow(const QString& nodeId, const QString& nodeName, Gra
 
     surface = new OutputSurface;
     surface->setSource(nodeId);
-    OutputPriority::instance().addOutput(surface);
     stageView = QWidget::createWindowContainer(surface, this);  // owns the surface
     stageView->setAttribute(Qt::WA_TransparentForMouseEvents);
     stageView->setFocusPolicy(Qt::NoFocus);
