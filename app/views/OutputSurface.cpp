@@ -30,8 +30,9 @@ namespace {
 std::mutex outputReaderMutex;
 
 // How long a close waits for its presenting thread: the end of a presentation under way, on a busy
-// machine. A thread that takes longer is stuck (a swap the display server holds) and is left behind.
-constexpr auto kStopWait = std::chrono::milliseconds(500);
+// machine. A thread that takes longer is stuck (a swap the display server holds) and is left behind;
+// nothing of the closed window's is touched by it after this.
+constexpr auto kStopWait = std::chrono::milliseconds(1000);
 constexpr auto kFadeStep = std::chrono::milliseconds(16);
 // A node's exchange appears with its first frame, before anyone can listen to it: until then the
 // thread looks for it this often. Once it listens, only a publish, a change or the stop wakes it.

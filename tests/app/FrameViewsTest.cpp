@@ -151,7 +151,12 @@ private slots:
         QVERIFY(!white.isEmpty() && !black.isEmpty() && !midGrey.isEmpty());
     }
 
-    void cleanupTestCase() { bridge().stop(); }
+    void cleanupTestCase() {
+        // What a busy machine's closes left to end on its own ends before the engine and the
+        // application go.
+        QTRY_COMPARE_WITH_TIMEOUT(OutputSurface::threadsLeftBehind(), 0, 20000);
+        bridge().stop();
+    }
 
     void repaintIntervalFollowsTheRefreshRate() {
         QCOMPARE(StageWidget::repaintIntervalMs(60), 16);
@@ -650,15 +655,17 @@ private slots:
     }
 
     void closingAnOutputWindowWhoseSwapIsHeldReturnsAtOnce() {
+        // A close on a very busy machine may have left a slow thread to end on its own.
+        QTRY_COMPARE_WITH_TIMEOUT(OutputSurface::threadsLeftBehind(), 0, 20000);
         QPointer<PreviewWindow> window;
         QVERIFY(openOutputWindow(window, white));
-        const int presentingThreads = halcyra::test::threadsNamed(kPresentingThread);
-        QCOMPARE(presentingThreads, 1);
+        QTRY_COMPARE(halcyra::test::threadsNamed(kPresentingThread), 1);
 
         // The display server holds the window's next swap, as a stalled one does, for 35 s.
         OutputSurface::debugHoldSwaps(35s);
         QTRY_COMPARE(OutputSurface::debugHeldSwaps(), 1);
         const QString leftBehind = "[output] an output window closed while its presenting thread was stuck";
+        const qsizetype linesBefore = loggedCount(leftBehind);
         QElapsedTimer closing;
         closing.start();
         QTest::keyClick(window, Qt::Key_Escape);
@@ -666,7 +673,7 @@ private slots:
         // Only a close that waits for the held swap takes seconds.
         QVERIFY2(closing.elapsed() < 5000, qPrintable(QString("the close took %1 ms").arg(closing.elapsed())));
         qInfo("the close took %lld ms", closing.elapsed());
-        QCOMPARE(loggedCount(leftBehind), 1);
+        QCOMPARE(loggedCount(leftBehind), linesBefore + 1);
         QCOMPARE(OutputSurface::threadsLeftBehind(), 1);
         QCOMPARE(bridge().frameShareCount(white), 0);
 
@@ -683,7 +690,7 @@ private slots:
         OutputSurface::debugHoldSwaps(0ms);
         QTRY_COMPARE(OutputSurface::threadsLeftBehind(), 0);
         QTRY_COMPARE(halcyra::test::threadsNamed(kPresentingThread), 0);
-        QCOMPARE(loggedCount(leftBehind), 1);
+        QCOMPARE(loggedCount(leftBehind), linesBefore + 1);
         QVERIFY(waitForFrames(stage, stage.shownFrames() + 2));
     }
 
