@@ -28,8 +28,11 @@ using namespace halcyra::uitest;
 // What the X server shows may come late on a busy machine.
 constexpr int kOnScreenMs = 20000;
 
-int contextsInTheShareGroup() {
-    return int(QOpenGLContext::globalShareContext()->shareGroup()->shares().size());
+// The context of the share group that presents on `surface`; null when none does.
+QOpenGLContext* contextPresentingOn(QSurface* surface) {
+    for (QOpenGLContext* context : QOpenGLContext::globalShareContext()->shareGroup()->shares())
+        if (context->surface() == surface) return context;
+    return nullptr;
 }
 
 }  // namespace
@@ -52,7 +55,6 @@ private slots:
         NodeEditorView* editor = window->nodeEditorView();
         const std::optional<QPoint> card = cardTitleAt(window.get(), white);
         QVERIFY(card);
-        const int contexts = contextsInTheShareGroup();
         const int shares = bridge().frameShareCount(white);  // the card's
 
         // A double click on the card opens its output window, while the system refuses every thread.
@@ -67,7 +69,6 @@ private slots:
         OutputSurface* surface = output->stage();
         QVERIFY(!surface->hasPresentingThread());
         QCOMPARE(halcyra::test::threadsNamed("hlc-output"), 0);
-        QCOMPARE(contextsInTheShareGroup(), contexts + 1);
 
         // One line and a toast.
         const QString line = "[output] ERROR no thread of its own for the output window of ";
@@ -79,8 +80,10 @@ private slots:
         QCOMPARE(toast->message(), QString("The output window has no thread of its own: it may stutter while the main "
                                            "window is busy"));
 
-        // The node is shown all the same, frame after frame, on screen.
+        // The node is shown all the same, frame after frame, on screen, by a context of its own.
         QVERIFY(QTest::qWaitFor([&] { return surface->shownFrames() >= 3; }, 20000));
+        const QPointer<QOpenGLContext> context = contextPresentingOn(surface);
+        QVERIFY(context);
         const QPoint centre(output->width() / 2, output->height() / 2);
         QTRY_VERIFY_WITH_TIMEOUT(qRed(screenPixel(output, centre)) >= 250, kOnScreenMs);
         saveForReview(screenPixels(output), "output-window-without-a-thread");
@@ -88,7 +91,7 @@ private slots:
         // Closed, it takes its context with it, and lets the node go.
         QTest::keyClick(output, Qt::Key_Escape);
         QTRY_VERIFY(output.isNull());
-        QCOMPARE(contextsInTheShareGroup(), contexts);
+        QVERIFY(context.isNull());
         QCOMPARE(bridge().frameShareCount(white), shares);
         QCOMPARE(log->toPlainText().count(line), 1);
     }
