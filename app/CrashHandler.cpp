@@ -6,6 +6,7 @@
 // own frames into a fixed table, then resolves and writes them.
 #include "app/CrashHandler.h"
 #include "app/ElfSymbols.h"
+#include "app/views/OutputSurface.h"
 
 #include <cxxabi.h>
 #include <dirent.h>
@@ -364,8 +365,9 @@ bool blocksSampleSignal(pid_t tid) {
 // engine thread sends itself SIGSEGV between two steps: a signal from outside could land inside
 // malloc, whose lock the naming then waits for), "engine-crash-unnamed" (the same while this thread
 // holds the symbol tables for good, so that naming the frames runs out of time), "engine-stall=MS"
-// (one engine step blocks MS ms) or "gui-block=MS" (the GUI thread sleeps MS ms inside a timer). The
-// program tests use them to provoke each report.
+// (one engine step blocks MS ms), "gui-block=MS" (the GUI thread sleeps MS ms inside a timer) or
+// "output-swap-hold=MS" (from then on every output window's swap is held MS ms, as by a display server
+// that stopped answering). The program tests use them to provoke each report.
 void runTestFaults() {
     const char* value = std::getenv("HALCYRA_TEST_FAULT");
     if (!value || !*value) return;
@@ -385,6 +387,8 @@ void runTestFaults() {
                 hlc_debug_crash_engine();
             } else if (fault.rfind("engine-stall=", 0) == 0) {
                 hlc_debug_stall_engine(std::atoi(fault.c_str() + 13));
+            } else if (fault.rfind("output-swap-hold=", 0) == 0) {
+                OutputSurface::debugHoldSwaps(std::chrono::milliseconds(std::atoi(fault.c_str() + 17)));
             } else if (fault.rfind("gui-block=", 0) == 0) {
                 const int blockMs = std::atoi(fault.c_str() + 10);
                 QMetaObject::invokeMethod(

@@ -36,7 +36,6 @@
 #include "app/PanelWiring.h"
 #include "app/shell/WelcomeOverlay.h"
 #include "app/stress/StressTest.h"
-#include "app/views/OutputPriority.h"
 #include "bridge/EngineBridge.h"
 
 // Counts the paints of one widget, for the frame-rate overlay.
@@ -148,8 +147,6 @@ MainWindow::MainWindow(const QString& dataPath) : dataPath(dataPath) {
     buildShell();
     keepViewState(*this);
     QTimer::singleShot(0, this, &MainWindow::startEngine);
-    // While output windows show frames, this window's repaints wait for them.
-    OutputPriority::instance().setYieldingWindow(this);
 
     statsTimer = new QTimer(this);
     connect(statsTimer, &QTimer::timeout, this, &MainWindow::sampleStats);

@@ -27,6 +27,7 @@
 #include "app/Prefs.h"
 #include "app/SingleInstance.h"
 #include "app/Theme.h"
+#include "app/views/OutputSurface.h"
 #include "bridge/EngineBridge.h"
 #include "common/BoundedThread.h"
 
@@ -187,6 +188,9 @@ int main(int argc, char** argv) {
         QProcess::startDetached(QCoreApplication::applicationFilePath(), restartArguments(arguments));
     }
     single.reset();
+    // An output window's presenting thread left behind in a swap the display server holds still uses
+    // the display connection and its GL context: the application is not taken down under it.
+    if (OutputSurface::threadsLeftBehind() > 0) _exit(result);
     app.reset();
     // An engine that did not stop in time (a frame step that hangs) still runs on its own thread, as
     // may a settings write held by the disk: the process ends without destroying the objects they may

@@ -14,6 +14,7 @@
 
 #include "app/Prefs.h"
 #include "app/editor/NodeEditorView.h"
+#include "app/views/OutputSurface.h"
 #include "app/views/PreviewWindow.h"
 #include "bridge/EngineBridge.h"
 
@@ -165,6 +166,14 @@ void NodeEditorView::openPreview(const QString& id) {
                 return self ? self->grabFrame(nodeId, EngineBridge::instance().outputSize()) : QImage();
             },
             window());
+        connect(slot->stage(), &OutputSurface::presentingThreadRefused, this,
+                [this, name = card->name](const QString& reason) {
+                    emit refused(QString("[output] ERROR no thread of its own for the output window of %1 (%2): "
+                                         "the main window's thread presents it")
+                                     .arg(name, reason),
+                                 "The output window has no thread of its own: it may stutter while the main "
+                                 "window is busy");
+                });
     }
     PreviewWindow* preview = slot;
     preview->show();

@@ -20,7 +20,8 @@ struct ReaderSlot {
 
 ReaderSlot acquireReaderSlot(FrameExchange* frames, int reader);
 unsigned slotTexture(FrameExchange* frames, int slot);
-// Stores the reader's fence for the slot; returns the fence it replaces (the caller deletes it).
+// Stores the reader's fence for the slot; returns the fence it replaces (the caller deletes it). A
+// null fence takes the stored one out.
 GLsync swapReaderFence(FrameExchange* frames, int reader, int slot, GLsync fence);
 // Stamp of the newest published frame; 0 for none (or no exchange).
 uint64_t latestGeneration(FrameExchange* frames);

@@ -1,6 +1,7 @@
 #include "app/views/FramePresenter.h"
 
 #include <QtGlobal>
+#include <atomic>
 
 #include "app/views/ExchangeAccess.h"
 
@@ -60,9 +61,18 @@ const GLfloat kQuad[16] = {
     1.0f,  1.0f,  1.0f, 0.0f,
 };
 
-constexpr GLuint64 kReplacedFenceWaitNs = 100'000'000;
+std::atomic<const FramePresenter::FenceRecorder*> fenceRecorder{nullptr};
+
+void record(FramePresenter::FenceStep step) {
+    if (const FramePresenter::FenceRecorder* recorder = fenceRecorder.load(std::memory_order_acquire))
+        (*recorder)(step);
+}
 
 }  // namespace
+
+void FramePresenter::setFenceRecorder(const FenceRecorder* recorder) {
+    fenceRecorder.store(recorder, std::memory_order_release);
+}
 
 void FramePresenter::initPresenter() {
     initializeOpenGLFunctions();
@@ -122,7 +132,10 @@ bool FramePresenter::drawFrame(FrameExchange* exchange, int reader, float opacit
     const exchangeAccess::ReaderSlot read = exchangeAccess::acquireReaderSlot(exchange, reader);
     if (read.slot < 0) return false;
     // The GPU waits for the engine's copy; this thread goes on at once.
-    if (read.changed && read.producerFence) glWaitSync(read.producerFence, 0, GL_TIMEOUT_IGNORED);
+    if (read.producerFence && (read.changed || isReaderShared)) {
+        glWaitSync(read.producerFence, 0, GL_TIMEOUT_IGNORED);
+        record({FenceStep::WaitedForFrame, reader, read.generation});
+    }
     if (newFrame) *newFrame = read.changed;
 
     const bool isBlended = opacity < 1.0f || radius > 0.0f;
@@ -144,13 +157,19 @@ bool FramePresenter::drawFrame(FrameExchange* exchange, int reader, float opacit
     glBindTexture(GL_TEXTURE_2D, 0);
     glUseProgram(0);
     if (isBlended) glDisable(GL_BLEND);
+    record({FenceStep::Drew, reader, read.generation});
 
+    // Taken out while this draw's fence is made: the reader holds the slot, so the engine leaves it be.
+    GLsync replaced = isReaderShared ? exchangeAccess::swapReaderFence(exchange, reader, read.slot, nullptr) : nullptr;
+    if (replaced) {
+        glWaitSync(replaced, 0, GL_TIMEOUT_IGNORED);
+        record({FenceStep::WaitedForReplaced, reader, read.generation, replaced});
+    }
     GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     glFlush();  // so the engine's context can wait on the fence
-    if (GLsync previous = exchangeAccess::swapReaderFence(exchange, reader, read.slot, fence)) {
-        if (isWaitingForReplacedFences) glClientWaitSync(previous, 0, kReplacedFenceWaitNs);
-        glDeleteSync(previous);
-    }
+    if (GLsync previous = exchangeAccess::swapReaderFence(exchange, reader, read.slot, fence)) replaced = previous;
+    record({FenceStep::HandedBack, reader, read.generation, fence, replaced});
+    if (replaced) glDeleteSync(replaced);
     lastGeneration = read.generation;
     return true;
 }

@@ -6,6 +6,7 @@
 // with its own context current.
 #include <QOpenGLFunctions_3_3_Core>
 #include <cstdint>
+#include <functional>
 
 class FrameExchange;
 
@@ -39,12 +40,33 @@ public:
     void releasePresenter();
 
     bool isReady() const { return program != 0; }
-    // For a view whose reader number other contexts draw with too, one at a time (output windows,
-    // each on its own thread): the fence a draw hands back may be another context's, whose draw the
-    // engine then no longer waits for, so this draw waits for it (up to 100 ms) before deleting it.
-    void setWaitsForReplacedFences(bool on) { isWaitingForReplacedFences = on; }
+    // For a view whose reader number other contexts draw with too, one at a time (output windows, each
+    // on its own thread). A GPU wait orders only the context that issues it, so every draw waits for the
+    // engine's fence of the frame it draws, changed or not; and the fence a draw hands back replaces
+    // the one the reader's previous draw of the slot left, maybe another context's, which the engine
+    // then no longer waits for: the draw makes its GPU wait for that one first, so its own fence
+    // covers both.
+    void setSharesReader(bool on) { isReaderShared = on; }
     // Stamp of the frame the last successful draw showed (0 before any); newer frames have larger ones.
     uint64_t shownGeneration() const { return lastGeneration; }
+
+    // What draws do with the exchange's fences, for tests of the hand-over (a software renderer shows
+    // the right pixels without the waits). Told on the drawing thread, with its context current.
+    struct FenceStep {
+        enum Kind {
+            WaitedForFrame,     // a GPU wait for the engine's fence of the frame `generation`
+            WaitedForReplaced,  // a GPU wait for `fence`, the reader's fence this draw replaces
+            Drew,               // drew the frame `generation`
+            HandedBack,         // handed `fence` to the exchange in place of `replaced`
+        } kind;
+        int reader = 0;
+        uint64_t generation = 0;
+        const void* fence = nullptr;
+        const void* replaced = nullptr;
+    };
+    using FenceRecorder = std::function<void(const FenceStep&)>;
+    // Installed while no view draws; null removes it.
+    static void setFenceRecorder(const FenceRecorder* recorder);
 
 private:
     GLuint program = 0;
@@ -56,5 +78,5 @@ private:
     GLint radiusLocation = -1;
     int rectX = 0, rectY = 0, rectWidth = 0, rectHeight = 0;
     uint64_t lastGeneration = 0;
-    bool isWaitingForReplacedFences = false;
+    bool isReaderShared = false;
 };

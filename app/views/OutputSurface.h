@@ -5,19 +5,18 @@
 // engine publishes a newer frame of its node, while a cross-fade runs, and when the surface is exposed,
 // resized or given another overlay. Each surface has its thread and GL context; all share the reader
 // number OutputWindows, one at a time. It keeps the shown node's frames retained through the bridge
-// like StageWidget. GUI thread, except the frame counters.
+// like StageWidget. Where the system gives no thread, the surface is presented on the GUI thread at the
+// screen's rate, as a stage widget is. GUI thread, except the frame counters.
 #include <QImage>
 #include <QString>
 #include <QTimer>
 #include <QWindow>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 
 #include "app/views/ShownNodes.h"
 
-class FrameExchange;
 class OutputPresenter;
 
 class OutputSurface : public QWindow {
@@ -38,15 +37,27 @@ public:
     void setOverlay(const QImage& image);
 
     // Presentations that showed a newer frame of the shown node (any thread).
-    uint64_t shownFrames() const { return frameCount.load(std::memory_order_relaxed); }
+    uint64_t shownFrames() const;
     // Frames of the shown node the engine published between two this surface presented (any thread).
-    uint64_t skippedFrames() const { return skipCount.load(std::memory_order_relaxed); }
+    uint64_t skippedFrames() const;
     // Stamp of the newest frame of the shown node presented (0 before any; any thread).
-    uint64_t shownGeneration() const { return lastGeneration.load(std::memory_order_relaxed); }
+    uint64_t shownGeneration() const;
+    // Whether a thread of its own presents the surface (false while none runs, or none was given).
+    bool hasPresentingThread() const;
+
+    // Presenting threads that a close found stuck and left to end on their own (any thread). The
+    // program ends without destroying what they may still use while one is left.
+    static int threadsLeftBehind();
+    // For tests: from now on each presentation holds its swap this long before it swaps, as a display
+    // server that stopped answering holds it; 0 lets the held ones go at once.
+    static void debugHoldSwaps(std::chrono::milliseconds hold);
+    // Presentations holding their swap now.
+    static int debugHeldSwaps();
 
 signals:
-    // A presentation reached the screen (emitted on the GUI thread, after it).
-    void presented();
+    // The system gave no thread to present the surface (the reason in words); the GUI thread presents
+    // it instead. Emitted on the GUI thread as its native window is made.
+    void presentingThreadRefused(const QString& reason);
 
 protected:
     void exposeEvent(QExposeEvent* event) override;
@@ -54,32 +65,11 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    friend class OutputPresenter;
     void endFade();
-    // Hands what the GUI thread shows to the presenting thread and wakes it.
+    // Hands what the GUI thread shows to the presenter and wakes it.
     void updateRequest();
 
-    // The GUI thread's own.
     std::unique_ptr<OutputPresenter> presenter;
     ShownNodes nodes;
     QTimer fadeEnd;
-
-    // What the presenting thread reads, under its signal's lock.
-    struct Request {
-        QString shownId;
-        QString fadingId;
-        std::chrono::steady_clock::time_point fadeStart;
-        int fadeMs = 0;
-        QSize pixelSize;
-        bool isExposed = false;
-        QImage overlay;
-        bool needsPaint = true;  // exposed, resized, another node or overlay: present even without a new frame
-    } request;
-
-    // The presenting thread's own.
-    QString presentedId;
-    uint64_t presentedGeneration = 0;
-    std::atomic<uint64_t> frameCount{0};
-    std::atomic<uint64_t> skipCount{0};
-    std::atomic<uint64_t> lastGeneration{0};
 };

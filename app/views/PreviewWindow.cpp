@@ -11,7 +11,6 @@
 
 #include "app/Prefs.h"
 #include "app/Screenshots.h"
-#include "app/views/OutputPriority.h"
 #include "app/views/OutputSurface.h"
 #include "bridge/EngineBridge.h"
 
@@ -26,7 +25,6 @@ PreviewWindow::PreviewWindow(const QString& nodeId, const QString& nodeName, Gra
 
     surface = new OutputSurface;
     surface->setSource(nodeId);
-    OutputPriority::instance().addOutput(surface);
     stageView = QWidget::createWindowContainer(surface, this);  // owns the surface
     stageView->setAttribute(Qt::WA_TransparentForMouseEvents);
     stageView->setFocusPolicy(Qt::NoFocus);
@@ -53,6 +51,7 @@ PreviewWindow::PreviewWindow(const QString& nodeId, const QString& nodeName, Gra
     frameRateTimer = new QTimer(this);
     frameRateTimer->setInterval(1000);
     connect(frameRateTimer, &QTimer::timeout, this, [this] { updateFrameRate(true); });
+    sinceFrameCount.start();
     overlayTimer = new QTimer(this);
     overlayTimer->setInterval(30);  // the flash's fade runs smoothly
     connect(overlayTimer, &QTimer::timeout, this, &PreviewWindow::refreshOverlay);
@@ -131,7 +130,6 @@ void PreviewWindow::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_Shift:
             if (event->isAutoRepeat()) break;
-            lastFrameCount = surface->shownFrames();
             updateFrameRate(false);
             frameRate->show();
             frameRate->raise();
@@ -176,7 +174,11 @@ void PreviewWindow::keyReleaseEvent(QKeyEvent* event) {
 void PreviewWindow::updateFrameRate(bool hasInterval) {
     const int engineFps = int(EngineBridge::instance().engineFps());
     const uint64_t frames = surface->shownFrames();
-    const QString preview = hasInterval ? QString::number(frames - lastFrameCount) : QString("--");
+    // A busy GUI thread reads late: the frames are divided by the time they were counted over.
+    const qint64 intervalMs = sinceFrameCount.restart();
+    const QString preview = hasInterval && intervalMs > 0
+                                ? QString::number(qRound(double(frames - lastFrameCount) * 1000.0 / double(intervalMs)))
+                                : QString("--");
     lastFrameCount = frames;
     frameRate->setText(QString("Engine %1 FPS\nPreview %2 FPS").arg(engineFps).arg(preview));
     frameRate->adjustSize();

@@ -5,6 +5,7 @@
 // engine's and the window's frame rates. Closing deletes it, which releases the node's frames.
 // The picture is an OutputSurface, presented off the GUI thread; the messages and the flash over it
 // reach the screen as its overlay, drawn from the child widgets that hold them.
+#include <QElapsedTimer>
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -62,6 +63,7 @@ private:
     QTimer* frameRateTimer = nullptr;
     QTimer* messageTimer = nullptr;
     uint64_t lastFrameCount = 0;
+    QElapsedTimer sinceFrameCount;  // since lastFrameCount was read
     QString shownNodeId;
     Grabber grabber;
 };

@@ -3,11 +3,13 @@
 // a clip's show. Per output window: the share of the frames the engine made of its node that the
 // window presented ("<window>_shown", goal 0.9 or more; a presented frame counts once, a frame the
 // engine published between two presented ones counts as missed), and the frames it presented a
-// second. Cases: one clip in one window, the clip and an effect after it in two windows, and an
-// eight-node show (the clip through seven effects) with the last in one window; each with the engine
-// at its own pace (argument 0) and held about 120 ms a step (argument 120: some 7 frames a second, as
-// a heavy show on a busy machine makes). Run it quiet and beside a load (stress-ng --cpu 24) to see
-// both figures. Needs an X server (Xvfb), ffmpeg and the data folder.
+// second. Beside them the main window's repaints a second ("main_repaints_per_s") and the longest
+// time it went without one ("main_largest_gap_ms"). Cases: one clip in one window, the clip and an
+// effect after it in two windows, and an eight-node show (the clip through seven effects) with the
+// last in one window; each with the engine at its own pace (argument 0) and held about 120 ms a step
+// (argument 120: some 7 frames a second, as a heavy show on a busy machine makes). Run it quiet and
+// beside a load (stress-ng --cpu 24) to see both figures. Needs an X server (Xvfb), ffmpeg and the
+// data folder.
 #include <QtGui/qopenglcontext_platform.h>
 #include <benchmark/benchmark.h>
 
@@ -22,8 +24,8 @@
 #include "app/MainWindow.h"
 #include "app/Prefs.h"
 #include "app/editor/NodeEditorView.h"
-#include "app/views/PreviewWindow.h"
 #include "app/views/OutputSurface.h"
+#include "app/views/PreviewWindow.h"
 #include "bench/SmokeRun.h"
 #include "bridge/EngineBridge.h"
 #include "tests/app/EngineHold.h"
@@ -33,6 +35,29 @@
 namespace {
 
 using namespace halcyra::uitest;
+
+// The main window's repaints, seen as the node editor's: its live cards have it repainted with every
+// compose of the window.
+class RepaintClock : public QObject {
+public:
+    void start() {
+        count = 0;
+        largestGapMs = 0;
+        sinceLast.start();
+    }
+    int count = 0;
+    qint64 largestGapMs = 0;
+    QElapsedTimer sinceLast;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && sinceLast.isValid()) {
+            ++count;
+            largestGapMs = qMax(largestGapMs, sinceLast.restart());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 // The one main window of the run (it stops the engine as it closes) and the clip it plays.
 struct Session {
@@ -99,6 +124,8 @@ void measureWindows(benchmark::State& state, int effects, const std::vector<int>
     QTest::qWait(halcyra::bench::smokeOr(2000, 200));  // first compiles, decoder warm
     std::optional<EngineHold> hold;
     if (state.range(0) > 0) hold.emplace(int(state.range(0)), halcyra::bench::smokeOr(2000, 200));
+    RepaintClock repaints;
+    editor->viewport()->installEventFilter(&repaints);
 
     for (auto _ : state) {
         std::vector<uint64_t> shownBefore, skippedBefore;
@@ -108,6 +135,7 @@ void measureWindows(benchmark::State& state, int effects, const std::vector<int>
         }
         QElapsedTimer clock;
         clock.start();
+        repaints.start();
         QTest::qWait(halcyra::bench::smokeOr(10000, 500));
         const double seconds = clock.elapsed() / 1000.0;
         for (size_t i = 0; i < stages.size(); ++i) {
@@ -118,8 +146,10 @@ void measureWindows(benchmark::State& state, int effects, const std::vector<int>
             state.counters[name + "_fps"] = presented / seconds;
         }
         state.counters["engine_fps"] = engine.engineFps();
-
+        state.counters["main_repaints_per_s"] = repaints.count / seconds;
+        state.counters["main_largest_gap_ms"] = double(qMax(repaints.largestGapMs, repaints.sinceLast.elapsed()));
     }
+    editor->viewport()->removeEventFilter(&repaints);
     hold.reset();
     for (const QString& node : nodes) editor->closePreview(node);
     engine.clearGraph();

@@ -1,5 +1,6 @@
 // The frame views on the real engine: the presenter's hand-over, blending and corners, the stage
-// widget's colour, cross-fade and retains, and the output window's layout, keys and screenshots.
+// widget's colour, cross-fade and retains, and the output window's layout, keys, screenshots, frame
+// rate, fence hand-over and close.
 // Solid colours come from the engine's own graph: a plasma lightened fully is white, darkened fully
 // is black, and white darkened by half is mid grey.
 #include <QtGui/qopenglcontext_platform.h>
@@ -22,8 +23,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <chrono>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include "app/Prefs.h"
 #include "app/Screenshots.h"
@@ -35,10 +40,52 @@
 #include "bridge/EngineBridge.h"
 #include "tests/app/MainWindowSupport.h"
 #include "tests/app/UiTestSupport.h"
+#include "tests/sources/ClipThreads.h"
 
 namespace {
 
 using namespace halcyra::uitest;
+using namespace std::chrono_literals;
+
+// The lines the program logs, kept beside QtTest's printing of them (they come from any thread).
+std::mutex loggedMutex;
+QStringList logged;
+QtMessageHandler previousHandler = nullptr;
+void keepLine(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    {
+        std::lock_guard lock(loggedMutex);
+        logged.append(text);
+    }
+    if (previousHandler) previousHandler(type, context, text);
+}
+qsizetype loggedCount(const QString& start) {
+    std::lock_guard lock(loggedMutex);
+    return std::count_if(logged.begin(), logged.end(), [&](const QString& line) { return line.startsWith(start); });
+}
+
+// An output window's presenting thread.
+constexpr const char* kPresentingThread = "hlc-output";
+
+// Calls `onTimer` as the timer fires, before anything connected to it runs.
+class TimerWatch : public QObject {
+public:
+    TimerWatch(QTimer* timer, std::function<void()> onTimer) : timer(timer), onTimer(std::move(onTimer)) {
+        timer->installEventFilter(this);
+    }
+    ~TimerWatch() override {
+        if (timer) timer->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Timer) onTimer();
+        return false;
+    }
+
+private:
+    QPointer<QTimer> timer;
+    std::function<void()> onTimer;
+};
 
 int grey(QRgb pixel) {
     return qRed(pixel);
@@ -81,9 +128,18 @@ class FrameViewsTest : public QObject {
         return QTest::qWaitFor([&] { return stage.shownFrames() >= count; }, 10000);
     }
 
+    // An output window of `node` at 480 x 270, shown and showing the node's frames.
+    static bool openOutputWindow(QPointer<PreviewWindow>& window, const QString& node) {
+        window = new PreviewWindow(node, "Output", {});
+        window->resize(480, 270);
+        window->show();
+        return QTest::qWaitForWindowExposed(window) && waitForFrames(*window->stage());
+    }
+
 private slots:
     void initTestCase() {
         halcyra::uitest::useTemporarySettings();
+        previousHandler = qInstallMessageHandler(keepLine);
         auto* glx = QOpenGLContext::globalShareContext()->nativeInterface<QNativeInterface::QGLXContext>();
         QVERIFY(glx);
         QVERIFY(bridge().start(reinterpret_cast<uint64_t>(glx->nativeContext()), HALCYRA_DATA_DIR));
@@ -95,7 +151,12 @@ private slots:
         QVERIFY(!white.isEmpty() && !black.isEmpty() && !midGrey.isEmpty());
     }
 
-    void cleanupTestCase() { bridge().stop(); }
+    void cleanupTestCase() {
+        // What a busy machine's closes left to end on its own ends before the engine and the
+        // application go.
+        QTRY_COMPARE_WITH_TIMEOUT(OutputSurface::threadsLeftBehind(), 0, 20000);
+        bridge().stop();
+    }
 
     void repaintIntervalFollowsTheRefreshRate() {
         QCOMPARE(StageWidget::repaintIntervalMs(60), 16);
@@ -449,14 +510,11 @@ private slots:
 
     void outputWindowsPresentWhileTheGuiThreadIsBusy() {
         // Two windows of one node: each presents on its own thread, and they share the node's reader.
-        QPointer<PreviewWindow> windows[] = {new PreviewWindow(plasma, "Plasma", {}),
-                                             new PreviewWindow(plasma, "Plasma", {})};
-        for (PreviewWindow* window : windows) {
-            window->resize(480, 270);
-            window->show();
-            QVERIFY(QTest::qWaitForWindowExposed(window));
-            QVERIFY(waitForFrames(*window->stage()));
-        }
+        // A window that listens to its node's exchange has no look of its own: only the engine's
+        // publish wakes it for a new frame, so without that wake (or with presentations driven from
+        // the GUI thread) it stands still here.
+        QPointer<PreviewWindow> windows[2];
+        for (QPointer<PreviewWindow>& window : windows) QVERIFY(openOutputWindow(window, plasma));
         FrameExchange* exchange = bridge().frameExchange(plasma);
         QVERIFY(exchange);
 
@@ -482,6 +540,158 @@ private slots:
         }
         for (PreviewWindow* window : windows) window->close();
         QTRY_VERIFY(windows[0].isNull() && windows[1].isNull());
+    }
+
+    void outputWindowsOfOneNodeEachWaitForTheFramesTheyDraw() {
+        // Two windows of one node draw it with contexts of their own on threads of their own, sharing
+        // the node's reader. A context's GPU waits only for the fences it is told to wait for, and the
+        // engine waits before it writes a slot again only for the reader's newest fence on it. The
+        // software renderer shows the right pixels either way, so the presenters' fence steps are
+        // recorded, with the context that made each.
+        struct Step {
+            const void* context;
+            FramePresenter::FenceStep step;
+        };
+        static std::mutex mutex;  // static: a presenting thread may outlive this function
+        static std::vector<Step> steps;
+        static const FramePresenter::FenceRecorder recorder = [](const FramePresenter::FenceStep& step) {
+            if (step.reader != OutputWindows) return;
+            std::lock_guard lock(mutex);
+            steps.push_back({QOpenGLContext::currentContext(), step});
+        };
+        FramePresenter::setFenceRecorder(&recorder);
+        QPointer<PreviewWindow> windows[2];
+        for (QPointer<PreviewWindow>& window : windows) QVERIFY(openOutputWindow(window, plasma));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return windows[0]->stage()->shownFrames() >= 20 && windows[1]->stage()->shownFrames() >= 20; },
+            30000));
+        for (PreviewWindow* window : windows) window->close();
+        QTRY_VERIFY(windows[0].isNull() && windows[1].isNull());
+        FramePresenter::setFenceRecorder(nullptr);
+
+        std::lock_guard lock(mutex);
+        std::set<std::pair<const void*, uint64_t>> waitedFrames;    // context, frame
+        std::map<uint64_t, std::set<const void*>> drawers;          // frame, contexts that drew it
+        std::map<const void*, std::set<const void*>> waitedFences;  // context, fences since its last hand-back
+        std::map<const void*, const void*> handedBackBy;            // fence, context
+        int crossings = 0;                                          // hand-backs that replaced another context's fence
+        for (const auto& [context, step] : steps) {
+            switch (step.kind) {
+                case FramePresenter::FenceStep::WaitedForFrame:
+                    waitedFrames.insert({context, step.generation});
+                    break;
+                case FramePresenter::FenceStep::Drew:
+                    QVERIFY2(waitedFrames.count({context, step.generation}),
+                             qPrintable(QString("a context drew frame %1 without waiting for the engine's copy")
+                                            .arg(step.generation)));
+                    drawers[step.generation].insert(context);
+                    break;
+                case FramePresenter::FenceStep::WaitedForReplaced:
+                    waitedFences[context].insert(step.fence);
+                    break;
+                case FramePresenter::FenceStep::HandedBack:
+                    if (step.replaced && handedBackBy.count(step.replaced) && handedBackBy[step.replaced] != context) {
+                        ++crossings;
+                        QVERIFY2(waitedFences[context].count(step.replaced),
+                                 "a fence replaced another context's without waiting for it: the engine could "
+                                 "write the slot while that context still reads it");
+                    }
+                    waitedFences[context].clear();
+                    handedBackBy[step.fence] = context;
+                    break;
+            }
+        }
+        const auto shared =
+            std::count_if(drawers.begin(), drawers.end(), [](const auto& frame) { return frame.second.size() == 2; });
+        qInfo("%zu steps, %ld frames drawn by both windows, %d hand-backs over the other window's fence", steps.size(),
+              long(shared), crossings);
+        QVERIFY2(shared > 0 && crossings > 0, "the windows never drew the same frame: nothing was checked");
+        steps.clear();
+    }
+
+    void previewRateIsTheFramesOverTheTimeCounted() {
+        // The window's frame rate is read by a timer of the GUI thread, which a busy main window delays;
+        // the window presents on its own thread all the while.
+        QPointer<PreviewWindow> window;
+        QVERIFY(openOutputWindow(window, plasma));
+        QTimer* rateTimer = nullptr;
+        for (QTimer* timer : window->findChildren<QTimer*>())
+            if (timer->interval() == 1000 && !timer->isSingleShot()) rateTimer = timer;
+        QVERIFY(rateTimer);
+        // The frames shown so far and when, read just before the window reads them, and the label the
+        // window then shows.
+        struct Reading {
+            qint64 ms;
+            uint64_t frames;
+            QString text;
+        };
+        QList<Reading> readings;
+        QElapsedTimer clock;
+        clock.start();
+        auto read = [&] { readings.append({clock.elapsed(), window->stage()->shownFrames(), QString()}); };
+        TimerWatch watch(rateTimer, read);
+        connect(rateTimer, &QTimer::timeout, window, [&] {
+            readings.last().text = window->frameRateLabel()->text();
+            // The second interval runs long: the GUI thread is held, as a heavy repaint holds it.
+            if (readings.size() == 2) std::this_thread::sleep_for(2500ms);
+        });
+        read();  // the count starts with the key
+        QTest::keyPress(window, Qt::Key_Shift);
+        QTRY_VERIFY_WITH_TIMEOUT(readings.size() >= 4, 20000);
+        QTest::keyRelease(window, Qt::Key_Shift);
+        for (int i = 1; i < 4; ++i) {
+            const double seconds = (readings[i].ms - readings[i - 1].ms) / 1000.0;
+            const double shown = double(readings[i].frames - readings[i - 1].frames) / seconds;
+            const double told = readings[i].text.section("Preview ", 1).section(' ', 0, 0).toDouble();
+            const QString what =
+                QString("%1 over %2 s: %3 frames a second shown").arg(readings[i].text).arg(seconds).arg(shown);
+            qInfo("%s", qPrintable(what));
+            // The figure is whole frames a second.
+            QVERIFY2(qAbs(told - shown) <= qMax(0.1 * shown, 0.6), qPrintable(what));
+        }
+        QVERIFY2(readings[2].ms - readings[1].ms >= 2400, "the held interval was not held");
+        window->close();
+        QTRY_VERIFY(window.isNull());
+    }
+
+    void closingAnOutputWindowWhoseSwapIsHeldReturnsAtOnce() {
+        // A close on a very busy machine may have left a slow thread to end on its own.
+        QTRY_COMPARE_WITH_TIMEOUT(OutputSurface::threadsLeftBehind(), 0, 20000);
+        QPointer<PreviewWindow> window;
+        QVERIFY(openOutputWindow(window, white));
+        QTRY_COMPARE(halcyra::test::threadsNamed(kPresentingThread), 1);
+
+        // The display server holds the window's next swap, as a stalled one does, for 35 s.
+        OutputSurface::debugHoldSwaps(35s);
+        QTRY_COMPARE(OutputSurface::debugHeldSwaps(), 1);
+        const QString leftBehind = "[output] an output window closed while its presenting thread was stuck";
+        const qsizetype linesBefore = loggedCount(leftBehind);
+        QElapsedTimer closing;
+        closing.start();
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(window.isNull());
+        // Only a close that waits for the held swap takes seconds.
+        QVERIFY2(closing.elapsed() < 5000, qPrintable(QString("the close took %1 ms").arg(closing.elapsed())));
+        qInfo("the close took %lld ms", closing.elapsed());
+        QCOMPARE(loggedCount(leftBehind), linesBefore + 1);
+        QCOMPARE(OutputSurface::threadsLeftBehind(), 1);
+        QCOMPARE(bridge().frameShareCount(white), 0);
+
+        // The program goes on drawing meanwhile.
+        StageWidget stage;
+        stage.resize(64, 64);
+        stage.show();
+        stage.setSource(white);
+        QVERIFY(waitForFrames(stage));
+        QCOMPARE(OutputSurface::debugHeldSwaps(), 1);
+
+        // Once the swap is let go, the thread left behind ends on its own and takes its GL objects
+        // with it; nothing waited for it, and nothing is said again.
+        OutputSurface::debugHoldSwaps(0ms);
+        QTRY_COMPARE(OutputSurface::threadsLeftBehind(), 0);
+        QTRY_COMPARE(halcyra::test::threadsNamed(kPresentingThread), 0);
+        QCOMPARE(loggedCount(leftBehind), linesBefore + 1);
+        QVERIFY(waitForFrames(stage, stage.shownFrames() + 2));
     }
 
     void cancelledFolderChoicesWriteNothing() {

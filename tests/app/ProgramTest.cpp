@@ -603,6 +603,35 @@ private slots:
         QVERIFY2(hangs[0].frameCounts[0] > 2, qPrintable(hangs[0].lines.mid(0, 12).join('\n')));
         QVERIFY(!log.contains("=== CRASH"));
     }
+    // An output window whose swap the display server holds (as a stalled one does) when the program
+    // quits: the quit does not wait for it, says so once and ends as usual, long before the swap would.
+    void aQuitWithAnOutputWindowsSwapHeldEndsInTime() {
+        QTemporaryDir appData;
+        {
+            // A first run leaves an output window open on a node of its show for the next.
+            qputenv("HALCYRA_STRESS", "outputwindows");
+            Program first(appData.path());
+            qunsetenv("HALCYRA_STRESS");
+            QVERIFY(first.process.waitForFinished(kHangMs));
+            QCOMPARE(first.process.exitCode(), 0);
+        }
+        TestFault fault("output-swap-hold=" + QByteArray::number(2 * kHangMs));
+        Program program(appData.path());
+        const QString logPath = QDir(appData.path()).filePath("logs/engine.log");
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < kHangMs &&
+               !readFile(logPath).contains("[output] debug: a presentation holds its swap"))
+            QTest::qWait(100);
+        QVERIFY2(readFile(logPath).contains("[output] debug: a presentation holds its swap"), "no output window swaps");
+        clock.restart();
+        QCOMPARE(program.terminate(), 0);
+        qInfo("the quit took %lld ms", clock.elapsed());
+        QVERIFY2(clock.elapsed() < kHangMs, qPrintable(QString("the quit took %1 ms").arg(clock.elapsed())));
+        const QString log = readFile(logPath);
+        QCOMPARE(log.count("[output] an output window closed while its presenting thread was stuck"), 1);
+        QVERIFY(!log.contains("=== CRASH"));
+    }
 };
 
 QTEST_GUILESS_MAIN(ProgramTest)

@@ -26,9 +26,10 @@
 #include "engine/api/halcyra_engine.h"
 #include "engine/sources/ClipWorker.h"
 #include "tests/parameters/StdoutCapture.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/sources/FileSourceFixture.h"
 #include "tests/sources/VideoClipSupport.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/RefusedThreads.h"
 #include "tests/support/TimeScale.h"
 
 using namespace halcyra::test;
@@ -455,31 +456,6 @@ TEST_P(ManyClipsAtTheQuit, OnlyAClipWhoseCloseCannotFinishIsGivenUp) {
 INSTANTIATE_TEST_SUITE_P(FileSourceEntries, ManyClipsAtTheQuit, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "OneHeld" : "NoneHeld"; });
 
-// The user of the process the thread-limit test runs in: none of the machine's, so that the limit
-// counts only this process's threads.
-constexpr uid_t kLimitedUser = 54321;
-
-// From here the system refuses every new thread of this process: it is no longer root, for whom
-// the limit does not count, and this user has more threads than the limit allows. The previous
-// limit, for allowThreadsAgain; false when the system still starts threads.
-bool refuseNewThreads(rlimit& before) {
-    if (setresuid(kLimitedUser, kLimitedUser, 0) != 0) return false;
-    const rlimit limit{1, 1};
-    getrlimit(RLIMIT_NPROC, &before);
-    if (setrlimit(RLIMIT_NPROC, &limit) != 0) return false;
-    try {
-        std::thread([] {}).join();
-    } catch (const std::system_error&) {
-        return true;
-    }
-    return false;
-}
-
-void allowThreadsAgain(const rlimit& before) {
-    setrlimit(RLIMIT_NPROC, &before);
-    EXPECT_EQ(setresuid(0, 0, 0), 0);
-}
-
 // Runs the disabled test `name` of this suite in a process of its own (a process's user and limits
 // are its own for good) and expects it to pass, neither hanging nor aborting.
 void expectPassesAlone(const std::string& name, const std::string& output, int limitSeconds = 60) {
@@ -531,7 +507,7 @@ TEST_F(FileSourceEntries, DISABLED_ARemovalWhileThreadsAreRefused) {
     }
     EXPECT_LE(clipLines.size(), 3u);
     EXPECT_TRUE(isEachOnce(clipLines)) << testing::PrintToString(clipLines);
-    allowThreadsAgain(before);
+    EXPECT_TRUE(allowThreadsAgain(before));
 }
 
 // A clip removed at the process's thread limit (RLIMIT_NPROC), in a process of its own.
@@ -578,7 +554,7 @@ TEST_F(FileSourceEntries, DISABLED_ClipsAddedNearTheThreadLimit) {
         EXPECT_TRUE(isEachOnce(lines)) << testing::PrintToString(lines);
     }
     hlc_register_step_ended_callback(nullptr);
-    allowThreadsAgain(before);
+    EXPECT_TRUE(allowThreadsAgain(before));
 }
 
 // Clips added near the process's thread limit (RLIMIT_NPROC), in a process of its own: never an abort.
@@ -620,7 +596,7 @@ TEST_F(FileSourceEntries, DISABLED_APipeClipWhileTheClipWorkerIsRefused) {
     for (const std::string& line : pipeLines)
         EXPECT_EQ(line.rfind("ClipWorker: no clip worker (", 0), 0u) << line;
     hlc_remove_connectable(id.c_str());
-    allowThreadsAgain(before);
+    EXPECT_TRUE(allowThreadsAgain(before));
 }
 
 // A pipe clip whose writer never comes while the clip worker's thread is refused, in a process of
